@@ -1,0 +1,318 @@
+#include "tests/model/task_tree_fixture.h"
+
+#include "foundation/color_additions.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/notifications/notification_center.h"
+#include "platform/objectstore/managed_object_context.h"
+
+#include <random>
+
+namespace {
+
+using modeltest::TaskTreeTest;
+
+class TaskAggregatesTest : public TaskTreeTest {
+protected:
+    QDateTime day(int n) const { return QDateTime(QDate(2026, 12, 1).addDays(n), QTime(0, 0)); }
+};
+
+TEST_F(TaskAggregatesTest, NewLeavesRaiseEveryAncestor) {
+    TDTask* top = task(QStringLiteral("top"), inbox());
+    TDTask* middle = task(QStringLiteral("middle"), top);
+    TDTask* leaf = task(QStringLiteral("leaf"), middle, 3600);
+    settle();
+    EXPECT_EQ(leaf->actionCount(), 1);
+    EXPECT_EQ(top->taskCount(), 3);
+    EXPECT_EQ(top->actionCount(), 1);
+    EXPECT_EQ(top->totalEstimatedTime(), 3600);
+    EXPECT_EQ(inbox()->totalEstimatedTime(), 3600);
+    EXPECT_EQ(library->rootGroup()->taskCount(), 3);
+    task(QStringLiteral("unestimated"), middle);
+    settle();
+    EXPECT_FALSE(top->totalEstimatedTimeComprehensive());
+    EXPECT_EQ(top->totalEstimatedTimeDisplayString().right(1), QStringLiteral("+"));
+    expectAggregatesMatchRecompute("after adding");
+}
+
+TEST_F(TaskAggregatesTest, EarliestDatesFollowOwnAndSubtaskDates) {
+    TDTask* parent = task(QStringLiteral("parent"), inbox());
+    TDTask* child = task(QStringLiteral("child"), parent);
+    parent->setStartDate(day(1));
+    child->setStartDate(day(10));
+    EXPECT_EQ(parent->earliestStartDate(), day(1));
+    parent->setStartDate(day(5));
+    EXPECT_EQ(parent->earliestStartDate(), day(5));
+    parent->setStartDate(QDateTime());
+    EXPECT_EQ(parent->earliestStartDate(), day(10));
+    EXPECT_EQ(inbox()->earliestStartDate(), day(10));
+
+    TDTask* soon = task(QStringLiteral("soon"), parent);
+    soon->setDueDate(day(2));
+    child->setDueDate(day(3));
+    EXPECT_EQ(parent->earliestDueDate(), day(2));
+    soon->deleteObject();
+    EXPECT_EQ(parent->earliestDueDate(), day(3));
+    child->setCompleted(true);
+    EXPECT_FALSE(inbox()->earliestDueDate().isValid());
+    settle();
+    expectAggregatesMatchRecompute("after date changes");
+}
+
+TEST_F(TaskAggregatesTest, ClosedLeavesShowTheirEstimateButCountNothing) {
+    TDTask* leaf = task(QStringLiteral("leaf"), inbox(), 3600);
+    leaf->setCompleted(true);
+    EXPECT_EQ(leaf->totalEstimatedTime(), 0);
+    EXPECT_EQ(leaf->totalEstimatedTimeDisplayNumber(), 3600);
+    EXPECT_EQ(inbox()->actionCount(), 0);
+    EXPECT_EQ(inbox()->taskCount(), 1);
+}
+
+TEST_F(TaskAggregatesTest, ObserversOfDisplayValuesHearTheirSources) {
+    TDTask* leaf = task(QStringLiteral("leaf"), inbox(), 3600);
+    QObject owner;
+    QStringList heard;
+    leaf->addObserver(QStringLiteral("totalEstimatedTimeDisplayString"), &owner,
+                      [&heard](const platform::KeyChange& change) { heard << change.newValue.toString(); });
+    inbox()->addObserver(
+        QStringLiteral("totalEstimatedTimeSummary"), &owner,
+        [&heard](const platform::KeyChange& change) { heard << change.newValue.toString(); });
+    leaf->setEstimatedTime(7200);
+    EXPECT_GE(heard.size(), 2);  // the task's text, and the list's summary as its total follows
+    EXPECT_TRUE(heard.contains(leaf->totalEstimatedTimeDisplayString()));
+    EXPECT_TRUE(heard.contains(inbox()->totalEstimatedTimeSummary()));
+}
+
+TEST_F(TaskAggregatesTest, EstimateTextThatDoesNotReadLeavesTheEstimate) {
+    TDTask* leaf = task(QStringLiteral("leaf"), inbox(), 3600);
+    leaf->setTotalEstimatedTimeDisplayString(QStringLiteral("abc"));
+    EXPECT_EQ(leaf->estimatedTime(), 3600);
+    leaf->setTotalEstimatedTimeDisplayString(QStringLiteral("1h foo"));
+    EXPECT_EQ(leaf->estimatedTime(), 3600);
+    leaf->setTotalEstimatedTimeDisplayString(QStringLiteral("2h"));
+    EXPECT_EQ(leaf->estimatedTime(), 7200);
+    leaf->setTotalEstimatedTimeDisplayString(QStringLiteral("0"));
+    EXPECT_EQ(leaf->estimatedTime(), 0);
+    leaf->setEstimatedTime(60);
+    leaf->setTotalEstimatedTimeDisplayString(QStringLiteral("  "));
+    EXPECT_EQ(leaf->estimatedTime(), 0);
+}
+
+TEST_F(TaskAggregatesTest, TagTotalsFollowTheirTasks) {
+    TDTag* tag = library->createTagWithTitle(QStringLiteral("home"));
+    TDTask* parent = task(QStringLiteral("parent"), inbox());
+    TDTask* child = task(QStringLiteral("child"), parent, 600);
+    parent->addObject(QStringLiteral("tags"), tag);
+    child->addObject(QStringLiteral("tags"), tag);
+    settle();
+    EXPECT_EQ(tag->taskCount(), 2);  // each task of the trees once
+    EXPECT_EQ(tag->actionCount(), 1);
+    child->setEstimatedTime(1800);
+    settle();
+    EXPECT_EQ(tag->totalEstimatedTime(), recomputedGroup(tag).totalEstimatedTime);
+    expectAggregatesMatchRecompute("after tagging");
+}
+
+// Random edits, moves and deletes, each its own undo step; every state, undone and redone, against a
+// full recompute, and a reload from the store against the kept figures.
+class RandomEditsTest : public TaskAggregatesTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomEditsTest, MatchAFullRecomputeThroughUndoAndRedo) {
+    testsupport::drainEvents();
+    undoManager->setGroupsByEvent(false);
+    std::mt19937 random(GetParam());
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    undoManager->beginUndoGrouping();
+    QList<TDList*> lists{inbox(), library->createList(QStringLiteral("Work"), library->foldersGroup())};
+    TDTag* tag = library->createTagWithTitle(QStringLiteral("tag"));
+    undoManager->endUndoGrouping();
+    QList<TDTask*> tasks;
+    saveAll();
+    undoManager->removeAllActions();
+    const QMap<QString, QString> initial = aggregatesByUID(context.get());
+
+    auto live = [&tasks] {
+        QList<TDTask*> alive;
+        for (TDTask* t : tasks)
+            if (!t->isDeleted()) alive.append(t);
+        return alive;
+    };
+    const int steps = 160;
+    for (int step = 0; step < steps; ++step) {
+        undoManager->beginUndoGrouping();
+        const QList<TDTask*> alive = live();
+        const int op = alive.size() < 5 ? 0 : pick(9);
+        TDTask* some = alive.isEmpty() ? nullptr : alive.at(pick(int(alive.size())));
+        switch (op) {
+            case 0: {
+                TDLibraryObject* parent = (alive.isEmpty() || pick(3) == 0)
+                                              ? static_cast<TDLibraryObject*>(lists.at(pick(2)))
+                                              : alive.at(pick(int(alive.size())));
+                tasks.append(task(QStringLiteral("t%1").arg(step), parent, 900.0 * pick(3)));
+                break;
+            }
+            case 1:
+                some->setStatus(
+                    QList<QString>{QString(), QStringLiteral("C"), QStringLiteral("X")}.at(pick(3)));
+                break;
+            case 2:
+                some->setEstimatedTime(600.0 * pick(4));
+                break;
+            case 3:
+                some->setStartDate(pick(3) ? day(pick(20)) : QDateTime());
+                break;
+            case 4:
+                some->setDueDate(pick(3) ? day(pick(20)) : QDateTime());
+                break;
+            case 5: {
+                TDTask* target = alive.at(pick(int(alive.size())));
+                if (pick(3) == 0)
+                    lists.at(pick(2))->orderedTasks()->insertObject(some, 0);
+                else if (!target->isDescendantOf(some))
+                    target->orderedTasks()->addObject(some);
+                break;
+            }
+            case 6:
+                some->deleteObject();
+                break;
+            case 7:
+                if (some->objects(QStringLiteral("tags")).isEmpty())
+                    some->addObject(QStringLiteral("tags"), tag);
+                else
+                    some->removeObject(QStringLiteral("tags"), tag);
+                break;
+            case 8:
+                some->setTasksInTreeToArchived(!some->isArchived());
+                break;
+        }
+        undoManager->endUndoGrouping();
+        settle();
+        expectAggregatesMatchRecompute(
+            QStringLiteral("step %1 (operation %2)").arg(step).arg(op).toUtf8().constData());
+        if (HasFailure()) return;
+    }
+    saveAll();
+    {
+        TDManagedObjectContext reloaded(coordinator.get());
+        ASSERT_TRUE(reloaded.loadAllObjects().ok());
+        EXPECT_EQ(aggregatesByUID(&reloaded), aggregatesByUID(context.get()));
+    }
+    int undone = 0;
+    while (undoManager->canUndo()) {
+        undoManager->undo();
+        settle();
+        expectAggregatesMatchRecompute(QStringLiteral("undo %1").arg(++undone).toUtf8().constData());
+        expectCollectionsMatchRelationships(QStringLiteral("undo %1").arg(undone).toUtf8().constData());
+        if (HasFailure()) return;
+    }
+    QMap<QString, QString> after = aggregatesByUID(context.get());
+    for (const QString& uid : after.keys())
+        if (!initial.contains(uid)) after.remove(uid);  // undone insertions stay as deleted objects
+    EXPECT_EQ(after.size(), initial.size());
+    for (auto it = initial.begin(); it != initial.end(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    int redone = 0;
+    while (undoManager->canRedo()) {
+        undoManager->redo();
+        settle();
+        expectAggregatesMatchRecompute(QStringLiteral("redo %1").arg(++redone).toUtf8().constData());
+        expectCollectionsMatchRelationships(QStringLiteral("redo %1").arg(redone).toUtf8().constData());
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditsTest, ::testing::Values(20261209u, 7u, 4242u, 99991u));
+
+TEST_F(TaskAggregatesTest, DateTests) {
+    const QDateTime today(QDate(2026, 12, 9), QTime(0, 0));
+    TDTask* due = task(QStringLiteral("due today"), inbox());
+    due->setDueDate(today);
+    clock->setNow(today.addSecs(86398));
+    EXPECT_FALSE(due->isPastDue());
+    clock->setNow(today.addSecs(86399));
+    EXPECT_TRUE(due->isPastDue());
+    EXPECT_EQ(due->dueDateColor(), *colorWithData(defaults().data(QStringLiteral("pastDueColor"))));
+
+    clock->setNow(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
+    defaults().setValue(QStringLiteral("nearFutureNumberOfDays"), 2);
+    TDTask* soon = task(QStringLiteral("soon"), inbox());
+    soon->setDueDate(clock->now().addSecs(47 * 3600));
+    EXPECT_TRUE(soon->isDueSoon());
+    soon->setStartDate(clock->now());
+    EXPECT_FALSE(soon->isDueSoon());
+    EXPECT_TRUE(soon->isPastStart());
+
+    TDTask* next = task(QStringLiteral("next"), inbox());
+    next->setStartDate(today.addDays(-1));
+    next->setDueDate(today.addDays(1));
+    EXPECT_EQ(next->nextActionDate(), today.addDays(1));
+    next->setCompleted(true);
+    EXPECT_FALSE(next->nextActionDate().isValid());
+}
+
+// A restore places tasks without naming their list; reading the library back names it again.
+TEST_F(TaskAggregatesTest, ListsNameThemselvesTopListOnLoad) {
+    TDList* list = library->createList(QStringLiteral("restored"), library->foldersGroup());
+    context->setRestoringLibrary(true);
+    TDTask* top = task(QStringLiteral("top"), list);
+    TDTask* child = task(QStringLiteral("child"), top);
+    context->setRestoringLibrary(false);
+    EXPECT_EQ(child->object(QStringLiteral("topList")), nullptr);
+    saveAll();
+    TDManagedObjectContext reloaded(coordinator.get());
+    ASSERT_TRUE(reloaded.loadAllObjects().ok());
+    auto* again = TDTask::from(reloaded.objectWithID(child->objectID()));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->object(QStringLiteral("topList"))->objectID(), list->objectID());
+    auto* listAgain = static_cast<TDList*>(reloaded.objectWithID(list->objectID()));
+    EXPECT_EQ(listAgain->allTasksInTree().size(), 2);
+    EXPECT_TRUE(reloaded.save().ok());
+}
+
+}  // namespace
+
+namespace {
+
+using modeltest::TaskTreeTest;
+
+// What another context saved (a sync, an operation) reaches the library's context as a merge; the
+// aggregates follow merged changes, insertions and deletions as they follow edits.
+TEST_F(TaskTreeTest, AggregatesFollowChangesMergedFromAnotherContext) {
+    TDTask* parent = task(QStringLiteral("parent"), inbox(), 0);
+    TDTask* child = task(QStringLiteral("child"), parent, 600);
+    TDTask* doomed = task(QStringLiteral("doomed"), parent, 60);
+    TDTag* tag = library->createTagWithTitle(QStringLiteral("tag"));
+    parent->addObject(QStringLiteral("tags"), tag);
+    saveAll();
+    settle();
+
+    TDManagedObjectContext other(coordinator.get());
+    ASSERT_TRUE(other.loadAllObjects().ok());
+    other.setLibrary(dynamic_cast<TDLibrary*>(other.objectWithID(library->objectID())));
+    QList<platform::Notification> saves;
+    QObject owner;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &owner, platform::ManagedObjectContextDidSaveNotification, &other,
+        [&saves](const platform::Notification& n) { saves.append(n); });
+    auto* otherChild = TDTask::from(other.objectWithID(child->objectID()));
+    auto* otherParent = TDTask::from(other.objectWithID(parent->objectID()));
+    auto* otherDoomed = TDTask::from(other.objectWithID(doomed->objectID()));
+    otherChild->setCompleted(true);
+    auto* added = other.insertObject<TDTask>(QStringLiteral("Task"));
+    added->setEstimatedTime(1200);
+    added->setDueDate(QDateTime(QDate(2026, 12, 24), QTime(0, 0)));
+    otherParent->addSubtasks({added});
+    other.deleteObject(otherDoomed);
+    ASSERT_TRUE(other.save().ok());
+    ASSERT_EQ(saves.size(), 1);
+
+    context->mergeChangesFromContextDidSave(saves.first());
+    settle();
+    EXPECT_TRUE(child->isCompleted());
+    EXPECT_TRUE(doomed->isDeleted());
+    EXPECT_EQ(parent->totalEstimatedTime(), 1200);
+    EXPECT_EQ(parent->earliestDueDate(), QDateTime(QDate(2026, 12, 24), QTime(0, 0)));
+    EXPECT_EQ(inbox()->taskCount(), 3);
+    expectAggregatesMatchRecompute("after the merge");
+}
+
+}  // namespace
