@@ -13,6 +13,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 namespace platform {
@@ -60,6 +62,18 @@ TDError validationError(int code, const ManagedObject* object, const QString& ke
     error.userInfo.insert(QStringLiteral("objectID"), object->objectID().uriString());
     return error;
 }
+
+// What one key range of a table gave, kept apart until every range is read.
+struct RangeRead {
+    SlotArena arena;  // first: it outlives the objects whose slots it holds
+    std::vector<std::unique_ptr<ManagedObject>> objects;
+    std::vector<std::tuple<const RelationshipDescription*, ManagedObject*, qint64>> foreignKeys;
+    Status status;
+};
+
+// The arena of the range this thread is reading, if it reads one: objects made meanwhile take their
+// slots from it rather than from the context's arena, which only the context's thread uses.
+thread_local SlotArena* t_rangeArena = nullptr;
 
 }  // namespace
 
@@ -619,6 +633,7 @@ void ManagedObjectContext::p_setPrimitives(ManagedObject* object,
 }
 
 void* ManagedObjectContext::p_slotArena(size_t bytes) {
+    if (t_rangeArena) return t_rangeArena->allocate(bytes);
     return m_loading ? m_slotArena.allocate(bytes) : nullptr;
 }
 
@@ -796,23 +811,27 @@ Status ManagedObjectContext::p_loadTables(const QList<int>& tables) {
         }
         table.objects.reserve(before + static_cast<size_t>(keys));
         table.byPrimaryKey.reserve(table.byPrimaryKey.size() + keys);
-        status = m_coordinator->p_readTable(
-            t,
-            [&](const EntityDescription* entity, qint64 pk) {
-                std::unique_ptr<ManagedObject> owned = p_makeObject(entity);
-                ManagedObject* object = owned.get();
-                object->m_primaryKey = pk;
-                object->m_inStore = true;
-                object->m_awakeState = 1;
-                table.objects.push_back(std::move(owned));
-                table.byPrimaryKey.insert(pk, object);
-                return object;
-            },
-            [&](ManagedObject* object, const RelationshipDescription* relationship, qint64 key) {
-                auto& pending = m_pendingForeignKeys[relationship];
-                if (pending.empty()) pending.reserve(static_cast<size_t>(keys));
-                pending.emplace_back(object, key);
-            });
+        const std::vector<PersistentStoreCoordinator::KeyRange> ranges = m_coordinator->p_readRanges(t);
+        if (!ranges.empty())
+            status = p_loadTableInRanges(t, ranges);
+        else
+            status = m_coordinator->p_readTable(
+                t,
+                [&](const EntityDescription* entity, qint64 pk) {
+                    std::unique_ptr<ManagedObject> owned = p_makeObject(entity);
+                    ManagedObject* object = owned.get();
+                    object->m_primaryKey = pk;
+                    object->m_inStore = true;
+                    object->m_awakeState = 1;
+                    table.objects.push_back(std::move(owned));
+                    table.byPrimaryKey.insert(pk, object);
+                    return object;
+                },
+                [&](ManagedObject* object, const RelationshipDescription* relationship, qint64 key) {
+                    auto& pending = m_pendingForeignKeys[relationship];
+                    if (pending.empty()) pending.reserve(static_cast<size_t>(keys));
+                    pending.emplace_back(object, key);
+                });
         if (!status) {
             // Nothing of a table that could not be read stays behind.
             for (size_t i = before; i < table.objects.size(); ++i) {
@@ -856,6 +875,54 @@ Status ManagedObjectContext::p_loadTables(const QList<int>& tables) {
     for (ManagedObject* object : fresh) p_indexObject(object);
     p_awake(fresh);
     return status;
+}
+
+Status ManagedObjectContext::p_loadTableInRanges(
+    int t, const std::vector<PersistentStoreCoordinator::KeyRange>& ranges) {
+    // Workers make objects: every class they may need is looked up here first, so they only read the
+    // lookups.
+    for (const EntityDescription* entity : m_model->entities())
+        if (entity->tableIndex() == t) p_class(entity);
+    std::vector<RangeRead> reads(ranges.size());
+    auto readRange = [this, t, &reads, &ranges](size_t i) {
+        RangeRead& read = reads[i];
+        t_rangeArena = &read.arena;
+        read.status = m_coordinator->p_readTableRange(
+            t, ranges[i], i != 0,
+            [this, &read](const EntityDescription* entity, qint64 pk) {
+                std::unique_ptr<ManagedObject> owned = p_makeObject(entity);
+                ManagedObject* object = owned.get();
+                object->m_primaryKey = pk;
+                object->m_inStore = true;
+                object->m_awakeState = 1;
+                read.objects.push_back(std::move(owned));
+                return object;
+            },
+            [&read](ManagedObject* object, const RelationshipDescription* relationship, qint64 key) {
+                read.foreignKeys.emplace_back(relationship, object, key);
+            });
+        t_rangeArena = nullptr;
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(ranges.size() - 1);
+    for (size_t i = 1; i < ranges.size(); ++i) workers.emplace_back(readRange, i);
+    // The calling thread reads the first range on the coordinator's connection, under its lock.
+    readRange(0);
+    for (std::thread& worker : workers) worker.join();
+    for (const RangeRead& read : reads)
+        if (!read.status) return read.status;  // the error a read of the whole table meets first
+
+    Table& table = m_tables[static_cast<size_t>(t)];
+    for (RangeRead& read : reads) {
+        for (std::unique_ptr<ManagedObject>& owned : read.objects) {
+            table.byPrimaryKey.insert(owned->m_primaryKey, owned.get());
+            table.objects.push_back(std::move(owned));
+        }
+        for (const auto& [relationship, object, key] : read.foreignKeys)
+            m_pendingForeignKeys[relationship].emplace_back(object, key);
+        m_slotArena.adopt(std::move(read.arena));
+    }
+    return {};
 }
 
 void ManagedObjectContext::p_wireForeignKeys() {

@@ -5,6 +5,7 @@
 #include "platform/objectstore/fetch_request.h"
 #include "platform/objectstore/managed_object.h"
 #include "platform/objectstore/object_id.h"
+#include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/objectstore/slot_arena.h"
 #include "platform/undo/undo_manager.h"
 
@@ -20,7 +21,6 @@
 namespace platform {
 
 class ObjectModel;
-class PersistentStoreCoordinator;
 struct ManagedObjectClass;
 
 // Posted (sender: the context) by processPendingChanges with the lists "inserted", "updated",
@@ -195,6 +195,9 @@ private:
     // Loading.
     void p_ensureLoaded(const RelationshipDescription* relationship, const ManagedObject* object);
     Status p_loadTables(const QList<int>& tables);
+    // Reads a table's key ranges side by side, one per thread, and adds the objects in key order, as
+    // one read of the whole table would; after an error nothing of the table is added.
+    Status p_loadTableInRanges(int table, const std::vector<PersistentStoreCoordinator::KeyRange>& ranges);
     void p_wireForeignKeys();
     void p_awake(const std::vector<ManagedObject*>& objects);
 

@@ -11,11 +11,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QThread>
 #include <QUuid>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace platform {
@@ -124,8 +126,10 @@ TDError unopenableStoreError(const QString& path, int rc) {
 
 // A connection that only reads and never checkpoints, closed when it goes.
 struct ReadOnlyConnection {
-    explicit ReadOnlyConnection(const QString& path) {
-        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // `extraFlags`: SQLITE_OPEN_NOMUTEX for a connection only one thread uses.
+    explicit ReadOnlyConnection(const QString& path, int extraFlags = 0) {
+        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | extraFlags,
+                             nullptr);
         if (rc != SQLITE_OK) return;
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // Another connection may be committing or checkpointing: wait for it as the store's own connection
@@ -270,6 +274,8 @@ Status PersistentStoreCoordinator::p_open(const QString& path, const Options& op
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) return unopenableStoreError(path, rc);
     m_path = path;
+    m_rangeReadMinimumKeys = options.rangeReadMinimumKeys;
+    m_readThreads = options.readThreads;
     sqlite3_create_collation_v2(m_db, kUtf16Collation, SQLITE_UTF8, nullptr, compareAsUtf16, nullptr);
     sqlite3_busy_timeout(m_db, options.busyTimeoutMilliseconds);
     sqlite3_extended_result_codes(m_db, 0);
@@ -519,9 +525,10 @@ sqlite3_stmt* PersistentStoreCoordinator::p_statement(const QString& sql) {
     return statement;
 }
 
-TDError PersistentStoreCoordinator::p_sqliteError(int code, const QString& context) const {
+TDError PersistentStoreCoordinator::p_sqliteError(int code, const QString& context, sqlite3* db) const {
+    if (!db) db = m_db;
     const QString message =
-        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
     return sqliteStoreError(
         ObjectStoreErrorStoreIO,
         QStringLiteral("The store \"%1\" failed while %2: %3").arg(m_path, context, message), code);
@@ -532,54 +539,114 @@ qint64 PersistentStoreCoordinator::p_allocatePrimaryKey(int table) {
     return ++m_lastPrimaryKey[static_cast<size_t>(table)];
 }
 
+QString PersistentStoreCoordinator::p_selectRows(int table) const {
+    QString sql = QStringLiteral("SELECT pk, kind");
+    for (const Column& column : m_columns[static_cast<size_t>(table)])
+        sql += QStringLiteral(", ") + quoted(column.name);
+    return sql + QStringLiteral(" FROM ") + quoted(m_tableNames[static_cast<size_t>(table)]);
+}
+
 Status PersistentStoreCoordinator::p_readTable(int table, const MakeObject& make,
                                                const ForeignKey& foreignKey, const QList<qint64>* keys) {
     QMutexLocker locker(&m_lock);
     if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
-    const auto& columns = m_columns[static_cast<size_t>(table)];
-    QString sql = QStringLiteral("SELECT pk, kind");
-    for (const Column& column : columns) sql += QStringLiteral(", ") + quoted(column.name);
-    sql += QStringLiteral(" FROM ") + quoted(m_tableNames[static_cast<size_t>(table)]);
+    QString sql = p_selectRows(table);
     if (keys) sql += QStringLiteral(" WHERE pk = ?");
     sqlite3_stmt* statement = p_statement(sql);
     if (!statement) return p_sqliteError(sqlite3_errcode(m_db), QStringLiteral("reading"));
-    const EntityDescription* lastEntity = nullptr;
-    int lastKind = -1;
-    auto readRows = [&]() -> Status {
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            const qint64 pk = sqlite3_column_int64(statement, 0);
-            const int kind = sqlite3_column_int(statement, 1);
-            if (kind != lastKind) {
-                lastKind = kind;
-                lastEntity = m_entityOfKind.value(kind);
-            }
-            if (!lastEntity || lastEntity->tableIndex() != table)
-                return makeObjectStoreError(
-                    ObjectStoreErrorStoreCannotOpen,
-                    QStringLiteral("The store \"%1\" holds a row of unknown kind %2.").arg(m_path).arg(kind));
-            p_readRow(statement, make(lastEntity, pk), foreignKey);
-        }
-        if (rc != SQLITE_DONE) return p_sqliteError(rc, QStringLiteral("reading"));
-        return {};
-    };
     Status status;
     if (!keys) {
-        status = readRows();
+        status = p_stepRows(statement, m_db, table, make, foreignKey);
         sqlite3_reset(statement);
         return status;
     }
     for (qint64 key : *keys) {
         sqlite3_bind_int64(statement, 1, key);
-        status = readRows();
+        status = p_stepRows(statement, m_db, table, make, foreignKey);
         sqlite3_reset(statement);
         if (!status) break;
     }
     return status;
 }
 
+std::vector<PersistentStoreCoordinator::KeyRange> PersistentStoreCoordinator::p_readRanges(int table) const {
+    if (!m_db || m_path.isEmpty() || !sqlite3_get_autocommit(m_db)) return {};
+    const char* file = sqlite3_db_filename(m_db, "main");
+    if (!file || !*file) return {};
+    qint64 lastKey = 0;
+    {
+        QMutexLocker locker(&m_keyMutex);
+        lastKey = m_lastPrimaryKey[static_cast<size_t>(table)];
+    }
+    const int threads = m_readThreads > 0 ? m_readThreads : std::min(QThread::idealThreadCount(), 4);
+    if (threads < 2 || lastKey < std::max<qint64>(m_rangeReadMinimumKeys, threads)) return {};
+    // Keys are handed out one after another, so equal spans of them hold about equal numbers of rows.
+    // The outer ranges are open, so a row with a key outside 1...lastKey is read too.
+    std::vector<KeyRange> ranges;
+    qint64 first = std::numeric_limits<qint64>::min();
+    for (int i = 1; i < threads; ++i) {
+        const qint64 next = 1 + lastKey * i / threads;
+        ranges.push_back({first, next - 1});
+        first = next;
+    }
+    ranges.push_back({first, std::numeric_limits<qint64>::max()});
+    return ranges;
+}
+
+Status PersistentStoreCoordinator::p_readTableRange(int table, KeyRange range, bool ownConnection,
+                                                    const MakeObject& make, const ForeignKey& foreignKey) {
+    const QString sql = p_selectRows(table) + QStringLiteral(" WHERE pk BETWEEN ? AND ?");
+    auto read = [&](sqlite3_stmt* statement, sqlite3* db) {
+        sqlite3_bind_int64(statement, 1, range.first);
+        sqlite3_bind_int64(statement, 2, range.last);
+        const Status status = p_stepRows(statement, db, table, make, foreignKey);
+        sqlite3_reset(statement);
+        return status;
+    };
+    if (!ownConnection) {
+        QMutexLocker locker(&m_lock);
+        sqlite3_stmt* statement = p_statement(sql);
+        if (!statement) return p_sqliteError(sqlite3_errcode(m_db), QStringLiteral("reading"));
+        return read(statement, m_db);
+    }
+    const ReadOnlyConnection connection(m_path, SQLITE_OPEN_NOMUTEX);
+    if (connection.rc != SQLITE_OK) return unreadableStoreError(m_path, connection.rc);
+    sqlite3_create_collation_v2(connection.db, kUtf16Collation, SQLITE_UTF8, nullptr, compareAsUtf16,
+                                nullptr);
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection.db, utf8.constData(), static_cast<int>(utf8.size()),
+                                      &statement, nullptr);
+    Status status = rc == SQLITE_OK ? read(statement, connection.db)
+                                    : Status(p_sqliteError(rc, QStringLiteral("reading"), connection.db));
+    sqlite3_finalize(statement);
+    return status;
+}
+
+Status PersistentStoreCoordinator::p_stepRows(sqlite3_stmt* statement, sqlite3* db, int table,
+                                              const MakeObject& make, const ForeignKey& foreignKey) const {
+    const EntityDescription* lastEntity = nullptr;
+    int lastKind = -1;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const qint64 pk = sqlite3_column_int64(statement, 0);
+        const int kind = sqlite3_column_int(statement, 1);
+        if (kind != lastKind) {
+            lastKind = kind;
+            lastEntity = m_entityOfKind.value(kind);
+        }
+        if (!lastEntity || lastEntity->tableIndex() != table)
+            return makeObjectStoreError(
+                ObjectStoreErrorStoreCannotOpen,
+                QStringLiteral("The store \"%1\" holds a row of unknown kind %2.").arg(m_path).arg(kind));
+        p_readRow(statement, make(lastEntity, pk), foreignKey);
+    }
+    if (rc != SQLITE_DONE) return p_sqliteError(rc, QStringLiteral("reading"), db);
+    return {};
+}
+
 void PersistentStoreCoordinator::p_readRow(sqlite3_stmt* statement, ManagedObject* object,
-                                           const ForeignKey& foreignKey) {
+                                           const ForeignKey& foreignKey) const {
     for (const PropertyDescription* property :
          m_entityColumns[static_cast<size_t>(object->entity()->index())]) {
         const int c = property->column() + 2;

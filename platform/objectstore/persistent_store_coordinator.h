@@ -48,6 +48,11 @@ public:
     struct Options {
         QVariantMap pragmas;  // extra SQLite pragmas, name -> value (for example "synchronous" = "FULL")
         int busyTimeoutMilliseconds = 5000;
+        // A table with at least this many keys is read in key ranges on several threads at once, each
+        // range through a read-only connection of its own; `readThreads` of them (0: one per core, at
+        // most four). Fewer than two threads read it whole, as a smaller table is.
+        qint64 rangeReadMinimumKeys = 20000;
+        int readThreads = 0;
     };
 
     explicit PersistentStoreCoordinator(std::shared_ptr<const ObjectModel> model);
@@ -139,13 +144,29 @@ private:
     // Reads every row of a table, or only the rows with the given keys.
     Status p_readTable(int table, const MakeObject& make, const ForeignKey& foreignKey,
                        const QList<qint64>* keys = nullptr);
+    struct KeyRange {
+        qint64 first;
+        qint64 last;  // included
+    };
+    // The key ranges that cover a table, one per thread, when reading it in ranges is safe and pays: a
+    // file store, no transaction open on the connection (the ranges could not see its writes), a large
+    // table and more than one thread; otherwise none. Under the lock.
+    std::vector<KeyRange> p_readRanges(int table) const;
+    // The table's rows with keys in the range, in key order. With `ownConnection`, through a read-only
+    // connection of its own, so that worker threads read ranges at once while the calling thread holds
+    // the lock and reads one on the coordinator's connection.
+    Status p_readTableRange(int table, KeyRange range, bool ownConnection, const MakeObject& make,
+                            const ForeignKey& foreignKey);
     // The keys on the other side of a join table for one object.
     Result<QList<qint64>> p_readJoinMembers(int join, bool ownerSide, qint64 key);
     Status p_readJoinTable(int join, const std::function<void(qint64, qint64)>& pair);
     Status p_write(const std::vector<ManagedObject*>& inserted, const std::vector<ManagedObject*>& updated,
                    const std::vector<ManagedObject*>& deleted);
 
-    void p_readRow(sqlite3_stmt* statement, ManagedObject* object, const ForeignKey& foreignKey);
+    Status p_stepRows(sqlite3_stmt* statement, sqlite3* db, int table, const MakeObject& make,
+                      const ForeignKey& foreignKey) const;
+    void p_readRow(sqlite3_stmt* statement, ManagedObject* object, const ForeignKey& foreignKey) const;
+    QString p_selectRows(int table) const;
     Status p_open(const QString& path, const Options& options);
     Status p_probe(const QString& path) const;
     Status p_createSchema();
@@ -154,7 +175,8 @@ private:
     Status p_exec(const char* sql);
     Status p_exec(const QString& sql);
     sqlite3_stmt* p_statement(const QString& sql);
-    TDError p_sqliteError(int code, const QString& context) const;
+    // The message comes from `db`, the coordinator's connection when null.
+    TDError p_sqliteError(int code, const QString& context, sqlite3* db = nullptr) const;
     Status p_bindAttribute(sqlite3_stmt* statement, int index, const AttributeDescription* attribute,
                            const QVariant& value, const ManagedObject* object);
     Status p_bindRow(sqlite3_stmt* statement, int firstIndex, const ManagedObject* object,
@@ -167,6 +189,8 @@ private:
     QString m_storeUUID;
     QVariantMap m_metadata;
     std::optional<qint64> m_saveCount;
+    qint64 m_rangeReadMinimumKeys = 0;
+    int m_readThreads = 0;
     std::vector<std::vector<Column>> m_columns;  // per table, by column index
     std::vector<std::vector<const PropertyDescription*>>
         m_entityColumns;  // per entity: its stored properties
@@ -175,7 +199,7 @@ private:
     std::vector<int> m_kindOfEntity;  // by entity index
     QHash<int, const EntityDescription*> m_entityOfKind;
     QHash<QString, sqlite3_stmt*> m_statements;
-    QMutex m_keyMutex;
+    mutable QMutex m_keyMutex;
     std::vector<qint64> m_lastPrimaryKey;  // per table
 };
 

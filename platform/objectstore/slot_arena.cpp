@@ -42,6 +42,12 @@ void SlotArena::release() {
     m_nextBlockSize = 0;
 }
 
+void SlotArena::adopt(SlotArena&& other) {
+    m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
+    other.m_blocks.clear();
+    other.release();
+}
+
 void SlotArena::p_addBlock(std::size_t atLeast) {
     m_nextBlockSize = m_nextBlockSize == 0 ? kFirstBlock : std::min(m_nextBlockSize * 2, kLargestBlock);
     std::size_t size = std::max(m_nextBlockSize, atLeast);

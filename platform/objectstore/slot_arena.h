@@ -20,6 +20,8 @@ public:
     void* allocate(std::size_t bytes);
     // Frees every block; nothing allocated from them may be used afterwards.
     void release();
+    // Takes over the blocks of another arena (one filled on another thread), to free them with its own.
+    void adopt(SlotArena&& other);
 
 private:
     void p_addBlock(std::size_t atLeast);
