@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 namespace platform {
@@ -67,7 +66,9 @@ TDError validationError(int code, const ManagedObject* object, const QString& ke
 struct RangeRead {
     SlotArena arena;  // first: it outlives the objects whose slots it holds
     std::vector<std::unique_ptr<ManagedObject>> objects;
-    std::vector<std::tuple<const RelationshipDescription*, ManagedObject*, qint64>> foreignKeys;
+    // By relationship, in the order met: a few relationships, each with about one key per row.
+    std::vector<std::pair<const RelationshipDescription*, std::vector<std::pair<ManagedObject*, qint64>>>>
+        foreignKeys;
     Status status;
 };
 
@@ -810,7 +811,7 @@ Status ManagedObjectContext::p_loadTables(const QList<int>& tables) {
                     std::clamp<qint64>(m_coordinator->m_lastPrimaryKey[static_cast<size_t>(t)], 0, 1 << 22);
         }
         table.objects.reserve(before + static_cast<size_t>(keys));
-        table.byPrimaryKey.reserve(table.byPrimaryKey.size() + keys);
+        table.byPrimaryKey.reserve(keys);
         const std::vector<PersistentStoreCoordinator::KeyRange> ranges = m_coordinator->p_readRanges(t);
         if (!ranges.empty())
             status = p_loadTableInRanges(t, ranges);
@@ -884,22 +885,38 @@ Status ManagedObjectContext::p_loadTableInRanges(
     for (const EntityDescription* entity : m_model->entities())
         if (entity->tableIndex() == t) p_class(entity);
     std::vector<RangeRead> reads(ranges.size());
-    auto readRange = [this, t, &reads, &ranges](size_t i) {
+    size_t rowsPerRange = 0;
+    {
+        QMutexLocker locker(&m_coordinator->m_keyMutex);
+        rowsPerRange = static_cast<size_t>(
+            std::clamp<qint64>(m_coordinator->m_lastPrimaryKey[static_cast<size_t>(t)], 0, 1 << 22) /
+            static_cast<qint64>(ranges.size()));
+    }
+    auto readRange = [this, t, &reads, &ranges, rowsPerRange](size_t i) {
         RangeRead& read = reads[i];
         t_rangeArena = &read.arena;
         read.status = m_coordinator->p_readTableRange(
             t, ranges[i], i != 0,
-            [this, &read](const EntityDescription* entity, qint64 pk) {
+            [this, &read, rowsPerRange](const EntityDescription* entity, qint64 pk) {
                 std::unique_ptr<ManagedObject> owned = p_makeObject(entity);
                 ManagedObject* object = owned.get();
                 object->m_primaryKey = pk;
                 object->m_inStore = true;
                 object->m_awakeState = 1;
+                if (read.objects.empty()) read.objects.reserve(rowsPerRange + rowsPerRange / 8);
                 read.objects.push_back(std::move(owned));
                 return object;
             },
-            [&read](ManagedObject* object, const RelationshipDescription* relationship, qint64 key) {
-                read.foreignKeys.emplace_back(relationship, object, key);
+            [&read, rowsPerRange](ManagedObject* object, const RelationshipDescription* relationship,
+                                  qint64 key) {
+                auto it = std::find_if(read.foreignKeys.begin(), read.foreignKeys.end(),
+                                       [relationship](const auto& e) { return e.first == relationship; });
+                if (it == read.foreignKeys.end()) {
+                    it = read.foreignKeys.emplace(it, relationship,
+                                                  std::vector<std::pair<ManagedObject*, qint64>>());
+                    it->second.reserve(rowsPerRange);
+                }
+                it->second.emplace_back(object, key);
             });
         t_rangeArena = nullptr;
     };
@@ -918,8 +935,10 @@ Status ManagedObjectContext::p_loadTableInRanges(
             table.byPrimaryKey.insert(owned->m_primaryKey, owned.get());
             table.objects.push_back(std::move(owned));
         }
-        for (const auto& [relationship, object, key] : read.foreignKeys)
-            m_pendingForeignKeys[relationship].emplace_back(object, key);
+        for (const auto& [relationship, keys] : read.foreignKeys) {
+            auto& pending = m_pendingForeignKeys[relationship];
+            pending.insert(pending.end(), keys.begin(), keys.end());
+        }
         m_slotArena.adopt(std::move(read.arena));
     }
     return {};

@@ -6,6 +6,7 @@
 #include "platform/objectstore/managed_object.h"
 #include "platform/objectstore/object_id.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
+#include "platform/objectstore/primary_key_index.h"
 #include "platform/objectstore/slot_arena.h"
 #include "platform/undo/undo_manager.h"
 
@@ -141,7 +142,7 @@ private:
     };
     struct Table {
         std::vector<std::unique_ptr<ManagedObject>> objects;  // owned, in load then insertion order
-        QHash<qint64, ManagedObject*> byPrimaryKey;
+        PrimaryKeyIndex byPrimaryKey;
         bool loaded = false;
     };
     // Objects by the value of the indexed attribute; may hold objects whose value changed since or
