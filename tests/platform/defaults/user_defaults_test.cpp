@@ -1,8 +1,11 @@
 #include "platform/defaults/user_defaults.h"
+#include "platform/defaults/settings_write_hook.h"
 #include "tests/support/test_environment.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 namespace {
@@ -85,6 +88,52 @@ TEST_F(UserDefaultsTest, ChangesReachTheFileInTheirOrderWhileWritesRunBesideThem
     EXPECT_EQ(d.integer(QStringLiteral("slot1")), 37);
     EXPECT_EQ(d.integer(QStringLiteral("slot2")), 38);
     EXPECT_EQ(d.integer(QStringLiteral("slot3")), 39);
+}
+
+TEST_F(UserDefaultsTest, ReadsAndChangesGoOnWhileTheFileIsBeingWritten) {
+    const QString path = tempPath() + QStringLiteral("/conf/stalled.conf");
+    platform::UserDefaults d(path);
+    d.setValue(QStringLiteral("before"), 1);
+    d.synchronize();
+    // The next write stops at its start until let go.
+    QSemaphore writing, letGo;
+    platform::setSettingsWriteHook([&](const QString&) {
+        writing.release();
+        letGo.acquire();
+    });
+    const auto removeHook = qScopeGuard([] { platform::setSettingsWriteHook(nullptr); });
+    d.setValue(QStringLiteral("first"), 1);
+    QCoreApplication::processEvents();
+    writing.acquire();
+    EXPECT_EQ(d.integer(QStringLiteral("first")), 1);
+    EXPECT_EQ(d.integer(QStringLiteral("before")), 1);
+    d.setValue(QStringLiteral("second"), 2);
+    d.removeValue(QStringLiteral("before"));
+    EXPECT_EQ(d.integer(QStringLiteral("second")), 2);
+    EXPECT_FALSE(d.hasStoredValue(QStringLiteral("before")));
+    letGo.release(2);  // this write and the one the later changes ask for
+    d.synchronize();
+    const platform::UserDefaults reopened(path);
+    EXPECT_EQ(reopened.storedKeys(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(reopened.integer(QStringLiteral("second")), 2);
+}
+
+TEST_F(UserDefaultsTest, KeysWithSlashesAreGroupsAndRemovingAGroupRemovesItsKeys) {
+    const QString path = tempPath() + QStringLiteral("/conf/groups.conf");
+    {
+        platform::UserDefaults d(path);
+        d.setValue(QStringLiteral("window/frame"), QStringLiteral("0 0 10 10"));
+        d.setValue(QStringLiteral("window//split/"), 3);
+        d.setValue(QStringLiteral("windows"), true);
+        EXPECT_EQ(d.integer(QStringLiteral("/window/split")), 3);
+        d.synchronize();
+        EXPECT_EQ(d.storedKeys(), (QStringList{QStringLiteral("window/frame"), QStringLiteral("window/split"),
+                                               QStringLiteral("windows")}));
+        d.removeValue(QStringLiteral("window"));
+        EXPECT_EQ(d.storedKeys(), QStringList{QStringLiteral("windows")});
+    }
+    const platform::UserDefaults reopened(path);
+    EXPECT_EQ(reopened.storedKeys(), QStringList{QStringLiteral("windows")});
 }
 
 TEST_F(UserDefaultsTest, EachChangeIsSignalledWithTheEffectiveValue) {
