@@ -300,7 +300,7 @@ void TDGroup::awakeFromFetch() {
         return;
     }
     if (!isTag() && !isSmartFolder()) {
-        calculatedAggregates().storePrimitive(this);
+        p_aggregatesOnWake().storePrimitive(this);
         return;
     }
     TDAggregates sums;

@@ -148,6 +148,8 @@ protected:
     Status validateValue(const QString& key, QVariant& value) const override;
     // The tasks joined or left the group (list, tag, smart folder), after the change.
     virtual void tasksWereAdded(const QList<TDTask*>& tasks) { Q_UNUSED(tasks); }
+    // The figures a plain group takes as it wakes in a library loading.
+    virtual TDAggregates p_aggregatesOnWake() const { return calculatedAggregates(); }
     bool p_maintainsAggregates() const;
     void p_setAggregates(const TDAggregates& aggregates);
     // Tags and smart folders count the distinct tasks of their trees rather than summing members.

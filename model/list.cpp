@@ -1,10 +1,30 @@
 #include "model/list.h"
 
+#include "model/entity_properties.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
 #include "model/object_casts.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
+#include "model/task_properties.h"
+
+namespace {
+
+// Looked up once: every task of a loading library passes through the list's wake.
+struct TDListProperties {
+    const platform::RelationshipDescription* tasks = nullptr;
+    const platform::RelationshipDescription* topList = nullptr;
+
+    explicit TDListProperties(const platform::EntityDescription* entity)
+        : tasks(entity->relationship(QStringLiteral("tasks"))),
+          topList(entity->relationship(QStringLiteral("listSubtasks"))->inverseRelationship()) {}
+
+    static const TDListProperties& of(const platform::EntityDescription* entity) {
+        return TDPropertiesOfEntity<TDListProperties>(entity);
+    }
+};
+
+}  // namespace
 
 const QSet<QString>* TDList::keysNotAffectingModifiedDate() const {
     static const QSet<QString> keys =
@@ -30,8 +50,42 @@ QList<TDTask*> TDList::allTasksInTree() const {
     return TDObjectsOfClass<TDTask>(objects(QStringLiteral("listSubtasks")));
 }
 
+void TDList::topLevelTaskDidWake(TDTask* task, const TDAggregates& aggregates) {
+    if (!m_wokenTasks) m_wokenTasks = std::make_unique<WokenTasks>();
+    WokenTasks& woken = *m_wokenTasks;
+    const platform::ObjectSet& tasks = objects(TDListProperties::of(entity()).tasks);
+    woken.inOrder = woken.inOrder && woken.count < tasks.size() && tasks.at(woken.count) == task;
+    ++woken.count;
+    if (!woken.inOrder) return;
+    woken.sums.include(aggregates);
+    if (!task->isDeleted()) p_checkTopList(task, woken.notNamingList);
+}
+
+bool TDList::p_hasAllWokenTasks() const {
+    return m_wokenTasks && m_wokenTasks->inOrder &&
+           m_wokenTasks->count == objects(TDListProperties::of(entity()).tasks).size();
+}
+
+TDAggregates TDList::p_aggregatesOnWake() const {
+    return p_hasAllWokenTasks() ? m_wokenTasks->sums : TDGroup::p_aggregatesOnWake();
+}
+
+// The tree walked in place: a list of a hundred thousand tasks makes no list per task.
+void TDList::p_checkTopList(TDTask* top, QList<platform::ManagedObject*>& missing) const {
+    const platform::RelationshipDescription* topList = TDListProperties::of(entity()).topList;
+    const platform::RelationshipDescription* subtasks = TDTaskProperties::of(top->entity()).subtasks;
+    auto check = [&](auto& self, TDTask* task) -> void {
+        if (task->object(topList) != this) missing.append(task);
+        for (platform::ManagedObject* object : task->objects(subtasks))
+            if (TDTask* subtask = TDTask::from(object)) self(self, subtask);
+    };
+    check(check, top);
+}
+
 void TDList::awakeFromFetch() {
     TDGroup::awakeFromFetch();
+    const bool gathered = p_hasAllWokenTasks();
+    const std::unique_ptr<WokenTasks> woken = std::move(m_wokenTasks);
     // The index of every task in the list's trees serves the windows and rules; a context that sets
     // up no derived values (a backup's) never reads it.
     if (const TDManagedObjectContext* context = libraryContext();
@@ -39,21 +93,12 @@ void TDList::awakeFromFetch() {
         return;
     const QString topList = QStringLiteral("topList");
     const QString listSubtasks = QStringLiteral("listSubtasks");
-    // Every task of the list passes here as the library opens: the relationship is looked up once.
-    const platform::RelationshipDescription* topListRelationship =
-        entity()->relationship(listSubtasks)->inverseRelationship();
-    const platform::RelationshipDescription* subtasksRelationship = nullptr;
     QList<platform::ManagedObject*> missing;
-    // The trees walked in place: a list of a hundred thousand tasks makes no list per task.
-    auto check = [&](auto& self, TDTask* task) -> void {
-        if (task->object(topListRelationship) != this) missing.append(task);
-        if (!subtasksRelationship)
-            subtasksRelationship = task->entity()->relationship(QStringLiteral("subtasks"));
-        for (platform::ManagedObject* object : task->objects(subtasksRelationship))
-            if (TDTask* subtask = TDTask::from(object)) self(self, subtask);
-    };
-    for (platform::ManagedObject* object : objects(QStringLiteral("tasks")))
-        if (TDTask* top = TDTask::from(object); top && !top->isDeleted()) check(check, top);
+    if (gathered)
+        missing = woken->notNamingList;
+    else
+        for (platform::ManagedObject* object : objects(TDListProperties::of(entity()).tasks))
+            if (TDTask* top = TDTask::from(object); top && !top->isDeleted()) p_checkTopList(top, missing);
     // Both sides by hand: primitive writes keep no inverse.
     for (platform::ManagedObject* task : std::as_const(missing)) {
         if (auto* other = task->objectAs<TDList>(topList)) {

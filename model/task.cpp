@@ -89,8 +89,16 @@ void TDTask::awakeFromFetch() {
         // It joined its parents and groups without their hearing of it.
         TDGroup::dropTallies(libraryContext());
         p_refreshAggregates();
-    } else
-        calculatedAggregates().storePrimitive(this);
+        return;
+    }
+    const TDAggregates aggregates = calculatedAggregates();
+    aggregates.storePrimitive(this);
+    // A list still to wake takes its top-level tasks' figures now, while they are at hand. Only a task
+    // without a parent task asks: with no task still waking above it, a list that asking reads in wakes
+    // every task it holds in a finished state.
+    if (object(properties().parentTask)) return;
+    if (auto* list = dynamic_cast<TDList*>(object(properties().parentList)); list && list->isAwaitingAwake())
+        list->topLevelTaskDidWake(this, aggregates);
 }
 
 void TDTask::willDelete() {

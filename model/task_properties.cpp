@@ -17,6 +17,7 @@ TDTaskProperties::TDTaskProperties(const platform::EntityDescription* entity)
       startDate(entity->attribute(QStringLiteral("startDate"))),
       dueDate(entity->attribute(QStringLiteral("dueDate"))),
       parentTask(entity->relationship(QStringLiteral("parentTask"))),
+      parentList(entity->relationship(QStringLiteral("parentList"))),
       subtasks(entity->relationship(QStringLiteral("subtasks"))),
       notes(entity->relationship(QStringLiteral("notes"))) {
 }

@@ -22,6 +22,7 @@ struct TDTaskProperties {
     const platform::AttributeDescription* startDate = nullptr;
     const platform::AttributeDescription* dueDate = nullptr;
     const platform::RelationshipDescription* parentTask = nullptr;
+    const platform::RelationshipDescription* parentList = nullptr;
     const platform::RelationshipDescription* subtasks = nullptr;
     const platform::RelationshipDescription* notes = nullptr;
 

@@ -106,6 +106,8 @@ public:
     bool isInserted() const;
     bool isUpdated() const;
     bool isDeleted() const { return m_deleted; }
+    // Read from the store and not yet sent awakeFromFetch (its contents may be awake already).
+    bool isAwaitingAwake() const { return m_awakeState != 0; }
     // Objects are always fully loaded.
     bool isFault() const { return false; }
     bool hasChanges() const { return isInserted() || isUpdated() || (m_deleted && m_inStore); }

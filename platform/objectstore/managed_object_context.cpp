@@ -972,14 +972,13 @@ void ManagedObjectContext::p_wireForeignKeys() {
 }
 
 void ManagedObjectContext::p_awake(const std::vector<ManagedObject*>& objects) {
-    // Depth-first over containing relationships, each object after everything it contains.
+    // Depth-first over containing relationships, each object woken as soon as everything it contains
+    // is: its slots are still in the cache from the walk, where a second pass would read them afresh.
     struct Frame {
         ManagedObject* object;
         int relationship;
         qsizetype member;
     };
-    std::vector<ManagedObject*> order;
-    order.reserve(objects.size());
     std::vector<Frame> stack;
     for (ManagedObject* root : objects) {
         if (root->m_awakeState != 1) continue;
@@ -1016,12 +1015,12 @@ void ManagedObjectContext::p_awake(const std::vector<ManagedObject*>& objects) {
                 stack.push_back({next, 0, 0});
                 continue;
             }
-            frame.object->m_awakeState = 0;
-            order.push_back(frame.object);
+            ManagedObject* done = frame.object;
             stack.pop_back();
+            done->m_awakeState = 0;
+            done->awakeFromFetch();
         }
     }
-    for (ManagedObject* object : order) object->awakeFromFetch();
 }
 
 Result<QList<ManagedObject*>> ManagedObjectContext::execute(const FetchRequest& request) {

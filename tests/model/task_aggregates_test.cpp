@@ -318,6 +318,70 @@ TEST_F(TaskAggregatesTest, ListsNameThemselvesTopListOnLoad) {
     EXPECT_TRUE(reloaded.save().ok());
 }
 
+// Reading a library back gives every task and group the figures its edits kept, one change at a
+// time: nested trees, closed tasks under open ones, estimates, dates, lists in folders and a tag
+// holding a task with its subtask; whether the library is read whole or a table at a time.
+TEST_F(TaskAggregatesTest, ReadingBackGivesTheFiguresEditsKept) {
+    TDFolder* areas = library->createFolder(QStringLiteral("Areas"), library->foldersGroup());
+    TDList* work = library->createList(QStringLiteral("Work"), library->foldersGroup());
+    TDList* home = library->createList(QStringLiteral("Home"), areas);
+    TDTag* tag = library->createTagWithTitle(QStringLiteral("@home"));
+
+    TDTask* plan = task(QStringLiteral("plan"), work, 3600);
+    plan->setStartDate(day(3));
+    TDTask* draft = task(QStringLiteral("draft"), plan, 1800);
+    draft->setDueDate(day(5));
+    draft->setCompleted(true);
+    task(QStringLiteral("review"), plan)->setCanceled(true);
+    TDTask* ship = task(QStringLiteral("ship"), plan, 600);
+    ship->setStartDate(day(1));
+    ship->setDueDate(day(9));
+    TDTask* notes = task(QStringLiteral("ship notes"), ship, 900);
+    notes->setDueDate(day(2));
+    TDTask* done = task(QStringLiteral("done project"), work);
+    task(QStringLiteral("part"), done, 600)->setStartDate(day(0));
+    done->setCompleted(true);
+    TDTask* errand = task(QStringLiteral("errand"), home, 1200);
+    errand->setDueDate(day(4));
+    TDTask* dropped = task(QStringLiteral("dropped"), home, 300);
+    dropped->setStartDate(day(6));
+    dropped->setCanceled(true);
+    task(QStringLiteral("loose"), inbox())->setStartDate(day(7));
+    for (TDTask* tagged : {plan, notes, errand}) tagged->addObject(QStringLiteral("tags"), tag);
+    settle();
+    expectAggregatesMatchRecompute("before saving");
+    ASSERT_EQ(work->taskCount(), 7);
+    saveAll();
+    const QMap<QString, QString> kept = aggregatesByUID(context.get());
+
+    struct ReadBack {
+        const char* how;
+        std::function<void(TDManagedObjectContext&)> read;
+    };
+    const ReadBack ways[] = {
+        {"the whole library at once",
+         [](TDManagedObjectContext& c) { ASSERT_TRUE(c.loadAllObjects().ok()); }},
+        {"tasks first, then the groups",
+         [](TDManagedObjectContext& c) {
+             ASSERT_TRUE(c.execute(platform::FetchRequest(QStringLiteral("Task"))).ok());
+             ASSERT_TRUE(c.execute(platform::FetchRequest(QStringLiteral("Group"))).ok());
+         }},
+        {"groups first, then the tasks",
+         [](TDManagedObjectContext& c) {
+             ASSERT_TRUE(c.execute(platform::FetchRequest(QStringLiteral("Group"))).ok());
+             ASSERT_TRUE(c.execute(platform::FetchRequest(QStringLiteral("Task"))).ok());
+         }},
+    };
+    for (const ReadBack& way : ways) {
+        SCOPED_TRACE(way.how);
+        TDManagedObjectContext reloaded(coordinator.get());
+        way.read(reloaded);
+        EXPECT_EQ(aggregatesByUID(&reloaded), kept);
+        auto* homeAgain = static_cast<TDList*>(reloaded.objectWithID(home->objectID()));
+        EXPECT_EQ(homeAgain->allTasksInTree().size(), 2);
+    }
+}
+
 }  // namespace
 
 namespace {
