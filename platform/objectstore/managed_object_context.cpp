@@ -128,6 +128,15 @@ std::unique_ptr<ManagedObject> ManagedObjectContext::p_makeObject(const EntityDe
     return std::make_unique<ManagedObject>(entity, this);
 }
 
+std::unique_ptr<ManagedObject> ManagedObjectContext::p_makeStoredObject(const EntityDescription* entity,
+                                                                        qint64 primaryKey) {
+    std::unique_ptr<ManagedObject> object = p_makeObject(entity);
+    object->m_primaryKey = primaryKey;
+    object->m_inStore = true;
+    object->m_awakeState = 1;
+    return object;
+}
+
 ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
     const EntityDescription* entity = m_model->entity(entityName);
     if (!entity) {
@@ -819,11 +828,8 @@ Status ManagedObjectContext::p_loadTables(const QList<int>& tables) {
             status = m_coordinator->p_readTable(
                 t,
                 [&](const EntityDescription* entity, qint64 pk) {
-                    std::unique_ptr<ManagedObject> owned = p_makeObject(entity);
+                    std::unique_ptr<ManagedObject> owned = p_makeStoredObject(entity, pk);
                     ManagedObject* object = owned.get();
-                    object->m_primaryKey = pk;
-                    object->m_inStore = true;
-                    object->m_awakeState = 1;
                     table.objects.push_back(std::move(owned));
                     table.byPrimaryKey.insert(pk, object);
                     return object;
@@ -898,11 +904,8 @@ Status ManagedObjectContext::p_loadTableInRanges(
         read.status = m_coordinator->p_readTableRange(
             t, ranges[i], i != 0,
             [this, &read, rowsPerRange](const EntityDescription* entity, qint64 pk) {
-                std::unique_ptr<ManagedObject> owned = p_makeObject(entity);
+                std::unique_ptr<ManagedObject> owned = p_makeStoredObject(entity, pk);
                 ManagedObject* object = owned.get();
-                object->m_primaryKey = pk;
-                object->m_inStore = true;
-                object->m_awakeState = 1;
                 if (read.objects.empty()) read.objects.reserve(rowsPerRange + rowsPerRange / 8);
                 read.objects.push_back(std::move(owned));
                 return object;
@@ -1342,11 +1345,8 @@ void ManagedObjectContext::p_mergeInserted(const QList<ObjectID>& ids) {
         const Status status = m_coordinator->p_readTable(
             it.key(),
             [&](const EntityDescription* entity, qint64 pk) {
-                std::unique_ptr<ManagedObject> owned = p_makeObject(entity);
+                std::unique_ptr<ManagedObject> owned = p_makeStoredObject(entity, pk);
                 ManagedObject* object = owned.get();
-                object->m_primaryKey = pk;
-                object->m_inStore = true;
-                object->m_awakeState = 1;
                 table.objects.push_back(std::move(owned));
                 table.byPrimaryKey.insert(pk, object);
                 fresh.push_back(object);

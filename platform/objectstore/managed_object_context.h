@@ -192,6 +192,8 @@ private:
     void p_removeObserversOwnedBy(QObject* owner);
     const ManagedObjectClass* p_class(const EntityDescription* entity);
     std::unique_ptr<ManagedObject> p_makeObject(const EntityDescription* entity);
+    // An object for a row just read from the store, waiting to be woken.
+    std::unique_ptr<ManagedObject> p_makeStoredObject(const EntityDescription* entity, qint64 primaryKey);
 
     // Loading.
     void p_ensureLoaded(const RelationshipDescription* relationship, const ManagedObject* object);
