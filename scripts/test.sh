@@ -29,4 +29,28 @@ phase "whole test executables"
 fuzz=0
 "$root/scripts/fuzz.sh" || fuzz=$?
 phase fuzzing
-[ "$format" -eq 0 ] && [ "$tests" -eq 0 ] && [ "$whole" -eq 0 ] && [ "$fuzz" -eq 0 ]
+# CI keeps only the end of this output, so the verdict and what failed come last.
+if [ "$tests" -ne 0 ] && [ -s "$root/build/Testing/Temporary/LastTestsFailed.log" ]; then
+    echo "test.sh: failed tests:"
+    sed 's/^/  /' "$root/build/Testing/Temporary/LastTestsFailed.log"
+    echo "test.sh: what they reported:"
+    grep -h -A 6 -E ': Failure$|Test timeout|Exception:|Segmentation|Subprocess aborted' \
+        "$root"/build/Testing/Temporary/LastTest*.log | head -60 | sed 's/^/  /'
+fi
+if [ "$whole" -ne 0 ]; then
+    for log in "$root"/build/tests/*.whole.log; do
+        [ -e "$log" ] || continue
+        echo "test.sh: $(basename "$log" .whole.log) failed when run whole; the end of its output:"
+        grep -E '^\[  FAILED  \]|Failure|error:' "$log" | head -20 | sed 's/^/  /'
+        tail -n 15 "$log" | sed 's/^/  /'
+    done
+fi
+verdict=0
+for failed in format tests whole fuzz; do
+    if [ "${!failed}" -ne 0 ]; then
+        echo "test.sh: $failed failed (exit ${!failed})"
+        verdict=1
+    fi
+done
+[ "$verdict" -eq 0 ] && echo "test.sh: everything passed"
+exit "$verdict"

@@ -26,14 +26,18 @@ QList<platform::ManagedObject*> lists(TDLibraryManager& manager) {
     return found.ok() ? *found : QList<platform::ManagedObject*>();
 }
 
-// In the child: saves rounds in which every list takes the round's number as its title and a task is
-// added, and reports each round once its save has returned. Never returns.
+constexpr int kOpened = -1;
+
+// In the child: reports that the library is open, then saves rounds in which every list takes the
+// round's number as its title and a task is added, and reports each round once its save has returned.
+// Never returns.
 [[noreturn]] void saveBurstsUntilKilled(const QString& package, int reportFd) {
     TDLibraryManager manager(package);
     TDLibraryManager::setSharedManager(&manager);
     if (!manager.loadLibrary().ok()) _exit(2);
     const QList<platform::ManagedObject*> all = lists(manager);
     int round = all.first()->value(QStringLiteral("title")).toInt();
+    if (write(reportFd, &kOpened, sizeof kOpened) != sizeof kOpened) _exit(4);
     for (;;) {
         ++round;
         for (platform::ManagedObject* list : all)
@@ -69,6 +73,11 @@ TEST_F(LibraryCrashTest, AProcessKilledWhileSavingLeavesTheLastCommittedLibrary)
             saveBurstsUntilKilled(packagePath(), fds[1]);
         }
         close(fds[1]);
+        // The kill falls among the saves, however long opening took on a busy machine.
+        int started = 0;
+        ASSERT_EQ(read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started))
+            << "run " << run << ": the child could not open the library";
+        ASSERT_EQ(started, kOpened);
         usleep(static_cast<useconds_t>(random.bounded(5000, 120000)));
         kill(child, SIGKILL);
         int status = 0;
