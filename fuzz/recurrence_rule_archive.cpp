@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const Result<TDRecurrenceRule> reread = TDRecurrenceRuleWithArchivedData(*again);
     if (!reread || !(*reread == *rule)) std::abort();
-    rule->validate();
+    (void)rule->validate();  // any verdict will do; it must not crash
     rule->recurrenceDescription();
     return 0;
 }

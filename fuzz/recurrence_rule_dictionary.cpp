@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const Result<TDRecurrenceRule> rule = TDRecurrenceRule::fromVariantMap(map);
     if (!rule) return 0;
-    rule->validate();
+    (void)rule->validate();  // any verdict will do; it must not crash
     rule->recurrenceDescription();
     QDateTime start, due;
     rule->getNextRecurringStartDate(&start, &due, QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
