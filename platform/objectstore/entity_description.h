@@ -40,7 +40,11 @@ public:
     const AttributeDescription* attribute(const QString& name) const;
     const RelationshipDescription* relationship(const QString& name) const;
 
+    // The most attributes an entity may have, inherited ones included (the model refuses more).
+    static constexpr int MaximumAttributeCount = 32;
     int attributeSlotCount() const { return static_cast<int>(m_attributes.size()); }
+    // Those of them that are never stored.
+    int transientAttributeCount() const { return m_transientAttributeCount; }
     int toOneSlotCount() const { return m_toOneCount; }
     int toManySlotCount() const { return m_toManyCount; }
     // The index of the root entity's table among the model's tables; the index of this entity in the model.
@@ -64,6 +68,7 @@ private:
     std::vector<std::unique_ptr<PropertyDescription>> m_ownProperties;
     int m_toOneCount = 0;
     int m_toManyCount = 0;
+    int m_transientAttributeCount = 0;
     int m_tableIndex = -1;
     int m_index = -1;
 };

@@ -11,36 +11,100 @@ namespace platform {
 
 namespace {
 
-// The slot block's layout, each part aligned for the next.
-static_assert(alignof(QVariant) >= alignof(ObjectSet) && alignof(ObjectSet) >= alignof(ManagedObject*));
-static_assert(sizeof(QVariant) % alignof(ObjectSet) == 0 && sizeof(ObjectSet) % alignof(ManagedObject*) == 0);
+// The slot block's layout: to-many sets, then to-one targets, then (for an object made outside a load)
+// room for every attribute's value.
+static_assert(alignof(ObjectSet) >= alignof(ManagedObject*) && alignof(ManagedObject*) >= alignof(QVariant));
+static_assert(sizeof(ObjectSet) % alignof(ManagedObject*) == 0);
 
-size_t slotBlockSize(const EntityDescription* entity) {
-    return sizeof(QVariant) * static_cast<size_t>(entity->attributeSlotCount()) +
-           sizeof(ObjectSet) * static_cast<size_t>(entity->toManySlotCount()) +
+size_t relationshipBlockSize(const EntityDescription* entity) {
+    return sizeof(ObjectSet) * static_cast<size_t>(entity->toManySlotCount()) +
            sizeof(ManagedObject*) * static_cast<size_t>(entity->toOneSlotCount());
 }
 
 }  // namespace
 
+const QVariant ManagedObject::s_noValue;
+
 ManagedObject::ManagedObject(const EntityDescription* entity, ManagedObjectContext* context)
     : m_entity(entity), m_context(context) {
-    const size_t bytes = slotBlockSize(entity);
-    void* block = m_context->p_slotArena(bytes);
+    const size_t relationshipBytes = relationshipBlockSize(entity);
+    void* block = m_context->p_slotArena(relationshipBytes);
     m_slotsInArena = block != nullptr;
-    if (!block) block = ::operator new(bytes);
-    m_attributes = static_cast<QVariant*>(block);
-    std::uninitialized_value_construct_n(m_attributes, entity->attributeSlotCount());
-    m_toMany = reinterpret_cast<ObjectSet*>(m_attributes + entity->attributeSlotCount());
+    // An object made during a load gets its values with its row, in a block sized for them.
+    const int capacity = m_slotsInArena ? 0 : entity->attributeSlotCount();
+    if (!block) block = ::operator new(relationshipBytes + sizeof(QVariant) * static_cast<size_t>(capacity));
+    m_toMany = static_cast<ObjectSet*>(block);
     std::uninitialized_value_construct_n(m_toMany, entity->toManySlotCount());
     m_toOne = reinterpret_cast<ManagedObject**>(m_toMany + entity->toManySlotCount());
     std::uninitialized_value_construct_n(m_toOne, entity->toOneSlotCount());
+    if (capacity > 0) m_values = reinterpret_cast<QVariant*>(m_toOne + entity->toOneSlotCount());
+    m_valueCapacity = static_cast<quint8>(capacity);
 }
 
 ManagedObject::~ManagedObject() {
-    std::destroy_n(m_attributes, m_entity->attributeSlotCount());
+    p_releaseValues();
     std::destroy_n(m_toMany, m_entity->toManySlotCount());
-    if (!m_slotsInArena) ::operator delete(m_attributes);
+    if (!m_slotsInArena) ::operator delete(static_cast<void*>(m_toMany));
+}
+
+void ManagedObject::p_releaseValues() {
+    std::destroy_n(m_values, m_valueCount);
+    if (m_valuesOnHeap) ::operator delete(static_cast<void*>(m_values));
+    m_values = nullptr;
+    m_valuesOnHeap = false;
+    m_valueCount = 0;
+    m_valueCapacity = 0;
+    m_valueIndex.fill(0);
+}
+
+void ManagedObject::p_growValues() {
+    if (m_valueCount < m_valueCapacity) return;
+    // Room for every attribute, so that this happens once at most.
+    const int capacity = m_entity->attributeSlotCount();
+    auto* values = static_cast<QVariant*>(::operator new(sizeof(QVariant) * static_cast<size_t>(capacity)));
+    std::uninitialized_move_n(m_values, m_valueCount, values);
+    std::destroy_n(m_values, m_valueCount);
+    if (m_valuesOnHeap) ::operator delete(static_cast<void*>(m_values));
+    m_values = values;
+    m_valuesOnHeap = true;
+    m_valueCapacity = static_cast<quint8>(capacity);
+}
+
+QVariant& ManagedObject::p_attributeSlot(int slot) {
+    quint8& at = m_valueIndex[static_cast<size_t>(slot)];
+    if (at) return m_values[at - 1];
+    p_growValues();
+    new (m_values + m_valueCount) QVariant();
+    at = ++m_valueCount;
+    return m_values[at - 1];
+}
+
+void ManagedObject::p_setAttribute(int slot, QVariant value) {
+    quint8& at = m_valueIndex[static_cast<size_t>(slot)];
+    if (at) {
+        m_values[at - 1].swap(value);
+        return;
+    }
+    if (!value.isValid()) return;
+    p_growValues();
+    new (m_values + m_valueCount) QVariant(std::move(value));
+    at = ++m_valueCount;
+}
+
+void ManagedObject::p_adoptStoredValues(std::span<std::pair<int, QVariant>> values, int spare) {
+    p_releaseValues();
+    const size_t capacity = std::min<size_t>(values.size() + static_cast<size_t>(spare),
+                                             static_cast<size_t>(m_entity->attributeSlotCount()));
+    if (capacity == 0) return;
+    const size_t bytes = sizeof(QVariant) * capacity;
+    void* memory = m_context->p_slotArena(bytes);
+    m_valuesOnHeap = memory == nullptr;
+    m_values = static_cast<QVariant*>(memory ? memory : ::operator new(bytes));
+    m_valueCapacity = static_cast<quint8>(capacity);
+    for (auto& [slot, value] : values) {
+        new (m_values + m_valueCount) QVariant(std::move(value));
+        m_valueIndex[static_cast<size_t>(slot)] = ++m_valueCount;
+    }
 }
 
 ObjectID ManagedObject::objectID() const {
@@ -53,7 +117,7 @@ const PropertyDescription* ManagedObject::p_property(const QString& key) const {
 
 QVariant ManagedObject::p_slotValue(const PropertyDescription* property) const {
     if (const AttributeDescription* attribute = property->asAttribute())
-        return m_attributes[static_cast<size_t>(attribute->slot())];
+        return p_attribute(attribute->slot());
     const RelationshipDescription* relationship = property->asRelationship();
     m_context->p_ensureLoaded(relationship, this);
     if (!relationship->isToMany()) return objectVariant(m_toOne[static_cast<size_t>(relationship->slot())]);
@@ -123,8 +187,7 @@ const ObjectSet& ManagedObject::objects(const QString& key) const {
 }
 
 const QVariant& ManagedObject::primitiveValue(const AttributeDescription* attribute) const {
-    static const QVariant none;
-    return attribute ? m_attributes[static_cast<size_t>(attribute->slot())] : none;
+    return attribute ? p_attribute(attribute->slot()) : s_noValue;
 }
 
 void ManagedObject::setPrimitiveValue(const AttributeDescription* attribute, const QVariant& value) {
@@ -138,7 +201,7 @@ void ManagedObject::setPrimitiveValues(std::span<PrimitiveWrite> writes) {
 void ManagedObject::prefetchSlots(const AttributeDescription* attribute, const AttributeDescription* other,
                                   const RelationshipDescription* relationship) const {
     for (const AttributeDescription* a : {attribute, other})
-        if (a) __builtin_prefetch(&m_attributes[static_cast<size_t>(a->slot())]);
+        if (a) __builtin_prefetch(&p_attribute(a->slot()));
     if (!relationship) return;
     const auto slot = static_cast<size_t>(relationship->slot());
     if (relationship->isToMany())
@@ -193,7 +256,7 @@ QVariantMap ManagedObject::changedValues() const {
     if (!m_changes) return values;
     for (const auto& [slot, committed] : m_changes->attributes) {
         const AttributeDescription* attribute = m_entity->attributes()[slot];
-        values.insert(attribute->name(), m_attributes[static_cast<size_t>(slot)]);
+        values.insert(attribute->name(), p_attribute(slot));
     }
     for (const RelationshipDescription* relationship : m_entity->relationships()) {
         const bool changed = relationship->isToMany()

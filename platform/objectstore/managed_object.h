@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -151,11 +152,36 @@ private:
     const PropertyDescription* p_property(const QString& key) const;
     QVariant p_slotValue(const PropertyDescription* property) const;
 
+    // An attribute's value, invalid when the object holds none.
+    const QVariant& p_attribute(int slot) const {
+        const quint8 at = m_valueIndex[static_cast<size_t>(slot)];
+        return at ? m_values[at - 1] : s_noValue;
+    }
+    // The place of an attribute's value, made (holding no value) when the object had none. Making a
+    // place may move the other values: references to them do not survive it.
+    QVariant& p_attributeSlot(int slot);
+    // Writes a value, taking no place for an invalid one where the object holds none.
+    void p_setAttribute(int slot, QVariant value);
+    // Room for one more value.
+    void p_growValues();
+    // The values read from the store, with room for `spare` more written as the object wakes.
+    void p_adoptStoredValues(std::span<std::pair<int, QVariant>> values, int spare);
+    void p_releaseValues();
+
+    static const QVariant s_noValue;
+
     const EntityDescription* m_entity;
     ManagedObjectContext* m_context;
     qint64 m_primaryKey = 0;
-    // The entity's slots in one block: attributes, then to-many sets, then to-one targets.
-    QVariant* m_attributes = nullptr;
+    // Attribute values take room only when held (most are empty in a library): the values lie in
+    // m_values in the order they came, and m_valueIndex holds each attribute slot's place plus one, or 0.
+    QVariant* m_values = nullptr;
+    std::array<quint8, EntityDescription::MaximumAttributeCount> m_valueIndex{};
+    quint8 m_valueCount = 0;
+    quint8 m_valueCapacity = 0;
+    bool m_valuesOnHeap = false;  // m_values is a block of its own, not part of the slot block
+    // The entity's relationship slots in one block: to-many sets, then to-one targets (the values too,
+    // for an object made outside a load).
     ObjectSet* m_toMany = nullptr;
     ManagedObject** m_toOne = nullptr;
     std::unique_ptr<ChangeRecord> m_changes;  // committed values of changed slots, for objects in the store

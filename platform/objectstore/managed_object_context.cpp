@@ -148,7 +148,7 @@ ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
     ManagedObject* object = owned.get();
     object->m_primaryKey = m_coordinator->p_allocatePrimaryKey(entity->tableIndex());
     for (const AttributeDescription* attribute : entity->attributes())
-        object->m_attributes[static_cast<size_t>(attribute->slot())] = attribute->defaultValue();
+        object->p_setAttribute(attribute->slot(), attribute->defaultValue());
     Table& table = m_tables[static_cast<size_t>(entity->tableIndex())];
     table.byPrimaryKey.insert(object->m_primaryKey, object);
     table.objects.push_back(std::move(owned));
@@ -222,7 +222,7 @@ void ManagedObjectContext::p_setValue(ManagedObject* object, const PropertyDescr
                                       const QVariant& value) {
     if (const AttributeDescription* attribute = property->asAttribute()) {
         const QVariant coerced = attribute->coerced(value);
-        if (sameValue(object->m_attributes[static_cast<size_t>(attribute->slot())], coerced)) return;
+        if (sameValue(object->p_attribute(attribute->slot()), coerced)) return;
         std::vector<SlotChange> changes{{SlotChange::SetAttribute, object, property, coerced}};
         p_apply(changes);
         return;
@@ -449,9 +449,8 @@ ManagedObjectContext::SlotChange ManagedObjectContext::p_write(const SlotChange&
     ManagedObject* oldTarget = nullptr;
     switch (c.op) {
         case SlotChange::SetAttribute: {
-            QVariant& slot = object->m_attributes[static_cast<size_t>(c.property->slot())];
-            oldValue = slot;
-            slot = c.value;
+            oldValue = object->p_attribute(c.property->slot());
+            object->p_setAttribute(c.property->slot(), c.value);
             undo.value = oldValue;
             p_reindex(object, c.property->slot(), oldValue);
             break;
@@ -578,9 +577,9 @@ void ManagedObjectContext::p_setPrimitive(ManagedObject* object, const PropertyD
     if (const AttributeDescription* attribute = property->asAttribute();
         attribute && property->isTransient()) {
         QVariant coerced = attribute->coerced(value);
-        QVariant& slot = object->m_attributes[static_cast<size_t>(attribute->slot())];
-        if (sameValue(slot, coerced)) return;
-        const QVariant oldValue = std::exchange(slot, std::move(coerced));
+        if (sameValue(object->p_attribute(attribute->slot()), coerced)) return;
+        const QVariant oldValue =
+            std::exchange(object->p_attributeSlot(attribute->slot()), std::move(coerced));
         p_reindex(object, attribute->slot(), oldValue);
         ++m_changeCount;
         // The object's status is untouched: it hangs on deletion, store membership and recorded changes.
@@ -590,7 +589,7 @@ void ManagedObjectContext::p_setPrimitive(ManagedObject* object, const PropertyD
     SlotChange change{SlotChange::SetAttribute, object, property};
     if (const AttributeDescription* attribute = property->asAttribute()) {
         change.value = attribute->coerced(value);
-        if (sameValue(object->m_attributes[static_cast<size_t>(attribute->slot())], change.value)) return;
+        if (sameValue(object->p_attribute(attribute->slot()), change.value)) return;
     } else {
         p_ensureLoaded(property->asRelationship(), object);
         if (property->asRelationship()->isToMany()) {
@@ -609,8 +608,7 @@ void ManagedObjectContext::p_setPrimitive(ManagedObject* object, const PropertyD
     }
     QVariant oldValue;
     ManagedObject* oldTarget = nullptr;
-    if (change.op == SlotChange::SetAttribute)
-        oldValue = object->m_attributes[static_cast<size_t>(property->slot())];
+    if (change.op == SlotChange::SetAttribute) oldValue = object->p_attribute(property->slot());
     if (change.op == SlotChange::SetToOne) oldTarget = object->m_toOne[static_cast<size_t>(property->slot())];
     const SlotChange undo = p_write(change, false);
     if (change.op == SlotChange::SetToMany) {
@@ -632,10 +630,16 @@ void ManagedObjectContext::p_setPrimitives(ManagedObject* object,
             continue;
         }
         // As p_setPrimitive writes a transient attribute, without the copies.
-        QVariant& slot = object->m_attributes[static_cast<size_t>(attribute->slot())];
-        if (samePlainValue(slot, write.value)) continue;
-        std::swap(slot, write.value);
-        p_reindex(object, attribute->slot(), write.value);
+        const int slot = attribute->slot();
+        if (samePlainValue(object->p_attribute(slot), write.value)) continue;
+        // The old value ends up in the write (none where the object held none), for the indexes.
+        if (object->m_valueIndex[static_cast<size_t>(slot)]) {
+            object->p_attributeSlot(slot).swap(write.value);
+        } else {
+            object->p_setAttribute(slot, std::move(write.value));
+            write.value = QVariant();
+        }
+        p_reindex(object, slot, write.value);
         changed = true;
         if (m_merging) p_notePending(object, SlotChange::SetAttribute, attribute);
     }
@@ -910,14 +914,16 @@ Status ManagedObjectContext::p_loadTableInRanges(
                 read.objects.push_back(std::move(owned));
                 return object;
             },
-            [&read, rowsPerRange](ManagedObject* object, const RelationshipDescription* relationship,
-                                  qint64 key) {
+            [&read, rowsPerRange, whole = i == 0 ? ranges.size() : 1](
+                ManagedObject* object, const RelationshipDescription* relationship, qint64 key) {
                 auto it = std::find_if(read.foreignKeys.begin(), read.foreignKeys.end(),
                                        [relationship](const auto& e) { return e.first == relationship; });
                 if (it == read.foreignKeys.end()) {
                     it = read.foreignKeys.emplace(it, relationship,
                                                   std::vector<std::pair<ManagedObject*, qint64>>());
-                    it->second.reserve(rowsPerRange);
+                    // The first range's keys have room for every range's: the others are appended to
+                    // them, not copied with them into a new block.
+                    it->second.reserve(rowsPerRange * whole + rowsPerRange / 8);
                 }
                 it->second.emplace_back(object, key);
             });
@@ -938,9 +944,12 @@ Status ManagedObjectContext::p_loadTableInRanges(
             table.byPrimaryKey.insert(owned->m_primaryKey, owned.get());
             table.objects.push_back(std::move(owned));
         }
-        for (const auto& [relationship, keys] : read.foreignKeys) {
+        for (auto& [relationship, keys] : read.foreignKeys) {
             auto& pending = m_pendingForeignKeys[relationship];
-            pending.insert(pending.end(), keys.begin(), keys.end());
+            if (pending.empty())
+                pending = std::move(keys);
+            else
+                pending.insert(pending.end(), keys.begin(), keys.end());
         }
         m_slotArena.adopt(std::move(read.arena));
     }
@@ -1115,7 +1124,7 @@ Status ManagedObjectContext::p_validate(
     for (const ObjectSet* set : {&m_inserted, &m_updated}) {
         for (ManagedObject* object : *set) {
             for (const AttributeDescription* a : object->entity()->attributes()) {
-                QVariant value = object->m_attributes[static_cast<size_t>(a->slot())];
+                QVariant value = object->p_attribute(a->slot());
                 const QVariant original = value;
                 if (Status s = object->validateValue(a->name(), value); !s) {
                     TDError error = s.error();
@@ -1232,8 +1241,8 @@ void ManagedObjectContext::rollback() {
             ManagedObject* object = owned.get();
             if (!object->m_changes) continue;
             for (const auto& [slot, value] : object->m_changes->attributes) {
-                const QVariant oldValue =
-                    std::exchange(object->m_attributes[static_cast<size_t>(slot)], value);
+                const QVariant oldValue = object->p_attribute(slot);
+                object->p_setAttribute(slot, value);
                 p_reindex(object, slot, oldValue);
             }
             for (const auto& [slot, target] : object->m_changes->toOne)
@@ -1435,7 +1444,7 @@ void ManagedObjectContext::p_mergeUpdated(const QList<ObjectID>& ids) {
             std::vector<SlotChange> changes;
             for (const AttributeDescription* a : object->entity()->attributes()) {
                 if (a->isTransient()) continue;
-                const QVariant& value = stored->m_attributes[static_cast<size_t>(a->slot())];
+                const QVariant& value = stored->p_attribute(a->slot());
                 // A property changed here and not saved keeps its value; its committed value follows the
                 // store.
                 if (record) {
@@ -1446,7 +1455,7 @@ void ManagedObjectContext::p_mergeUpdated(const QList<ObjectID>& ids) {
                         continue;
                     }
                 }
-                if (!sameValue(object->m_attributes[static_cast<size_t>(a->slot())], value))
+                if (!sameValue(object->p_attribute(a->slot()), value))
                     changes.push_back({SlotChange::SetAttribute, object, a, value});
             }
             for (const RelationshipDescription* r : object->entity()->relationships()) {

@@ -34,7 +34,7 @@ void ManagedObjectContext::p_indexObject(ManagedObject* object) {
     if (slot < 0) return;
     ValueIndex& index = m_valueIndexes[static_cast<size_t>(object->entity()->tableIndex())];
     if (!index.built) return;
-    const QVariant& value = object->m_attributes[static_cast<size_t>(slot)];
+    const QVariant& value = object->p_attribute(slot);
     if (value.isNull()) return;
     std::vector<ManagedObject*>& objects = index.objects[value.toString()];
     if (std::find(objects.begin(), objects.end(), object) == objects.end()) objects.push_back(object);
@@ -74,7 +74,7 @@ Result<QList<ManagedObject*>> ManagedObjectContext::objectsWithIndexedValue(cons
     if (candidates == m_valueIndexes[static_cast<size_t>(t)].objects.cend()) return found;
     for (ManagedObject* object : *candidates)
         if (!object->m_deleted && object->entity()->isKindOfEntity(entity) &&
-            object->m_attributes[static_cast<size_t>(attribute->slot())].toString() == value)
+            object->p_attribute(attribute->slot()).toString() == value)
             found.append(object);
     // Rows are read and keys given out in ascending order: this is the order of the table.
     std::sort(found.begin(), found.end(), [](const ManagedObject* a, const ManagedObject* b) {

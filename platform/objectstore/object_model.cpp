@@ -178,6 +178,7 @@ Status ObjectModel::p_read(const QByteArray& json) {
             entity->m_byName = parent->m_byName;
             entity->m_toOneCount = parent->m_toOneCount;
             entity->m_toManyCount = parent->m_toManyCount;
+            entity->m_transientAttributeCount = parent->m_transientAttributeCount;
         } else {
             entity->m_root = entity.get();
             entity->m_tableIndex = static_cast<int>(m_tables.size());
@@ -217,6 +218,11 @@ Status ObjectModel::p_read(const QByteArray& json) {
                         .arg(a.value(QLatin1String("name")).toString(), entity->m_name));
             attribute->m_defaultValue = defaultFromJson(*type, a.value(QLatin1String("default")));
             attribute->m_slot = static_cast<int>(entity->m_attributes.size());
+            if (attribute->m_slot >= EntityDescription::MaximumAttributeCount)
+                return modelError(QStringLiteral("entity \"%1\" has more than %2 attributes")
+                                      .arg(entity->m_name)
+                                      .arg(EntityDescription::MaximumAttributeCount));
+            if (attribute->m_transient) ++entity->m_transientAttributeCount;
             AttributeDescription* raw = attribute.get();
             if (Status s = addProperty(std::move(attribute), a); !s) return s;
             entity->m_attributes.append(raw);

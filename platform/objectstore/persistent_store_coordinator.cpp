@@ -647,6 +647,9 @@ Status PersistentStoreCoordinator::p_stepRows(sqlite3_stmt* statement, sqlite3* 
 
 void PersistentStoreCoordinator::p_readRow(sqlite3_stmt* statement, ManagedObject* object,
                                            const ForeignKey& foreignKey) const {
+    // The row's values are gathered first, so that the object takes room for those it holds only.
+    thread_local std::vector<std::pair<int, QVariant>> values;
+    values.clear();
     for (const PropertyDescription* property :
          m_entityColumns[static_cast<size_t>(object->entity()->index())]) {
         const int c = property->column() + 2;
@@ -657,9 +660,10 @@ void PersistentStoreCoordinator::p_readRow(sqlite3_stmt* statement, ManagedObjec
             foreignKey(object, property->asRelationship(), sqlite3_column_int64(statement, c));
             continue;
         }
-        object->m_attributes[static_cast<size_t>(attribute->slot())] =
-            storedAttributeValue(statement, c, attribute);
+        values.emplace_back(attribute->slot(), storedAttributeValue(statement, c, attribute));
     }
+    // Derived values are written as the object wakes.
+    object->p_adoptStoredValues(values, object->entity()->transientAttributeCount());
 }
 
 Result<QList<qint64>> PersistentStoreCoordinator::p_readJoinMembers(int join, bool ownerSide, qint64 key) {
@@ -758,9 +762,8 @@ Status PersistentStoreCoordinator::p_bindRow(sqlite3_stmt* statement, int firstI
             continue;
         }
         if (const AttributeDescription* attribute = property->asAttribute()) {
-            if (Status s =
-                    p_bindAttribute(statement, index++, attribute,
-                                    object->m_attributes[static_cast<size_t>(attribute->slot())], object);
+            if (Status s = p_bindAttribute(statement, index++, attribute,
+                                           object->p_attribute(attribute->slot()), object);
                 !s)
                 return s;
         } else {
