@@ -22,13 +22,23 @@ protected:
     TestTask* savedBareTask() {
         newTask(QStringLiteral("bare"));
         EXPECT_TRUE(context->save().ok());
+        readBack();
+        const auto tasks = context->execute(FetchRequest(QStringLiteral("Task")));
+        return tasks.ok() && tasks->size() == 1 ? dynamic_cast<TestTask*>(tasks->first()) : nullptr;
+    }
+
+    void readBack() {
         context.reset();
         coordinator.reset();
         coordinator = openCoordinator();
         context = std::make_unique<ManagedObjectContext>(coordinator.get());
         EXPECT_TRUE(context->loadAllObjects().ok());
-        const auto tasks = context->execute(FetchRequest(QStringLiteral("Task")));
-        return tasks.ok() && tasks->size() == 1 ? dynamic_cast<TestTask*>(tasks->first()) : nullptr;
+    }
+
+    void expectTheSameGraphReadBack() {
+        const std::string saved = graphSnapshot(*context);
+        readBack();
+        EXPECT_EQ(graphSnapshot(*context), saved);
     }
 
     static QVariantMap values(const ManagedObject* object) {
@@ -78,13 +88,7 @@ TEST_F(StoredValuesTest, ValuesGivenOneByOneKeepEveryEarlierValueAndSaveAndRollB
 
     for (const auto& [key, value] : newValues()) task->setValue(key, value);
     ASSERT_TRUE(context->save().ok());
-    const std::string saved = graphSnapshot(*context);
-    context.reset();
-    coordinator.reset();
-    coordinator = openCoordinator();
-    context = std::make_unique<ManagedObjectContext>(coordinator.get());
-    ASSERT_TRUE(context->loadAllObjects().ok());
-    EXPECT_EQ(graphSnapshot(*context), saved);
+    expectTheSameGraphReadBack();
 }
 
 TEST_F(StoredValuesTest, ClearingAValueTheObjectNeverHeldIsNoChange) {
@@ -99,13 +103,7 @@ TEST_F(StoredValuesTest, ClearingAValueTheObjectNeverHeldIsNoChange) {
     task->setValue(QStringLiteral("status"), QVariant());
     EXPECT_FALSE(task->value(QStringLiteral("status")).isValid());
     ASSERT_TRUE(context->save().ok());
-    const std::string saved = graphSnapshot(*context);
-    context.reset();
-    coordinator.reset();
-    coordinator = openCoordinator();
-    context = std::make_unique<ManagedObjectContext>(coordinator.get());
-    ASSERT_TRUE(context->loadAllObjects().ok());
-    EXPECT_EQ(graphSnapshot(*context), saved);
+    expectTheSameGraphReadBack();
 }
 
 TEST(StoredValuesModelTest, AnEntityHoldsAtMost32AttributesInheritedOnesIncluded) {
@@ -123,9 +121,10 @@ TEST(StoredValuesModelTest, AnEntityHoldsAtMost32AttributesInheritedOnesIncluded
             QJsonObject{{QStringLiteral("name"), QStringLiteral("B")},
                         {QStringLiteral("parent"), QStringLiteral("A")},
                         {QStringLiteral("attributes"), attributes(QStringLiteral("b"), childAttributes)}}};
-        return ObjectModel::fromJson(QJsonDocument(QJsonObject{{QStringLiteral("version"), QStringLiteral("1")},
-                                                               {QStringLiteral("entities"), entities}})
-                                         .toJson());
+        return ObjectModel::fromJson(
+            QJsonDocument(QJsonObject{{QStringLiteral("version"), QStringLiteral("1")},
+                                      {QStringLiteral("entities"), entities}})
+                .toJson());
     };
     EXPECT_TRUE(model(20, 12).ok());
     for (const auto& [parent, child] : {std::pair{33, 0}, std::pair{20, 13}}) {
