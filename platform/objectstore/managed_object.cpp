@@ -92,15 +92,21 @@ void ManagedObject::p_setAttribute(int slot, QVariant value) {
 }
 
 void ManagedObject::p_adoptStoredValues(std::span<std::pair<int, QVariant>> values, int spare) {
-    p_releaseValues();
-    const size_t capacity = std::min<size_t>(values.size() + static_cast<size_t>(spare),
-                                             static_cast<size_t>(m_entity->attributeSlotCount()));
-    if (capacity == 0) return;
-    const size_t bytes = sizeof(QVariant) * capacity;
-    void* memory = m_context->p_slotArena(bytes);
-    m_valuesOnHeap = memory == nullptr;
-    m_values = static_cast<QVariant*>(memory ? memory : ::operator new(bytes));
-    m_valueCapacity = static_cast<quint8>(capacity);
+    std::destroy_n(m_values, m_valueCount);
+    m_valueCount = 0;
+    m_valueIndex.fill(0);
+    // An object made outside a load has room for every value already; one made during a load gets a
+    // block sized for its row and for the values it writes as it wakes.
+    const size_t needed = std::min<size_t>(values.size() + static_cast<size_t>(spare),
+                                           static_cast<size_t>(m_entity->attributeSlotCount()));
+    if (needed > m_valueCapacity) {
+        if (m_valuesOnHeap) ::operator delete(static_cast<void*>(m_values));
+        const size_t bytes = sizeof(QVariant) * needed;
+        void* memory = m_context->p_slotArena(bytes);
+        m_valuesOnHeap = memory == nullptr;
+        m_values = static_cast<QVariant*>(memory ? memory : ::operator new(bytes));
+        m_valueCapacity = static_cast<quint8>(needed);
+    }
     for (auto& [slot, value] : values) {
         new (m_values + m_valueCount) QVariant(std::move(value));
         m_valueIndex[static_cast<size_t>(slot)] = ++m_valueCount;
