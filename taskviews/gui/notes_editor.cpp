@@ -118,7 +118,10 @@ constexpr qsizetype kMostSuggestionsShown = 8;
 }  // namespace
 
 TDNotesTextView::TDNotesTextView(QWidget* parent)
-    : QTextEdit(parent), m_attachments(new TDFileAttachmentObject(this)) {
+    : QTextEdit(parent), m_attachments(new TDFileAttachmentObject(this)), m_linkMarking(new QTimer(this)) {
+    m_linkMarking->setSingleShot(true);
+    m_linkMarking->setInterval(0);
+    connect(m_linkMarking, &QTimer::timeout, this, &TDNotesTextView::p_showLinks);
     document()->documentLayout()->registerHandler(TDFileAttachmentObjectType, m_attachments);
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
@@ -132,7 +135,7 @@ TDNotesTextView::TDNotesTextView(QWidget* parent)
     QPalette colors = palette();
     colors.setColor(QPalette::Text, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
     setPalette(colors);
-    connect(this, &QTextEdit::textChanged, this, &TDNotesTextView::p_showLinks);
+    connect(this, &QTextEdit::textChanged, m_linkMarking, qOverload<>(&QTimer::start));
     connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) {
                 if (key == kCheckSpellingKey) p_followSpellingSetting();

@@ -4,6 +4,7 @@
 #include "taskviews/gui/title_editor.h"
 
 #include <QTextEdit>
+#include <QTimer>
 
 class QMenu;
 
@@ -96,6 +97,8 @@ protected:
 private:
     void p_insertText(const QTextDocument& text);
     // Links are drawn blue and underlined over the text, not stored in it: the notes keep their formats.
+    // Marked once the document has finished changing: cursors made or freed while it changes (inside
+    // clear() or insertFragment()) corrupt its list of cursors.
     void p_showLinks();
     platform::Workspace* p_workspace() const;
     void p_followSpellingSetting();
@@ -110,4 +113,5 @@ private:
     std::unique_ptr<TDAlertPrompter> m_messageBoxPrompter;
     LeavingHandler m_leavingHandler;
     QString m_pressedLink;
+    QTimer* m_linkMarking;
 };

@@ -355,6 +355,8 @@ private:
     bool m_expandAllNotes = false;
     QTimer* m_collapseNotesTimer = nullptr;
     TDNotesTextView* m_notesEditor = nullptr;
+    // Places the notes editor once its document has finished a change, never from inside one.
+    QTimer* m_placeNotesEditorSoon = nullptr;
     QString m_editedNoteTaskUID;
     int m_notesEditorHeight = 0;
     const TDTask* m_grownTitleTask = nullptr;

@@ -132,7 +132,11 @@ void TDTasksView::editNoteInRow(const QModelIndex& index) {
         m_notesEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
         connect(m_notesEditor, &TDNotesTextView::editingFinished, this,
                 &TDTasksView::p_notesEditorDidEndEditing);
-        connect(m_notesEditor, &QTextEdit::textChanged, this, &TDTasksView::p_placeNotesEditor);
+        m_placeNotesEditorSoon = new QTimer(this);
+        m_placeNotesEditorSoon->setSingleShot(true);
+        m_placeNotesEditorSoon->setInterval(0);
+        connect(m_placeNotesEditorSoon, &QTimer::timeout, this, &TDTasksView::p_placeNotesEditor);
+        connect(m_notesEditor, &QTextEdit::textChanged, m_placeNotesEditorSoon, qOverload<>(&QTimer::start));
         // Up, Down and Backspace at the note's edges move editing to a title.
         m_notesEditor->setLeavingHandler([this](TDEditorCommand command) {
             TDLibrary* library = m_controller.library();

@@ -447,3 +447,21 @@ TEST_F(OutlineNoteEditingTest, AnUnchangedNoteRecordsNothingAndAClickAwayKeepsIt
 }
 
 }  // namespace
+
+// A note with links shown in place of another one with links, as a card shows the next task: the
+// editor's cursors stay whole and typing afterwards reaches the text.
+TEST_F(NotesEditorTest, ANoteWithLinksReplacesAnotherWithoutHarmingTheEditor) {
+    const QString first = QStringLiteral("Plan at https://example.org/plan\nmail ann@example.org");
+    const QString second = QStringLiteral("See www.example.com\nor bob@example.org");
+    for (int round = 0; round < 3; ++round) {
+        editor->setAttributedString(linkifiedString(QTextDocument(first)).get());
+        QCoreApplication::processEvents();
+        editor->setAttributedString(linkifiedString(QTextDocument(second)).get());
+        QCoreApplication::processEvents();
+    }
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText(QStringLiteral(" today"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->toPlainText(), second + QStringLiteral(" today"));
+    EXPECT_EQ(editor->extraSelections().size(), 2);
+}
