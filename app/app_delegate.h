@@ -33,6 +33,9 @@ struct TDLaunchOptions {
     bool chooseLibrary = false;
     // Whether either Alt key is held; asked anew at each attempt to open a library. None: never held.
     std::function<bool()> isAltKeyHeld;
+    // Set when the last run ended without quitting (it left its crash marker): the log that run wrote,
+    // empty when it wrote none. The person is told once the main window is up.
+    std::optional<QString> crashedRunLog;
 };
 
 // The answer to a request to quit.

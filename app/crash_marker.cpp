@@ -1,6 +1,7 @@
 #include "app/crash_marker.h"
 
 #include "foundation/log_files.h"
+#include "language/localized_string.h"
 #include "platform/base/log.h"
 
 #include <QCoreApplication>
@@ -53,4 +54,23 @@ void TDCrashMarker::noteCleanQuit() {
 
 QString TDCrashMarker::defaultPath() {
     return QDir(logFolderPath()).filePath(QStringLiteral("running"));
+}
+
+TDAlert TDCrashNoticeAlert(const QString& logPath, bool canContactSupport) {
+    TDAlert notice;
+    notice.messageText = TDLocalizedString("Ordello quit unexpectedly");
+    notice.informativeText =
+        TDLocalizedString("Changes made in the last few seconds before it quit may be missing.");
+    if (canContactSupport) {
+        notice.informativeText +=
+            QLatin1Char(' ') +
+            TDLocalizedString("You can tell us what happened; the log of that run goes with it.");
+        notice.buttons = {TDLocalizedString("Contact Support…"), TDLocalizedString("Dismiss")};
+    } else {
+        if (!logPath.isEmpty())
+            notice.informativeText +=
+                QLatin1Char(' ') + TDLocalizedString("The log of that run is at \"%1\".").arg(logPath);
+        notice.buttons = {TDLocalizedString("Dismiss")};
+    }
+    return notice;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/alert.h"
+
 #include <QString>
 
 // A file that exists while the program runs: written at start, removed at a clean quit. Finding it at
@@ -22,3 +24,8 @@ private:
     QString m_path;
     bool m_written = false;
 };
+
+// What the start after a crash tells the person: that Ordello quit unexpectedly and the changes of its
+// last few seconds may be missing. With a support address the first button opens Contact Support with
+// `logPath` attached; without one the text says where that log is. The last button dismisses it.
+TDAlert TDCrashNoticeAlert(const QString& logPath, bool canContactSupport);

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     instanceService.logUnclaimed();
     std::srand(QRandomGenerator::system()->generate());
     TDCrashMarker crashMarker(TDCrashMarker::defaultPath());
-    crashMarker.noteStart(previousLog);
+    const bool crashed = crashMarker.noteStart(previousLog);
 
     TDOrdelloComposition ordello;
     TDDesktopRequests& requests = ordello.requests();
@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
 
     TDLaunchOptions options;
     options.chooseLibrary = parser.isSet(chooseLibraryOption);
+    if (crashed) options.crashedRunLog = previousLog;
     options.isAltKeyHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
     int status = 0;
     if (const std::optional<int> ended = ordello.launch(options))

@@ -78,6 +78,8 @@ TDSupportForm TDSupportRequestSender::formWithAttachments(const TDSupportRequest
     }
     if (choices.sendApplicationLog)
         attachFile(form, choices.logPath, QStringLiteral("logFile"), QStringLiteral("log.txt"));
+    for (const QString& path : choices.additionalPaths)
+        attachFile(form, path, QStringLiteral("additionalFile"), QFileInfo(path).fileName());
     return form;
 }
 

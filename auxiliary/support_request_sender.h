@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
+#include <QStringList>
 #include <QUrl>
 
 // What the person chose to send besides the form's text.
@@ -18,6 +19,9 @@ struct TDSupportRequestChoices {
     QString preferencesPath;
     QString logPath;
     QString libraryPath;
+    // Files the window was opened with (the log of a run that quit unexpectedly), sent after the log
+    // under their own names.
+    QStringList additionalPaths;
 };
 
 // Sends support requests: on a thread of its own it gathers the attachments, packs the library, builds

@@ -1,5 +1,6 @@
 #include "app/gui/ordello_composition.h"
 
+#include "app/crash_marker.h"
 #include "app/desktop_requests.h"
 #include "app/gui/application_menus.h"
 #include "app/gui/file_dialog_library_chooser.h"
@@ -22,6 +23,7 @@
 #include "auxiliary/gui/timer_status_item.h"
 #include "auxiliary/gui/timer_window.h"
 #include "auxiliary/quick_entry_window_controller.h"
+#include "auxiliary/support_request.h"
 #include "auxiliary/timer_window_controller.h"
 #include "auxiliary/url_handler.h"
 #include "foundation/date_change_notifier.h"
@@ -231,11 +233,21 @@ void TDOrdelloComposition::p_makeTheTimer() {
     addItems(m_mainWindow->menuBar());
 }
 
-void TDOrdelloComposition::p_showSupport() {
+void TDOrdelloComposition::p_showSupport(const QList<TDAdditionalAttachment>& additional) {
     TDSupportWindow::sharedWindow(
         {platform::UserDefaults::standard(), *m_prompter,
          [this] { return m_manager->library() ? m_manager->libraryPath() : QString(); }})
-        .open();
+        .open(additional);
+}
+
+// The window's own log box sends the newest log, which is this run's: the crashed run's goes beside it.
+void TDOrdelloComposition::p_tellOfCrash(const QString& logPath) {
+    const bool canContactSupport = TDSupportEndpoint(platform::UserDefaults::standard()).isValid();
+    const int answer = m_prompter->runModal(TDCrashNoticeAlert(logPath, canContactSupport));
+    if (!canContactSupport || answer != 0) return;
+    QList<TDAdditionalAttachment> additional;
+    if (!logPath.isEmpty()) additional.append({logPath, tr("Log of the run that quit")});
+    p_showSupport(additional);
 }
 
 void TDOrdelloComposition::p_watchTheNetwork() {
@@ -256,6 +268,8 @@ std::optional<int> TDOrdelloComposition::launch(const TDLaunchOptions& options) 
     TDDateChangeNotifier::shared().start();
     // Inside the event loop: what waited may switch the library, or end the program.
     QTimer::singleShot(0, m_requests.get(), &TDDesktopRequests::launchDidFinish);
+    if (options.crashedRunLog)
+        QTimer::singleShot(0, this, [this, log = *options.crashedRunLog] { p_tellOfCrash(log); });
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_delegate.h"
+#include "auxiliary/gui/support_window.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -103,7 +104,8 @@ private:
     void p_watchTheNetwork();
     void p_showPreferences();
     void p_makeTheTimer();
-    void p_showSupport();
+    void p_showSupport(const QList<TDAdditionalAttachment>& additional = {});
+    void p_tellOfCrash(const QString& logPath);
     TDQuickEntryWindow* p_quickEntry();
 
     // In the order of their making; they go in reverse, the library manager last.

@@ -21,6 +21,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<TDSupportWindow> sharedInstance;
@@ -46,6 +48,7 @@ TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
       m_preferencesFile(new QCheckBox(tr("Preferences file"), this)),
       m_applicationLog(new QCheckBox(tr("Log file"), this)),
       m_library(new QCheckBox(tr("Library"), this)),
+      m_attachmentBoxes(new QHBoxLayout),
       m_send(new QPushButton(tr("Send"), this)) {
     setWindowTitle(tr("Contact Support"));
     setWindowFlag(Qt::Window);
@@ -72,10 +75,9 @@ TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
     auto* form = new QFormLayout;
     form->addRow(tr("Your email:"), m_replyTo);
     form->addRow(tr("Subject:"), m_subject);
-    auto* attachments = new QHBoxLayout;
     for (QCheckBox* box : {m_systemInformation, m_preferencesFile, m_applicationLog, m_library})
-        attachments->addWidget(box);
-    attachments->addStretch(1);
+        m_attachmentBoxes->addWidget(box);
+    m_attachmentBoxes->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_send);
@@ -83,7 +85,7 @@ TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
     layout->addLayout(form);
     layout->addWidget(m_body, 1);
     layout->addWidget(new QLabel(tr("Attach:"), this));
-    layout->addLayout(attachments);
+    layout->addLayout(m_attachmentBoxes);
     layout->addLayout(buttons);
     resize(560, 420);
 }
@@ -106,7 +108,17 @@ void TDSupportWindow::releaseSharedWindow() {
     delete sharedInstance.data();
 }
 
-void TDSupportWindow::open() {
+void TDSupportWindow::open(const QList<TDAdditionalAttachment>& additional) {
+    for (const TDAdditionalAttachment& attachment : additional) {
+        const bool offered = std::any_of(m_additional.cbegin(), m_additional.cend(),
+                                         [&](const auto& box) { return box.first == attachment.path; });
+        if (offered) continue;
+        auto* box = new QCheckBox(attachment.label, this);
+        box->setChecked(true);
+        box->setToolTip(attachment.path);
+        m_attachmentBoxes->insertWidget(m_attachmentBoxes->count() - 1, box);
+        m_additional.append({attachment.path, box});
+    }
     if (!isVisible()) {
         if (m_replyTo->text().isEmpty()) m_replyTo->setText(m_context.defaults.string(TDSupportReplyToKey));
         QRect frame = frameGeometry();
@@ -163,6 +175,8 @@ void TDSupportWindow::send() {
     choices.anonymizeLibrary = m_anonymizeLibrary;
     choices.preferencesPath = m_context.defaults.filePath();
     choices.logPath = latestLogFilePath();
+    for (const auto& [path, box] : m_additional)
+        if (box->isChecked()) choices.additionalPaths << path;
     choices.libraryPath = m_context.libraryPath ? m_context.libraryPath() : QString();
     m_context.defaults.synchronize();
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressDialog;
@@ -26,6 +29,12 @@ struct TDSupportWindowContext {
     std::function<QString()> libraryPath;
 };
 
+// A file offered beside the usual attachments, ticked, in a box of its own with this label.
+struct TDAdditionalAttachment {
+    QString path;
+    QString label;
+};
+
 // The support request window: the reply-to address (remembered in the settings), a subject, the message
 // and what to attach, sent as one upload behind a progress dialog; "Message Sent" closes it, a failure
 // leaves the form as it was. Without a configured endpoint nothing leaves the machine.
@@ -40,8 +49,9 @@ public:
     static bool hasSharedWindow();
     static void releaseSharedWindow();
 
-    // Centres the window and shows it, the reply-to address taken from the settings.
-    void open();
+    // Centres the window and shows it, the reply-to address taken from the settings, with a box for each
+    // additional attachment it does not offer yet.
+    void open(const QList<TDAdditionalAttachment>& additional = {});
     // Checks the address and sends; see the class comment.
     void send();
     // Ticking the library asks whether to anonymise it.
@@ -74,6 +84,8 @@ private:
     QCheckBox* m_preferencesFile;
     QCheckBox* m_applicationLog;
     QCheckBox* m_library;
+    QHBoxLayout* m_attachmentBoxes;
+    QList<std::pair<QString, QCheckBox*>> m_additional;
     QPushButton* m_send;
     QProgressDialog* m_progress = nullptr;
     bool m_anonymizeLibrary = false;

@@ -1,11 +1,13 @@
 #include "tests/scenarios/scenario_test.h"
 
+#include "app/crash_marker.h"
 #include "app/gui/groups_view.h"
 #include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
 #include "app/gui/source_list_pane.h"
 #include "app/source_list_model.h"
 #include "foundation/application_delegate.h"
+#include "foundation/log_files.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
@@ -135,7 +137,11 @@ void ScenarioTest::launch() {
             if (main && notification.sender == main) ++m_saves;
         });
 
-    const std::optional<int> ended = m_ordello->launch(TDLaunchOptions{});
+    TDLaunchOptions options;
+    const QString previousLog = latestLogFilePath();
+    m_crashMarker = std::make_unique<TDCrashMarker>(TDCrashMarker::defaultPath());
+    if (m_crashMarker->noteStart(previousLog)) options.crashedRunLog = previousLog;
+    const std::optional<int> ended = m_ordello->launch(options);
     ASSERT_FALSE(ended) << "the launch ended with status " << *ended << " after " << prompter.shown.size()
                         << " alerts";
     TDMainWindow& main = window();
@@ -153,6 +159,7 @@ std::optional<int> ScenarioTest::quit() {
         [this] { return m_exitStatus.has_value() || !m_ordello->delegate().isTerminating(); },
         kSaveWaitMilliseconds);
     if (m_exitStatus) {
+        m_crashMarker->noteCleanQuit();
         m_saveWatcher.reset();
         m_ordello.reset();
         desktopHotKeys = nullptr;

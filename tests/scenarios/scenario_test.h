@@ -27,6 +27,8 @@
 // - A question Ordello asks goes to `prompter`, which answers from its script (the first button once
 //   it runs out) and keeps what it was shown; links and files it opens go to `workspace`.
 // - quit() runs the whole quit sequence; storedLibrary() still reads the package afterwards.
+// - Like main, launch() notes the start in the crash marker of the temporary HOME and a clean quit()
+//   removes it; a marker left in place before launch() is a run that crashed.
 // - screenshot(name) writes build/screenshots/<name>.png of the window with its open pop-ups.
 
 #include "app/library_location_chooser.h"
@@ -53,6 +55,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 class QModelIndex;
 class QWidget;
+class TDCrashMarker;
 class TDLibrary;
 class TDMainWindow;
 class TDOrdelloComposition;
@@ -168,6 +171,7 @@ private:
     void keepWindowActiveUnderMenu();
 
     QByteArray m_previousTemporaryFolder;
+    std::unique_ptr<TDCrashMarker> m_crashMarker;
     std::unique_ptr<TDOrdelloComposition> m_ordello;
     std::unique_ptr<QObject> m_saveWatcher;
     std::atomic<int> m_saves{0};
