@@ -23,7 +23,6 @@ TDSpellingService::TDSpellingService(QString language, QObject* parent)
     : QObject(parent), m_language(std::move(language)), m_thread(new QThread(this)), m_worker(new QObject) {
     m_thread->setObjectName(QStringLiteral("Spelling"));
     m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start(QThread::LowPriority);
 }
 
@@ -32,6 +31,8 @@ TDSpellingService::~TDSpellingService() {
         m_worker, [this] { m_workerChecker.reset(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
+    // A deleteLater posted as the thread finishes never runs: its event loop has already ended.
+    delete m_worker;
 }
 
 platform::SpellChecker* TDSpellingService::p_checker() {
