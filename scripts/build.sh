@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures build/ and builds every target.
+# Installs what is missing, configures one of the presets of CMakePresets.json and builds it.
+# Usage: scripts/build.sh [preset, default "release"]: "release" is the optimized program in build-release/
+# (scripts/run.sh), "sanitized" the tests, scenarios and fuzz targets under the address and
+# undefined-behaviour sanitizers in build/ (scripts/test.sh), "bench" the optimized benchmarks in
+# build-bench/ (scripts/bench.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+preset=${1:-release}
 "$root/scripts/deps.sh"
-jobs=$(nproc)
-# Line tables only: backtraces keep their file and line while the build stays a few GiB, not nine.
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
-cmake --build "$root/build" -j "$jobs"
+cd "$root"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Ordello, checks the formatting, runs every test (the layer check among them), runs each test
-# executable once whole, then runs each fuzz target a fixed, repeatable number of times (scripts/fuzz.sh).
-# Each phase says how long it took. The exit code is non-zero when the formatting, the tests (either way)
-# or the fuzzing fail.
+# Builds Ordello's tests, scenarios and fuzz targets once, with clang under the address and
+# undefined-behaviour sanitizers (build/, the "sanitized" preset), checks the formatting, runs every test
+# (the layer check among them), runs each test executable once whole, then runs each fuzz target a fixed,
+# repeatable number of times (scripts/fuzz.sh). A sanitizer's report fails the test it came from. Each
+# phase says how long it took. The exit code is non-zero when the formatting, the tests (either way) or
+# the fuzzing fail.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
@@ -10,7 +12,13 @@ phase() {
     echo "test.sh: $1 took $((SECONDS - started)) s"
     started=$SECONDS
 }
-"$root/scripts/build.sh"
+# Every report ends the process with a failure; leaks of Qt and the system libraries that are not
+# Ordello's are named, each with its reason, in the suppression file.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+echo "test.sh: sanitizers: address, leak and undefined behaviour (clang-14, the \"sanitized\" preset)"
+"$root/scripts/build.sh" sanitized
 phase build
 format=0
 "$root/scripts/format.sh" --check || format=$?
@@ -34,14 +42,14 @@ if [ "$tests" -ne 0 ] && [ -s "$root/build/Testing/Temporary/LastTestsFailed.log
     echo "test.sh: failed tests:"
     sed 's/^/  /' "$root/build/Testing/Temporary/LastTestsFailed.log"
     echo "test.sh: what they reported:"
-    grep -h -A 6 -E ': Failure$|Test timeout|Exception:|Segmentation|Subprocess aborted' \
+    grep -h -A 6 -E ': Failure$|Test timeout|Exception:|Segmentation|Subprocess aborted|ERROR: (Address|Leak)Sanitizer|runtime error:' \
         "$root"/build/Testing/Temporary/LastTest*.log | head -60 | sed 's/^/  /'
 fi
 if [ "$whole" -ne 0 ]; then
     for log in "$root"/build/tests/*.whole.log; do
         [ -e "$log" ] || continue
         echo "test.sh: $(basename "$log" .whole.log) failed when run whole; the end of its output:"
-        grep -E '^\[  FAILED  \]|Failure|error:' "$log" | head -20 | sed 's/^/  /'
+        grep -E '^\[  FAILED  \]|Failure|error:|Sanitizer' "$log" | head -20 | sed 's/^/  /'
         tail -n 15 "$log" | sed 's/^/  /'
     done
 fi

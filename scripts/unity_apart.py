@@ -66,9 +66,9 @@ def excluded_sources():
 
 
 def all_sources():
-    skipped = {"build", "build-fuzz", "fuzz", ".git"}
+    skipped = {"fuzz", ".git"}
     for folder, subfolders, files in os.walk(ROOT):
-        subfolders[:] = [s for s in subfolders if s not in skipped and not s.startswith(".")]
+        subfolders[:] = [s for s in subfolders if s not in skipped and not s.startswith((".", "build"))]
         for name in files:
             if name.endswith(".cpp"):
                 yield os.path.relpath(os.path.join(folder, name), ROOT)
