@@ -52,7 +52,9 @@ private:
     bool p_selectAllOnClick(QEvent* event);
 
     QList<QLineEdit*> m_fields;
-    QPointer<QLineEdit> m_editedField;
+    // One of m_fields, whose destruction clears it. A plain pointer: a guarded one would be cast back
+    // to a line edit while the field is already down to a plain widget in its destructor.
+    QLineEdit* m_editedField = nullptr;
     QPointer<TDRaisedTextShadowView> m_shadowView;
     // The focus came with a click that is not over yet: that click selects everything.
     bool m_focusedByClick = false;
