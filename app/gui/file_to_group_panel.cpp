@@ -196,7 +196,9 @@ QStringList TDFileToGroupPanel::completionsForString(TDAbbreviationCompleteField
 }
 
 bool TDFileToGroupPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (m_content && watched == m_content->searchField() && event->type() == QEvent::KeyPress) {
+    // The event's type first: the content view is asked only outside its destructor, where its field
+    // still sends events as it goes.
+    if (event->type() == QEvent::KeyPress && m_content && watched == m_content->searchField()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             p_cycle(key == Qt::Key_Up);
