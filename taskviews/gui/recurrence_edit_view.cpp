@@ -164,6 +164,7 @@ TDRecurrenceEditView::~TDRecurrenceEditView() {
     for (QLineEdit* field : {m_ruleField, m_nextStartDateField, m_endAfterOccurrencesField, m_endDateField,
                              m_startDueGapDaysField})
         field->disconnect(this);
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 TDRecurrenceEditView* TDRecurrenceEditView::showInBalloon(TDBalloonPanel& balloon,

@@ -9,7 +9,12 @@ TDTasksWindow::TDTasksWindow(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
 }
 
-TDTasksWindow::~TDTasksWindow() = default;
+// QWidget's destructor closes the window, which moves the focus: by then this is no longer a tasks
+// window and must not hear of it.
+TDTasksWindow::~TDTasksWindow() {
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+}
 
 bool TDTasksWindow::makeFirstResponder(QWidget* responder) {
     QWidget* old = focusWidget();
