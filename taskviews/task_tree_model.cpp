@@ -5,6 +5,8 @@
 #include "model/task.h"
 #include "taskviews/tasks_controller.h"
 
+#include <QPointer>
+
 #include <unordered_map>
 
 // A row whose children were asked for: where they come from, and the nodes of those children that
@@ -14,8 +16,9 @@ struct TDTaskTreeModel::Node {
     Node* parent = nullptr;
     bool prepared = false;
     // The rows below: a task's subtasks, a section's tasks, or the top tasks when not grouping, after
-    // `offset` rows of other kinds (the header row).
-    TDOrderedCollection* collection = nullptr;
+    // `offset` rows of other kinds (the header row). Guarded: a deleted task's collection goes with it
+    // while its node may still be asked, until the rows above it are told.
+    QPointer<TDOrderedCollection> collection;
     qsizetype offset = 0;
     TDGroupingFooter* footer = nullptr;
     // The context of the connections to the collection: they end with it. (Ending them one by one would
