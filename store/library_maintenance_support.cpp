@@ -19,8 +19,10 @@ QList<platform::ManagedObject*> fetch(TDLibrary* library, const QString& entityN
     return fetched ? *fetched : QList<platform::ManagedObject*>();
 }
 
+// One argument that is itself the list: braces around a lone list would copy it instead on some
+// compilers, and "IN %@" would then see "C" alone.
 QVariantList finishedStatuses() {
-    return {QVariantList{QStringLiteral("C"), QStringLiteral("X")}};
+    return QVariantList{QVariant(QVariantList{QStringLiteral("C"), QStringLiteral("X")})};
 }
 
 qsizetype duplicateUIDCount(const QList<platform::ManagedObject*>& objects) {
