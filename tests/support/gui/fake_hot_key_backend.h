@@ -24,11 +24,13 @@ public:
     QString name() const override { return QStringLiteral("fake"); }
 
     // Presses (and releases) the combination as a person would; false when nothing holds it.
+    // The grab is looked up before the press: what the press does may change the grabs.
     bool press(const platform::PTKeyCombo& combo, quint32 timestamp = 0) const {
         for (auto it = grabs.cbegin(); it != grabs.cend(); ++it)
             if (it.value().combo == combo) {
-                deliver(it.key(), true, timestamp);
-                deliver(it.key(), false, timestamp);
+                const quint64 number = it.key();
+                deliver(number, true, timestamp);
+                deliver(number, false, timestamp);
                 return true;
             }
         return false;
