@@ -69,7 +69,7 @@ protected:
                 task.setObject(QStringLiteral("notes"), notes);
                 task.setValue(QStringLiteral("notesUID"), notes->uid());
                 notes->setString(QStringLiteral("Read the plan & call"));
-                notes->setWebArchiveData(QByteArray("<html>attachment \x01\xff</html>", 28));
+                notes->setWebArchiveData(QByteArrayLiteral("<html>attachment \x01\xff</html>"));
             }
             if (i == 6) {
                 auto* recurrence =

@@ -145,7 +145,7 @@ TEST(XmlPropertyListTextTest, ValuesReadAsTheStreamWriterWritesThem) {
         0.1,
         1.0,
         -1e300,
-        QByteArray("\x00\x01binary\xff", 10),
+        QByteArray("\x00\x01" "binary\xff", 9),
         QByteArray(),
         QVariantMap(),
         QVariantList(),
