@@ -176,7 +176,8 @@ protected:
 
     QStringList titlesOnTheServer() const {
         QStringList titles;
-        for (const auto& entity : server.store(kUser).entries())
+        const synctest::SyncRecordStore stored = server.store(kUser);
+        for (const auto& entity : stored.entries())
             for (const auto& entry : entity) {
                 const QString title = entry.record.value(QStringLiteral("contents"))
                                           .toObject()
@@ -250,7 +251,8 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     const int signInTop = topOfShownText(*pane);
     signInByKeys(*pane, kPassword);
 
-    TDFullSyncWindow* fullSync = nullptr;
+    // Closing deletes the window.
+    QPointer<TDFullSyncWindow> fullSync;
     ASSERT_TRUE(testsupport::spinUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* window = qobject_cast<TDFullSyncWindow*>(top); window && window->isVisible())
@@ -263,7 +265,7 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     EXPECT_TRUE(fullSync->isAncestorOf(focusedWidget()) || focusedWidget() == fullSync)
         << "the finished window takes the keyboard; focus: " << focusedWidgetName().toStdString();
     press(Qt::Key_Return);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return !fullSync->isVisible(); })) << "Return closes it";
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !fullSync || !fullSync->isVisible(); })) << "Return closes it";
     // The window manager gives the activation back to the window under it; the offscreen platform does not.
     if (!QApplication::activeWindow() && preferencesWindow()) preferencesWindow()->activateWindow();
     settle();
