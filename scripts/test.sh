@@ -12,11 +12,12 @@ phase() {
     echo "test.sh: $1 took $((SECONDS - started)) s"
     started=$SECONDS
 }
-# Every report ends the process with a failure; leaks of Qt and the system libraries that are not
-# Ordello's are named, each with its reason, in the suppression file.
+# Every report ends the process with a failure; what is not Ordello's (leaks of Qt and the system
+# libraries, undefined behaviour inside Qt's headers) is named, each with its reason, in the suppression
+# files.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 echo "test.sh: sanitizers: address, leak and undefined behaviour (clang-14, the \"sanitized\" preset)"
 "$root/scripts/build.sh" sanitized
 phase build
