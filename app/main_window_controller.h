@@ -98,6 +98,8 @@ public:
     void selectGroup(TDGroup* group) override;
     void tasksControllerDidEnableTaskFilter(bool enabled) override;
     void tasksModeDidChange(int mode) override { Q_EMIT tasksModeChanged(mode); }
+    bool isQuickEntry() const override { return false; }
+    bool selectTabForGroup(TDGroup* group) override { return group && m_tabs.selectTabWithGroup(group); }
     void updateToolbarLayout() override { Q_EMIT toolbarLayoutNeedsUpdate(); }
     void showFileToGroupWindow(const QList<TDTask*>& tasks, int mode) override {
         if (m_fileToGroupHandler) m_fileToGroupHandler(tasks, mode);

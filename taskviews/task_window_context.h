@@ -29,14 +29,14 @@ public:
     // The toolbar follows the presentation mode (0 outline, 1 cards).
     virtual void tasksModeDidChange(int mode) = 0;
     // The quick-entry window refuses filing and timing.
-    virtual bool isQuickEntry() const { return false; }
-    // Selects the first tab that shows the group; false when no tab does.
-    virtual bool selectTabForGroup(TDGroup*) { return false; }
-    // Adds a tab for the group and selects it.
-    virtual void addTabWithGroup(TDGroup*) {}
-    // The toolbar's controls lie over the outline's columns.
-    virtual void updateToolbarLayout() {}
+    virtual bool isQuickEntry() const = 0;
+    // Selects a tab that shows the group; false when no tab does (or the window has no tabs).
+    virtual bool selectTabForGroup(TDGroup* group) = 0;
+    // Adds a tab for the group at the end, without selecting it; a window without tabs ignores it.
+    virtual void addTabWithGroup(TDGroup* group) = 0;
+    // The toolbar's controls lie over the outline's columns: they follow a change of the columns.
+    virtual void updateToolbarLayout() = 0;
     // Opens the panel that files the tasks into another list, under the selected row or card (mode 0
     // outline, 1 cards). The quick-entry window refuses the command before it comes here.
-    virtual void showFileToGroupWindow(const QList<TDTask*>&, int) {}
+    virtual void showFileToGroupWindow(const QList<TDTask*>& tasks, int mode) = 0;
 };

@@ -299,7 +299,11 @@ void TDTasksController::revealInList() {
         p_beep();
         return;
     }
-    if (!m_window->selectTabForGroup(list)) m_window->addTabWithGroup(list);
+    // One tab per group: the first that shows the list, or a new one.
+    if (!m_window->selectTabForGroup(list)) {
+        m_window->addTabWithGroup(list);
+        m_window->selectTabForGroup(list);
+    }
     setMode(0);
     if (m_group != list) setGroup(list);
     if (TDTaskPresentation* shown = presentation()) shown->selectItems({TDTaskRowItem::task(task)}, true);

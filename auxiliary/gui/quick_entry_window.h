@@ -70,6 +70,11 @@ public:
     void tasksControllerDidEnableTaskFilter(bool enabled) override;
     void tasksModeDidChange(int mode) override;
     bool isQuickEntry() const override { return true; }
+    // The panel has no tabs, no toolbar and files its own way.
+    bool selectTabForGroup(TDGroup*) override { return false; }
+    void addTabWithGroup(TDGroup*) override {}
+    void updateToolbarLayout() override {}
+    void showFileToGroupWindow(const QList<TDTask*>&, int) override {}
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 #include "app/command_bar_state.h"
 #include "app/goto_controller.h"
 #include "tests/app/groups_controller_fixture.h"
+#include "tests/taskviews/tasks_controller_fixture.h"
 
 namespace apptest {
 namespace {
@@ -24,7 +25,7 @@ protected:
         GroupsControllerTest::SetUp();
         work = list(QStringLiteral("Work"));
         home = list(QStringLiteral("Home"));
-        addTask(work, QStringLiteral("Write report"));
+        report = addTask(work, QStringLiteral("Write report"));
         addTask(home, QStringLiteral("Water plants"));
         processChanges();
         makeController();
@@ -49,6 +50,7 @@ protected:
 
     TDList* work = nullptr;
     TDList* home = nullptr;
+    TDTask* report = nullptr;
     FakeMainWindow view;
     std::unique_ptr<TDGroupTabs> tabs;
     std::unique_ptr<TDMainWindowController> controller;
@@ -128,6 +130,28 @@ TEST_F(MainWindowControllerTest, SelectingATabClosesGotoSoEachTabKeepsItsGroup) 
     controller->selectPreviousTab();
     EXPECT_EQ(tasks->group(), work);
     controller->setCommandBar(nullptr);
+}
+
+// Reveal in List from a tag's tab, twice: the list's tab is made once and selected each time, and the
+// tag keeps its own tab.
+TEST_F(MainWindowControllerTest, RevealInListFromATagTabKeepsOneTabPerGroupAndSelectsIt) {
+    TDTag* urgent = tag(QStringLiteral("urgent"));
+    report->addTagsObject(urgent);
+    processChanges();
+    taskviewstest::FakePresentation outline;
+    tasks->setPresentation(&outline);
+    ASSERT_TRUE(groups->selectGroup(urgent));
+    for (int round = 0; round < 2; ++round) {
+        tasks->setSelection({report});
+        tasks->revealInList();
+        EXPECT_EQ(tabTitles(), (QStringList{QStringLiteral("urgent"), QStringLiteral("Work")}));
+        EXPECT_EQ(tabs->selectedTabIndex(), 1);
+        EXPECT_EQ(tasks->group(), work);
+        EXPECT_EQ(tasks->selection(), QList<TDTask*>{report});
+        controller->selectPreviousTab();
+        ASSERT_EQ(tasks->group(), urgent);
+    }
+    tasks->setPresentation(nullptr);
 }
 
 TEST_F(MainWindowControllerTest, ClosingTheLastTabClosesTheWindow) {

@@ -27,7 +27,8 @@ protected:
     // What a run that crashed leaves: its log, and its marker naming a process that is gone.
     QString leaveCrashedRun() {
         QDir().mkpath(logFolderPath());
-        const QString log = QDir(logFolderPath()).filePath(logFileNamePrefix() + QStringLiteral("2026-12-08.log"));
+        const QString log =
+            QDir(logFolderPath()).filePath(logFileNamePrefix() + QStringLiteral("2026-12-08.log"));
         QFile written(log);
         EXPECT_TRUE(written.open(QIODevice::WriteOnly));
         written.write("INFO Starting\n");

@@ -265,7 +265,8 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     EXPECT_TRUE(fullSync->isAncestorOf(focusedWidget()) || focusedWidget() == fullSync)
         << "the finished window takes the keyboard; focus: " << focusedWidgetName().toStdString();
     press(Qt::Key_Return);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return !fullSync || !fullSync->isVisible(); })) << "Return closes it";
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !fullSync || !fullSync->isVisible(); }))
+        << "Return closes it";
     // The window manager gives the activation back to the window under it; the offscreen platform does not.
     if (!QApplication::activeWindow() && preferencesWindow()) preferencesWindow()->activateWindow();
     settle();

@@ -117,10 +117,8 @@ public:
         selectedTab = group;
         return true;
     }
-    void addTabWithGroup(TDGroup* group) override {
-        tabs << group;
-        selectedTab = group;
-    }
+    void addTabWithGroup(TDGroup* group) override { tabs << group; }
+    void updateToolbarLayout() override {}
     bool isQuickEntry() const override { return quickEntry; }
     void showFileToGroupWindow(const QList<TDTask*>& tasks, int mode) override {
         filed << tasks;

@@ -203,6 +203,9 @@ public:
     void tasksControllerDidEnableTaskFilter(bool) override {}
     void tasksModeDidChange(int) override {}
     bool isQuickEntry() const override { return quickEntry; }
+    bool selectTabForGroup(TDGroup*) override { return false; }
+    void addTabWithGroup(TDGroup*) override {}
+    void updateToolbarLayout() override {}
     void showFileToGroupWindow(const QList<TDTask*>& tasks, int) override { filed << tasks; }
 
     QList<QList<TDTask*>> filed;

@@ -145,7 +145,9 @@ TEST(XmlPropertyListTextTest, ValuesReadAsTheStreamWriterWritesThem) {
         0.1,
         1.0,
         -1e300,
-        QByteArray("\x00\x01" "binary\xff", 9),
+        QByteArray("\x00\x01"
+                   "binary\xff",
+                   9),
         QByteArray(),
         QVariantMap(),
         QVariantList(),
