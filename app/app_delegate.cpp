@@ -5,7 +5,6 @@
 #include "app/help_pages.h"
 #include "app/library_location_chooser.h"
 #include "app/main_window_host.h"
-#include "app/sync_control.h"
 #include "foundation/alert.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/timing.h"
@@ -30,6 +29,7 @@
 #include "store/standard_library_migration_delegate.h"
 #include "sync/corvane_errors.h"
 #include "sync/corvane_sync_operation.h"
+#include "sync/sync_control.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -23,10 +23,6 @@ class TDStandardLibraryMigrationDelegate;
 class TDSyncControl;
 class TDTask;
 
-// Posted (sender nil) just before the library is saved at quit, so a running timer punches out first.
-inline const QString TDApplicationWillSaveBeforeTerminating =
-    QStringLiteral("TDApplicationWillSaveBeforeTerminating");
-
 // How launching was asked for.
 struct TDLaunchOptions {
     // "--choose-library": ask for the library as if Alt were held.

@@ -1,9 +1,9 @@
 #include "app/groups_controller.h"
 
 #include "app/groups_window_context.h"
-#include "app/option_key_notifications.h"
 #include "app/source_list_presentation.h"
 #include "controls/outline_item_roles.h"
+#include "foundation/option_key_notifications.h"
 #include "model/library.h"
 #include "model/library_change_signals.h"
 #include "model/managed_object_context.h"

@@ -2,9 +2,9 @@
 // them the menus offer, and drops on the source list.
 #include "app/groups_controller.h"
 
-#include "app/smart_folder_sheet_prompter.h"
 #include "app/source_list_presentation.h"
 #include "auxiliary/smart_folder_edit_window_controller.h"
+#include "auxiliary/smart_folder_sheet_prompter.h"
 #include "foundation/alert.h"
 #include "foundation/application_delegate.h"
 #include "language/localized_string.h"

@@ -2,7 +2,6 @@
 
 #include "auxiliary/script_errors.h"
 #include "auxiliary/scripting_host.h"
-#include "auxiliary/timer_controller.h"
 #include "foundation/file_attachment.h"
 #include "language/localized_string.h"
 #include "model/folder.h"
@@ -15,6 +14,7 @@
 #include "model/task.h"
 #include "platform/objectstore/managed_object_context.h"
 #include "platform/undo/undo_manager.h"
+#include "taskviews/timer_controller.h"
 
 #include <QFileInfo>
 #include <QTextCursor>

@@ -1,8 +1,8 @@
 #include "auxiliary/timer_window_controller.h"
 
-#include "app/app_delegate.h"
 #include "auxiliary/timer_status_title.h"
 #include "auxiliary/timer_views.h"
+#include "foundation/application_delegate.h"
 #include "model/library.h"
 #include "model/library_notifications.h"
 #include "model/managed_object_context.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "auxiliary/timer_controller.h"
 #include "auxiliary/timer_views.h"
 #include "model/task_timer_window.h"
+#include "taskviews/timer_controller.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "taskviews/own_link_handler.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -23,12 +25,12 @@ struct TDURLTarget {
 // Opens "ordello:" links: a path of UIDs or titles names a list, folder or task, which is revealed in
 // the main window; a path ending in "tasks" with the query "method=POST" adds a task made from the
 // query's keys there instead. Main thread.
-class TDURLHandler final {
+class TDURLHandler final : public TDOwnLinkHandler {
 public:
     explicit TDURLHandler(TDScriptingHost& host);
 
     // Resolves and acts; failures are logged, never reported to the caller.
-    void handleURL(const QUrl& url);
+    void handleURL(const QUrl& url) override;
 
     // The walk of the path's components; a component that names nothing makes the next one start again
     // from the top.

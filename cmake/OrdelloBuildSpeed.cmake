@@ -67,13 +67,13 @@ set(ordello_pch_testing <QSignalSpy> <QTest> <gtest/gtest.h> ${PROJECT_SOURCE_DI
 # Sources compiled on their own, outside the unity batches (paths from the project root).
 set(ordello_unity_excluded
     app/gui/application_menus.cpp
+    app/gui/application_preferences.cpp
     app/gui/file_dialog_library_chooser.cpp
     app/gui/goto_view_controller.cpp
     app/gui/tab_control.cpp
     app/gui/tag_button.cpp
     app/gui/tag_filter_view_controller.cpp
     app/toolbar_layout.cpp
-    auxiliary/gui/application_preferences.cpp
     auxiliary/gui/general_preferences_pane.cpp
     auxiliary/gui/keyboard_preferences_pane.cpp
     auxiliary/gui/preference_icons.cpp

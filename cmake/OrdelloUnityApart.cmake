@@ -1,9 +1,10 @@
 # Written by scripts/unity_apart.py from ordello_unity_excluded: run it again after changing that list.
 # Each line is a batch of excluded sources that share no file-local name; the rest compile alone.
 set(ordello_unity_apart_batches
-    app/gui/application_menus.cpp,app/gui/file_dialog_library_chooser.cpp,app/gui/goto_view_controller.cpp,app/gui/tab_control.cpp,app/gui/tag_filter_view_controller.cpp
-    auxiliary/gui/application_preferences.cpp,auxiliary/gui/preference_icons.cpp,auxiliary/gui/preferences_controller.cpp,auxiliary/gui/timer_lcd_view.cpp
-    auxiliary/gui/general_preferences_pane.cpp,auxiliary/gui/support_window.cpp,auxiliary/gui/timer_window.cpp
+    app/gui/application_menus.cpp,app/gui/application_preferences.cpp,app/gui/goto_view_controller.cpp,app/gui/tab_control.cpp,app/gui/tag_filter_view_controller.cpp
+    app/gui/file_dialog_library_chooser.cpp,app/gui/tag_button.cpp
+    auxiliary/gui/general_preferences_pane.cpp,auxiliary/gui/preference_icons.cpp,auxiliary/gui/preferences_controller.cpp,auxiliary/gui/timer_lcd_view.cpp
+    auxiliary/gui/keyboard_preferences_pane.cpp,auxiliary/gui/support_window.cpp,auxiliary/gui/timer_window.cpp
     bench/source_list_bench.cpp,bench/tasks_controller_bench.cpp
     controls/gui/action_button.cpp,controls/gui/colored_checkbox_button_cell.cpp,controls/gui/control_images.cpp,controls/gui/date_picker.cpp
     controls/gui/function_bar.cpp,controls/gui/image_and_text_cell.cpp

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+// Posted (sender nil) just before the library is saved at quit, so a running timer punches out first.
+inline const QString TDApplicationWillSaveBeforeTerminating =
+    QStringLiteral("TDApplicationWillSaveBeforeTerminating");
+
 // How the user answered a presented error: the option chosen (-1 when none was shown) and whether the
 // recovery attempter recovered from the error.
 struct TDErrorPresentation {

@@ -2,8 +2,9 @@
 """Fails when an include crosses Ordello's layers the wrong way.
 
 Targets, lowest first: platform, core, presentation, widgets. Inside the core the subsystems keep
-their own order (foundation, language, model, store, sync). Only files under a gui/ folder (and
-platform/desktop/) may include Qt Widgets.
+their own order (foundation, language, model, store, sync), and so do the user-interface folders:
+the core's own gui/ folders, then controls, taskviews, auxiliary, sync/gui, app. Only files under a gui/
+folder (and platform/desktop/) may include Qt Widgets.
 
 Usage: check_layers.py [root]   (root defaults to the repository holding this script)
 """
@@ -16,6 +17,8 @@ SOURCE_FOLDERS = ["platform", "foundation", "language", "model", "store", "sync"
 CORE_ORDER = ["foundation", "language", "model", "store", "sync"]
 LAYERS = ["platform", "core", "presentation", "widgets", "executable"]
 PRESENTATION = {"controls", "taskviews", "app", "auxiliary"}
+# The user-interface folders, lowest first; the core's own gui/ folders come before all of them.
+UI_ORDER = ["controls", "taskviews", "auxiliary", "sync/gui", "app"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 WIDGETS_INCLUDE = re.compile(r"^(QtWidgets|QtPrintSupport)(/|$)")
@@ -49,6 +52,23 @@ def place(path):
     return ("core", top)
 
 
+def ui_rank(path):
+    """Place of a path among the user-interface folders, or None outside them."""
+    parts = path.split("/")
+    if parts[0] == "sync" and len(parts) > 2 and parts[1] == "gui":
+        return UI_ORDER.index("sync/gui")
+    if parts[0] in PRESENTATION:
+        return UI_ORDER.index(parts[0])
+    if parts[0] in CORE_ORDER and "gui" in parts[1:-1]:
+        return -1
+    return None
+
+
+def ui_folder(path):
+    parts = path.split("/")
+    return "sync/gui" if parts[0] == "sync" and len(parts) > 2 and parts[1] == "gui" else parts[0]
+
+
 def problems(root):
     qt_widgets = widgets_headers()
     found = []
@@ -79,6 +99,10 @@ def problems(root):
                         elif here[0] == "core" and there[0] == "core" and \
                                 CORE_ORDER.index(there[1]) > CORE_ORDER.index(here[1]):
                             found.append(where + f"{here[1]}/ includes \"{target}\" from {there[1]}/, which builds on it")
+                        elif ui_rank(rel) is not None and ui_rank(target) is not None and \
+                                ui_rank(target) > ui_rank(rel):
+                            found.append(where + f"{ui_folder(rel)}/ includes \"{target}\" from {ui_folder(target)}/, "
+                                         "which builds on it (" + " < ".join(UI_ORDER) + ")")
     return found
 
 

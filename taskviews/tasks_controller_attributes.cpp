@@ -1,7 +1,6 @@
 // Completing and cancelling the selection, estimates and dates, the today toggles, links and timing.
 #include "taskviews/tasks_controller.h"
 
-#include "auxiliary/timer_controller.h"
 #include "language/date_additions.h"
 #include "model/group.h"
 #include "model/managed_object_context.h"
@@ -12,6 +11,7 @@
 #include "taskviews/task_link_opener.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_window_context.h"
+#include "taskviews/timer_controller.h"
 
 #include <algorithm>
 

@@ -2,7 +2,6 @@
 // enabled, and the commands their items send.
 #include "taskviews/tasks_controller.h"
 
-#include "auxiliary/timer_controller.h"
 #include "model/group.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
@@ -12,6 +11,7 @@
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_window_context.h"
 #include "taskviews/tasks_view_task_enumerator.h"
+#include "taskviews/timer_controller.h"
 
 #include <QHash>
 

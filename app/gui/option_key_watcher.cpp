@@ -1,6 +1,6 @@
 #include "app/gui/option_key_watcher.h"
 
-#include "app/option_key_notifications.h"
+#include "foundation/option_key_notifications.h"
 #include "platform/notifications/notification_center.h"
 
 #include <QEvent>

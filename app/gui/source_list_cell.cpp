@@ -1,9 +1,9 @@
 #include "app/gui/source_list_cell.h"
 
-#include "app/gui/group_images.h"
 #include "app/source_list_model.h"
 #include "controls/gui/checkbox_button_cell.h"
 #include "controls/gui/colored_checkbox_button_cell.h"
+#include "controls/gui/group_images.h"
 #include "controls/outline_item_roles.h"
 
 #include <QApplication>

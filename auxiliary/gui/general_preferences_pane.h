@@ -1,7 +1,7 @@
 #pragma once
 
-#include "auxiliary/gui/application_preferences.h"
 #include "auxiliary/gui/preference_pane.h"
+#include "auxiliary/gui/preferences_context.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "auxiliary/gui/rule_editor.h"
 
-#include "app/option_key_notifications.h"
 #include "auxiliary/gui/rule_row_view.h"
 #include "auxiliary/rule_editor_model.h"
+#include "foundation/option_key_notifications.h"
 #include "platform/notifications/notification_center.h"
 
 #include <QGuiApplication>

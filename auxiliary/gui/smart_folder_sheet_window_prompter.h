@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/smart_folder_sheet_prompter.h"
+#include "auxiliary/smart_folder_sheet_prompter.h"
 
 class QWidget;
 

@@ -1,10 +1,10 @@
 #include "auxiliary/gui/timer_window.h"
 
-#include "app/main_window_layout.h"
 #include "auxiliary/gui/timer_lcd_view.h"
 #include "auxiliary/gui/timer_window_controls.h"
 #include "auxiliary/timer_window_controller.h"
 #include "controls/gui/window_animator.h"
+#include "controls/main_window_layout.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/desktop/all_workspaces.h"
 #include "taskviews/gui/single_task_view.h"

@@ -1,6 +1,6 @@
 #include "sync/gui/calendar_sync_preference_pane.h"
 
-#include "app/gui/group_images.h"
+#include "controls/gui/group_images.h"
 #include "foundation/alert.h"
 #include "model/group.h"
 

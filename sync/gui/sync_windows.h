@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/sync_control.h"
 #include "foundation/alert.h"
 #include "sync/corvane_change_set.h"
 #include "sync/corvane_connection.h"
+#include "sync/sync_control.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "taskviews/gui/desktop_task_feedback.h"
 
-#include "auxiliary/url_handler.h"
 #include "controls/gui/window_animator.h"
 #include "foundation/alert.h"
 #include "platform/files/workspace.h"
+#include "taskviews/own_link_handler.h"
 
 #include <QMessageBox>
 

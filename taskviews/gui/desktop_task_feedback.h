@@ -5,7 +5,7 @@
 
 class QWidget;
 class TDAlertPrompter;
-class TDURLHandler;
+class TDOwnLinkHandler;
 
 // The tasks controller's refusals and links at the desktop: message sheets over the window, links handed
 // to the desktop's handlers (Ordello's own to Ordello) after the question a risky one needs.
@@ -21,12 +21,12 @@ public:
     void openURL(const QUrl& url, bool inBackground) override;
     bool confirmOpening(const QUrl& url) override;
     // Not owned; none: Ordello's links go to the desktop like any other.
-    void setURLHandler(TDURLHandler* handler) { m_urlHandler = handler; }
+    void setURLHandler(TDOwnLinkHandler* handler) { m_urlHandler = handler; }
     // Not owned; none: the question is a message box over the window.
     void setAlertPrompter(TDAlertPrompter* prompter) { m_prompter = prompter; }
 
 private:
     QWidget& m_view;
-    TDURLHandler* m_urlHandler = nullptr;
+    TDOwnLinkHandler* m_urlHandler = nullptr;
     TDAlertPrompter* m_prompter = nullptr;
 };

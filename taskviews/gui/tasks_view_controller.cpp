@@ -28,7 +28,7 @@ TDTasksViewController::TDTasksViewController(TDLibraryManager& libraryManager, Q
     setFocusProxy(m_view);
 }
 
-void TDTasksViewController::setURLHandler(TDURLHandler* handler) {
+void TDTasksViewController::setURLHandler(TDOwnLinkHandler* handler) {
     m_feedback->setURLHandler(handler);
 }
 

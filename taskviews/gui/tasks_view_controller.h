@@ -21,7 +21,7 @@ class UserDefaults;
 // shows them, made together and wired to each other. The main window puts this widget where the
 // tasks go; the outline fills it, or the cards, made the first time the controller switches to them.
 class TDAlertPrompter;
-class TDURLHandler;
+class TDOwnLinkHandler;
 
 class TDTasksViewController : public QWidget {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
     // nullptr until the cards are first shown.
     TDCardsView* cardsView() const { return m_cardsView; }
     // Where "ordello:" links in notes go (not owned; none: to the desktop like any other link).
-    void setURLHandler(TDURLHandler* handler);
+    void setURLHandler(TDOwnLinkHandler* handler);
     // Who asks before a link that could run something opens (not owned; none: a message box).
     void setAlertPrompter(TDAlertPrompter* prompter);
     // What prints the list as it is shown now, with the print choices kept in `defaults`.

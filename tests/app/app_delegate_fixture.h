@@ -5,7 +5,7 @@
 #include "app/badge_sink.h"
 #include "app/library_location_chooser.h"
 #include "app/main_window_host.h"
-#include "app/sync_control.h"
+#include "sync/sync_control.h"
 #include "tests/support/core/scripted_alert_prompter.h"
 #include "tests/support/test_environment.h"
 

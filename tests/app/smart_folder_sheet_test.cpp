@@ -1,5 +1,5 @@
-#include "app/smart_folder_sheet_prompter.h"
 #include "auxiliary/smart_folder_edit_window_controller.h"
+#include "auxiliary/smart_folder_sheet_prompter.h"
 #include "language/date_additions.h"
 #include "model/ordered_collection.h"
 #include "model/rule_archiving.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "auxiliary/scripting_host.h"
-#include "auxiliary/timer_controller.h"
 #include "auxiliary/timer_window_controller.h"
 #include "platform/base/clock.h"
 #include "store/library_manager.h"
+#include "taskviews/timer_controller.h"
 #include "tests/support/core/recording_app_delegate.h"
 #include "tests/support/test_environment.h"
 

@@ -3,8 +3,8 @@
 #include "app/gui/main_window.h"
 #include "app/gui/source_list_pane.h"
 #include "app/main_window_controller.h"
-#include "model/task.h"
 #include "controls/gui/source_list_gradient_bar_segmented_cell.h"
+#include "model/task.h"
 #include "tests/scenarios/scenario_test.h"
 
 #include <QTest>
@@ -34,7 +34,8 @@ TEST_F(RevealScenario, RevealInListFromATagTabTwiceKeepsOneTabForTheList) {
         EXPECT_EQ(tabs.numberOfTabs(), 2);
         EXPECT_EQ(tabs.selectedTabIndex(), 1);
         EXPECT_EQ(shownGroup(), QStringLiteral("Work"));
-        EXPECT_EQ(shownTasks(), (QStringList{QStringLiteral("Write report /urgent"), QStringLiteral("File expenses")}));
+        EXPECT_EQ(shownTasks(),
+                  (QStringList{QStringLiteral("Write report /urgent"), QStringLiteral("File expenses")}));
         press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_EQ(shownGroup(), QStringLiteral("urgent"));
     }

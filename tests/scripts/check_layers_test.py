@@ -31,6 +31,10 @@ SOUND = {
     "store/gui/progress_window.h": '#include "store/manager.h"\n#include <QtWidgets/QDialog>\n',
     "platform/desktop/hot_keys.h": '#include <QWidget>\n',
     "app/main.cpp": '#include "taskviews/gui/outline_view.h"\n#include <QApplication>\n',
+    "controls/gui/button.h": '#include "store/gui/progress_window.h"\n',
+    "auxiliary/gui/pane.h": '#include "taskviews/gui/outline_view.h"\n#include "controls/gui/button.h"\n',
+    "sync/gui/sync_pane.h": '#include "auxiliary/gui/pane.h"\n',
+    "app/gui/window.h": '#include "sync/gui/sync_pane.h"\n',
 }
 
 
@@ -59,6 +63,18 @@ class LayerCheckTest(unittest.TestCase):
                 ("taskviews/tasks_controller.cpp", '#include "taskviews/gui/outline_view.h"\n', "widgets"),
             "platform including core":
                 ("platform/base/error.cpp", '#include "foundation/log.h"\n', "core"),
+            "taskviews including auxiliary":
+                ("taskviews/tasks_controller.cpp", '#include "auxiliary/timer.h"\n', "auxiliary/"),
+            "auxiliary including app":
+                ("auxiliary/gui/pane.cpp", '#include "app/gui/window.h"\n', "app/"),
+            "auxiliary including sync/gui":
+                ("auxiliary/gui/prefs.cpp", '#include "sync/gui/sync_pane.h"\n', "sync/gui/"),
+            "sync/gui including app":
+                ("sync/gui/sync_pane.cpp", '#include "app/sync_control.h"\n', "app/"),
+            "controls including taskviews":
+                ("controls/gui/button.cpp", '#include "taskviews/gui/outline_view.h"\n', "taskviews/"),
+            "a core gui/ folder including controls":
+                ("store/gui/progress_window.cpp", '#include "controls/gui/button.h"\n', "controls/"),
         }
         for name, (path, text, words) in cases.items():
             with self.subTest(name):

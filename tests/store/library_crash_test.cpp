@@ -4,8 +4,12 @@
 #include "model/managed_object_context.h"
 #include "tests/support/fault_random.h"
 
+#include <QElapsedTimer>
+
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 
 namespace storetest {
@@ -78,12 +82,20 @@ TEST_F(LibraryCrashTest, AProcessKilledWhileSavingLeavesTheLastCommittedLibrary)
         ASSERT_EQ(read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started))
             << "run " << run << ": the child could not open the library";
         ASSERT_EQ(started, kOpened);
-        usleep(static_cast<useconds_t>(random.bounded(5000, 120000)));
+        // The first save tells how long one takes here (a sanitized build on a busy machine is slow):
+        // the kill then falls within the next two.
+        QElapsedTimer firstSave;
+        firstSave.start();
+        int firstRound = 0;
+        ASSERT_EQ(read(fds[0], &firstRound, sizeof firstRound), static_cast<ssize_t>(sizeof firstRound))
+            << "run " << run << ": the child could not save";
+        const qint64 saveMicroseconds = std::max<qint64>(1000, firstSave.nsecsElapsed() / 1000);
+        usleep(static_cast<useconds_t>(random.bounded(0, int(2 * saveMicroseconds))));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
-        int reported = committed;
+        int reported = std::max(committed, firstRound);
         int round = 0;
         while (read(fds[0], &round, sizeof round) == sizeof round) reported = round;
         close(fds[0]);

@@ -1,4 +1,4 @@
-#include "auxiliary/gui/application_preferences.h"
+#include "app/gui/application_preferences.h"
 
 #include "auxiliary/gui/general_preferences_pane.h"
 #include "auxiliary/gui/keyboard_preferences_pane.h"

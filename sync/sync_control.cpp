@@ -1,4 +1,4 @@
-#include "app/sync_control.h"
+#include "sync/sync_control.h"
 
 #include "platform/base/log.h"
 #include "platform/reachability/network_reachability.h"

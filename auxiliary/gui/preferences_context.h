@@ -40,9 +40,6 @@ struct TDPreferencesContext {
     bool hotKeysNeedDesktopSettings = false;
 };
 
-// The panes of Ordello's preferences, in toolbar order: General, Sync Service, Calendar Sync, Shortcuts.
-TDPreferencesConfiguration TDApplicationPreferencesConfiguration(const TDPreferencesContext& context);
-
 // The identifiers of the panes.
 inline const QString TDGeneralPreferencePane = QStringLiteral("General");
 inline const QString TDCorvaneSyncPreferencePane = QStringLiteral("CorvaneSync");

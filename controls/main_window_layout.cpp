@@ -1,4 +1,4 @@
-#include "app/main_window_layout.h"
+#include "controls/main_window_layout.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/gui/group_images.h"
+#include "controls/gui/group_images.h"
 
 #include <QHash>
 #include <QLinearGradient>
