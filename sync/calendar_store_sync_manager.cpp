@@ -12,6 +12,7 @@
 #include "platform/operations/operation_queue.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
+#include "sync/calendar_store_sync_memory.h"
 #include "sync/calendar_store_sync_operation.h"
 
 #include <QCoreApplication>
@@ -192,13 +193,18 @@ void TDCalendarStoreSyncManager::tasksChangedExternally(const QStringList& inser
     QHash<QString, TDTask*>& linked = *found;
     if (undo) undo->disableUndoRegistration();
     m_updatingFromExternalChange = true;
+    QList<platform::CalendarTask> takenIn;
     for (const QString& uid : inserted + updated) {
         const std::optional<platform::CalendarTask> calTask = store.taskWithUid(uid);
         if (!calTask) continue;
-        if (TDTask* task = linked.value(uid))
+        if (TDTask* task = linked.value(uid)) {
             task->updateFromCalTask(*calTask);
-        else if (TDTask* created = m_library->createTaskFromCalTask(*calTask))
+        } else if (TDTask* created = m_library->createTaskFromCalTask(*calTask)) {
             linked.insert(uid, created);
+        } else {
+            continue;
+        }
+        takenIn.append(*calTask);
     }
     for (const QString& uid : deleted) {
         TDTask* task = linked.take(uid);
@@ -209,4 +215,7 @@ void TDCalendarStoreSyncManager::tasksChangedExternally(const QStringList& inser
     context->processPendingChanges();
     if (undo) undo->enableUndoRegistration();
     m_updatingFromExternalChange = false;
+    // Otherwise the next pass would take these files for newer than an edit the person makes next, and
+    // undo it.
+    TDCalendarStoreSyncMemory::rememberTakenIn(takenIn);
 }

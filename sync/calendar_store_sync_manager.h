@@ -19,8 +19,8 @@ class OperationQueue;
 
 // Keeps the open library in step with the calendar store: a pass one second after tasks change, at
 // most one pass running and one waiting; changes other programs make to the calendar folder while no
-// pass runs are applied at once. Made by the program's start (before the library opens) and by tests;
-// lives on the main thread.
+// pass runs are applied at once, and remembered as taken in. Made by the program's start (before the
+// library opens) and by tests; lives on the main thread.
 class TDCalendarStoreSyncManager final : public QObject {
     Q_OBJECT
 public:
