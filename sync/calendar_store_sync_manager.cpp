@@ -59,9 +59,8 @@ TDCalendarStoreSyncManager::TDCalendarStoreSyncManager(TDLibraryManager* library
                        [this](const platform::Notification&) { activeLibraryWillChange(); });
     center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
                        [this](const platform::Notification& n) { libraryDidFinishLoading(n); });
-    // A library opened before the manager was made.
-    if (TDLibrary* open = m_libraryManager ? m_libraryManager->library() : nullptr)
-        libraryDidFinishLoading(platform::Notification{TDLibraryDidFinishLoadingNotificationName, open, {}});
+    // A library opened before the manager was made: followed, its first pass left to the manager's maker.
+    if (TDLibrary* open = m_libraryManager ? m_libraryManager->library() : nullptr) p_followLibrary(open);
 }
 
 TDCalendarStoreSyncManager::~TDCalendarStoreSyncManager() {
@@ -73,8 +72,15 @@ TDCalendarStoreSyncManager::~TDCalendarStoreSyncManager() {
 }
 
 void TDCalendarStoreSyncManager::libraryDidFinishLoading(const platform::Notification& notification) {
+    p_followLibrary(notification.senderAs<TDLibrary>());
+    // What other programs changed while Ordello was closed comes in now: waiting for a change of tasks,
+    // the person's first edit of such a task would lose to its older file.
+    if (m_library && m_library->calendarStoreSyncSettings().isSyncingEnabled()) startSync();
+}
+
+void TDCalendarStoreSyncManager::p_followLibrary(TDLibrary* library) {
     p_stopObservingLibrary();
-    m_library = notification.senderAs<TDLibrary>();
+    m_library = library;
     ++m_generation;
     if (!m_library) return;
     m_libraryObserver = new QObject(this);
