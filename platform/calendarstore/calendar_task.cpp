@@ -322,6 +322,24 @@ TaskPropertyLines writtenProperties(icalcomponent* todo) {
     return properties;
 }
 
+Result<QByteArray> wholeText(icalcomponent* calendar) {
+    char* text = icalcomponent_as_ical_string_r(calendar);
+    if (!text) return unreadable(QStringLiteral("The task could not be written as iCalendar."));
+    QByteArray result(text);
+    icalmemory_free_buffer(text);
+    return result;
+}
+
+// The data reads back with these fields, date stamp included.
+bool readsAs(const QByteArray& data, const TaskFields& fields) {
+    const Result<ParsedFile> parsed = parseFile(data);
+    if (!parsed) return false;
+    const TaskFields read = decodeFields(parsed->todo, parsed->calendar.get());
+    return read.uid == fields.uid && read.title == fields.title && read.notes == fields.notes &&
+           read.priority == fields.priority && sameToTheSecond(read.completedDate, fields.completedDate) &&
+           sameToTheSecond(read.dueDate, fields.dueDate) && sameToTheSecond(read.dateStamp, fields.dateStamp);
+}
+
 }  // namespace
 
 Result<CalendarTask> CalendarTask::fromICalendarData(const QByteArray& data) {
@@ -355,11 +373,7 @@ Result<QByteArray> CalendarTask::toICalendarData(const QByteArray& base, const Q
         const ComponentPtr calendar = newCalendar(m_uid, stamp);
         writeFields(icalcomponent_get_first_component(calendar.get(), ICAL_VTODO_COMPONENT), wanted, {},
                     stamp);
-        char* text = icalcomponent_as_ical_string_r(calendar.get());
-        if (!text) return unreadable(QStringLiteral("The task could not be written as iCalendar."));
-        QByteArray result(text);
-        icalmemory_free_buffer(text);
-        return result;
+        return wholeText(calendar.get());
     }
 
     Result<ParsedFile> parsed = parseFile(base);
@@ -372,7 +386,11 @@ Result<QByteArray> CalendarTask::toICalendarData(const QByteArray& base, const Q
     TaskPropertyLines changed;
     for (qsizetype index = 0; index < after.size(); ++index)
         if (after[index] != before[index]) changed.append(after[index]);
-    return replaceTodoProperties(base, changed);
+    const Result<QByteArray> patched = replaceTodoProperties(base, changed);
+    // A file whose lines libical reads otherwise than they look (a stray carriage return inside a line,
+    // say) is written whole, as libical writes what it read, with the changed fields.
+    if (patched && readsAs(*patched, decodeFields(parsed->todo, parsed->calendar.get()))) return patched;
+    return wholeText(parsed->calendar.get());
 }
 
 }  // namespace platform

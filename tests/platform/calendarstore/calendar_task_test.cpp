@@ -251,6 +251,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  "LAST-MODIFIED:20261209T120000Z\r\nEND:VTODO\r\n")}),
     [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
+// A stray carriage return inside a line: libical takes it for a line end, a reader of lines does not.
+// The file is written whole from what libical read, with every changed field.
+TEST(CalendarTaskTest, AFileWhoseLinesLibicalReadsOtherwiseIsWrittenWhole) {
+    const QByteArray base = calendarWith("BEGIN:VTODO\rX-FLAG:on\r\nUID:t\r\nSUMMARY:Old\r\nEND:VTODO\r\n");
+    CalendarTask task = read(base);
+    task.setTitle(QStringLiteral("New"));
+    task.setPriority(4);
+    const QByteArray data = write(task, base);
+    EXPECT_TRUE(data.contains("BEGIN:VTODO\r\n")) << data.constData();
+    const CalendarTask reread = read(data);
+    EXPECT_EQ(reread.title(), QStringLiteral("New"));
+    EXPECT_EQ(reread.priority(), 4);
+    EXPECT_EQ(reread.dateStamp(), utc(2026, 12, 9, 12));
+}
+
 TEST(CalendarTaskTest, AFileWithoutOneMainTaskIsNotRewritten) {
     const QByteArray files[] = {
         calendarWith({}),
