@@ -12,6 +12,7 @@
 #include "platform/operations/operation_queue.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
+#include "sync/calendar_store_sync_memory.h"
 #include "sync/calendar_store_sync_operation.h"
 
 #include <QCoreApplication>
@@ -58,9 +59,8 @@ TDCalendarStoreSyncManager::TDCalendarStoreSyncManager(TDLibraryManager* library
                        [this](const platform::Notification&) { activeLibraryWillChange(); });
     center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
                        [this](const platform::Notification& n) { libraryDidFinishLoading(n); });
-    // A library opened before the manager was made.
-    if (TDLibrary* open = m_libraryManager ? m_libraryManager->library() : nullptr)
-        libraryDidFinishLoading(platform::Notification{TDLibraryDidFinishLoadingNotificationName, open, {}});
+    // A library opened before the manager was made: followed, its first pass left to the manager's maker.
+    if (TDLibrary* open = m_libraryManager ? m_libraryManager->library() : nullptr) p_followLibrary(open);
 }
 
 TDCalendarStoreSyncManager::~TDCalendarStoreSyncManager() {
@@ -72,8 +72,15 @@ TDCalendarStoreSyncManager::~TDCalendarStoreSyncManager() {
 }
 
 void TDCalendarStoreSyncManager::libraryDidFinishLoading(const platform::Notification& notification) {
+    p_followLibrary(notification.senderAs<TDLibrary>());
+    // What other programs changed while Ordello was closed comes in now: waiting for a change of tasks,
+    // the person's first edit of such a task would lose to its older file.
+    if (m_library && m_library->calendarStoreSyncSettings().isSyncingEnabled()) startSync();
+}
+
+void TDCalendarStoreSyncManager::p_followLibrary(TDLibrary* library) {
     p_stopObservingLibrary();
-    m_library = notification.senderAs<TDLibrary>();
+    m_library = library;
     ++m_generation;
     if (!m_library) return;
     m_libraryObserver = new QObject(this);
@@ -192,13 +199,18 @@ void TDCalendarStoreSyncManager::tasksChangedExternally(const QStringList& inser
     QHash<QString, TDTask*>& linked = *found;
     if (undo) undo->disableUndoRegistration();
     m_updatingFromExternalChange = true;
+    QList<platform::CalendarTask> takenIn;
     for (const QString& uid : inserted + updated) {
         const std::optional<platform::CalendarTask> calTask = store.taskWithUid(uid);
         if (!calTask) continue;
-        if (TDTask* task = linked.value(uid))
+        if (TDTask* task = linked.value(uid)) {
             task->updateFromCalTask(*calTask);
-        else if (TDTask* created = m_library->createTaskFromCalTask(*calTask))
+        } else if (TDTask* created = m_library->createTaskFromCalTask(*calTask)) {
             linked.insert(uid, created);
+        } else {
+            continue;
+        }
+        takenIn.append(*calTask);
     }
     for (const QString& uid : deleted) {
         TDTask* task = linked.take(uid);
@@ -209,4 +221,7 @@ void TDCalendarStoreSyncManager::tasksChangedExternally(const QStringList& inser
     context->processPendingChanges();
     if (undo) undo->enableUndoRegistration();
     m_updatingFromExternalChange = false;
+    // Otherwise the next pass would take these files for newer than an edit the person makes next, and
+    // undo it.
+    TDCalendarStoreSyncMemory::rememberTakenIn(takenIn);
 }

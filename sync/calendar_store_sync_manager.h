@@ -17,14 +17,15 @@ namespace platform {
 class OperationQueue;
 }
 
-// Keeps the open library in step with the calendar store: a pass one second after tasks change, at
-// most one pass running and one waiting; changes other programs make to the calendar folder while no
-// pass runs are applied at once. Made by the program's start (before the library opens) and by tests;
-// lives on the main thread.
+// Keeps the open library in step with the calendar store: a pass once a library has loaded and one
+// second after tasks change, at most one pass running and one waiting; changes other programs make to
+// the calendar folder while no pass runs are applied at once, and remembered as taken in. Made by the
+// program's start (before the library opens) and by tests; lives on the main thread.
 class TDCalendarStoreSyncManager final : public QObject {
     Q_OBJECT
 public:
-    // Follows the libraries `libraryManager` opens (not owned; it outlives this manager).
+    // Follows the libraries `libraryManager` opens (not owned; it outlives this manager); one already
+    // open is followed without a pass.
     explicit TDCalendarStoreSyncManager(TDLibraryManager* libraryManager, QObject* parent = nullptr);
     // Cancels the passes and waits for the running one.
     ~TDCalendarStoreSyncManager() override;
@@ -69,6 +70,7 @@ private:
     void groupWillDelete(const platform::Notification& notification);
     void activeLibraryWillChange();
     void libraryDidFinishLoading(const platform::Notification& notification);
+    void p_followLibrary(TDLibrary* library);
     void p_stopObservingLibrary();
 
     TDLibrary* p_followedLibrary();

@@ -50,3 +50,12 @@ void TDCalendarStoreSyncMemory::save(const QHash<QString, TDCalendarStoreSyncMem
     }
     platform::hostUserDefaults().setValue(kMemoryKey, stored);
 }
+
+void TDCalendarStoreSyncMemory::rememberTakenIn(const QList<platform::CalendarTask>& calTasks) {
+    if (calTasks.isEmpty()) return;
+    QHash<QString, TDCalendarStoreSyncMemory> memories = load();
+    for (const platform::CalendarTask& calTask : calTasks)
+        if (calTask.dateStamp().isValid())
+            memories[calTask.calendarUid()].knownStamps.insert(calTask.uid(), calTask.dateStamp());
+    save(memories);
+}

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace platform {
@@ -79,6 +81,19 @@ Status writeAtomically(const QString& path, const QByteArray& data,
 
 }  // namespace
 
+// Warnings about the files of the calendar folders are given once per file and version of it in the whole
+// program, however many stores read it: each sync pass reads the folder through a store of its own.
+struct CalendarStore::WarningLedger {
+    std::mutex mutex;
+    QHash<QString, FileState> unreadable;  // path -> the file as it was when warned about
+    QHash<QString, QString> shadowed;      // path -> the file with the same uid that is followed instead
+
+    static WarningLedger& shared() {
+        static WarningLedger ledger;
+        return ledger;
+    }
+};
+
 CalendarStore::CalendarStore(const QString& rootPath, QObject* parent)
     : QObject(parent), m_rootPath(rootPath) {
 }
@@ -115,7 +130,6 @@ void CalendarStore::setRootPath(const QString& rootPath) {
     setWatchingForChanges(false);
     m_rootPath = rootPath;
     m_pathsByUid.clear();
-    m_warnedFiles.clear();
     m_hasSnapshot = false;
     m_seenTasks.clear();
     m_seenCalendars.clear();
@@ -174,11 +188,15 @@ Result<Calendar> CalendarStore::createCalendar(const QString& title, const QStri
 }
 
 std::optional<CalendarTask> CalendarStore::p_readTaskFile(const QString& path, const QString& calendarUid) {
+    WarningLedger& ledger = WarningLedger::shared();
     const auto warn = [&](const QString& reason) {
-        // Once per version of the file, not on every pass.
         const std::optional<FileState> state = p_fileState(path);
-        if (state && m_warnedFiles.value(path) == *state && m_warnedFiles.contains(path)) return;
-        if (state) m_warnedFiles.insert(path, *state);
+        {
+            const std::lock_guard lock(ledger.mutex);
+            const auto warned = ledger.unreadable.constFind(path);
+            if (state && warned != ledger.unreadable.cend() && *warned == *state) return;
+            if (state) ledger.unreadable.insert(path, *state);
+        }
         logWithLevel(TDLogWarning, "WARNING", "Skipped the calendar task file \"%@\": %@", path, reason);
     };
     QFile file(path);
@@ -197,11 +215,13 @@ std::optional<CalendarTask> CalendarStore::p_readTaskFile(const QString& path, c
         warn(task.error().description);
         return std::nullopt;
     }
-    m_warnedFiles.remove(path);
+    {
+        const std::lock_guard lock(ledger.mutex);
+        ledger.unreadable.remove(path);
+    }
     p_advanceDateStamp(*task, path);
     task->m_calendarUid = calendarUid;
     task->m_filePath = path;
-    m_pathsByUid.insert(task->uid(), path);
     return std::move(task).value();
 }
 
@@ -219,14 +239,53 @@ Result<QList<CalendarTask>> CalendarStore::tasksInCalendar(const Calendar& calen
                                   QStringLiteral("The calendar folder \"%1\" cannot be read.").arg(folder));
     }
     QList<CalendarTask> tasks;
+    QHash<QString, qsizetype> indexByUid;
+    QList<QPair<QString, QString>> shadowed;  // path, uid
     const QStringList names = dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
-        if (std::optional<CalendarTask> task = p_readTaskFile(dir.filePath(name), calendar.uid()))
+        std::optional<CalendarTask> task = p_readTaskFile(dir.filePath(name), calendar.uid());
+        if (!task) {
+            if (skippedFiles) skippedFiles->append(dir.filePath(name));
+            continue;
+        }
+        const auto known = indexByUid.constFind(task->uid());
+        if (known == indexByUid.cend()) {
+            indexByUid.insert(task->uid(), tasks.size());
             tasks.append(std::move(*task));
-        else if (skippedFiles)
-            skippedFiles->append(dir.filePath(name));
+            continue;
+        }
+        CalendarTask& followed = tasks[*known];
+        if (p_isFollowedBefore(task->filePath(), followed.filePath(), task->uid()))
+            std::swap(*task, followed);
+        shadowed.append({task->filePath(), task->uid()});
     }
+    for (const auto& [path, uid] : std::as_const(shadowed))
+        p_warnAboutShadowedFile(path, tasks[indexByUid.value(uid)].filePath(), uid);
+    for (const CalendarTask& task : std::as_const(tasks)) m_pathsByUid.insert(task.uid(), task.filePath());
     return tasks;
+}
+
+bool CalendarStore::p_isFollowedBefore(const QString& path, const QString& other, const QString& uid) {
+    const auto rank = [&uid](const QString& filePath) {
+        const qsizetype slash = filePath.lastIndexOf(QLatin1Char('/'));
+        const QString name = filePath.mid(slash + 1);
+        return std::make_tuple(filePath.left(slash), name != uid + QStringLiteral(".ics"), name);
+    };
+    return rank(path) < rank(other);
+}
+
+void CalendarStore::p_warnAboutShadowedFile(const QString& path, const QString& followed,
+                                            const QString& uid) {
+    WarningLedger& ledger = WarningLedger::shared();
+    {
+        const std::lock_guard lock(ledger.mutex);
+        const auto warned = ledger.shadowed.constFind(path);
+        if (warned != ledger.shadowed.cend() && *warned == followed) return;
+        ledger.shadowed.insert(path, followed);
+    }
+    logWithLevel(TDLogWarning, "WARNING",
+                 "Left the calendar task file \"%@\" alone: it holds the UID %@ of \"%@\", which is followed",
+                 path, uid, followed);
 }
 
 // The task in the file at the path, when it is the one with the uid.
@@ -235,6 +294,7 @@ std::optional<CalendarTask> CalendarStore::p_taskAt(const QString& path, const Q
     const QString calendarUid = QFileInfo(path).dir().dirName();
     std::optional<CalendarTask> task = p_readTaskFile(path, calendarUid);
     if (!task || task->uid() != uid) return std::nullopt;
+    m_pathsByUid.insert(uid, path);
     return task;
 }
 
@@ -453,17 +513,30 @@ void CalendarStore::checkForExternalChanges() {
     m_seenCalendars = std::move(calendarsNow);
     m_hasSnapshot = true;
     if (m_watcher) p_updateWatchedFolders();
+
+    // A uid counts as changed when the file followed for it changed.
+    const auto followedByUid = [](const QHash<QString, SeenTask>& seen) {
+        QHash<QString, QString> paths;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+            if (it->uid.isEmpty()) continue;
+            const auto known = paths.constFind(it->uid);
+            if (known == paths.cend() || p_isFollowedBefore(it.key(), *known, it->uid))
+                paths.insert(it->uid, it.key());
+        }
+        return paths;
+    };
+    const auto statesByUid = [](const QHash<QString, QString>& paths, const QHash<QString, SeenTask>& seen) {
+        QHash<QString, FileState> states;
+        for (auto it = paths.cbegin(); it != paths.cend(); ++it)
+            states.insert(it.key(), seen.value(*it).state);
+        return states;
+    };
+    const QHash<QString, QString> followed = followedByUid(m_seenTasks);
+    for (auto it = followed.cbegin(); it != followed.cend(); ++it) m_pathsByUid.insert(it.key(), *it);
     if (!hadSnapshot) return;
 
-    const auto byUid = [](const QHash<QString, SeenTask>& seen) {
-        QHash<QString, FileState> result;
-        for (const SeenTask& task : seen) {
-            if (!task.uid.isEmpty()) result.insert(task.uid, task.state);
-        }
-        return result;
-    };
-    const QHash<QString, FileState> before = byUid(tasksBefore);
-    const QHash<QString, FileState> after = byUid(m_seenTasks);
+    const QHash<QString, FileState> before = statesByUid(followedByUid(tasksBefore), tasksBefore);
+    const QHash<QString, FileState> after = statesByUid(followed, m_seenTasks);
     QStringList inserted, updated, deleted;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         const auto old = before.constFind(it.key());

@@ -49,7 +49,9 @@ public:
     Result<Calendar> createCalendar(const QString& title, const QString& color = {});
 
     // The readable tasks of a calendar; an error when its folder cannot be listed. The paths of task
-    // files that could not be read (perhaps half written by another program) go to `skippedFiles`.
+    // files that could not be read (perhaps half written by another program) go to `skippedFiles`. Of
+    // several files holding one uid, one is followed (see p_isFollowedBefore) and the others are left
+    // alone, with a warning.
     Result<QList<CalendarTask>> tasksInCalendar(const Calendar& calendar,
                                                 QStringList* skippedFiles = nullptr);
     // The task with the uid in any calendar (the first in calendar order), or none.
@@ -98,6 +100,13 @@ private:
         QString uid;  // empty while the file cannot be read
     };
 
+    struct WarningLedger;
+
+    // Of several files holding the uid, Ordello follows the one in the first calendar (by folder name)
+    // named after the uid, else the first by name there: the choice does not depend on which file was
+    // read or written last.
+    static bool p_isFollowedBefore(const QString& path, const QString& other, const QString& uid);
+    static void p_warnAboutShadowedFile(const QString& path, const QString& followed, const QString& uid);
     QString p_calendarFolder(const QString& calendarUid) const;
     Calendar p_calendarAt(const QString& folderName) const;
     static std::optional<FileState> p_fileState(const QString& path);
@@ -114,8 +123,7 @@ private:
     void p_updateWatchedFolders();
 
     QString m_rootPath;
-    QHash<QString, QString> m_pathsByUid;     // where each uid was last found; checked before use
-    QHash<QString, FileState> m_warnedFiles;  // files already warned about, as they were then
+    QHash<QString, QString> m_pathsByUid;  // where each uid was last found; checked before use
     bool m_hasSnapshot = false;
     QHash<QString, SeenTask> m_seenTasks;       // path -> state
     QHash<QString, FileState> m_seenCalendars;  // calendar folder and metadata files -> state

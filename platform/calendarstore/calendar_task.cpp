@@ -1,6 +1,7 @@
 #include "platform/calendarstore/calendar_task.h"
 
 #include "platform/calendarstore/calendar_store_error.h"
+#include "platform/calendarstore/task_file_text.h"
 
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -281,6 +282,64 @@ ComponentPtr newCalendar(const QString& uid, const icaltimetype& now) {
     return calendar;
 }
 
+// Only the fields that differ from what the file holds are written, so that an unchanged field keeps
+// its writer's form.
+void writeFields(icalcomponent* todo, const TaskFields& wanted, const TaskFields& current,
+                 const icaltimetype& stamp) {
+    if (wanted.title != current.title) setText(todo, ICAL_SUMMARY_PROPERTY, wanted.title);
+    if (wanted.notes != current.notes) setText(todo, ICAL_DESCRIPTION_PROPERTY, wanted.notes);
+    if (wanted.priority != current.priority) {
+        if (wanted.priority > 0 && wanted.priority <= 9)
+            setValue(todo, ICAL_PRIORITY_PROPERTY, icalvalue_new_integer(wanted.priority));
+        else
+            removeProperties(todo, ICAL_PRIORITY_PROPERTY);
+    }
+    if (!sameToTheSecond(wanted.completedDate, current.completedDate))
+        writeCompletedDate(todo, wanted.completedDate);
+    if (!sameToTheSecond(wanted.dueDate, current.dueDate)) writeDueDate(todo, wanted.dueDate);
+    setTime(todo, ICAL_DTSTAMP_PROPERTY, stamp);
+    setTime(todo, ICAL_LASTMODIFIED_PROPERTY, stamp);
+}
+
+// The properties Ordello writes into a task; a file's other lines stay as their writer made them.
+constexpr icalproperty_kind kWrittenKinds[] = {
+    ICAL_SUMMARY_PROPERTY,         ICAL_DESCRIPTION_PROPERTY, ICAL_PRIORITY_PROPERTY, ICAL_STATUS_PROPERTY,
+    ICAL_PERCENTCOMPLETE_PROPERTY, ICAL_COMPLETED_PROPERTY,   ICAL_DUE_PROPERTY,      ICAL_DURATION_PROPERTY,
+    ICAL_DTSTAMP_PROPERTY,         ICAL_LASTMODIFIED_PROPERTY};
+
+TaskPropertyLines writtenProperties(icalcomponent* todo) {
+    TaskPropertyLines properties;
+    for (const icalproperty_kind kind : kWrittenKinds) {
+        QByteArray lines;
+        for (icalproperty* property = icalcomponent_get_first_property(todo, kind); property;
+             property = icalcomponent_get_next_property(todo, kind)) {
+            char* text = icalproperty_as_ical_string_r(property);
+            lines += text;
+            icalmemory_free_buffer(text);
+        }
+        properties.append({QByteArray(icalproperty_kind_to_string(kind)), lines});
+    }
+    return properties;
+}
+
+Result<QByteArray> wholeText(icalcomponent* calendar) {
+    char* text = icalcomponent_as_ical_string_r(calendar);
+    if (!text) return unreadable(QStringLiteral("The task could not be written as iCalendar."));
+    QByteArray result(text);
+    icalmemory_free_buffer(text);
+    return result;
+}
+
+// The data reads back with these fields, date stamp included.
+bool readsAs(const QByteArray& data, const TaskFields& fields) {
+    const Result<ParsedFile> parsed = parseFile(data);
+    if (!parsed) return false;
+    const TaskFields read = decodeFields(parsed->todo, parsed->calendar.get());
+    return read.uid == fields.uid && read.title == fields.title && read.notes == fields.notes &&
+           read.priority == fields.priority && sameToTheSecond(read.completedDate, fields.completedDate) &&
+           sameToTheSecond(read.dueDate, fields.dueDate) && sameToTheSecond(read.dateStamp, fields.dateStamp);
+}
+
 }  // namespace
 
 Result<CalendarTask> CalendarTask::fromICalendarData(const QByteArray& data) {
@@ -303,40 +362,35 @@ Result<QByteArray> CalendarTask::toICalendarData(const QByteArray& base, const Q
     if (m_uid.isEmpty()) return unreadable(QStringLiteral("The task has no UID."));
     makeErrorsNonFatal();
     const icaltimetype stamp = utcTime(now);
+    TaskFields wanted;
+    wanted.title = m_title;
+    wanted.notes = m_notes;
+    wanted.priority = m_priority;
+    wanted.completedDate = m_completedDate;
+    wanted.dueDate = m_dueDate;
 
-    ComponentPtr calendar;
-    icalcomponent* todo = nullptr;
-    TaskFields current;  // what the base holds, so that only real changes are written
     if (base.isEmpty()) {
-        calendar = newCalendar(m_uid, stamp);
-        todo = icalcomponent_get_first_component(calendar.get(), ICAL_VTODO_COMPONENT);
-    } else {
-        Result<ParsedFile> parsed = parseFile(base);
-        if (!parsed) return parsed.error();
-        calendar = std::move(parsed->calendar);
-        todo = parsed->todo;
-        current = decodeFields(todo, calendar.get());
-        if (current.uid != m_uid) return foreign(QStringLiteral("The file holds another task."));
+        const ComponentPtr calendar = newCalendar(m_uid, stamp);
+        writeFields(icalcomponent_get_first_component(calendar.get(), ICAL_VTODO_COMPONENT), wanted, {},
+                    stamp);
+        return wholeText(calendar.get());
     }
 
-    if (m_title != current.title) setText(todo, ICAL_SUMMARY_PROPERTY, m_title);
-    if (m_notes != current.notes) setText(todo, ICAL_DESCRIPTION_PROPERTY, m_notes);
-    if (m_priority != current.priority) {
-        if (m_priority > 0 && m_priority <= 9)
-            setValue(todo, ICAL_PRIORITY_PROPERTY, icalvalue_new_integer(m_priority));
-        else
-            removeProperties(todo, ICAL_PRIORITY_PROPERTY);
-    }
-    if (!sameToTheSecond(m_completedDate, current.completedDate)) writeCompletedDate(todo, m_completedDate);
-    if (!sameToTheSecond(m_dueDate, current.dueDate)) writeDueDate(todo, m_dueDate);
-    setTime(todo, ICAL_DTSTAMP_PROPERTY, stamp);
-    setTime(todo, ICAL_LASTMODIFIED_PROPERTY, stamp);
-
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    if (!text) return unreadable(QStringLiteral("The task could not be written as iCalendar."));
-    QByteArray result(text);
-    icalmemory_free_buffer(text);
-    return result;
+    Result<ParsedFile> parsed = parseFile(base);
+    if (!parsed) return parsed.error();
+    const TaskFields current = decodeFields(parsed->todo, parsed->calendar.get());
+    if (current.uid != m_uid) return foreign(QStringLiteral("The file holds another task."));
+    const TaskPropertyLines before = writtenProperties(parsed->todo);
+    writeFields(parsed->todo, wanted, current, stamp);
+    const TaskPropertyLines after = writtenProperties(parsed->todo);
+    TaskPropertyLines changed;
+    for (qsizetype index = 0; index < after.size(); ++index)
+        if (after[index] != before[index]) changed.append(after[index]);
+    const Result<QByteArray> patched = replaceTodoProperties(base, changed);
+    // A file whose lines libical reads otherwise than they look (a stray carriage return inside a line,
+    // say) is written whole, as libical writes what it read, with the changed fields.
+    if (patched && readsAs(*patched, decodeFields(parsed->todo, parsed->calendar.get()))) return patched;
+    return wholeText(parsed->calendar.get());
 }
 
 }  // namespace platform

@@ -50,8 +50,8 @@ public:
     // UID, no parse errors, no other items.
     static Result<CalendarTask> fromICalendarData(const QByteArray& data);
     // The file's new content: `base` (the task's file as it stands; empty for a new task) with the fields
-    // that differ from it rewritten and everything else kept, stamped as changed at `now`. The task needs
-    // a uid, and `base` must hold the task with that uid.
+    // that differ from it rewritten and every other line kept byte for byte, stamped as changed at `now`.
+    // The task needs a uid, and `base` must hold the task with that uid.
     Result<QByteArray> toICalendarData(const QByteArray& base, const QDateTime& now) const;
 
 private:

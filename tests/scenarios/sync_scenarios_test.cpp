@@ -286,7 +286,7 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     EXPECT_EQ(testsupport::filesContaining(tempPath(), kPassword), QStringList());
 }
 
-TEST_F(SyncScenario, CalendarSyncSwitchedOnByKeysBacksUpAndWritesTheMappedListsTasks) {
+TEST_F(SyncScenario, CalendarSyncSwitchedOnByKeysWritesTheMappedListsTasksAndTheNextStartShowsAnOutsideEdit) {
     const QString root = QDir(tempPath()).filePath(QStringLiteral("Calendars"));
     ASSERT_TRUE(QDir().mkpath(root));
     defaults().setValue(QStringLiteral("calendarStoreRootPath"), root);
@@ -362,6 +362,25 @@ TEST_F(SyncScenario, CalendarSyncSwitchedOnByKeysBacksUpAndWritesTheMappedListsT
         return written.contains(QStringLiteral("SUMMARY:Buy stamps")) &&
                written.contains(QStringLiteral("SUMMARY:Post the letter"));
     })) << written.toStdString();
+
+    // Another program renames a task while Ordello is closed: the next start shows it, no task changed.
+    ASSERT_EQ(quit(), 0);
+    platform::CalendarStore other(root);
+    QList<platform::CalendarTask> tasks = *other.tasksInCalendar(*shopping);
+    const auto stamps = std::find_if(tasks.begin(), tasks.end(), [](const platform::CalendarTask& task) {
+        return task.title() == QStringLiteral("Buy stamps");
+    });
+    ASSERT_NE(stamps, tasks.end());
+    stamps->setTitle(QStringLiteral("Buy stamps and envelopes"));
+    ASSERT_TRUE(other.saveTask(*stamps).ok());
+    // A new process knows nothing of the folder as the last one saw it.
+    calendars = std::make_unique<platform::CalendarStore>(root);
+    platform::CalendarStore::setDefaultStore(calendars.get());
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        return shownTasks().contains(QStringLiteral("Buy stamps and envelopes"));
+    })) << shownTasks().join(u',').toStdString();
     quit();
 }
 

@@ -173,12 +173,12 @@ TEST_F(CalendarSyncTest, ALibrarySwitchInMidPassEndsThePassAndWritesNothingToThe
     EXPECT_TRUE(TDCalendarStoreSyncSettings::calendarSyncDates().isEmpty());
 }
 
-TEST_F(CalendarSyncTest, OtherToolsShapesAreReadAndAOneFieldChangeKeepsEveryOtherLine) {
+TEST_F(CalendarSyncTest, OtherToolsShapesAreReadAndATitleEditKeepsEveryOtherLineByteForByte) {
     const QByteArray extra =
         "DUE;VALUE=DATE:20261215\nDTSTART;TZID=Europe/Berlin:20261210T090000\n"
         "DESCRIPTION:A long description that goes on and on so that the writer had to fold i\n t over two "
         "lines\n"
-        "X-OTHER-TOOL-FLAG:kept\nRRULE:FREQ=WEEKLY;BYDAY=MO\nPRIORITY:5\n"
+        "CATEGORIES:work,review\nX-OTHER-TOOL-FLAG:kept\nRRULE:FREQ=WEEKLY;BYDAY=MO\nPRIORITY:5\n"
         "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:Reminder\nTRIGGER:-PT15M\nEND:VALARM";
     for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
         SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CRLF");
@@ -193,22 +193,22 @@ TEST_F(CalendarSyncTest, OtherToolsShapesAreReadAndAOneFieldChangeKeepsEveryOthe
         EXPECT_EQ(found[0]->dueDate(), QDate(2026, 12, 15).startOfDay());
         EXPECT_TRUE(TDTaskNotesString(found[0]).contains(QStringLiteral("fold it over")));
 
-        const auto unfoldedLines = [&] {
+        // The lines as written, folds and line ends included, but for those of the changed title and
+        // the stamps of the change.
+        const auto untouchedLines = [&] {
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            QByteArray text = file.readAll();
-            text.replace("\r\n", "\n").replace("\n ", "");
-            QByteArrayList lines = text.split('\n');
+            QByteArrayList lines = file.readAll().split('\n');
             lines.removeIf([](const QByteArray& l) {
-                return l.startsWith("DTSTAMP") || l.startsWith("LAST-MODIFIED") || l.startsWith("SUMMARY") ||
-                       l.isEmpty();
+                return l.startsWith("DTSTAMP") || l.startsWith("LAST-MODIFIED") || l.startsWith("SUMMARY");
             });
-            return lines;
+            return lines.join('\n');
         };
-        const QByteArrayList before = unfoldedLines();
+        const QByteArray before = untouchedLines();
+        ASSERT_TRUE(before.contains("CATEGORIES:work,review" + lineEnd));
         found[0]->setTitle(QStringLiteral("Renamed ") + uid);
         runPass();
-        EXPECT_EQ(unfoldedLines(), before);
+        EXPECT_EQ(untouchedLines().toStdString(), before.toStdString());
         EXPECT_TRUE(calendarTasksByTitle(chores.uid()).contains(QStringLiteral("Renamed ") + uid));
     }
 }

@@ -1,6 +1,7 @@
 #include "model/library.h"
 #include "model/list.h"
 #include "model/task.h"
+#include "model/task_notes_text.h"
 #include "tests/sync/calendar_sync_fixture.h"
 
 #include <QProcess>
@@ -71,6 +72,37 @@ TEST_F(CalendarSyncTest, AWriterProcessDuringAndRightAfterPassesLosesAndDuplicat
         for (int index = 0; index < 5; ++index)
             EXPECT_TRUE(calendar.contains(QStringLiteral("Mine %1 %2").arg(seed).arg(index)));
     }
+}
+
+// Another program rewrites a task's file, Ordello takes the change in at once, and the person edits the
+// same task right after: the next pass carries the person's edit to the file instead of taking the
+// file back over it.
+TEST_F(CalendarSyncTest, AnEditRightAfterAnotherProgramsChangeReachesTheFileAndStays) {
+    TDTask* task = addTask(home, QStringLiteral("Plan trip"));
+    runPass();
+    const QString uid = task->primitiveValue(QStringLiteral("calendarStoreUID")).toString();
+    ASSERT_FALSE(uid.isEmpty());
+    letTimePassForOthers();
+    const QString rewrite = QStringLiteral("printf '%s' '%1' > .edit.tmp && mv .edit.tmp '%2.ics'")
+                                .arg(QString::fromLatin1(foreignTodo(uid, QStringLiteral("Plan the trip"),
+                                                                     "DESCRIPTION:Book by Friday", "\n")),
+                                     uid);
+    QProcess writer;
+    writer.setWorkingDirectory(calendarPath());
+    writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), rewrite});
+    ASSERT_TRUE(writer.waitForFinished());
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return task->title() == QStringLiteral("Plan the trip"); }));
+
+    task->setTitle(QStringLiteral("Plan the trip to Lisbon"));
+    runPass();
+    runPass();
+    EXPECT_EQ(task->title(), QStringLiteral("Plan the trip to Lisbon"));
+    EXPECT_EQ(TDTaskNotesString(task), QStringLiteral("Book by Friday"));
+    const auto calendar = calendarTasksByTitle(chores.uid());
+    ASSERT_TRUE(calendar.contains(QStringLiteral("Plan the trip to Lisbon")))
+        << calendar.keys().join(u',').toStdString();
+    EXPECT_EQ(calendar[QStringLiteral("Plan the trip to Lisbon")].notes(), QStringLiteral("Book by Friday"));
 }
 
 }  // namespace

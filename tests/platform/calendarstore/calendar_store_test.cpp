@@ -2,24 +2,24 @@
 #include "platform/base/clock.h"
 #include "platform/calendarstore/calendar_store_error.h"
 #include "platform/defaults/user_defaults.h"
+#include "tests/support/standard_error_capture.h"
 #include "tests/support/test_environment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <cstdio>
 
 namespace {
 
 using platform::Calendar;
 using platform::CalendarStore;
 using platform::CalendarTask;
+using testsupport::StandardErrorCapture;
 
 QDateTime utc(int year, int month, int day, int hour, int minute = 0) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
@@ -41,34 +41,6 @@ QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Collects what the program writes to standard error while it lives, where log lines go.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture() {
-        std::fflush(stderr);
-        m_file.open();
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StandardErrorCapture() { p_restore(); }
-    QString text() {
-        p_restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void p_restore() {
-        if (m_saved < 0) return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 class CalendarStoreTest : public testsupport::TempFoldersTest {
 protected:
@@ -261,7 +233,8 @@ TEST_F(CalendarStoreTest, UnreadableFilesAreSkippedWithOneWarningAndNeverOverwri
 
     StandardErrorCapture capture;
     QList<CalendarTask> tasks = tasksIn(home);
-    tasksIn(home);  // a second pass warns no more
+    tasksIn(home);                                             // a second pass warns no more
+    CalendarStore(m_store->rootPath()).tasksInCalendar(home);  // nor does the store of another pass
     const QString log = capture.text();
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0].uid(), QStringLiteral("good"));
@@ -281,6 +254,61 @@ TEST_F(CalendarStoreTest, UnreadableFilesAreSkippedWithOneWarningAndNeverOverwri
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code, platform::CalendarStoreErrorWriteFailed);
     EXPECT_EQ(readFile(folder + QStringLiteral("/good.ics")), broken);
+}
+
+// A copy of a task file (a backup, a second synchroniser) holds the task's uid too. Every store follows
+// the same file whichever was read or written last, writes go there only, and the copy is named once.
+TEST_F(CalendarStoreTest, OfFilesWithOneUidEveryStoreFollowsTheSameOneAndTheOthersAreNamedOnce) {
+    const Calendar home = makeCalendar(QStringLiteral("Home"));
+    const QString folder = folderOf(home);
+    const auto titled = [](const QByteArray& title) { return taskFile("dup").replace("Task dup", title); };
+    const QString first = folder + QStringLiteral("/a.ics");
+    const QString second = folder + QStringLiteral("/b.ics");
+    writeFile(second, titled("Second"));
+    writeFile(first, titled("First"));
+    QSignalSpy tasksSpy(m_store.get(), &CalendarStore::tasksChangedExternally);
+    StandardErrorCapture capture;
+    m_store->checkForExternalChanges();  // takes note only
+
+    CalendarStore fresh(m_store->rootPath());
+    EXPECT_EQ(fresh.taskWithUid(QStringLiteral("dup"))->filePath(), first);
+    for (CalendarStore* store : {m_store.get(), &fresh}) {
+        for (int pass = 0; pass < 3; ++pass) {
+            const QList<CalendarTask> tasks = *store->tasksInCalendar(home);
+            ASSERT_EQ(tasks.size(), 1);
+            EXPECT_EQ(tasks[0].title(), QStringLiteral("First"));
+        }
+    }
+    CalendarTask task = *m_store->taskWithUid(QStringLiteral("dup"));
+    task.setTitle(QStringLiteral("First, renamed"));
+    ASSERT_TRUE(m_store->saveTask(task).ok());
+    EXPECT_EQ(task.filePath(), first);
+    EXPECT_EQ(readFile(second), titled("Second"));
+
+    // A change to the copy is no change of the task.
+    writeFile(second, titled("Second, edited"));
+    m_store->checkForExternalChanges();
+    EXPECT_EQ(tasksSpy.count(), 0);
+
+    // A file named after the uid goes first.
+    const QString named = folder + QStringLiteral("/dup.ics");
+    writeFile(named, titled("Named"));
+    m_store->checkForExternalChanges();
+    ASSERT_EQ(tasksSpy.count(), 1);
+    EXPECT_EQ(tasksSpy[0][1].toStringList(), QStringList{QStringLiteral("dup")});
+    EXPECT_EQ(m_store->taskWithUid(QStringLiteral("dup"))->title(), QStringLiteral("Named"));
+    EXPECT_EQ(tasksIn(home).value(0).filePath(), named);
+
+    const QString log = capture.text();
+    const auto warnings = [&](const QString& path, const QString& followed) {
+        return log.count(
+            QStringLiteral(
+                "WARNING: Left the calendar task file \"%1\" alone: it holds the UID dup of \"%2\"")
+                .arg(path, followed));
+    };
+    EXPECT_EQ(warnings(second, first), 1) << log.toStdString();
+    EXPECT_EQ(warnings(second, named), 1);
+    EXPECT_EQ(warnings(first, named), 1);
 }
 
 TEST_F(CalendarStoreTest, ATaskIsFoundByUidInAnyCalendar) {

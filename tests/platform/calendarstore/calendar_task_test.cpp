@@ -1,9 +1,12 @@
 #include "platform/calendarstore/calendar_task.h"
 #include "platform/calendarstore/calendar_store_error.h"
+#include "platform/calendarstore/task_file_text.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -172,32 +175,105 @@ TEST(CalendarTaskTest, PriorityIsTheSameIntegerBothWays) {
     EXPECT_EQ(read(todoWith("PRIORITY:12\r\n")).priority(), 0);
 }
 
-TEST(CalendarTaskTest, RewritingKeepsWhatOtherProgramsWrote) {
+TEST(CalendarTaskTest, RewritingKeepsWhatOtherProgramsWroteByteForByte) {
     CalendarTask task = read(kForeignTask);
     task.setTitle(QStringLiteral("Water the orchids"));
     task.setNotes(QStringLiteral("Only on Sundays"));
     task.setPriority(1);
     const QByteArray data = write(task, kForeignTask);
 
-    for (const char* kept :
-         {"PRODID:-//Example Corp//Tasks 3.1//EN", "TZID:/example.org/Europe/Berlin",
-          "SUMMARY;LANGUAGE=en:Water the orchids",
-          // The parser splits the list into one property per value: the same categories.
-          "CATEGORIES:Home\r\n", "CATEGORIES:Garden\r\n", "X-EXAMPLE-SORT-ORDER:42",
-          "RELATED-TO;RELTYPE=PARENT:parent-uid", "BEGIN:VALARM", "DESCRIPTION:Reminder", "TRIGGER:-PT15M",
-          // Unchanged, so written as it stood, zone and all.
-          "DUE;TZID=/example.org/Europe/Berlin:20261210T090000"}) {
-        EXPECT_TRUE(data.contains(kept)) << kept << "\n" << data.constData();
-    }
-    EXPECT_TRUE(data.contains("DESCRIPTION:Only on Sundays"));
-    EXPECT_TRUE(data.contains("PRIORITY:1\r\n"));
-    EXPECT_TRUE(data.contains("LAST-MODIFIED:20261209T120000Z")) << data.constData();
-    EXPECT_TRUE(data.contains("DTSTAMP:20261209T120000Z"));
+    // Zone, list of categories, unknown properties, parameters and the alarm as written; the unchanged
+    // due date zone and all.
+    QByteArray expected = kForeignTask;
+    expected.replace("DTSTAMP:20261201T100000Z", "DTSTAMP:20261209T120000Z")
+        .replace("LAST-MODIFIED:20261201T100000Z", "LAST-MODIFIED:20261209T120000Z")
+        .replace("SUMMARY;LANGUAGE=en:Water the plants", "SUMMARY;LANGUAGE=en:Water the orchids")
+        .replace("DESCRIPTION:First line\\nSecond line\\, with comma", "DESCRIPTION:Only on Sundays")
+        .replace("PRIORITY:3", "PRIORITY:1");
+    EXPECT_EQ(data.toStdString(), expected.toStdString());
 
     const CalendarTask reread = read(data);
     EXPECT_EQ(reread.title(), QStringLiteral("Water the orchids"));
     EXPECT_EQ(reread.dueDate(), task.dueDate());
     EXPECT_EQ(reread.dateStamp(), utc(2026, 12, 9, 12));
+}
+
+struct RewriteCase {
+    const char* name;
+    QByteArray base;
+    std::function<void(CalendarTask&)> edit;
+    QByteArray expected;
+};
+
+class CalendarTaskRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(CalendarTaskRewriteTest, ChangesOnlyTheLinesOfChangedFields) {
+    const RewriteCase& c = GetParam();
+    CalendarTask task = read(c.base);
+    c.edit(task);
+    EXPECT_EQ(write(task, c.base).toStdString(), c.expected.toStdString());
+}
+
+const QByteArray kAlarm =
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Soon\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CalendarTaskRewriteTest,
+    ::testing::Values(
+        // Line feeds alone, a folded line and a list: the file's own line end for the new lines.
+        RewriteCase{"LineFeedsFoldsAndLists",
+                    "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:t\nDTSTAMP:20261201T100000Z\n"
+                    "SUMMARY:Old\nDESCRIPTION:A long line that its writer fol\n ded\nCATEGORIES:work,review\n"
+                    "END:VTODO\nEND:VCALENDAR\n",
+                    [](CalendarTask& t) { t.setTitle(QStringLiteral("New")); },
+                    "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:t\nDTSTAMP:20261209T120000Z\n"
+                    "SUMMARY:New\nDESCRIPTION:A long line that its writer fol\n ded\nCATEGORIES:work,review\n"
+                    "LAST-MODIFIED:20261209T120000Z\nEND:VTODO\nEND:VCALENDAR\n"},
+        RewriteCase{"NewPropertiesGoBeforeTheAlarm", todoWith("SUMMARY:Call\r\n" + kAlarm),
+                    [](CalendarTask& t) { t.setPriority(2); },
+                    calendarWith("BEGIN:VTODO\r\nUID:task-1@example.org\r\nDTSTAMP:20261209T120000Z\r\n"
+                                 "SUMMARY:Call\r\nPRIORITY:2\r\nLAST-MODIFIED:20261209T120000Z\r\n" +
+                                 kAlarm + "END:VTODO\r\n")},
+        RewriteCase{"ClearedNotesLeaveTheAlarmsDescription",
+                    todoWith("DESCRIPTION:Bring the forms\r\nLAST-MODIFIED:20261201T100000Z\r\n" + kAlarm),
+                    [](CalendarTask& t) { t.setNotes({}); },
+                    calendarWith("BEGIN:VTODO\r\nUID:task-1@example.org\r\nDTSTAMP:20261209T120000Z\r\n"
+                                 "LAST-MODIFIED:20261209T120000Z\r\n" +
+                                 kAlarm + "END:VTODO\r\n")},
+        RewriteCase{"AnOverriddenInstanceBeforeTheTaskIsLeftAlone",
+                    calendarWith("BEGIN:VTODO\r\nUID:r\r\nRECURRENCE-ID:20261211T090000Z\r\n"
+                                 "SUMMARY:Moved\r\nEND:VTODO\r\nBEGIN:VTODO\r\nUID:r\r\n"
+                                 "summary:Weekly\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\n"),
+                    [](CalendarTask& t) { t.setTitle(QStringLiteral("Review")); },
+                    calendarWith("BEGIN:VTODO\r\nUID:r\r\nRECURRENCE-ID:20261211T090000Z\r\n"
+                                 "SUMMARY:Moved\r\nEND:VTODO\r\nBEGIN:VTODO\r\nUID:r\r\n"
+                                 "SUMMARY:Review\r\nRRULE:FREQ=WEEKLY\r\nDTSTAMP:20261209T120000Z\r\n"
+                                 "LAST-MODIFIED:20261209T120000Z\r\nEND:VTODO\r\n")}),
+    [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+
+// A stray carriage return inside a line: libical takes it for a line end, a reader of lines does not.
+// The file is written whole from what libical read, with every changed field.
+TEST(CalendarTaskTest, AFileWhoseLinesLibicalReadsOtherwiseIsWrittenWhole) {
+    const QByteArray base = calendarWith("BEGIN:VTODO\rX-FLAG:on\r\nUID:t\r\nSUMMARY:Old\r\nEND:VTODO\r\n");
+    CalendarTask task = read(base);
+    task.setTitle(QStringLiteral("New"));
+    task.setPriority(4);
+    const QByteArray data = write(task, base);
+    EXPECT_TRUE(data.contains("BEGIN:VTODO\r\n")) << data.constData();
+    const CalendarTask reread = read(data);
+    EXPECT_EQ(reread.title(), QStringLiteral("New"));
+    EXPECT_EQ(reread.priority(), 4);
+    EXPECT_EQ(reread.dateStamp(), utc(2026, 12, 9, 12));
+}
+
+TEST(CalendarTaskTest, AFileWithoutOneMainTaskIsNotRewritten) {
+    const QByteArray files[] = {
+        calendarWith({}),
+        calendarWith("BEGIN:VTODO\r\nUID:r\r\nRECURRENCE-ID:20261211T090000Z\r\nEND:VTODO\r\n"),
+        "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:r\r\n",
+    };
+    for (const QByteArray& file : files)
+        EXPECT_FALSE(platform::replaceTodoProperties(file, {}).ok()) << file.constData();
 }
 
 TEST(CalendarTaskTest, RecurrenceOverridesStayBesideTheTask) {
