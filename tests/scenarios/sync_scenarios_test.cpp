@@ -176,7 +176,9 @@ protected:
 
     QStringList titlesOnTheServer() const {
         QStringList titles;
-        for (const auto& entity : server.store(kUser).entries())
+        // Held here: the loop would otherwise walk the entries of a copy already gone.
+        const synctest::SyncRecordStore store = server.store(kUser);
+        for (const auto& entity : store.entries())
             for (const auto& entry : entity) {
                 const QString title = entry.record.value(QStringLiteral("contents"))
                                           .toObject()
@@ -262,8 +264,11 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     EXPECT_FALSE(questionOffersKinds) << "the server's library is empty: no kinds to choose";
     EXPECT_TRUE(fullSync->isAncestorOf(focusedWidget()) || focusedWidget() == fullSync)
         << "the finished window takes the keyboard; focus: " << focusedWidgetName().toStdString();
+    // The window deletes itself as it closes.
+    const QPointer<TDFullSyncWindow> closing = fullSync;
     press(Qt::Key_Return);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return !fullSync->isVisible(); })) << "Return closes it";
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !closing || !closing->isVisible(); }))
+        << "Return closes it";
     // The window manager gives the activation back to the window under it; the offscreen platform does not.
     if (!QApplication::activeWindow() && preferencesWindow()) preferencesWindow()->activateWindow();
     settle();

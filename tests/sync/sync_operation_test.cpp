@@ -149,7 +149,7 @@ TEST_F(TwoSidedSyncTest, NothingNewIsASuccessThatCommitsNothing) {
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(snapshot(*b) == before);
     ASSERT_EQ(server->requests().size(), 1);
-    const LoopbackSyncServer::RecordedRequest& only = server->requests().front();
+    const LoopbackSyncServer::RecordedRequest only = server->requests().front();
     EXPECT_EQ(only.method, QByteArray("GET"));
     EXPECT_EQ(only.queryValue(QStringLiteral("token")), before.token.toString());
     EXPECT_TRUE(only.queryValue(QStringLiteral("synctype")).isEmpty());
