@@ -8,6 +8,7 @@
 #include "model/sync_set.h"
 #include "model/tag.h"
 #include "model/task.h"
+#include "model/task_notes.h"
 #include "platform/notifications/notification_center.h"
 #include "sync/corvane_errors.h"
 
@@ -132,6 +133,42 @@ TEST_F(TwoSidedSyncTest, ALargeChangePagesBothWays) {
             ++bookmarkedGets;
     EXPECT_EQ(bookmarkedGets, 2);
     EXPECT_EQ(syncForms(a->library), syncForms(b->library));
+}
+
+// Both libraries give one task notes before either syncs. In either upload order the later upload's
+// notes stay: one text on both sides, and on the server the only live notes of the task.
+TEST_F(TwoSidedSyncTest, NotesWrittenOnBothSidesEndAsOneTextEverywhereInEitherUploadOrder) {
+    expectConvergedOverNetwork();
+    for (const bool aUploadsFirst : {true, false}) {
+        SCOPED_TRACE(aUploadsFirst ? "A uploads first" : "B uploads first");
+        const QString taskUID = addTask(*a, text("Plan the party"))->uid();
+        ASSERT_TRUE(a->manager->saveLibrary());
+        expectConvergedOverNetwork();
+        a->library->taskWithUID(taskUID)->setNotesString(text("Cake"));
+        b->library->taskWithUID(taskUID)->setNotesString(text("Candles"));
+        ASSERT_TRUE(a->manager->saveLibrary() && b->manager->saveLibrary());
+        SyncSide& first = aUploadsFirst ? *a : *b;
+        SyncSide& second = aUploadsFirst ? *b : *a;
+        const QString expected = second.library->taskWithUID(taskUID)->notesString();
+        ASSERT_TRUE(syncOverNetwork(first).ok());
+        ASSERT_TRUE(syncOverNetwork(second).ok());
+        expectConvergedOverNetwork();
+
+        const QString notesUID = a->library->taskWithUID(taskUID)->notes()->uid();
+        for (TDLibrary* library : {a->library, b->library})
+            EXPECT_EQ(library->taskWithUID(taskUID)->notesString(), expected);
+        QStringList liveOnServer;
+        for (const SyncRecordStore::Entry& entry :
+             serverStore().entries().value(QStringLiteral("TaskNotes"))) {
+            const QJsonObject contents = entry.record.value(QStringLiteral("contents")).toObject();
+            if (!entry.record.contains(QStringLiteral("deleted_time")) &&
+                contents.value(QStringLiteral("task")).toString() == taskUID) {
+                liveOnServer.append(entry.uid);
+                EXPECT_EQ(contents.value(QStringLiteral("string")).toString(), expected);
+            }
+        }
+        EXPECT_EQ(liveOnServer, QStringList{notesUID});
+    }
 }
 
 TEST_F(TwoSidedSyncTest, NothingNewIsASuccessThatCommitsNothing) {

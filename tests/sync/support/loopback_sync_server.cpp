@@ -1,6 +1,7 @@
 #include "tests/sync/support/loopback_sync_server.h"
 
 #include "foundation/data_additions.h"
+#include "tests/sync/support/record_keys.h"
 #include "tests/sync/support/test_certificates.h"
 
 #include <QJsonDocument>
@@ -225,6 +226,13 @@ Answer LoopbackSyncServer::State::library(const QString& username, const Recorde
     }
 
     if (!isGET) {
+        // A record with a key the client may not rely on would be lost here: refused whole.
+        const QJsonObject changes = parameters.value(QStringLiteral("changes")).toObject();
+        for (auto entity = changes.begin(); entity != changes.end(); ++entity) {
+            const QJsonObject records = entity->toObject();
+            for (auto record = records.begin(); record != records.end(); ++record)
+                if (!unnamedRecordKeys(record->toObject()).isEmpty()) return code(400, 40004);
+        }
         const QString putSession = parameters.value(QStringLiteral("putsession")).toString();
         if (putSession.isEmpty()) return code(400, 40003);
         auto pending = putSessions.constFind(username);
