@@ -132,6 +132,8 @@ public:
 
     QList<RecordedRequest> requests() const;
     void clearRequests();
+    // The decoded paths of requests whose client closed the connection before their answer went out.
+    QList<QByteArray> abortedRequests() const;
     // The length in bytes of the whole answer the server would send for a request (for drop points).
     qint64 lastAnswerSize() const;
 
