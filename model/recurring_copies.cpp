@@ -157,8 +157,9 @@ void TDLibrary::createRecurringTasksIfNecessary() {
         const auto* recurrence = task->objectAs<TDRecurrence>(kRecurrenceKey);
         const std::optional<TDRecurrenceRule> rule = recurrence ? recurrence->rule() : std::nullopt;
         if (!rule || rule->repeatAfterCompletion()) continue;
-        // A rule without a next start is repaired by the copy.
-        if (rule->nextStartDate().isValid() && !(today > rule->nextStartDate())) continue;
+        // A rule without a next start date is not due: a copy here would start on a day of this
+        // machine's own choosing, which no other machine shares. The library's repair gives it one.
+        if (!rule->nextStartDate().isValid() || !(today > rule->nextStartDate())) continue;
         // Copies made here are the same on every machine: the sync service does not hear of them.
         TDSyncSet* syncSet = corvaneSyncSet(false);
         const bool wasDisabled = syncSet && syncSet->isAddingDisabled();

@@ -293,14 +293,13 @@ QVariantMap TDTaskNotes::syncDictionaryRepresentation() const {
     const auto* owner = dynamic_cast<const TDTask*>(task());
     if (owner && !owner->isIncomplete() && owner->completedDate().isValid())
         record.insert(kCompletedTimeKey, TDTimeIntervalSinceReferenceDate(owner->completedDate()));
-    if (owner && owner->modifiedDate().isValid())
-        record.insert(kModifiedTimeKey, TDTimeIntervalSinceReferenceDate(owner->modifiedDate()));
     return record;
 }
 
 Status TDTaskNotes::updateFromSyncDictionaryRepresentation(const QVariantMap& record) {
     QVariantMap applied = record;
     applied.remove(kCompletedTimeKey);
+    // Written by earlier versions and still held by servers: nothing reads it.
     applied.remove(kModifiedTimeKey);
     if (applied.value(kContentsKey).metaType().id() == QMetaType::QVariantMap) {
         QVariantMap contents = applied.value(kContentsKey).toMap();

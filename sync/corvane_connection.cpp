@@ -152,8 +152,22 @@ TDCorvaneExchange TDCorvaneConnection::send(const TDCorvaneRequest& request) {
     m_timeOutWaiting = [&] {
         if (!r->isFinished()) refuse(timedOut);
     };
+    m_cancelWaiting = [&] {
+        if (!r->isFinished()) refuse(cancelled);
+    };
+    {
+        std::lock_guard lock(m_waitingMutex);
+        m_waitingReply = r;
+    }
+    // A cancel that came before the reply was known here is not missed.
+    if (m_isCancelled && m_isCancelled()) refuse(cancelled);
     if (!r->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        std::lock_guard lock(m_waitingMutex);
+        m_waitingReply = nullptr;
+    }
     m_timeOutWaiting = nullptr;
+    m_cancelWaiting = nullptr;
     if (!tooLarge && !timedOut && !cancelled) raw += r->readAll();
 
     exchange.cancelled = cancelled;
@@ -194,6 +208,18 @@ TDCorvaneExchange TDCorvaneConnection::send(const TDCorvaneRequest& request) {
 
 void TDCorvaneConnection::timeOutWaitingRequest() {
     if (m_timeOutWaiting) m_timeOutWaiting();
+}
+
+void TDCorvaneConnection::abortWaitingRequest() {
+    std::lock_guard lock(m_waitingMutex);
+    // Runs in the waiting loop, on the reply's thread; dropped with the reply when that has ended.
+    if (m_waitingReply)
+        QMetaObject::invokeMethod(
+            m_waitingReply,
+            [this] {
+                if (m_cancelWaiting) m_cancelWaiting();
+            },
+            Qt::QueuedConnection);
 }
 
 bool TDCorvaneConnection::shouldRetryWithAlternateURL(const TDError& error) const {

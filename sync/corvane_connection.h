@@ -10,9 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class TDCorvaneWireLog;
 
 namespace platform {
@@ -60,6 +62,9 @@ public:
     // Ends the request being waited for as its time-out would; nothing happens when none waits. Called
     // on the connection's thread (from its event loop), e.g. by a test that knows the service stalls.
     void timeOutWaitingRequest();
+    // From any thread, once isCancelled answers true: ends the request being waited for now (its reply
+    // aborted) rather than at the next poll of isCancelled.
+    void abortWaitingRequest();
     // The request with the service's rules: one retry on the alternate base URL for a time-out of a
     // request sent to the primary one (kept in the defaults when it answers), the sync error of the
     // outcome, "Response <status>: <body>" in the wire log, and the answer as a JSON object. A cancelled
@@ -81,6 +86,9 @@ private:
     TDCorvaneWireLog* m_wireLog = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::function<void()> m_timeOutWaiting;  // set while send() waits
+    std::function<void()> m_cancelWaiting;   // set while send() waits
+    std::mutex m_waitingMutex;
+    QNetworkReply* m_waitingReply = nullptr;  // guarded by m_waitingMutex
 };
 
 inline constexpr int TDConnectionCancelled = 5;

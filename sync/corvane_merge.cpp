@@ -175,7 +175,7 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes) {
         for (TDLibraryObject* object : std::as_const(m_toDelete))
             if (!object->isDeleted()) p_deleteKeepingLocalChildren(object);
         p_sweepGroups();
-        p_sweepTasksAndNotes();
+        p_sweepTasksAndNotes(changes);
         p_cleanUpRecurrences();
         return {};
     }();
@@ -244,9 +244,6 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
         }
         if (existing) {
             m_applied.insert(uid);
-            if (entityName == QLatin1String("Task"))
-                m_taskTimesBeforeMerge.insert(
-                    uid, existing->primitiveValue(QStringLiteral("modifiedDate")).toDateTime());
             // A record of an object already here may name new tasks: they are in their lists by then.
             if (!deletion) p_addNewTasksToTheirLists();
             if (deletion) {
@@ -321,9 +318,10 @@ void TDCorvaneMerge::p_rememberNotesUIDOnServer(ManagedObject* object) {
                       : task->primitiveValue(QStringLiteral("notesUID")).toString());
 }
 
-// Two sides may each have given a task its notes: the notes changed last (of equal times, the larger
-// UID) stay its notes on both. The other notes are deleted, and the deletion goes up, so that the server
-// holds no notes that no task shows.
+// Two sides may each have given a task its notes. What every side reads settles it: the notes that the
+// server's record of the task names win (the later upload of the task, as for its other fields); where
+// it names neither, the larger UID. The losing notes are deleted, and the deletion goes up, so that the
+// server holds no notes that no task shows.
 void TDCorvaneMerge::p_settleNotesOfOneTask(const QString& uid, QVariantMap& record) {
     QVariantMap contents = record.value(kContents).toMap();
     const QVariant taskUID = contents.value(QStringLiteral("task"));
@@ -332,17 +330,13 @@ void TDCorvaneMerge::p_settleNotesOfOneTask(const QString& uid, QVariantMap& rec
                      : nullptr;
     TDTaskNotes* current = task ? task->notes() : nullptr;
     if (!current || current->uid() == uid) return;
-    // Writing notes stamps their task, and each notes record carries that time: both sides compare the
-    // same two times.
-    const QDateTime here = m_taskTimesBeforeMerge.value(taskUID.toString(), task->modifiedDate());
-    const double currentTime = TDTimeIntervalSinceReferenceDate(here);
-    const QVariant remote = record.value(QStringLiteral("modified_time"));
-    const double incomingTime = remote.isValid() ? remote.toDouble() : -1.0e18;
-    const bool incomingWins = incomingTime != currentTime ? incomingTime > currentTime : uid > current->uid();
+    const QString onServer = m_notesUIDsOnServer.value(task);
+    const bool incomingWins = onServer == uid || (onServer != current->uid() && uid > current->uid());
     m_tasksWithSettledNotes.append(task);
     if (!incomingWins) {
         contents.remove(QStringLiteral("task"));
         record.insert(kContents, contents);
+        m_notesLosingConflict.insert(uid);
     } else if (!m_applied.contains(current->uid())) {
         m_displacedNotes.append(current);
     }
@@ -423,8 +417,7 @@ void TDCorvaneMerge::p_sweepGroups() {
     }
 }
 
-void TDCorvaneMerge::p_sweepTasksAndNotes() {
-    qint64 orphanedNotes = 0;
+void TDCorvaneMerge::p_sweepTasksAndNotes(const ODLCorvaneChangeSet& changes) {
     QList<TDLibraryObject*> notesToDelete;
     for (const QString& uid : std::as_const(m_applied)) {
         TDLibraryObject* object = p_cached(uid);
@@ -434,14 +427,21 @@ void TDCorvaneMerge::p_sweepTasksAndNotes() {
             m_rescued.append(task);
         } else if (auto* notes = dynamic_cast<TDTaskNotes*>(object); notes && !notes->task()) {
             notesToDelete.append(notes);
-            ++orphanedNotes;
         }
     }
-    if (orphanedNotes > 0)
-        logWithLevel(TDLogInfo, "INFO", "Deleting %ld orphaned task notes...", orphanedNotes);
-    // Their deletion goes up: the server would keep notes that no task shows.
-    for (TDLibraryObject* notes : notesToDelete) {
-        p_journal(notes);
+    if (!notesToDelete.isEmpty())
+        logWithLevel(TDLogInfo, "INFO", "Deleting %ld orphaned task notes...", qint64(notesToDelete.size()));
+    for (TDLibraryObject* notes : std::as_const(notesToDelete)) {
+        // Notes that come without their task (the server keeps a closed task apart) go here only: the
+        // machine that wrote them keeps them. The server hears only of notes that lost to other notes
+        // of their task, or whose task this machine deleted.
+        const QString taskUID = changes.changedTaskNotes()
+                                    .value(notes->uid())
+                                    .value(kContents)
+                                    .toObject()
+                                    .value(QStringLiteral("task"))
+                                    .toString();
+        if (m_notesLosingConflict.contains(notes->uid()) || m_journalled.contains(taskUID)) p_journal(notes);
         m_context->deleteObject(notes);
     }
     // A task's notes UID follows the notes it has.
@@ -460,10 +460,10 @@ void TDCorvaneMerge::p_sweepTasksAndNotes() {
         const QVariant kept = task->notes() ? QVariant(task->notes()->uid()) : QVariant();
         if (task->primitiveValue(QStringLiteral("notesUID")) != kept)
             task->setValue(QStringLiteral("notesUID"), kept);
-        p_journal(task);
     }
-    // Notes the download deleted, or gave to a task whose record here did not name them: the task's
-    // notes UID changed here alone, and goes up so that no side points at notes that are gone.
+    // Notes the download deleted, gave to a task whose record did not name them, or settled otherwise
+    // than the server's record of the task: the task's notes UID changed here alone, and goes up so
+    // that no side points at notes that are gone.
     for (auto it = m_notesUIDsOnServer.cbegin(); it != m_notesUIDsOnServer.cend(); ++it)
         if (!it.key()->isDeleted() &&
             it.key()->primitiveValue(QStringLiteral("notesUID")).toString() != it.value())

@@ -66,7 +66,7 @@ private:
     void p_deleteKeepingLocalChildren(TDLibraryObject* object);
     void p_rescueLocalChildren(TDLibraryObject* object);
     void p_sweepGroups();
-    void p_sweepTasksAndNotes();
+    void p_sweepTasksAndNotes(const ODLCorvaneChangeSet& changes);
     void p_mergeTagsWithOneTitle();
     void p_cleanUpRecurrences();
     void p_journal(TDLibraryObject* object);
@@ -87,9 +87,10 @@ private:
     QSet<QString> m_journalled;
     QSet<QString> m_applied;
     QSet<QString> m_deletedByDownload;
-    // Tasks whose notes two sides made: their notes UID follows the notes kept, and goes up.
+    // Tasks whose notes two sides made (their notes UID follows the notes kept), and the downloaded
+    // notes that lost.
     QList<TDTask*> m_tasksWithSettledNotes;
-    QHash<QString, QDateTime> m_taskTimesBeforeMerge;
+    QSet<QString> m_notesLosingConflict;
     // Tasks whose notes the download names or deletes, with the notes UID the server holds for them: a
     // task whose notes UID the merge leaves otherwise goes up.
     QHash<TDTask*, QString> m_notesUIDsOnServer;

@@ -17,7 +17,14 @@ platform::UserDefaults& TDCorvaneOperation::defaults() const {
     return m_defaults ? *m_defaults : platform::UserDefaults::standard();
 }
 
+void TDCorvaneOperation::cancel() {
+    TDLibraryOperation::cancel();
+    std::lock_guard lock(m_connectionMutex);
+    if (m_connection) m_connection->abortWaitingRequest();
+}
+
 TDCorvaneConnection& TDCorvaneOperation::connection() {
+    std::lock_guard lock(m_connectionMutex);
     if (!m_connection) {
         m_wireLog = TDCorvaneWireLog::openFromDefaults(defaults());
         m_connection = std::make_unique<TDCorvaneConnection>(

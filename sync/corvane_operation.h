@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class TDCorvaneWireLog;
@@ -32,6 +33,9 @@ public:
     void setUsername(const QString& username) { m_username = username; }
     QString password() const { return m_password; }
     void setPassword(const QString& password) { m_password = password; }
+
+    // From any thread: the request under way ends at once, without an answer.
+    void cancel() override;
 
     const std::optional<TDError>& error() const { return m_error; }
     void setError(const std::optional<TDError>& error) { m_error = error; }
@@ -66,5 +70,6 @@ private:
     std::optional<TDCorvaneConnection::Options> m_options;
     platform::UserDefaults* m_defaults = nullptr;
     std::unique_ptr<TDCorvaneWireLog> m_wireLog;
+    std::mutex m_connectionMutex;  // cancel() comes from other threads
     std::unique_ptr<TDCorvaneConnection> m_connection;
 };

@@ -31,8 +31,10 @@ QMutex& lastLoggedUsernameMutex() {
 }
 
 // An upload cut off after the server may have taken some of its pages: the server keeps them under
-// their session and refuses any other session of the account until that one ends. The next upload of
-// the account goes on under the same session (records sent twice are the same records).
+// their session and refuses any other session of the account until that one ends (409, "locked by
+// another sync session"). The next upload of the account from this machine goes on under the same
+// session: it sends every record again, each page replacing what the cut-off pages held. By account and
+// node, so that the pages of one machine never join another's session.
 QHash<QString, QString>& unfinishedPutSessions() {
     static QHash<QString, QString> sessions;
     return sessions;
@@ -89,20 +91,23 @@ void TDCorvaneSyncOperation::p_postProgress(const QVariantMap& userInfo) {
 }
 
 Result<std::optional<TDCorvaneAnswer>> TDCorvaneSyncOperation::p_upload(TDCorvaneLibrarySync& sync,
-                                                                        QJsonObject parameters) {
+                                                                        QJsonObject parameters,
+                                                                        const QString& account) {
+    const QString uploader =
+        account + QLatin1Char('\n') + parameters.value(QStringLiteral("node_id")).toString();
     QString session;
     {
         QMutexLocker locker(&unfinishedPutSessionsMutex());
-        session = unfinishedPutSessions().value(username());
+        session = unfinishedPutSessions().value(uploader);
     }
     if (session.isEmpty()) session = TDRandomSessionID();
     parameters.insert(QStringLiteral("putsession"), session);
-    const auto rememberUnfinished = [this, &session](bool unfinished) {
+    const auto rememberUnfinished = [&uploader, &session](bool unfinished) {
         QMutexLocker locker(&unfinishedPutSessionsMutex());
         if (unfinished)
-            unfinishedPutSessions().insert(username(), session);
+            unfinishedPutSessions().insert(uploader, session);
         else
-            unfinishedPutSessions().remove(username());
+            unfinishedPutSessions().remove(uploader);
     };
     auto put = request(corvaneURL(kLibraryPath), QByteArrayLiteral("PUT"));
     if (!put) return put.error();
@@ -130,7 +135,7 @@ Result<std::optional<TDCorvaneAnswer>> TDCorvaneSyncOperation::p_upload(TDCorvan
 
 void TDCorvaneSyncOperation::performOperation() {
     std::unique_ptr<TDCorvaneLibrarySync> sync;
-    QString username;
+    QString account;
     QVariant token;
     Status prepared;
     TDLibrary* library = m_mainLibrary;
@@ -149,7 +154,7 @@ void TDCorvaneSyncOperation::performOperation() {
         sync = std::make_unique<TDCorvaneLibrarySync>(library, m_syncType,
                                                       m_mergeInBackground ? nullptr : libraryManager());
         if (const TDSyncSet* syncSet = library->corvaneSyncSet(false)) {
-            username = syncSet->username();
+            account = syncSet->username();
             token = syncSet->lastSyncToken();
         }
         prepared = sync->prepareUpload();
@@ -158,9 +163,9 @@ void TDCorvaneSyncOperation::performOperation() {
     m_skippedItemIDs = sync->upload().skippedItemIDs;
     {
         QMutexLocker locker(&lastLoggedUsernameMutex());
-        if (!username.isEmpty() && username != lastLoggedUsername()) {
-            logWithLevel(TDLogInfo, "INFO", "Syncing to Corvane account: %@", username);
-            lastLoggedUsername() = username;
+        if (!account.isEmpty() && account != lastLoggedUsername()) {
+            logWithLevel(TDLogInfo, "INFO", "Syncing to Corvane account: %@", account);
+            lastLoggedUsername() = account;
         }
     }
     if (isCancelled()) return;
@@ -187,8 +192,10 @@ void TDCorvaneSyncOperation::performOperation() {
         return p_send(*get);
     };
 
+    // The requests authenticate with the operation's own account when it has one.
+    if (!username().isEmpty()) account = username();
     Result<std::optional<TDCorvaneAnswer>> answer =
-        sync->upload().count > 0 ? p_upload(*sync, parameters) : getWithParameters();
+        sync->upload().count > 0 ? p_upload(*sync, parameters, account) : getWithParameters();
     std::optional<QString> newToken;
     int pages = 0;
     while (true) {

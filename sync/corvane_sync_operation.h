@@ -52,7 +52,9 @@ protected:
 private:
     // Ok with no answer when cancelled.
     Result<std::optional<TDCorvaneAnswer>> p_send(const TDCorvaneRequest& request);
-    Result<std::optional<TDCorvaneAnswer>> p_upload(TDCorvaneLibrarySync& sync, QJsonObject parameters);
+    // `account`: the user name the requests authenticate with.
+    Result<std::optional<TDCorvaneAnswer>> p_upload(TDCorvaneLibrarySync& sync, QJsonObject parameters,
+                                                    const QString& account);
     void p_postProgress(const QVariantMap& userInfo);
     void p_finish();
     // Runs where the library lives: here when merging in the background, else on the main thread.

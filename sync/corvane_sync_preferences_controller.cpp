@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <mutex>
+
 namespace {
 const QString kSyncEnabledOption = QStringLiteral("corvaneSyncEnabled");
 const QString kAccountEmailOption = QStringLiteral("corvaneAccountEmail");
@@ -46,6 +48,17 @@ bool holdsOnlyStarterContent(TDLibrary* library) {
 }
 }  // namespace
 
+struct TDCorvaneSyncPreferencesController::RunningCheck {
+    std::mutex mutex;
+    // Cleared on the queue's thread before the operation goes.
+    TDCorvaneGetUserDetailsOperation* operation = nullptr;
+
+    void cancel() {
+        std::lock_guard lock(mutex);
+        if (operation) operation->cancel();
+    }
+};
+
 TDCorvaneSyncPreferencesController::TDCorvaneSyncPreferencesController(TDLibraryManager& manager,
                                                                        TDCorvaneSyncPaneHost& host,
                                                                        platform::UserDefaults& defaults,
@@ -62,7 +75,8 @@ TDCorvaneSyncPreferencesController::TDCorvaneSyncPreferencesController(TDLibrary
 }
 
 TDCorvaneSyncPreferencesController::~TDCorvaneSyncPreferencesController() {
-    // Before this object goes, so that no answer arrives for it.
+    // The queue waits for its running operation as it goes: the check ends now, not at its time-out.
+    if (m_check) m_check->cancel();
     delete m_queue;
 }
 
@@ -113,14 +127,39 @@ void TDCorvaneSyncPreferencesController::p_runCheck(const QString& username, con
     operation->setUsername(username);
     operation->setPassword(password);
     if (m_options) operation->setConnectionOptions(*m_options);
+    auto running = std::make_shared<RunningCheck>();
+    running->operation = operation.get();
+    m_check = running;
+    const quint64 number = ++m_checkNumber;
     QPointer<TDCorvaneSyncPreferencesController> self(this);
-    m_queue->addOperation([operation, self, then = std::move(then)] {
+    m_queue->addOperation([operation, running, self, number, then = std::move(then)] {
         operation->performOperation();
+        {
+            std::lock_guard lock(running->mutex);
+            running->operation = nullptr;
+        }
+        // Cancelled by a drop or by this object's end, which waits for this block.
+        if (operation->isCancelled()) return;
         Check check{operation->verified(), operation->isEmpty(), operation->email(), operation->error()};
         if (self)
             QMetaObject::invokeMethod(
-                self.data(), [then, check] { then(check); }, Qt::QueuedConnection);
+                self.data(),
+                [self, number, then, check] {
+                    if (number != self->m_checkNumber) return;
+                    self->m_check.reset();
+                    then(check);
+                },
+                Qt::QueuedConnection);
     });
+}
+
+void TDCorvaneSyncPreferencesController::p_dropCheck() {
+    ++m_checkNumber;
+    if (m_check) {
+        m_check->cancel();
+        m_check.reset();
+    }
+    if (m_verifying) p_setVerifying(false);
 }
 
 void TDCorvaneSyncPreferencesController::p_didVerify(const Check& check, bool fullSyncAfterwards) {
@@ -176,6 +215,7 @@ TDAlert TDCorvaneSyncPreferencesController::accountVerifyFailedAlert(const std::
 }
 
 void TDCorvaneSyncPreferencesController::signOut() {
+    p_dropCheck();
     m_manager.syncSignOut();
     // The option's change has already shown the sign-in view; a library without the option set yet
     // still needs it.
@@ -183,6 +223,8 @@ void TDCorvaneSyncPreferencesController::signOut() {
 }
 
 void TDCorvaneSyncPreferencesController::p_signedOutElsewhere() {
+    // A check under way would sign the account in again.
+    p_dropCheck();
     const bool wasSignedIn = m_signedIn;
     m_signedIn = false;
     m_username.clear();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class TDLibraryManager;
@@ -40,7 +41,8 @@ class TDCorvaneSyncPreferencesController final : public QObject {
 public:
     TDCorvaneSyncPreferencesController(TDLibraryManager& manager, TDCorvaneSyncPaneHost& host,
                                        platform::UserDefaults& defaults, QObject* parent = nullptr);
-    // Waits for an account check still running (it never waits for this thread).
+    // Ends an account check still running: its request is aborted, so closing the window or quitting
+    // does not wait for the service.
     ~TDCorvaneSyncPreferencesController() override;
 
     // Where the checks connect; the program's own unless set (tests give their service's).
@@ -92,6 +94,8 @@ private:
     void p_didVerify(const Check& check, bool fullSyncAfterwards);
     void p_askFullSync(const Check& check);
     void p_runCheck(const QString& username, const QString& password, std::function<void(const Check&)> then);
+    // A sign-out or a new sign-in: the check under way is cancelled and its answer, should it come, dropped.
+    void p_dropCheck();
     void p_invalidUser(const std::optional<TDError>& error);
     void p_signedOutElsewhere();
     void p_openServicePage(const QString& page);
@@ -101,6 +105,12 @@ private:
     TDCorvaneSyncPaneHost& m_host;
     platform::UserDefaults& m_defaults;
     platform::OperationQueue* m_queue;
+    // The check under way, reached from this thread to cancel it; its operation lives and ends on the
+    // queue's thread.
+    struct RunningCheck;
+    std::shared_ptr<RunningCheck> m_check;
+    // Raised by every check and every drop: an answer of any but the latest check is dropped.
+    quint64 m_checkNumber = 0;
     std::optional<TDCorvaneConnection::Options> m_options;
     bool m_signedIn = false;
     bool m_verifying = false;

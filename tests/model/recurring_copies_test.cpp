@@ -142,6 +142,43 @@ TEST_F(RecurringCopiesTest, ALongAbsenceIsCaughtUpWithoutRecursion) {
     EXPECT_EQ(inboxTasks().size(), tasks.size());
 }
 
+// A day change copies a task only once the start of today lies after its rule's next start date. A rule
+// without one is not due: it waits for the library's repair, and no machine makes a copy of its own.
+TEST_F(RecurringCopiesTest, ADayChangeCopiesOnlyTasksWhoseNextStartTodayHasPassed) {
+    struct Case {
+        const char* what;
+        QDateTime nextStart;
+        qsizetype copies;
+    };
+    // In this order, so that each call finds the earlier tasks still not due.
+    const Case cases[] = {
+        {"no next start date", QDateTime(), 0},
+        {"today at midnight", day(2026, 12, 9), 0},
+        {"later today", QDateTime(QDate(2026, 12, 9), QTime(18, 0)), 0},
+        {"yesterday", day(2026, 12, 8), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDRecurrenceRule daily = TDRecurrenceRule::initDailyRecurrenceWithInterval(1).value();
+        if (c.nextStart.isValid()) daily.setNextStartDate(c.nextStart);
+        TDTask* repeats = repeating(daily, QString::fromLatin1(c.what));
+        saveAll();
+        for (TDSyncSetItem* item : journal->items()) journalContext->deleteObject(item);
+        saveAll();
+        const qsizetype before = library->allTasks().size();
+
+        library->createRecurringTasksIfNecessary();
+        EXPECT_EQ(library->allTasks().size() - before, c.copies);
+        EXPECT_EQ(repeats->isRecurring(), c.copies == 0);
+        if (!c.nextStart.isValid()) {
+            ASSERT_TRUE(ruleOf(repeats));
+            EXPECT_FALSE(ruleOf(repeats)->nextStartDate().isValid()) << "left to the repair";
+        }
+        saveAll();
+        EXPECT_TRUE(journal->items().isEmpty());
+    }
+}
+
 TEST_F(RecurringCopiesTest, EndsOfTheSeriesStopTheCopies) {
     const TDRecurrenceEnd twice = TDRecurrenceEnd::recurrenceEndWithOccurrenceCount(2).value();
     TDTask* counted = repeating(mondays(day(2026, 12, 14), twice));

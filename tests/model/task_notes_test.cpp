@@ -294,21 +294,18 @@ TEST_F(TaskNotesTest, HTMLOfAnEmptyListReadsAsEmptyNotes) {
     EXPECT_EQ(notes->summaryAttributedString()->toPlainText(), QString());
 }
 
-TEST_F(TaskNotesTest, SyncRecordsCarryTheTasksModifiedTimeAndOfCompletedTasksTheCompletionTime) {
+TEST_F(TaskNotesTest, SyncRecordsOfCompletedTasksCarryTheCompletionTimeAndNothingElseBesideTheContents) {
     TDTaskNotes* notes = savedNotes();
     notes->setString(QStringLiteral("synced"));
-    EXPECT_FALSE(notes->syncDictionaryRepresentation().contains(QStringLiteral("completed_time")));
-    // Writing the text stamps the task; two notes of one task on two machines are told apart by it.
-    const QDateTime written(QDate(2026, 12, 9), QTime(9, 0), Qt::UTC);
-    task->setValue(QStringLiteral("modifiedDate"), written);
-    EXPECT_EQ(notes->syncDictionaryRepresentation().value(QStringLiteral("modified_time")).toDouble(),
-              818499600.0);
+    EXPECT_EQ(notes->syncDictionaryRepresentation().keys(), QStringList{QStringLiteral("contents")});
     const QDateTime completed(QDate(2026, 12, 9), QTime(9, 30), Qt::UTC);
     task->setValue(QStringLiteral("status"), QStringLiteral("C"));
     task->setValue(QStringLiteral("completedDate"), completed);
     QVariantMap record = notes->syncDictionaryRepresentation();
+    EXPECT_EQ(record.keys(), (QStringList{QStringLiteral("completed_time"), QStringLiteral("contents")}));
     EXPECT_EQ(record.value(QStringLiteral("completed_time")).toDouble(), 818501400.0);
 
+    // Records an earlier version left on a server may carry the task's time: it is read past.
     QVariantMap contents = record.value(QStringLiteral("contents")).toMap();
     contents.insert(QStringLiteral("string"), QStringLiteral("from the server"));
     contents.insert(QStringLiteral("completed_time"), 1.0);

@@ -1,10 +1,15 @@
 #include "auxiliary/gui/preference_pane.h"
 #include "auxiliary/gui/preferences_controller.h"
 #include "auxiliary/gui/preferences_window.h"
+#include "model/library.h"
+#include "model/managed_object_context.h"
+#include "model/sync_set.h"
 #include "platform/calendarstore/calendar_store.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/keychain/memory_keychain.h"
 #include "platform/plist/property_list.h"
+#include "store/library_manager.h"
+#include "sync/corvane_keychain_manager.h"
 #include "sync/full_sync_window_controller.h"
 #include "sync/gui/calendar_sync_preference_pane.h"
 #include "sync/gui/corvane_sync_preference_pane.h"
@@ -26,6 +31,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -36,8 +42,10 @@
 namespace scenario {
 namespace {
 
+using synctest::kEmail;
 using synctest::kPassword;
 using synctest::kUser;
+using Fault = synctest::LoopbackSyncServer::Fault;
 
 // Answers each modal window that opens, in turn, from inside its own event loop: once it is up with the
 // keyboard focus in it, the next answer gets it. A modal window that no answer waits for fails the test
@@ -176,8 +184,9 @@ protected:
 
     QStringList titlesOnTheServer() const {
         QStringList titles;
-        const synctest::SyncRecordStore stored = server.store(kUser);
-        for (const auto& entity : stored.entries())
+        // Held here: the loop would otherwise walk the entries of a copy already gone.
+        const synctest::SyncRecordStore store = server.store(kUser);
+        for (const auto& entity : store.entries())
             for (const auto& entry : entity) {
                 const QString title = entry.record.value(QStringLiteral("contents"))
                                           .toObject()
@@ -186,6 +195,41 @@ protected:
                 if (!title.isEmpty()) titles << title;
             }
         return titles;
+    }
+
+    // A library signed in to the account at an earlier run, in step with the server's empty library; its
+    // password in the keyring.
+    void seedSignedIn() {
+        seedLibrary([](LibrarySeed& seed) {
+            seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+            TDLibraryManager& manager = TDLibraryManager::sharedManager();
+            TDManagedObjectContext* journal = manager.syncSetManagedObjectContext();
+            auto* syncSet = journal->insertObject<TDSyncSet>(QStringLiteral("SyncSet"));
+            syncSet->setSyncType(QStringLiteral("corvane"));
+            syncSet->setUsername(kUser);
+            syncSet->setLastSyncDate(QDateTime::currentDateTimeUtc());
+            syncSet->setLastSyncToken(synctest::SyncRecordStore().token());
+            seed.library().setCorvaneSyncSet(syncSet);
+            EXPECT_TRUE(journal->save().ok());
+            manager.setOption(true, QStringLiteral("corvaneSyncEnabled"));
+            manager.setOption(kEmail, QStringLiteral("corvaneAccountEmail"));
+            manager.saveOptionsDictionary();
+        });
+        ASSERT_TRUE(keychain.storePassword(TDCorvaneKeychainManager::kServiceName, kUser, kPassword).ok());
+    }
+
+    // Tab until the button has the focus.
+    bool tabTo(const QString& buttonTitle) {
+        for (int step = 0; step < 12; ++step) {
+            const auto* button = qobject_cast<QPushButton*>(focusedWidget());
+            if (button && button->text() == buttonTitle) return true;
+            press(Qt::Key_Tab);
+        }
+        return false;
+    }
+
+    bool serverSawCheckAborted() const {
+        return server.abortedRequests().contains(QByteArray("/user/") + kUser.toUtf8());
     }
 
     void signInByKeys(TDCorvaneSyncPane& pane, const QString& password) {
@@ -264,8 +308,10 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     EXPECT_FALSE(questionOffersKinds) << "the server's library is empty: no kinds to choose";
     EXPECT_TRUE(fullSync->isAncestorOf(focusedWidget()) || focusedWidget() == fullSync)
         << "the finished window takes the keyboard; focus: " << focusedWidgetName().toStdString();
+    // The window deletes itself as it closes.
+    const QPointer<TDFullSyncWindow> closing = fullSync;
     press(Qt::Key_Return);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return !fullSync || !fullSync->isVisible(); }))
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !closing || !closing->isVisible(); }))
         << "Return closes it";
     // The window manager gives the activation back to the window under it; the offscreen platform does not.
     if (!QApplication::activeWindow() && preferencesWindow()) preferencesWindow()->activateWindow();
@@ -284,6 +330,57 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     press(Qt::Key_Escape);
     quit();
     EXPECT_EQ(testsupport::filesContaining(tempPath(), kPassword), QStringList());
+}
+
+// Opening the pane checks the account again; a person who signs out before the service answers stays
+// signed out, and is asked nothing.
+TEST_F(SyncScenario, SigningOutWhileTheAccountIsCheckedAgainStaysSignedOutAndAsksNothing) {
+    seedSignedIn();
+    server.injectFault(QStringLiteral("/user/"), Fault::of(Fault::Kind::Hold));
+    launch();
+    auto* pane = openPane<TDCorvaneSyncPane>(1);
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->showsAccountView());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }));
+
+    ModalAnswers noQuestions({});
+    ASSERT_TRUE(tabTo(QStringLiteral("Sign Out"))) << focusedWidgetName().toStdString();
+    press(Qt::Key_Space);
+    EXPECT_FALSE(pane->showsAccountView());
+    // The check's request ends with the sign-out; nothing of it comes back.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return serverSawCheckAborted(); }));
+    server.releaseHeldAnswers();
+    settle();
+
+    EXPECT_FALSE(pane->showsAccountView());
+    EXPECT_TRUE(noQuestions.answeredAll());
+    EXPECT_FALSE(storedOptions().value(QStringLiteral("corvaneSyncEnabled")).toBool());
+    press(Qt::Key_Escape);
+    quit();
+}
+
+// Closing the preferences while the service has not answered the account check closes them, and the
+// check's request ends with them.
+TEST_F(SyncScenario, ClosingThePreferencesDuringAnAccountCheckClosesThemAndEndsTheRequest) {
+    seedSignedIn();
+    server.injectFault(QStringLiteral("/user/"), Fault::of(Fault::Kind::Stall));
+    launch();
+    auto* pane = openPane<TDCorvaneSyncPane>(1);
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (const auto& request : server.requests())
+            if (request.path.startsWith("/user/")) return true;
+        return false;
+    }));
+    QPointer<QWidget> preferences = preferencesWindow();
+    ASSERT_TRUE(preferences && preferences->isAncestorOf(focusedWidget()));
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::spinUntil([] { return !TDPreferencesController::hasSharedController(); }));
+    EXPECT_TRUE(!preferences || !preferences->isVisible());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return serverSawCheckAborted(); }));
+    EXPECT_TRUE(storedOptions().value(QStringLiteral("corvaneSyncEnabled")).toBool()) << "still signed in";
+    quit();
 }
 
 TEST_F(SyncScenario, CalendarSyncSwitchedOnByKeysWritesTheMappedListsTasksAndTheNextStartShowsAnOutsideEdit) {

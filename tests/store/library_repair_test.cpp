@@ -10,6 +10,7 @@
 #include "model/tag.h"
 #include "model/task.h"
 #include "model/task_notes.h"
+#include "platform/base/clock.h"
 #include "platform/objectstore/managed_object_context.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "store/library_maintenance.h"
@@ -459,11 +460,16 @@ INSTANTIATE_TEST_SUITE_P(
                },
                {QStringLiteral("Number of tasks with invalid recurrences: 1")},
                [](LibraryRepairFixture& f) {
+                   // The date the rule predicts from now, and no copy made for it.
+                   ASSERT_EQ(f.tasksTitled(QStringLiteral("every other day")).size(), 1);
                    TDTask* task = f.tasksTitled(QStringLiteral("every other day")).first();
                    ASSERT_TRUE(task->isRecurring());
                    const auto rule = task->objectAs<TDRecurrence>(QStringLiteral("recurrence"))->rule();
                    ASSERT_TRUE(rule);
-                   EXPECT_TRUE(rule->nextStartDate().isValid());
+                   EXPECT_EQ(rule->nextStartDate(),
+                             TDRecurrenceRule::initDailyRecurrenceWithInterval(2)
+                                 .value()
+                                 .predictedNextStartDateOnOrAfterDate(TDClock::currentDateTime()));
                }}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 

@@ -250,32 +250,50 @@ TEST_F(MergeConvergenceTest, AParentDeletedThereWhileAChildGetsASubtaskHereEndsT
     }
 }
 
-// Both machines give one task notes before either syncs: the later text stays on both, whichever notes
-// have the smaller UID, and no other notes are left live anywhere.
-TEST_F(MergeConvergenceTest, NotesWrittenOnBothSidesKeepTheLaterTextEverywhere) {
-    for (const bool laterOnB : {true, false}) {
-        SCOPED_TRACE(laterOnB ? "B writes later" : "A writes later");
+// Both machines give one task notes before either syncs. The notes that the server's record of the task
+// names win, which is the later upload of the task, whoever wrote later: both sides and the server end
+// with one live notes object for the task, the same one.
+TEST_F(MergeConvergenceTest, NotesWrittenOnBothSidesEndAsTheLaterUploadsEverywhere) {
+    struct Case {
+        const char* what;
+        bool laterWriterIsB;
+        bool firstUploaderIsA;
+    };
+    const Case cases[] = {{"B writes later, A uploads first", true, true},
+                          {"B writes later, B uploads first", true, false},
+                          {"A writes later, A uploads first", false, true},
+                          {"A writes later, B uploads first", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TDTask* task = a->library->createTask();
         task->setTitle(text("Plan the party"));
         const QString taskUID = task->uid();
         ASSERT_TRUE(a->manager->saveLibrary());
         expectConverged();
 
-        SyncSide& earlier = laterOnB ? *a : *b;
-        SyncSide& later = laterOnB ? *b : *a;
-        taskIn(earlier.library, taskUID)->setNotesString(text("Cake"));
-        ASSERT_TRUE(earlier.manager->saveLibrary());
+        SyncSide& earlierWriter = c.laterWriterIsB ? *a : *b;
+        SyncSide& laterWriter = c.laterWriterIsB ? *b : *a;
+        taskIn(earlierWriter.library, taskUID)
+            ->setNotesString(QStringLiteral("Cake from %1").arg(QString::fromLatin1(c.what)));
+        ASSERT_TRUE(earlierWriter.manager->saveLibrary());
         clock->advanceSeconds(30);
-        taskIn(later.library, taskUID)->setNotesString(text("Cake and candles"));
-        ASSERT_TRUE(later.manager->saveLibrary());
+        taskIn(laterWriter.library, taskUID)
+            ->setNotesString(QStringLiteral("Candles from %1").arg(QString::fromLatin1(c.what)));
+        ASSERT_TRUE(laterWriter.manager->saveLibrary());
+        SyncSide& firstUploader = c.firstUploaderIsA ? *a : *b;
+        SyncSide& laterUploader = c.firstUploaderIsA ? *b : *a;
+        const QString expected = taskIn(laterUploader.library, taskUID)->notesString();
+        ASSERT_TRUE(sync(firstUploader).ok());
+        ASSERT_TRUE(sync(laterUploader).ok());
         expectConverged();
 
+        const QString notesUID = taskIn(a->library, taskUID)->notes()->uid();
         for (TDLibrary* library : {a->library, b->library}) {
             TDTask* settled = taskIn(library, taskUID);
             ASSERT_NE(settled->notes(), nullptr);
-            EXPECT_EQ(settled->notesString(), text("Cake and candles"));
-            EXPECT_EQ(settled->primitiveValue(QStringLiteral("notesUID")).toString(),
-                      settled->notes()->uid());
+            EXPECT_EQ(settled->notesString(), expected);
+            EXPECT_EQ(settled->notes()->uid(), notesUID);
+            EXPECT_EQ(settled->primitiveValue(QStringLiteral("notesUID")).toString(), notesUID);
             const auto notes = TDManagedObjectContext::of(library)->execute(
                 platform::FetchRequest(QStringLiteral("TaskNotes")));
             ASSERT_TRUE(notes.ok());
@@ -285,7 +303,18 @@ TEST_F(MergeConvergenceTest, NotesWrittenOnBothSidesKeepTheLaterTextEverywhere) 
                     ++ofTask;
             EXPECT_EQ(ofTask, 1);
         }
-        EXPECT_EQ(taskIn(a->library, taskUID)->notes()->uid(), taskIn(b->library, taskUID)->notes()->uid());
+        QStringList liveOnServer;
+        const QJsonObject held = service.held(QStringLiteral("TaskNotes"));
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            const QJsonObject record = it->toObject();
+            if (!record.contains(QStringLiteral("deleted_time")) &&
+                record.value(QStringLiteral("contents")).toObject().value(QStringLiteral("task")) == taskUID)
+                liveOnServer.append(it.key());
+        }
+        EXPECT_EQ(liveOnServer, QStringList{notesUID});
+        const QJsonObject taskOnServer = service.held(QStringLiteral("Task")).value(taskUID).toObject();
+        EXPECT_EQ(taskOnServer.value(QStringLiteral("contents")).toObject().value(QStringLiteral("notesUID")),
+                  notesUID);
     }
 }
 

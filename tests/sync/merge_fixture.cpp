@@ -5,6 +5,7 @@
 #include "model/sync_set.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/objectstore/managed_object_context.h"
+#include "tests/sync/support/record_keys.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -18,7 +19,12 @@ int FakeSyncService::addNode() {
 
 void FakeSyncService::receive(int node, const QJsonObject& changes) {
     for (auto entity = changes.begin(); entity != changes.end(); ++entity) {
-        const QJsonObject records = entity->toObject();
+        QJsonObject records = entity->toObject();
+        for (auto record = records.begin(); record != records.end(); ++record)
+            *record = withNamedKeysOnly(record->toObject());
+        QJsonObject& held = m_held[entity.key()];
+        for (auto record = records.begin(); record != records.end(); ++record)
+            held.insert(record.key(), record.value());
         for (qsizetype other = 0; other < m_queued.size(); ++other) {
             QJsonObject& queued = m_queued[other][entity.key()];
             for (auto record = records.begin(); record != records.end(); ++record) {

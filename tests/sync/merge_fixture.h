@@ -21,16 +21,20 @@ namespace synctest {
 
 // Plays the sync service for the merge without a network: it keeps, for each node, the records the
 // other nodes uploaded since that node's last download. Its own choices: the last upload of a UID wins,
-// and a node's own records are not sent back to it.
+// a node's own records are not sent back to it, and of each record only the top-level keys that every
+// service keeps are kept.
 class FakeSyncService {
 public:
     int addNode();
     void receive(int node, const QJsonObject& changes);
     // The answer to the node's last request: everything queued for it, and the new token.
     QJsonObject answerFor(int node);
+    // What the service holds of an entity, deletions included, by UID.
+    QJsonObject held(const QString& entityName) const { return m_held.value(entityName); }
 
 private:
     QList<QHash<QString, QJsonObject>> m_queued;  // per node: entity name to {UID: record}
+    QHash<QString, QJsonObject> m_held;
     qint64 m_counter = 0;
 };
 

@@ -221,6 +221,42 @@ TEST_F(MergeMendsTest, ARemoteDeletionTakesUnchangedChildrenAndKeepsWhatIsLiveOn
     EXPECT_FALSE(side->context()->hasChanges());
 }
 
+// Notes whose task is not here are deleted. Only when this machine deleted their task does the deletion
+// go up; notes of a task the server keeps apart (a closed one) stay on the machine that wrote them.
+TEST_F(MergeMendsTest, NotesWithoutTheirTaskGoHereOnlyUnlessThisMachineDeletedTheTask) {
+    struct Case {
+        const char* what;
+        bool taskDeletedHere;
+    };
+    for (const Case& c : {Case{"a task the server keeps apart", false}, Case{"a task deleted here", true}}) {
+        SCOPED_TRACE(c.what);
+        QString taskUID = text("00000000000000E5");
+        if (c.taskDeletedHere) {
+            TDTask* doomed = side->library->createTask();
+            doomed->setTitle(text("Return the parcel"));
+            ASSERT_TRUE(list->orderedTasks()->addObject(doomed).ok());
+            ASSERT_TRUE(side->manager->saveLibrary());
+            ASSERT_TRUE(sync(*side).ok());
+            taskUID = doomed->uid();
+            doomed->deleteObject();
+            ASSERT_TRUE(side->manager->saveLibrary());
+        }
+        const QString notesUID = c.taskDeletedHere ? text("00000000000000F6") : text("00000000000000F7");
+        const QJsonObject notes{{QStringLiteral("string"), text("Bring the receipt")},
+                                {QStringLiteral("task"), taskUID}};
+        ASSERT_TRUE(syncWithChanges(QJsonObject{{QStringLiteral("TaskNotes"),
+                                                 QJsonObject{{notesUID, withContents(notes)}}}})
+                        .ok());
+        const auto found = side->context()->execute(platform::FetchRequest(QStringLiteral("TaskNotes")));
+        ASSERT_TRUE(found.ok());
+        for (const platform::ManagedObject* object : *found)
+            if (!object->isDeleted()) EXPECT_NE(static_cast<const TDLibraryObject*>(object)->uid(), notesUID);
+        EXPECT_EQ(journalledUIDs(*side), c.taskDeletedHere ? QStringList{notesUID} : QStringList());
+        EXPECT_FALSE(side->context()->hasChanges());
+        ASSERT_TRUE(sync(*side).ok());
+    }
+}
+
 TEST_F(MergeMendsTest, OfTagsWithOneTitleTheSmallestUIDSurvivesJournalled) {
     for (const char* remoteUID : {"0000000000000001", "FFFFFFFFFFFFFFF0"}) {
         SCOPED_TRACE(remoteUID);

@@ -72,4 +72,8 @@ SyncOperationTest::Snapshot SyncOperationTest::snapshot(const SyncSide& side) co
             side.syncSet() ? side.syncSet()->lastSyncToken() : QVariant()};
 }
 
+SyncRecordStore SyncOperationTest::serverStore() const {
+    return server->store(kUser);
+}
+
 }  // namespace synctest

@@ -30,6 +30,8 @@ protected:
         bool operator==(const Snapshot&) const = default;
     };
     Snapshot snapshot(const SyncSide& side) const;
+    // The account's library as the server holds it.
+    SyncRecordStore serverStore() const;
 
     std::unique_ptr<LoopbackSyncServer> server;
 };

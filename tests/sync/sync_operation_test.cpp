@@ -8,9 +8,11 @@
 #include "model/sync_set.h"
 #include "model/tag.h"
 #include "model/task.h"
+#include "model/task_notes.h"
 #include "platform/notifications/notification_center.h"
 #include "sync/corvane_errors.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -132,6 +134,96 @@ TEST_F(TwoSidedSyncTest, ALargeChangePagesBothWays) {
             ++bookmarkedGets;
     EXPECT_EQ(bookmarkedGets, 2);
     EXPECT_EQ(syncForms(a->library), syncForms(b->library));
+}
+
+// Both libraries give one task notes before either syncs. In either upload order the later upload's
+// notes stay: one text on both sides, and on the server the only live notes of the task.
+TEST_F(TwoSidedSyncTest, NotesWrittenOnBothSidesEndAsOneTextEverywhereInEitherUploadOrder) {
+    expectConvergedOverNetwork();
+    for (const bool aUploadsFirst : {true, false}) {
+        SCOPED_TRACE(aUploadsFirst ? "A uploads first" : "B uploads first");
+        const QString taskUID = addTask(*a, text("Plan the party"))->uid();
+        ASSERT_TRUE(a->manager->saveLibrary());
+        expectConvergedOverNetwork();
+        a->library->taskWithUID(taskUID)->setNotesString(text("Cake"));
+        b->library->taskWithUID(taskUID)->setNotesString(text("Candles"));
+        ASSERT_TRUE(a->manager->saveLibrary() && b->manager->saveLibrary());
+        SyncSide& first = aUploadsFirst ? *a : *b;
+        SyncSide& second = aUploadsFirst ? *b : *a;
+        const QString expected = second.library->taskWithUID(taskUID)->notesString();
+        ASSERT_TRUE(syncOverNetwork(first).ok());
+        ASSERT_TRUE(syncOverNetwork(second).ok());
+        expectConvergedOverNetwork();
+
+        const QString notesUID = a->library->taskWithUID(taskUID)->notes()->uid();
+        for (TDLibrary* library : {a->library, b->library})
+            EXPECT_EQ(library->taskWithUID(taskUID)->notesString(), expected);
+        QStringList liveOnServer;
+        for (const SyncRecordStore::Entry& entry :
+             serverStore().entries().value(QStringLiteral("TaskNotes"))) {
+            const QJsonObject contents = entry.record.value(QStringLiteral("contents")).toObject();
+            if (!entry.record.contains(QStringLiteral("deleted_time")) &&
+                contents.value(QStringLiteral("task")).toString() == taskUID) {
+                liveOnServer.append(entry.uid);
+                EXPECT_EQ(contents.value(QStringLiteral("string")).toString(), expected);
+            }
+        }
+        EXPECT_EQ(liveOnServer, QStringList{notesUID});
+    }
+}
+
+// An upload cut off after the server took its first page leaves its session open there, and the server
+// answers any other session of the account with 409 until it ends. The machine's next sync goes on
+// under the same session, and goes through.
+TEST_F(TwoSidedSyncTest, AnUploadCutOffAfterItsFirstPageGoesOnUnderItsSession) {
+    expectConvergedOverNetwork();
+    for (int index = 0; index < 600; ++index) addTask(*a, QStringLiteral("Task %1").arg(index));
+    ASSERT_TRUE(a->manager->saveLibrary());
+    // The first page's answer comes whole; the second page is never answered, and the client gives up
+    // as at its time-out.
+    server->injectFault(QStringLiteral("/sync/library/"), Fault::of(Fault::Kind::Drop, qint64(1) << 40));
+    server->injectFault(QStringLiteral("/sync/library/"), Fault::of(Fault::Kind::Stall));
+    server->clearRequests();
+    const std::shared_ptr<TDCorvaneSyncOperation> cutOff = makeOperation(*a);
+    server->setStallObserver([cutOff] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [cutOff] { cutOff->connection().timeOutWaitingRequest(); },
+            Qt::QueuedConnection);
+    });
+    cutOff->start();
+    server->setStallObserver({});
+    server->clearFaults();
+    ASSERT_TRUE(cutOff->error());
+    EXPECT_EQ(cutOff->error()->code, TDCorvaneErrorCommunication);
+    ASSERT_EQ(server->requests().size(), 2);
+    const QString session = server->requests().first().json().value(QStringLiteral("putsession")).toString();
+    for (const LoopbackSyncServer::RecordedRequest& request : server->requests())
+        EXPECT_EQ(request.json().value(QStringLiteral("putsession")).toString(), session);
+
+    // What a new session meets meanwhile.
+    addTask(*b, text("From B"));
+    ASSERT_TRUE(b->manager->saveLibrary());
+    const Status locked = syncOverNetwork(*b);
+    ASSERT_FALSE(locked.ok());
+    EXPECT_EQ(locked.error().code, TDCorvaneErrorLibraryLocked);
+
+    server->clearRequests();
+    ASSERT_TRUE(syncOverNetwork(*a).ok());
+    QStringList sessions;
+    for (const LoopbackSyncServer::RecordedRequest& request : server->requests())
+        if (request.method == "PUT")
+            sessions << request.json().value(QStringLiteral("putsession")).toString();
+    EXPECT_EQ(sessions, (QStringList{session, session}));
+    expectConvergedOverNetwork();
+    EXPECT_EQ(b->library->allTasks().size(), a->library->allTasks().size());
+
+    // A finished upload leaves no session behind: the next one has its own.
+    addTask(*a, text("After"));
+    ASSERT_TRUE(a->manager->saveLibrary());
+    server->clearRequests();
+    ASSERT_TRUE(syncOverNetwork(*a).ok());
+    ASSERT_FALSE(server->requests().isEmpty());
+    EXPECT_NE(server->requests().first().json().value(QStringLiteral("putsession")).toString(), session);
 }
 
 TEST_F(TwoSidedSyncTest, NothingNewIsASuccessThatCommitsNothing) {

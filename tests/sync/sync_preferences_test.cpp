@@ -86,6 +86,53 @@ TEST_F(PaneTest, ASignOutFromElsewhereShowsTheSignInViewAndForgetsTheTypedAccoun
     EXPECT_EQ(views.count(), 1);
 }
 
+bool serverSawCheckAborted(const LoopbackSyncServer& server) {
+    return server.abortedRequests().contains(QByteArray("/user/") + kUser.toUtf8());
+}
+
+// Opening the pane of a signed-in library checks the account again. A sign-out before the answer ends
+// the check: the pane stays signed out and asks nothing; a sign-in afterwards is answered as usual.
+TEST_F(PaneTest, ASignOutWhileTheAccountIsCheckedAgainStaysSignedOut) {
+    signIn(*makePane(), kPassword);
+    ASSERT_TRUE(syncEnabled());
+    host.questions.clear();
+    server->injectFault(QStringLiteral("/user/"),
+                        LoopbackSyncServer::Fault::of(LoopbackSyncServer::Fault::Kind::Hold));
+    auto pane = makePane();
+    ASSERT_TRUE(pane->isVerifying());
+    ASSERT_TRUE(testsupport::spinUntil([this] { return server->heldAnswerCount() > 0; }));
+
+    pane->signOut();
+    EXPECT_FALSE(pane->isVerifying());
+    ASSERT_TRUE(testsupport::spinUntil([this] { return serverSawCheckAborted(*server); }));
+    server->releaseHeldAnswers();
+    testsupport::drainEvents();
+    EXPECT_FALSE(pane->isSignedIn());
+    EXPECT_FALSE(syncEnabled());
+    EXPECT_TRUE(host.questions.isEmpty());
+    EXPECT_TRUE(host.sheets.isEmpty());
+
+    signIn(*pane, kPassword);
+    EXPECT_TRUE(pane->isSignedIn());
+    EXPECT_EQ(host.questions.size(), 1) << "a first sync again, after the sign-out";
+}
+
+// The pane going (its window closed, or the program quitting) while the service keeps the account
+// check waiting ends the check's request with it.
+TEST_F(PaneTest, ThePaneGoingDuringAnAccountCheckEndsItsRequest) {
+    server->injectFault(QStringLiteral("/user/"),
+                        LoopbackSyncServer::Fault::of(LoopbackSyncServer::Fault::Kind::Stall));
+    auto pane = makePane();
+    pane->setUsername(kUser);
+    pane->setPassword(kPassword);
+    pane->signIn();
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !server->requests().isEmpty(); }));
+    pane.reset();
+    EXPECT_TRUE(testsupport::spinUntil([this] { return serverSawCheckAborted(*server); }));
+    EXPECT_FALSE(syncEnabled());
+    EXPECT_TRUE(host.sheets.isEmpty());
+}
+
 TEST_F(PaneTest, TheServicePagesOpenUnderTheWebSite) {
     auto pane = makePane();
     pane->makeNewAccount();

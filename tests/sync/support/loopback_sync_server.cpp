@@ -1,6 +1,7 @@
 #include "tests/sync/support/loopback_sync_server.h"
 
 #include "foundation/data_additions.h"
+#include "tests/sync/support/record_keys.h"
 #include "tests/sync/support/test_certificates.h"
 
 #include <QJsonDocument>
@@ -136,6 +137,7 @@ struct LoopbackSyncServer::State {
     QMap<QString, PutSession> putSessions;  // by user name
     QMap<QString, GetSession> getSessions;  // by id
     qint64 lastAnswerSize = 0;
+    QList<QByteArray> abortedPaths;
     QList<std::function<void()>> heldAnswers;  // run on the server's thread
     std::function<void()> stallObserver;
 
@@ -225,6 +227,13 @@ Answer LoopbackSyncServer::State::library(const QString& username, const Recorde
     }
 
     if (!isGET) {
+        // A record with a key the client may not rely on would be lost here: refused whole.
+        const QJsonObject changes = parameters.value(QStringLiteral("changes")).toObject();
+        for (auto entity = changes.begin(); entity != changes.end(); ++entity) {
+            const QJsonObject records = entity->toObject();
+            for (auto record = records.begin(); record != records.end(); ++record)
+                if (!unnamedRecordKeys(record->toObject()).isEmpty()) return code(400, 40004);
+        }
         const QString putSession = parameters.value(QStringLiteral("putsession")).toString();
         if (putSession.isEmpty()) return code(400, 40003);
         auto pending = putSessions.constFind(username);
@@ -305,10 +314,10 @@ public:
         m_socket->setPrivateKey(untrusted ? certificates.untrustedKey : certificates.serverKey);
         m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
         connect(m_socket, &QSslSocket::readyRead, this, [this] { p_read(); });
-        connect(m_socket, &QSslSocket::disconnected, this, [this] { deleteLater(); });
+        connect(m_socket, &QSslSocket::disconnected, this, [this] { p_gone(); });
         connect(m_socket, &QSslSocket::encryptedBytesWritten, this, [this] { p_written(); });
         connect(m_socket, &QSslSocket::errorOccurred, this, [this] {
-            if (m_socket->state() != QAbstractSocket::ConnectedState) deleteLater();
+            if (m_socket->state() != QAbstractSocket::ConnectedState) p_gone();
         });
         if (!m_socket->setSocketDescriptor(descriptor)) {
             deleteLater();
@@ -350,6 +359,7 @@ private:
         request.path =
             QByteArray::fromPercentEncoding(question < 0 ? request.target : request.target.left(question));
         request.rawQuery = question < 0 ? QByteArray() : request.target.mid(question + 1);
+        m_path = request.path;
         m_answered = true;
         p_answer(request);
     }
@@ -395,22 +405,36 @@ private:
         }
         lock.unlock();
         if (bytes.isEmpty()) {
+            m_answerSent = true;
             p_finish();
             return;
         }
         if (fault && fault->kind == LoopbackSyncServer::Fault::Kind::Hold) {
             QMutexLocker relock(&m_state.mutex);
             m_state.heldAnswers.append([self = QPointer<ServerConnection>(this), bytes] {
-                if (self) self->m_socket->write(bytes);
+                if (!self || self->m_answerSent) return;
+                self->m_answerSent = true;
+                self->m_socket->write(bytes);
             });
             return;
         }
+        m_answerSent = true;
         m_socket->write(bytes);
     }
 
     void p_written() {
         if (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0) return;
         p_finish();
+    }
+
+    // The connection ended: by the client, when its answer had not gone out.
+    void p_gone() {
+        if (m_answered && !m_answerSent) {
+            m_answerSent = true;
+            QMutexLocker lock(&m_state.mutex);
+            m_state.abortedPaths.append(m_path);
+        }
+        deleteLater();
     }
 
     void p_finish() {
@@ -425,7 +449,9 @@ private:
     LoopbackSyncServer::State& m_state;
     QSslSocket* m_socket;
     QByteArray m_buffer;
+    QByteArray m_path;
     bool m_answered = false;
+    bool m_answerSent = false;  // its bytes handed to the socket, or the connection ended by a fault
     bool m_closeWhenWritten = false;
     bool m_abortWhenWritten = false;
 };
@@ -537,6 +563,11 @@ QList<LoopbackSyncServer::RecordedRequest> LoopbackSyncServer::requests() const 
 void LoopbackSyncServer::clearRequests() {
     QMutexLocker lock(&m_state->mutex);
     m_state->requests.clear();
+}
+
+QList<QByteArray> LoopbackSyncServer::abortedRequests() const {
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->abortedPaths;
 }
 
 qint64 LoopbackSyncServer::lastAnswerSize() const {

@@ -36,6 +36,8 @@ namespace synctest {
 // - A full download (or one without a token) holds every live record but completed tasks.
 // - 410 {"code": 41000} for a token of another library, one ahead of the library, or malformed.
 // - 409 {"code": 40900} for a PUT while another putsession of the account has pages pending.
+// - 400 {"code": 40004} for a PUT with a record whose top-level keys are others than "contents",
+//   "completed_time" and "deleted_time": nothing else of a record is kept.
 // - 401 for a missing or wrong Basic header; 403 with 40301 while the client's version is refused,
 //   40302 while the library is being processed; 503 while under maintenance (switches below).
 // - Answers of 1,025 bytes or more are gzipped when the request accepts gzip.
@@ -130,6 +132,8 @@ public:
 
     QList<RecordedRequest> requests() const;
     void clearRequests();
+    // The decoded paths of requests whose client closed the connection before their answer went out.
+    QList<QByteArray> abortedRequests() const;
     // The length in bytes of the whole answer the server would send for a request (for drop points).
     qint64 lastAnswerSize() const;
 
