@@ -27,11 +27,11 @@ public:
     // Gives the keyboard focus to the tasks view.
     virtual void focusTasksView() = 0;
     // Shows the window in front and makes it the active one.
-    virtual void showWindow() {}
+    virtual void showWindow() = 0;
     // Closing the last tab closes the window instead.
     virtual void closeWindow() = 0;
     // The command bar's title filter field has the keyboard.
-    virtual bool isTitleFilterFieldFirstResponder() const { return false; }
+    virtual bool isTitleFilterFieldFirstResponder() const = 0;
 };
 
 // The main window's logic without its widgets: ties the source list, the group tabs and the task list

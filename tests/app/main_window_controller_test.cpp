@@ -13,6 +13,8 @@ public:
     bool isTasksViewEditing() const override { return false; }
     bool isEditingGroupTitle() const override { return false; }
     void focusTasksView() override { ++focused; }
+    void showWindow() override {}
+    bool isTitleFilterFieldFirstResponder() const override { return false; }
     void closeWindow() override { ++closed; }
     int focused = 0;
     int closed = 0;
