@@ -34,7 +34,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
 #include <QThread>
@@ -43,6 +42,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 using platform::NotificationCenter;
 using platform::UserDefaults;
@@ -85,6 +85,12 @@ void storeLibraryLocation(const QString& packagePath) {
 
 QString restoreBackupOption() {
     return tr("Restore Backup");
+}
+
+// A reason as a sentence of its own, whatever stop it came with.
+QString asSentence(const QString& reason) {
+    const QString trimmed = reason.trimmed();
+    return trimmed.endsWith(QLatin1Char('.')) ? trimmed : trimmed + QLatin1Char('.');
 }
 
 // Errors of opening a library, whose "Quit" ends the program.
@@ -171,6 +177,8 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOpti
     m_launching = true;
     m_launchExitStatus.reset();
     m_failedRestores.clear();
+    m_lastFailedRestore.reset();
+    m_manager.setBackupsNotToOffer({});
     bool creationAttempted = false;
     bool mustAsk = false;
     std::optional<QString> retryPath;
@@ -228,6 +236,8 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOpti
         }
     }
     m_launching = false;
+    // Later opens offer every backup again.
+    m_manager.setBackupsNotToOffer({});
     if (m_launchExitStatus) return m_launchExitStatus;
 
     showMainWindow();
@@ -328,37 +338,48 @@ bool AppDelegate::p_createLibraryAtURL(const QString& path) {
     return true;
 }
 
-TDError AppDelegate::p_offeringBackupRestore(const TDError& error) const {
-    if (!error.userInfo.contains(TDNewestBackupKey) ||
-        error.recoveryOptions.contains(restoreBackupOption()) ||
-        m_failedRestores.contains(error.userInfo.value(TDNewestBackupKey).toString()))
-        return error;
+TDError AppDelegate::p_offeringBackupRestore(const TDError& error) {
     TDError offering = error;
+    // First what just happened, then where that leaves the library.
+    if (const std::optional<FailedRestore> failed = std::exchange(m_lastFailedRestore, std::nullopt))
+        offering.recoverySuggestion =
+            tr("Restoring from \"%1\" failed: %2")
+                .arg(QFileInfo(failed->backupPath).fileName(), asSentence(failed->reason)) +
+            QLatin1Char(' ') + offering.recoverySuggestion;
+    if (!error.userInfo.contains(TDNewestBackupKey) || error.recoveryOptions.contains(restoreBackupOption()))
+        return offering;
     offering.recoveryOptions.append(restoreBackupOption());
     const QDateTime made = error.userInfo.value(TDNewestBackupDateKey).toDateTime().toLocalTime();
+    const QString offer = m_failedRestores.isEmpty() ? tr("You may restore the library as it was on %1 from "
+                                                          "its newest backup that reads back, \"%2\".")
+                                                     : tr("You may restore the library as it was on %1 from "
+                                                          "the newest of its other backups that reads "
+                                                          "back, \"%2\".");
     offering.recoverySuggestion +=
-        tr(" You may restore the library as it was on %1 from its newest backup that reads back, \"%2\".")
-            .arg(QLocale().toString(made, QLocale::LongFormat),
-                 QFileInfo(error.userInfo.value(TDNewestBackupKey).toString()).fileName());
+        QLatin1Char(' ') +
+        offer.arg(QLocale().toString(made, QLocale::LongFormat),
+                  QFileInfo(error.userInfo.value(TDNewestBackupKey).toString()).fileName());
     return offering;
 }
 
 bool AppDelegate::p_restoreAtLaunch(const QString& backupPath) {
-    logWithLevel(TDLogInfo, "INFO", "Restoring the library from '%@'", backupPath);
     m_restoringLibrary = true;
-    TDImportProgress* progress = m_services.backupRestorer.restoreLibraryFromBackupAtPath(backupPath);
-    if (progress && progress->isShown()) {
-        // Before the event loop runs: the restore's calls to the main thread are served here.
-        QEventLoop loop;
-        connect(progress, &TDImportProgress::shownChanged, &loop, [&loop](bool shown) {
-            if (!shown) loop.quit();
-        });
-        loop.exec();
-    }
+    TDImportProgress* progress = m_services.backupRestorer.restoreLibraryFromBackupAtPath(
+        backupPath, TDRestoreFailureTelling::LeftToCaller);
+    // Before the event loop runs: the restore's calls to the main thread are served here. A quit
+    // cancels the restore, and the launch ends once it has.
+    if (progress) progress->waitUntilRestoreHasEnded();
     m_restoringLibrary = false;
-    if (progress && !progress->restoreFailed()) return true;
-    // Its failure was presented: the next question offers what remains.
+    if (progress && !progress->restoreError()) return true;
+    // The next question says why, and offers the newest of the backups not tried yet.
     m_failedRestores.append(backupPath);
+    m_manager.setBackupsNotToOffer(m_failedRestores);
+    QString reason = tr("Ordello cannot read a file of its kind.");
+    if (progress) {
+        const TDError& failure = *progress->restoreError();
+        reason = failure.userInfo.value(TDRestoreFailureReasonKey, failure.description).toString();
+    }
+    m_lastFailedRestore = FailedRestore{backupPath, reason};
     return false;
 }
 
@@ -713,7 +734,7 @@ bool AppDelegate::restoreFromBackupAtPath(const QString& path) {
     alert.buttons = {tr("Restore"), tr("Cancel")};
     if (m_services.prompter.runModal(alert) != 0) return false;
     m_restoringLibrary = true;
-    if (!m_services.backupRestorer.restoreLibraryFromBackupAtPath(path)) {
+    if (!m_services.backupRestorer.restoreLibraryFromBackupAtPath(path, TDRestoreFailureTelling::Presented)) {
         m_restoringLibrary = false;
         return false;
     }

@@ -144,8 +144,9 @@ private:
     std::optional<QString> p_createOrLocateLibrary();
     Status p_openLibraryAtURL(const QString& path);
     bool p_createLibraryAtURL(const QString& path);
-    // Offers the newest backup beside "Quit" for a library that failed to open or lost saves.
-    TDError p_offeringBackupRestore(const TDError& error) const;
+    // Offers the newest backup beside "Quit" for a library that failed to open or lost saves, and says
+    // why the restore just tried failed.
+    TDError p_offeringBackupRestore(const TDError& error);
     bool p_restoreAtLaunch(const QString& backupPath);
     // Another process holds the library: says so and ends the launch, without a window.
     void p_refuseLibraryInUse(const TDError& error);
@@ -193,6 +194,12 @@ private:
     std::optional<int> m_launchExitStatus;
     // Backups whose restore failed in this launch: not offered again.
     QStringList m_failedRestores;
+    struct FailedRestore {
+        QString backupPath;
+        QString reason;
+    };
+    // Until the next question has said why.
+    std::optional<FailedRestore> m_lastFailedRestore;
     bool m_migrationDeclined = false;
     bool m_migrationFailed = false;
     bool m_restoringLibrary = false;

@@ -10,6 +10,7 @@
 #include "store/library_manager.h"
 #include "store/property_list_library_restore_operation.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 
 namespace {
@@ -22,14 +23,20 @@ TDImportProgress::TDImportProgress(TDLibraryManager& manager, TDAlertPrompter& p
       m_manager(manager),
       m_prompter(prompter),
       m_queue(new platform::OperationQueue(QStringLiteral("import"), this)) {
+    connect(
+        m_queue, &platform::OperationQueue::operationFinished, this,
+        [this] {
+            if (!isRestoring()) Q_EMIT restoreEnded();
+        },
+        Qt::QueuedConnection);
 }
 
 TDImportProgress::~TDImportProgress() {
-    for (const auto& operation : m_queue->operations())
-        if (auto* restore = dynamic_cast<TDLibraryOperation*>(operation.get())) restore->setDelegate(nullptr);
+    // The queue's thread is joined when the queue goes, and the restore may be waiting for this thread.
+    endRestore();
 }
 
-bool TDImportProgress::restoreLibraryFromBackupAtPath(const QString& path) {
+bool TDImportProgress::restoreLibraryFromBackupAtPath(const QString& path, TDRestoreFailureTelling telling) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     static const QStringList accepted{QStringLiteral("odlbackup"), QStringLiteral("plist"),
                                       QStringLiteral("xml"), QStringLiteral("gz")};
@@ -43,7 +50,10 @@ bool TDImportProgress::restoreLibraryFromBackupAtPath(const QString& path) {
     m_value = 0;
     m_countOfProgressAdvances = 0;
     m_startTime = TDClock::currentDateTime().toMSecsSinceEpoch();
-    m_restoreFailed = false;
+    m_backupPath = path;
+    m_cancelled = false;
+    m_failureTelling = telling;
+    m_restoreError.reset();
     m_shown = true;
     Q_EMIT changed();
     Q_EMIT shownChanged(true);
@@ -56,13 +66,32 @@ bool TDImportProgress::restoreLibraryFromBackupAtPath(const QString& path) {
             importerDidSetCurrentProgress(done);
         });
     });
+    logWithLevel(TDLogInfo, "INFO", "Restoring the library from '%@'", path);
     m_queue->addOperation(restore);
     return true;
 }
 
 void TDImportProgress::cancelRestore() {
+    m_cancelled = true;
     m_queue->cancelAllOperations();
     p_close();
+}
+
+bool TDImportProgress::isRestoring() const {
+    return m_queue->operationCount() > 0;
+}
+
+void TDImportProgress::waitUntilRestoreHasEnded() {
+    if (!isRestoring()) return;
+    QEventLoop loop;
+    connect(this, &TDImportProgress::restoreEnded, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TDImportProgress::endRestore() {
+    if (!isRestoring()) return;
+    cancelRestore();
+    waitUntilRestoreHasEnded();
 }
 
 void TDImportProgress::importerDidSetMaxProgress(qint64 maximum) {
@@ -85,6 +114,9 @@ void TDImportProgress::libraryOperationDidFinish(TDLibraryOperation* operation) 
     Q_UNUSED(operation);
     m_maximum = 0;
     p_close();
+    logWithLevel(TDLogInfo, "INFO", "Restored the library from '%@'", m_backupPath);
+    // Cancelled too late to stop it: whoever cancelled (a quit, say) wants no alert.
+    if (m_cancelled) return;
     TDAlert alert;
     alert.messageText = QStringLiteral("Finished restoring library");
     alert.informativeText = QStringLiteral("Your old library was moved to the Trash.");
@@ -96,8 +128,13 @@ void TDImportProgress::libraryOperationDidFailWithError(TDLibraryOperation* oper
     Q_UNUSED(operation);
     TDPerformOnMainThreadAndWait([this, error] {
         m_maximum = 0;
-        m_restoreFailed = true;
+        m_restoreError = error;
         p_close();
+        if (m_cancelled || m_failureTelling == TDRestoreFailureTelling::LeftToCaller) {
+            logWithLevel(TDLogError, "ERROR", "Could not restore from backup: %@",
+                         error.detailedDescription());
+            return;
+        }
         TDAppDelegate().handleError(error, QStringLiteral("Could not restore from backup"));
     });
 }

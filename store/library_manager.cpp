@@ -313,7 +313,8 @@ Status TDLibraryManager::p_checkForLostSaves() {
     }
     logWithLevel(TDLogError, "ERROR", "The library store at '%@' holds %ld of the %ld saves recorded for it",
                  storePath(), static_cast<long>(stored), static_cast<long>(recorded));
-    return TDLostSavesLibraryError(m_packagePath, stored, recorded, TDKeepStoreFilesAside(m_packagePath));
+    return TDLostSavesLibraryError(m_packagePath, stored, recorded, TDKeepStoreFilesAside(m_packagePath),
+                                   m_backupsNotToOffer);
 }
 
 TDError TDLibraryManager::p_failedToOpen(const TDError& underlying) {
@@ -325,7 +326,8 @@ TDError TDLibraryManager::p_failedToOpen(const TDError& underlying) {
     if (auto environment = TDLibraryEnvironmentError(m_packagePath, underlying)) return *environment;
     if (underlying.isInDomain(platform::ObjectStoreErrorModelInvalid, platform::ObjectStoreErrorDomain))
         return underlying;
-    TDError error = TDDamagedLibraryError(m_packagePath, TDKeepStoreFilesAside(m_packagePath));
+    TDError error =
+        TDDamagedLibraryError(m_packagePath, TDKeepStoreFilesAside(m_packagePath), m_backupsNotToOffer);
     error.userInfo.insert(QStringLiteral("underlyingError"), underlying.detailedDescription());
     return error;
 }

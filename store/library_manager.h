@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -232,6 +233,8 @@ public:
     // The next load opens a store that lost saves as it is, its save count set to what it holds, so
     // that later opens find nothing missing. Its files were already copied aside when the loss was found.
     void openLostSavesAsTheyAre() { m_openLostSavesAsTheyAre = true; }
+    // Backups whose restore failed: a failed open offers the newest of the others that reads back.
+    void setBackupsNotToOffer(const QStringList& paths) { m_backupsNotToOffer = paths; }
 
 Q_SIGNALS:
     // An option was set to a value other than the one it had (sync switched off from anywhere, say).
@@ -268,6 +271,7 @@ private:
     std::unique_ptr<platform::FileLock> m_packageLock;
     bool m_infoDictionaryDamaged = false;  // found unreadable: written again once the library is open
     bool m_openLostSavesAsTheyAre = false;
+    QStringList m_backupsNotToOffer;
     std::optional<QVariantMap> m_infoDictionary;
     std::optional<QVariantMap> m_optionsDictionary;
     QByteArray m_writtenOptions;  // the bytes last written to or read from options.plist

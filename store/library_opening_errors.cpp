@@ -70,13 +70,16 @@ QString keptAsideSentence(const Result<QStringList>& keptAside) {
         .arg(keptAside.error().description);
 }
 
-void addRecoveryInformation(TDError& error, const QString& packagePath,
-                            const Result<QStringList>& keptAside) {
+void addRecoveryInformation(TDError& error, const QString& packagePath, const Result<QStringList>& keptAside,
+                            const QStringList& notToOffer) {
     error.userInfo.insert(TDLibraryPathKey, packagePath);
     if (keptAside.ok()) error.userInfo.insert(TDKeptAsideFilesKey, *keptAside);
-    // A backup cut short would fail the restore and be offered again: only one that reads back is offered.
     const QStringList backups = TDLibraryBackupPathsNewestFirst(packagePath);
-    for (const QString& backup : backups) {
+    QStringList others;
+    for (const QString& backup : backups)
+        if (!notToOffer.contains(backup)) others.append(backup);
+    // A backup cut short would fail the restore and be offered again: only one that reads back is offered.
+    for (const QString& backup : others) {
         if (!TDBackupFileReadsBack(backup)) continue;
         QDateTime made = TDBackupDateFromFileName(QFileInfo(backup).fileName());
         if (!made.isValid()) made = QFileInfo(backup).lastModified();
@@ -84,11 +87,17 @@ void addRecoveryInformation(TDError& error, const QString& packagePath,
         error.userInfo.insert(TDNewestBackupDateKey, made);
         return;
     }
-    if (!backups.isEmpty())
-        error.recoverySuggestion +=
-            QLatin1Char(' ') +
-            tr("No backup of it reads back whole (%1 tried), so it cannot be restored from one.")
-                .arg(backups.size());
+    QString none;
+    if (others.size() < backups.size())
+        none =
+            others.isEmpty()
+                ? tr("It has no other backup to restore from.")
+                : tr("No other backup of it reads back whole (%1 tried), so it cannot be restored from one.")
+                      .arg(others.size());
+    else if (!backups.isEmpty())
+        none = tr("No backup of it reads back whole (%1 tried), so it cannot be restored from one.")
+                   .arg(backups.size());
+    if (!none.isEmpty()) error.recoverySuggestion += QLatin1Char(' ') + none;
 }
 
 }  // namespace
@@ -127,19 +136,20 @@ TDError TDLibraryInUseError(const QString& packagePath, qint64 holderProcessID) 
     return error;
 }
 
-TDError TDDamagedLibraryError(const QString& packagePath, const Result<QStringList>& keptAside) {
+TDError TDDamagedLibraryError(const QString& packagePath, const Result<QStringList>& keptAside,
+                              const QStringList& notToOffer) {
     TDError error = TDLibraryOpeningError(
         TDErrorLibraryCannotOpen,
         tr("The library you're trying to open is corrupted or invalid. %1 Contact Vantorel support if you "
            "need help.")
             .arg(keptAsideSentence(keptAside)),
         quitOnly());
-    addRecoveryInformation(error, packagePath, keptAside);
+    addRecoveryInformation(error, packagePath, keptAside, notToOffer);
     return error;
 }
 
 TDError TDLostSavesLibraryError(const QString& packagePath, qint64 storedSaves, qint64 recordedSaves,
-                                const Result<QStringList>& keptAside) {
+                                const Result<QStringList>& keptAside, const QStringList& notToOffer) {
     TDError error = TDLibraryOpeningError(
         TDErrorLibraryLostSaves,
         tr("The library has lost its most recent changes: %1 of the %2 saves made to it are missing from its "
@@ -148,7 +158,7 @@ TDError TDLostSavesLibraryError(const QString& packagePath, qint64 storedSaves, 
             .arg(recordedSaves)
             .arg(keptAsideSentence(keptAside)),
         quitOnly());
-    addRecoveryInformation(error, packagePath, keptAside);
+    addRecoveryInformation(error, packagePath, keptAside, notToOffer);
     // Without a backup to go back to, what the store still holds is the best there is.
     if (!error.userInfo.contains(TDNewestBackupKey)) {
         error.recoveryOptions.append(TDOpenAsItIsOption());

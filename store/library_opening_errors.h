@@ -31,12 +31,14 @@ TDError TDLibraryPermissionError();
 TDError TDLibraryInUseError(const QString& packagePath, qint64 holderProcessID);
 
 // A store that failed to open or lost saves. `keptAside` is the result of copying its files aside
-// (the copies, or why that failed); the package's newest backup that reads back goes with the error,
-// and when it has backups but none reads back, the error says so.
-TDError TDDamagedLibraryError(const QString& packagePath, const Result<QStringList>& keptAside);
-// With no backup that reads back it offers TDOpenAsItIsOption() beside "Quit".
+// (the copies, or why that failed); the package's newest backup that reads back, apart from those
+// `notToOffer` names (their restore failed), goes with the error, and when it has backups but none of
+// the others reads back, the error says so.
+TDError TDDamagedLibraryError(const QString& packagePath, const Result<QStringList>& keptAside,
+                              const QStringList& notToOffer = {});
+// With no backup to offer it offers TDOpenAsItIsOption() beside "Quit".
 TDError TDLostSavesLibraryError(const QString& packagePath, qint64 storedSaves, qint64 recordedSaves,
-                                const Result<QStringList>& keptAside);
+                                const Result<QStringList>& keptAside, const QStringList& notToOffer = {});
 
 // The answer to a store that lost saves and has no backup that reads back: open what it holds.
 QString TDOpenAsItIsOption();

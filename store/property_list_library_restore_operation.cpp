@@ -26,6 +26,7 @@ TDError restoreError(const TDError& underlying) {
     TDError error = TDError::make(200, QStringLiteral("Could not restore from backup"),
                                   QStringLiteral("You're back to using your previous database."));
     error.userInfo.insert(QStringLiteral("underlyingError"), underlying.detailedDescription());
+    error.userInfo.insert(TDRestoreFailureReasonKey, underlying.description);
     return error;
 }
 
@@ -56,10 +57,12 @@ void TDPropertyListLibraryRestoreOperation::main() {
     // The version first: a backup of a newer program may hold what this one cannot read.
     const TDLibraryBackupSummary backup = TDReadLibraryBackupSummary(m_readPath, **model, m_limits);
     if (compareLibraryVersions(backup.libraryVersion, TDCurrentLibraryVersion) == 1) {
-        p_fail(TDError::make(
+        TDError newer = TDError::make(
             TDErrorBackupNewerVersion, QStringLiteral("Can not restore from backup"),
             formatString("The backup file '%@' was created from a newer version of the application.",
-                         QFileInfo(m_readPath).fileName())));
+                         QFileInfo(m_readPath).fileName()));
+        newer.userInfo.insert(TDRestoreFailureReasonKey, newer.recoverySuggestion);
+        p_fail(newer);
         return;
     }
     if (!backup.problem.ok()) {
@@ -102,6 +105,13 @@ void TDPropertyListLibraryRestoreOperation::main() {
             p_fail(restoreError(closed.error()));
             return;
         }
+    }
+    // A cancel that came while the open library was being closed still keeps the old package.
+    if (isCancelled()) {
+        QDir(temporaryPath).removeRecursively();
+        if (m_restoringActiveLibrary)
+            TDPerformOnMainThreadAndWait([this] { postActiveLibraryDidChangeNotification(); });
+        return;
     }
     const Status swapped = TDSwapPackageIntoPlace(temporaryPath, m_writePath);
     if (m_restoringActiveLibrary)

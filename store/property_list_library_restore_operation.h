@@ -8,12 +8,15 @@
 
 #include <functional>
 
+// Why a restore failed, in a sentence the user can read (QString), in the user information of its error.
+inline const QString TDRestoreFailureReasonKey = QStringLiteral("TDRestoreFailureReason");
+
 // Rebuilds a library from a backup file (plain or gzip-compressed) over a package. The backup is read
 // twice as a stream, first to learn its version and check it, then to fill the objects, and the new
 // package is built, repaired and saved completely beside the old one before the open library is touched; only
 // then is the open library closed, the old package renamed aside, the new one moved in and the old one put in
 // the Trash. Any failure leaves the old package in place and reports error 200 (101 for a backup of a newer
-// version); finishing is reported only after the swap.
+// version), as a cancel up to the swap leaves it quietly; finishing is reported only after the swap.
 class TDPropertyListLibraryRestoreOperation final : public TDLibraryOperation {
 public:
     TDPropertyListLibraryRestoreOperation(const QString& backupPath, const QString& packagePath);

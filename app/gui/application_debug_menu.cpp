@@ -120,7 +120,8 @@ void TDApplicationMenus::importXML() {
     const std::optional<QString> path =
         m_files.openFile(QStringLiteral("Import XML"), applicationSupportPath(), kPropertyListFilter);
     // The restore says itself why a file cannot be read, and leaves the library as it was.
-    if (path) m_importing = m_restorer.restoreLibraryFromBackupAtPath(*path);
+    if (path)
+        m_importing = m_restorer.restoreLibraryFromBackupAtPath(*path, TDRestoreFailureTelling::Presented);
 }
 
 void TDApplicationMenus::importFromPlistXML() {

@@ -3,8 +3,9 @@
 #include "store/gui/import_window_controller.h"
 #include "store/import_progress.h"
 
-TDImportProgress* TDImportWindowRestorer::restoreLibraryFromBackupAtPath(const QString& path) {
+TDImportProgress* TDImportWindowRestorer::restoreLibraryFromBackupAtPath(const QString& path,
+                                                                         TDRestoreFailureTelling telling) {
     TDImportWindowController& window = TDImportWindowController::sharedController(m_manager, m_prompter);
-    window.restoreLibraryFromBackupAtPath(path);
+    window.restoreLibraryFromBackupAtPath(path, telling);
     return window.progress().isShown() ? &window.progress() : nullptr;
 }

@@ -10,7 +10,8 @@ class TDImportWindowRestorer final : public TDBackupRestorer {
 public:
     TDImportWindowRestorer(TDLibraryManager& manager, TDAlertPrompter& prompter)
         : m_manager(manager), m_prompter(prompter) {}
-    TDImportProgress* restoreLibraryFromBackupAtPath(const QString& path) override;
+    TDImportProgress* restoreLibraryFromBackupAtPath(const QString& path,
+                                                     TDRestoreFailureTelling telling) override;
 
 private:
     TDLibraryManager& m_manager;

@@ -42,6 +42,7 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/reachability/network_reachability.h"
 #include "platform/sound/sound_sink.h"
+#include "store/gui/import_window_controller.h"
 #include "store/gui/library_update_window_controller.h"
 #include "store/library_manager.h"
 #include "sync/calendar_store_sync_manager.h"
@@ -168,6 +169,9 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
 }
 
 TDOrdelloComposition::~TDOrdelloComposition() {
+    // First, while everything a restore still running calls back into stands: its queue is stopped and
+    // joined here, before main returns.
+    TDImportWindowController::releaseSharedController();
     // Its panes work with this composition's library manager and windows.
     TDPreferencesController::releaseSharedController();
     TDAboutWindowController::releaseSharedController();

@@ -2,14 +2,16 @@
 
 namespace platform {
 
+// Both are made once and never destroyed: a queue's thread that something left running at exit may
+// still wait on them, and destroying a condition with a waiter never returns.
 std::mutex& OperationSignal::mutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::condition_variable& OperationSignal::changed() {
-    static std::condition_variable c;
-    return c;
+    static auto* c = new std::condition_variable;
+    return *c;
 }
 
 bool Operation::isReady() const {

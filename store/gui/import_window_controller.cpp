@@ -1,7 +1,5 @@
 #include "store/gui/import_window_controller.h"
 
-#include "store/import_progress.h"
-
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,23 +30,33 @@ TDImportWindowController::TDImportWindowController(TDLibraryManager& manager, TD
     layout->addWidget(m_status);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, m_progress, &TDImportProgress::cancelRestore);
+    // Cancel, Escape, the window's close button and a quit during the launch all reject it.
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(this, &QDialog::rejected, m_progress, &TDImportProgress::cancelRestore);
     connect(m_progress, &TDImportProgress::changed, this, &TDImportWindowController::p_update);
     connect(m_progress, &TDImportProgress::shownChanged, this, &TDImportWindowController::p_setShown);
     p_update();
 }
 
-TDImportWindowController::~TDImportWindowController() = default;
+TDImportWindowController::~TDImportWindowController() {
+    // While the window still stands to take the progress's last signals.
+    m_progress->endRestore();
+}
 
 TDImportWindowController& TDImportWindowController::sharedController(TDLibraryManager& manager,
                                                                      TDAlertPrompter& prompter) {
-    // Kept for the application's life: a restore still running may call back into it after closing.
+    // Kept after closing until released: a restore still running calls back into it.
     if (!sharedWindow) sharedWindow = new TDImportWindowController(manager, prompter);
     return *sharedWindow;
 }
 
-void TDImportWindowController::restoreLibraryFromBackupAtPath(const QString& path) {
-    m_progress->restoreLibraryFromBackupAtPath(path);
+void TDImportWindowController::releaseSharedController() {
+    delete sharedWindow.data();
+}
+
+void TDImportWindowController::restoreLibraryFromBackupAtPath(const QString& path,
+                                                              TDRestoreFailureTelling telling) {
+    m_progress->restoreLibraryFromBackupAtPath(path, telling);
 }
 
 void TDImportWindowController::p_update() {
@@ -64,7 +72,8 @@ void TDImportWindowController::p_update() {
 
 void TDImportWindowController::p_setShown(bool shown) {
     if (!shown) {
-        close();
+        // Not close(), which rejects the window and so would cancel a restore that ended well.
+        hide();
         return;
     }
     adjustSize();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/import_progress.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -7,7 +9,6 @@
 class QLabel;
 class QProgressBar;
 class TDAlertPrompter;
-class TDImportProgress;
 class TDLibraryManager;
 
 // The small window shown while a library is restored from a backup: a header, the progress and an
@@ -17,13 +18,17 @@ class TDImportWindowController final : public QDialog {
 
 public:
     TDImportWindowController(TDLibraryManager& manager, TDAlertPrompter& prompter, QWidget* parent = nullptr);
+    // Cancels a restore still running and waits for it.
     ~TDImportWindowController() override;
 
     // The one window, made on first use with the manager and prompter given then; closing hides it.
     static TDImportWindowController& sharedController(TDLibraryManager& manager, TDAlertPrompter& prompter);
+    // Deletes the window; its owner calls it while the manager and prompter still stand.
+    static void releaseSharedController();
 
     // Shows the window and starts the restore over the open library's package.
-    void restoreLibraryFromBackupAtPath(const QString& path);
+    void restoreLibraryFromBackupAtPath(const QString& path,
+                                        TDRestoreFailureTelling telling = TDRestoreFailureTelling::Presented);
     TDImportProgress& progress() { return *m_progress; }
 
 private:

@@ -17,12 +17,9 @@ DirectRestorer::DirectRestorer(TDLibraryManager& manager, TDAlertPrompter& promp
 
 DirectRestorer::~DirectRestorer() = default;
 
-TDImportProgress* DirectRestorer::restoreLibraryFromBackupAtPath(const QString& path) {
-    return m_progress->restoreLibraryFromBackupAtPath(path) ? m_progress.get() : nullptr;
-}
-
-bool DirectRestorer::isRestoring() const {
-    return m_progress->isShown();
+TDImportProgress* DirectRestorer::restoreLibraryFromBackupAtPath(const QString& path,
+                                                                 TDRestoreFailureTelling telling) {
+    return m_progress->restoreLibraryFromBackupAtPath(path, telling) ? m_progress.get() : nullptr;
 }
 
 void AppDelegateTest::SetUp() {
@@ -37,9 +34,6 @@ void AppDelegateTest::SetUp() {
 
 void AppDelegateTest::TearDown() {
     TDSetAppDelegate(nullptr);
-    // A restore's operation ends on the main thread after the library reopened: let it, or the import
-    // queue would wait for it forever while the main thread waits for the queue.
-    EXPECT_TRUE(testsupport::spinUntil([this] { return !restorer->isRestoring(); }, 10000));
     restorer.reset();
     delegate.reset();
     manager.reset();

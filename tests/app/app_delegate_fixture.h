@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class TDImportProgress;
 class TDLibraryManager;
 
 namespace apptest {
@@ -58,9 +57,9 @@ class DirectRestorer : public TDBackupRestorer {
 public:
     DirectRestorer(TDLibraryManager& manager, TDAlertPrompter& prompter);
     ~DirectRestorer() override;
-    TDImportProgress* restoreLibraryFromBackupAtPath(const QString& path) override;
-    // Until the restore's operation has told the progress it ended (after the library reopened).
-    bool isRestoring() const;
+    TDImportProgress* restoreLibraryFromBackupAtPath(const QString& path,
+                                                     TDRestoreFailureTelling telling) override;
+    TDImportProgress& progress() { return *m_progress; }
 
 private:
     std::unique_ptr<TDImportProgress> m_progress;

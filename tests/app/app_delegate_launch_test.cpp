@@ -3,6 +3,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/plist/property_list.h"
+#include "store/import_progress.h"
 #include "store/library_backup_check.h"
 #include "store/library_files_aside.h"
 #include "store/library_manager.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -417,33 +419,159 @@ TEST_F(AppDelegateTest, AStoreThatLostSavesWithoutABackupOpensAsItIsAndThenWitho
     EXPECT_EQ(manager->library()->uid(), uid);
 }
 
-TEST_F(AppDelegateTest, AFailedRestoreIsPresentedOnceAndTheBackupIsNotOfferedAgain) {
-    const QString path = packagePath(QStringLiteral("Backed"));
-    ASSERT_FALSE(backedUpLibraryAt(path).isEmpty());
-    const QString backup = TDNewestLibraryBackupPath(path);
-    ASSERT_FALSE(backup.isEmpty());
-    // A whole property list, so the backup reads back and is offered, that holds no library, so its
-    // restore fails.
-    const QByteArray notALibrary(
+// Backups of the library at `path` made on days of January 2020, in place of every other one: those of
+// `good` read back whole and restore it, those of `failing` read back whole but hold no library, so
+// their restore fails. Their file names by day.
+QMap<int, QString> backupsOnDays(const QString& path, const QList<int>& good, const QList<int>& failing) {
+    QMap<int, QString> names;
+    const QString made = TDNewestLibraryBackupPath(path);
+    EXPECT_FALSE(made.isEmpty());
+    QFile madeFile(made);
+    EXPECT_TRUE(madeFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = madeFile.readAll();
+    madeFile.close();
+    const QByteArray plainNotALibrary(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict/>\n</plist>\n");
-    overwrite(backup,
-              backup.endsWith(QLatin1String(".gz")) ? gzipCompressedData(notALibrary).value() : notALibrary);
-    ASSERT_TRUE(TDBackupFileReadsBack(backup));
-    overwrite(QDir(path).filePath(QStringLiteral("library.sqlite3")), QByteArray(4096, 'x'));
+    const QByteArray notALibrary =
+        made.endsWith(QLatin1String(".gz")) ? gzipCompressedData(plainNotALibrary).value() : plainNotALibrary;
+    // "backup-" and a 21-character stamp, then the extensions.
+    const QString extensions = QFileInfo(made).fileName().mid(7 + 21);
+    const QDir backups = QFileInfo(made).dir();
+    for (const QString& name : backups.entryList({QStringLiteral("backup-*")}, QDir::Files))
+        EXPECT_TRUE(QFile::remove(backups.filePath(name)));
+    auto write = [&](int day, const QByteArray& bytes) {
+        const QString name =
+            QStringLiteral("backup-2020-01-%1-120000.000").arg(day, 2, 10, QLatin1Char('0')) + extensions;
+        overwrite(backups.filePath(name), bytes);
+        EXPECT_TRUE(TDBackupFileReadsBack(backups.filePath(name)));
+        names.insert(day, name);
+    };
+    for (int day : good) write(day, whole);
+    for (int day : failing) write(day, notALibrary);
+    return names;
+}
 
-    // Restore Backup, OK to the failure, then whatever comes next: its first answer.
-    prompter.answers = {1, 0, 0};
+// A restore at launch that fails is not presented on its own: the next question says why it failed and
+// offers the newest backup that reads back and was not tried yet; with none left it says so, and a store
+// that lost saves may then be opened as it is.
+TEST_F(AppDelegateTest, AFailedRestoreAtLaunchIsExplainedAndTheNewestUntriedBackupOffered) {
+    const QString quit = QStringLiteral("Quit");
+    const QString restore = QStringLiteral("Restore Backup");
+    // A question after a failed restore: the day whose restore it says failed, its buttons, the day of
+    // the backup it offers (0: none).
+    struct Next {
+        int failedDay;
+        QStringList buttons;
+        int offeredDay;
+    };
+    struct Case {
+        const char* name;
+        bool lostSaves;
+        QList<int> good;
+        QList<int> failing;
+        QList<int> answers;
+        QList<Next> next;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"an older backup restores", false, {1, 2, 3}, {4}, {1, 1, 0}, {{4, {quit, restore}, 3}}, true},
+        {"every backup fails",
+         false,
+         {},
+         {3, 4},
+         {1, 1, 0},
+         {{4, {quit, restore}, 3}, {3, {quit}, 0}},
+         false},
+        {"every backup of a store that lost saves fails",
+         true,
+         {},
+         {4},
+         {1, 1},
+         {{4, {quit, QStringLiteral("Open as it is")}, 0}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = packagePath(QString::fromLatin1(c.name));
+        const QString uid = backedUpLibraryAt(path);
+        ASSERT_FALSE(uid.isEmpty());
+        const QMap<int, QString> names = backupsOnDays(path, c.good, c.failing);
+        if (c.lostSaves) {
+            const QString infoPath = QDir(path).filePath(QStringLiteral("Info.plist"));
+            QVariantMap info = platform::readPropertyListFile(infoPath)->toMap();
+            info.insert(QStringLiteral("TDSaveCount"),
+                        info.value(QStringLiteral("TDSaveCount")).toLongLong() + 5);
+            ASSERT_TRUE(platform::writePropertyListFile(infoPath, info).ok());
+        } else {
+            overwrite(QDir(path).filePath(QStringLiteral("library.sqlite3")), QByteArray(4096, 'x'));
+        }
+
+        prompter.shown.clear();
+        prompter.answers = c.answers;
+        const std::optional<int> ended = launch();
+        const bool finishes = c.opens && !c.lostSaves;
+        ASSERT_EQ(prompter.shown.size(), 1 + c.next.size() + (finishes ? 1 : 0))
+            << alertMessages().join(u'|').toStdString();
+        EXPECT_TRUE(prompter.shown.first().informativeText.contains(names.last()));
+        for (int i = 0; i < c.next.size(); ++i) {
+            const TDAlert& asked = prompter.shown.at(i + 1);
+            const QString& text = asked.informativeText;
+            EXPECT_EQ(asked.messageText, QStringLiteral("Cannot open library"));
+            EXPECT_EQ(asked.buttons, c.next[i].buttons);
+            const QString why =
+                QStringLiteral("Restoring from \"%1\" failed: ").arg(names.value(c.next[i].failedDay));
+            const qsizetype reason = text.indexOf(why) + why.size();
+            ASSERT_GE(reason, why.size()) << text.toStdString();
+            EXPECT_GT(text.indexOf(QLatin1Char('.'), reason), reason)
+                << "a reason follows: " << text.toStdString();
+            for (auto [day, name] : names.asKeyValueRange())
+                EXPECT_EQ(text.contains(QLatin1Char('"') + name + QLatin1Char('"')),
+                          day == c.next[i].failedDay || day == c.next[i].offeredDay)
+                    << name.toStdString() << " in " << text.toStdString();
+        }
+        if (c.opens) {
+            ASSERT_EQ(ended, std::nullopt);
+            ASSERT_TRUE(manager->library());
+            EXPECT_EQ(manager->library()->uid(), uid);
+            if (finishes)
+                EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("Finished restoring library"));
+            ASSERT_TRUE(manager->close().ok());
+        } else {
+            EXPECT_EQ(ended, 0);
+            EXPECT_FALSE(manager->library());
+        }
+        EXPECT_FALSE(delegate->isRestoringLibrary());
+    }
+}
+
+// A quit while a restore at launch runs cancels it: the launch ends with nothing more asked, and the
+// package is left as it was.
+TEST_F(AppDelegateTest, AQuitDuringARestoreAtLaunchCancelsItAndAsksNothingMore) {
+    const QString path = packagePath(QStringLiteral("Damaged"));
+    ASSERT_FALSE(backedUpLibraryAt(path).isEmpty());
+    const QString store = QDir(path).filePath(QStringLiteral("library.sqlite3"));
+    const QByteArray damaged(4096, 'x');
+    overwrite(store, damaged);
+    TDImportProgress& progress = restorer->progress();
+    bool quitAsked = false;
+    QObject::connect(&progress, &TDImportProgress::changed, &progress, [&] {
+        // Once it builds the new library: what a quit request does during the launch, which also
+        // rejects the restore window.
+        if (quitAsked || progress.maximum() <= 0) return;
+        quitAsked = true;
+        delegate->quitWhileLaunching();
+        progress.cancelRestore();
+    });
+
+    prompter.answers = {1};  // Restore Backup
     EXPECT_EQ(launch(), 0);
-    const QStringList buttons = [this] {
-        QStringList all;
-        for (const TDAlert& alert : prompter.shown) all += alert.buttons;
-        return all;
-    }();
-    EXPECT_EQ(buttons.count(QStringLiteral("Restore Backup")), 1) << alertMessages().join(u'|').toStdString();
-    EXPECT_EQ(prompter.shown.size(), 3) << alertMessages().join(u'|').toStdString();
-    EXPECT_EQ(prompter.shown.last().buttons, QStringList{QStringLiteral("Quit")});
+    EXPECT_TRUE(quitAsked);
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Cannot open library")});
+    EXPECT_FALSE(progress.isRestoring());
     EXPECT_FALSE(manager->library());
-    EXPECT_FALSE(delegate->isRestoringLibrary());
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }
 
 // A quit while the launch asks dismisses the question: its answer is not acted on and nothing is written.

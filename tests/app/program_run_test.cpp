@@ -3,7 +3,9 @@
 #include "model/library.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
+#include "store/library_backup.h"
 #include "store/library_manager.h"
+#include "store/property_list_export_operation.h"
 #include "tests/support/core/recording_app_delegate.h"
 #include "tests/support/test_environment.h"
 
@@ -16,13 +18,20 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
 // Generous: it only ends a run that hangs.
 constexpr int kHangMilliseconds = 120000;
+// The restores' runs are small: this ends one that hangs.
+constexpr int kRestoreHangMilliseconds = 60000;
 
 // A session bus address where no bus listens.
 QString noBus(const QString& home) {
@@ -73,10 +82,12 @@ public:
         m_process.setProcessEnvironment(
             programEnvironment(home, busAddress.isEmpty() ? noBus(home) : busAddress));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        // -a picks a free display; the shell tells the program's own id, for the signal.
+        // -a picks a free display; the shell tells it, with its key, for typing, and the program's
+        // own id, for the signal.
         m_process.start(QStringLiteral("xvfb-run"),
                         {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"),
-                         QStringLiteral("\"$0\" & child=$!; echo \"pid $child\"; wait $child"),
+                         QStringLiteral("echo \"display $DISPLAY $XAUTHORITY\"; \"$0\" & child=$!; "
+                                        "echo \"pid $child\"; wait $child"),
                          QStringLiteral(ORDELLO_EXECUTABLE)});
     }
     ~ProgramRun() {
@@ -87,16 +98,9 @@ public:
     }
 
     bool started() { return m_process.waitForStarted(kHangMilliseconds); }
-    qint64 programPid() {
-        testsupport::spinUntil(
-            [this] {
-                m_output += m_process.readAll();
-                return m_output.contains("pid ") && m_output.indexOf('\n', m_output.indexOf("pid ")) > 0;
-            },
-            kHangMilliseconds);
-        const qsizetype at = m_output.indexOf("pid ") + 4;
-        return m_output.mid(at, m_output.indexOf('\n', at) - at).trimmed().toLongLong();
-    }
+    qint64 programPid() { return p_shellLine("pid ").toLongLong(); }
+    // The display the program shows on and the file of its key, such as ":99" and "/tmp/x/Xauthority".
+    QList<QByteArray> display() { return p_shellLine("display ").split(' '); }
     void terminate(qint64 pid) { ::kill(static_cast<pid_t>(pid), SIGTERM); }
     // The program's exit status, or -1 when it hung.
     int waitForExit(int milliseconds = kHangMilliseconds) {
@@ -106,6 +110,19 @@ public:
     QByteArray output() { return m_output + m_process.readAll(); }
 
 private:
+    // What follows `key` on the line of the shell's output that begins with it.
+    QByteArray p_shellLine(const QByteArray& key) {
+        testsupport::spinUntil(
+            [&] {
+                m_output += m_process.readAll();
+                return m_output.contains(key) && m_output.indexOf('\n', m_output.indexOf(key)) > 0;
+            },
+            kHangMilliseconds);
+        if (!m_output.contains(key)) return {};
+        const qsizetype at = m_output.indexOf(key) + key.size();
+        return m_output.mid(at, m_output.indexOf('\n', at) - at).trimmed();
+    }
+
     QProcess m_process;
     QByteArray m_output;
 };
@@ -428,6 +445,223 @@ TEST(ProgramRunTest, WithoutSessionBusLaterProcessIsRefusedByTheLibraryLock) {
     run.terminate(pid);
     EXPECT_EQ(run.waitForExit(), 0) << contents(newestLog(home.path())).toStdString();
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// A person at the keyboard of the program's X server, typing into the window that has it.
+class Keyboard {
+public:
+    // The display and the file of its key, as ProgramRun::display() tells them.
+    explicit Keyboard(const QList<QByteArray>& display) {
+        // The connection finds the key through the environment.
+        const QByteArray ownKey = qgetenv("XAUTHORITY");
+        qputenv("XAUTHORITY", display.value(1));
+        m_connection = xcb_connect(display.value(0).constData(), nullptr);
+        if (ownKey.isNull())
+            qunsetenv("XAUTHORITY");
+        else
+            qputenv("XAUTHORITY", ownKey);
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+        if (isConnected()) m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~Keyboard() {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+    bool isConnected() const { return xcb_connection_has_error(m_connection) == 0; }
+
+    // Waits until an alert other than `previous` has the keyboard: a shown window without a title (the
+    // main window and the restore window have theirs). Between two alerts the keyboard falls back to
+    // the screen itself, which is not one. The alert, or XCB_NONE when none came.
+    xcb_window_t waitForAlert(xcb_window_t previous = XCB_NONE) {
+        xcb_window_t alert = XCB_NONE;
+        testsupport::spinUntil(
+            [&] {
+                const xcb_window_t focus = p_focus();
+                if (focus != previous && focus != m_root && p_isShown(focus) && p_title(focus).isEmpty())
+                    alert = focus;
+                return alert != XCB_NONE;
+            },
+            kRestoreHangMilliseconds);
+        return alert;
+    }
+    // Each key pressed and let go in turn.
+    void type(std::initializer_list<xcb_keysym_t> keys) {
+        for (const xcb_keysym_t key : keys) {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, key);
+            const xcb_keycode_t code = codes ? codes[0] : 0;
+            std::free(codes);
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_window_t p_focus() {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+        std::free(reply);
+        return focus;
+    }
+    bool p_isShown(xcb_window_t window) {
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return shown;
+    }
+    QByteArray p_title(xcb_window_t window) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
+            nullptr);
+        QByteArray title;
+        if (reply)
+            title = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        std::free(reply);
+        return title;
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_key_symbols_t* m_symbols = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+};
+
+// Writes a backup of a library whose Inbox holds `count` more tasks, "Restored 1" to "Restored <count>".
+void writeBackupOfTasks(const QString& path, int count) {
+    QTemporaryDir scratch;
+    const QString package = QDir(scratch.path()).filePath(QStringLiteral("Backed up.odllibrary"));
+    testsupport::RecordingAppDelegate delegate;
+    TDSetAppDelegate(&delegate);
+    {
+        TDLibraryManager manager(package);
+        TDLibraryManager::setSharedManager(&manager);
+        const Result<TDLibrary*> created = manager.createLibrary();
+        ASSERT_TRUE(created.ok());
+        TDOrderedCollection* inbox = created.value()->inboxGroup()->orderedTasks();
+        for (int i = 1; i <= count; ++i) {
+            TDTask* task = created.value()->createOrphanTask();
+            task->setTitle(QStringLiteral("Restored %1").arg(i));
+            ASSERT_TRUE(inbox->addObject(task).ok());
+        }
+        ASSERT_TRUE(manager.close().ok());
+        TDLibraryManager::setSharedManager(nullptr);
+    }
+    TDSetAppDelegate(nullptr);
+    std::make_shared<TDPropertyListExportOperation>(package, path)->start();
+    ASSERT_TRUE(QFileInfo::exists(path));
+}
+
+// A first run that creates the library at the default place and quits; its log is moved out of the way
+// of the next run's.
+void createLibraryInFirstRun(const QString& home, const QString& busAddress = {}) {
+    ProgramRun first(home, busAddress);
+    ASSERT_TRUE(first.started());
+    const qint64 pid = first.programPid();
+    ASSERT_TRUE(waitForLaunch(home)) << contents(newestLog(home)).toStdString();
+    first.terminate(pid);
+    ASSERT_EQ(first.waitForExit(), 0);
+    const QString firstLog = newestLog(home);
+    ASSERT_TRUE(QFile::rename(firstLog, QFileInfo(firstLog).dir().filePath(QStringLiteral("first-run.txt"))));
+}
+
+const QByteArray kDamagedStore(4096, 'x');
+
+void damageStore(const QString& package) {
+    writeFile(QDir(package).filePath(QStringLiteral("library.sqlite3")), kDamagedStore);
+}
+
+bool logSays(const QString& home, const QString& text) {
+    return testsupport::spinUntil([&] { return contents(newestLog(home)).contains(text); },
+                                  kRestoreHangMilliseconds);
+}
+
+TEST(ProgramRunTest, ARestoreAtLaunchAndOneWhileRunningThenSigtermEndWithStatusZero) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "xvfb-run or dbus-daemon is not installed";
+    QTemporaryDir home;
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString package = defaultPackage(home.path());
+    // The first run leaves the backup that the damaged library's offer names.
+    ASSERT_NO_FATAL_FAILURE(createLibraryInFirstRun(home.path(), bus.address()));
+    damageStore(package);
+    const QString handedOver = QDir(home.path()).filePath(QStringLiteral("Handed over.odlbackup"));
+    ASSERT_NO_FATAL_FAILURE(writeBackupOfTasks(handedOver, 1));
+
+    ProgramRun run(home.path(), bus.address());
+    ASSERT_TRUE(run.started());
+    Keyboard keyboard(run.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    const qint64 pid = run.programPid();
+    ASSERT_GT(pid, 0) << run.output().toStdString();
+    // "Cannot open library": "Restore Backup" is the button after "Quit".
+    ASSERT_TRUE(logSays(home.path(), QStringLiteral("Application presenting error")));
+    const xcb_window_t offer = keyboard.waitForAlert();
+    ASSERT_NE(offer, XCB_NONE);
+    keyboard.type({XKB_KEY_Tab, XKB_KEY_space});
+    // "Finished restoring library".
+    const xcb_window_t finished = keyboard.waitForAlert(offer);
+    ASSERT_NE(finished, XCB_NONE) << contents(newestLog(home.path())).toStdString();
+    keyboard.type({XKB_KEY_Return});
+    ASSERT_TRUE(logSays(home.path(), QStringLiteral("Launching the app took")))
+        << contents(newestLog(home.path())).toStdString();
+
+    const LaterRun later = runLater(home.path(), bus.address(), home.path(), {handedOver});
+    EXPECT_EQ(later.status, 0) << later.output.toStdString();
+    // "Restore from backup?": "Restore".
+    const xcb_window_t asked = keyboard.waitForAlert(finished);
+    ASSERT_NE(asked, XCB_NONE) << contents(newestLog(home.path())).toStdString();
+    keyboard.type({XKB_KEY_Return});
+    ASSERT_TRUE(logSays(home.path(), QStringLiteral("Restored the library from '%1'").arg(handedOver)))
+        << contents(newestLog(home.path())).toStdString();
+
+    run.terminate(pid);
+    EXPECT_EQ(run.waitForExit(kRestoreHangMilliseconds), 0) << contents(newestLog(home.path())).toStdString();
+    EXPECT_TRUE(contents(newestLog(home.path())).contains(QStringLiteral("Quitting with status 0")));
+    EXPECT_TRUE(inboxTitles(package).contains(QStringLiteral("Restored 1")));
+}
+
+// A quit at launch cancels the restore: the package stays whole (the damaged one as it was, or, when the
+// restore was past the point of no return, the restored one) and no alert holds the end.
+TEST(ProgramRunTest, SigtermDuringARestoreAtLaunchEndsWithStatusZeroAndThePackageWhole) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    QTemporaryDir home;
+    const QString package = defaultPackage(home.path());
+    ASSERT_NO_FATAL_FAILURE(createLibraryInFirstRun(home.path()));
+    damageStore(package);
+    // One backup, large enough that its restore still runs when the signal comes.
+    const QDir backups(QDir(package).filePath(TDBackupFolderName));
+    for (const QString& name : backups.entryList(QDir::Files | QDir::System))
+        ASSERT_TRUE(QFile::remove(backups.filePath(name)));
+    ASSERT_NO_FATAL_FAILURE(
+        writeBackupOfTasks(backups.filePath(TDBackupFileName(QDateTime::currentDateTimeUtc())), 500));
+
+    ProgramRun run(home.path());
+    ASSERT_TRUE(run.started());
+    Keyboard keyboard(run.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    const qint64 pid = run.programPid();
+    ASSERT_GT(pid, 0) << run.output().toStdString();
+    ASSERT_TRUE(logSays(home.path(), QStringLiteral("Application presenting error")));
+    ASSERT_NE(keyboard.waitForAlert(), XCB_NONE);
+    keyboard.type({XKB_KEY_Tab, XKB_KEY_space});
+    ASSERT_TRUE(logSays(home.path(), QStringLiteral("Restoring the library from")));
+
+    run.terminate(pid);
+    EXPECT_EQ(run.waitForExit(kRestoreHangMilliseconds), 0) << contents(newestLog(home.path())).toStdString();
+    EXPECT_TRUE(contents(newestLog(home.path())).contains(QStringLiteral("Quitting with status 0")));
+    QFile store(QDir(package).filePath(QStringLiteral("library.sqlite3")));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll() == kDamagedStore ||
+                inboxTitles(package).contains(QStringLiteral("Restored 1")));
+    const QDir folder = QFileInfo(package).dir();
+    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.contains(QStringLiteral("restore")))
+            << "left by the restore: " << name.toStdString();
 }
 
 }  // namespace

@@ -701,6 +701,15 @@ TEST_F(LibraryBackupTest, TheProgressModelTellsHowTheRestoreEnded) {
     EXPECT_EQ(delegate.errors.first().first.code, 200);
     EXPECT_TRUE(prompter.shown.isEmpty());
 
+    // Left to the caller, the failure is kept with its reason and presented to no one.
+    ASSERT_TRUE(progress.restoreLibraryFromBackupAtPath(bad, TDRestoreFailureTelling::LeftToCaller));
+    progress.waitUntilRestoreHasEnded();
+    EXPECT_EQ(delegate.errors.size(), 1);
+    ASSERT_TRUE(progress.restoreError());
+    EXPECT_EQ(progress.restoreError()->code, 200);
+    EXPECT_FALSE(progress.restoreError()->userInfo.value(TDRestoreFailureReasonKey).toString().isEmpty());
+    EXPECT_FALSE(progress.isShown());
+
     const QString good = backupPath(QStringLiteral("in-good.odlbackup"));
     exportedBackup(good);
     ASSERT_TRUE(progress.restoreLibraryFromBackupAtPath(good));
@@ -709,6 +718,57 @@ TEST_F(LibraryBackupTest, TheProgressModelTellsHowTheRestoreEnded) {
     EXPECT_EQ(prompter.shown.first().informativeText,
               QStringLiteral("Your old library was moved to the Trash."));
     EXPECT_FALSE(progress.isShown());
+    EXPECT_FALSE(progress.restoreError());
+}
+
+// A restore cancelled while it builds (as a quit cancels it), or whose progress goes while it runs (as
+// the program ends), ends without a word and leaves the old package whole, nothing beside it.
+TEST_F(LibraryBackupTest, ARestoreCancelledOrLeftRunningEndsQuietlyWithTheOldPackageWhole) {
+    ASSERT_TRUE(createFixtureLibrary());
+    const QString backup = backupPath(QStringLiteral("in-stopped.odlbackup"));
+    exportedBackup(backup);
+    const QString uid = manager->library()->uid();
+    const QStringList titles = [this] {
+        QStringList all;
+        for (TDTask* task : manager->library()->allTasks()) all.append(task->title());
+        return all;
+    }();
+    ASSERT_FALSE(titles.isEmpty());
+    // A restored package would come without it, the old one in the Trash.
+    const QString marker = QDir(packagePath()).filePath(QStringLiteral("old package.txt"));
+    writeFile(marker, "old");
+
+    for (const bool destroyWhileRunning : {false, true}) {
+        SCOPED_TRACE(destroyWhileRunning ? "progress destroyed" : "cancelled");
+        testsupport::ScriptedAlertPrompter prompter;
+        auto progress = std::make_unique<TDImportProgress>(*manager, prompter);
+        bool cancelled = false;
+        TDImportProgress* watched = progress.get();
+        QObject::connect(watched, &TDImportProgress::changed, watched, [&cancelled, watched] {
+            // The objects are being built once the restore counts them.
+            if (cancelled || watched->maximum() <= 0) return;
+            cancelled = true;
+            watched->cancelRestore();
+        });
+        ASSERT_TRUE(progress->restoreLibraryFromBackupAtPath(backup));
+        if (destroyWhileRunning) {
+            progress.reset();
+        } else {
+            progress->waitUntilRestoreHasEnded();
+            EXPECT_TRUE(cancelled);
+            EXPECT_FALSE(progress->isShown());
+            EXPECT_FALSE(progress->restoreError());
+        }
+        EXPECT_TRUE(prompter.shown.isEmpty());
+        EXPECT_TRUE(delegate.errors.isEmpty());
+        EXPECT_EQ(strayItems(), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(marker));
+        if (!manager->library()) ASSERT_TRUE(manager->loadLibrary().ok());
+        EXPECT_EQ(manager->library()->uid(), uid);
+        QStringList after;
+        for (TDTask* task : manager->library()->allTasks()) after.append(task->title());
+        EXPECT_EQ(after, titles);
+    }
 }
 
 }  // namespace

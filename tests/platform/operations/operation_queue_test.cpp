@@ -3,6 +3,8 @@
 
 #include <QThread>
 
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -83,6 +85,24 @@ TEST(OperationQueue, WaitingOffTheMainThreadLetsOperationsCallTheMainThread) {
     EXPECT_TRUE(testsupport::spinUntil([&] { return done.load(); }));
     waiter.join();
     EXPECT_TRUE(calledOnMain);
+}
+
+// The exit of a process must not wait for a queue something left running: its thread waits on the
+// condition every operation shares, which must outlive it.
+TEST(OperationQueueDeathTest, AQueueLeftWaitingDoesNotHoldTheExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Only ends an exit that hangs.
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+                std::_Exit(2);
+            }).detach();
+            // Never deleted, as an owner that outlives main never deletes it.
+            [[maybe_unused]] auto* leftRunning = new OperationQueue(QStringLiteral("left running"));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "store/gui/import_window_controller.h"
+#include "platform/operations/operation_queue.h"
 #include "store/import_progress.h"
+#include "store/property_list_export_operation.h"
 #include "tests/store/library_manager_fixture.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
 
 namespace storetest {
 namespace {
@@ -46,6 +53,50 @@ TEST_F(ImportWindowControllerTest, TheWindowShowsTheRestoreAndItsEstimateAndClos
     EXPECT_EQ(delegate.errors.first().first.code, 200);
     EXPECT_TRUE(prompter.shown.isEmpty());
     EXPECT_NE(manager->library(), nullptr);
+}
+
+// Every way of sending the window away cancels the restore before it touches the library; a restore
+// that ends well closes the window and says so.
+TEST_F(ImportWindowControllerTest, DismissingTheWindowCancelsTheRestore) {
+    ASSERT_TRUE(createLibrary());
+    ASSERT_TRUE(manager->saveLibrary());
+    const QString backup = QDir(tempPath()).filePath(QStringLiteral("good.odlbackup"));
+    std::make_shared<TDPropertyListExportOperation>(packagePath(), backup)->start();
+    ASSERT_TRUE(QFile::exists(backup));
+    ScriptedAlertPrompter prompter;
+    TDImportWindowController window(*manager, prompter);
+    platform::OperationQueue& queue = *window.progress().importOperationQueue();
+
+    struct Way {
+        const char* name;
+        std::function<void()> dismiss;
+    };
+    const Way ways[] = {
+        {"Cancel", [&] { window.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); }},
+        {"Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
+        {"the window's close", [&] { window.close(); }},
+        {"a rejection from outside", [&] { window.reject(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Held before it starts, so the dismissal comes while it is still to run.
+        queue.setSuspended(true);
+        window.restoreLibraryFromBackupAtPath(backup);
+        ASSERT_TRUE(window.isVisible());
+        way.dismiss();
+        EXPECT_FALSE(window.isVisible());
+        queue.setSuspended(false);
+        window.progress().waitUntilRestoreHasEnded();
+        EXPECT_TRUE(prompter.shown.isEmpty());
+        EXPECT_NE(manager->library(), nullptr) << "never closed";
+    }
+
+    window.restoreLibraryFromBackupAtPath(backup);
+    window.progress().waitUntilRestoreHasEnded();
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("Finished restoring library"));
+    EXPECT_TRUE(delegate.errors.isEmpty());
 }
 
 }  // namespace
