@@ -28,10 +28,12 @@ tests=0
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || tests=$?
 phase "tests and layer check"
 # ctest gives every test a process of its own, which hides tests that lean on what another left behind:
-# each test executable also runs once whole, side by side, its output kept when it fails.
+# each test executable also runs once whole, side by side, its output kept when it fails. Tests whose
+# forked child goes on working skip there (ORDELLO_WHOLE_RUN): a fork while other tests' threads run
+# can leave the child waiting for a lock forever.
 whole=0
 find "$root/build/tests" -maxdepth 1 -type f -executable -name 'test_*' -print0 |
-    xargs -0 -r -n 1 -P "$(nproc)" sh -c \
+    ORDELLO_WHOLE_RUN=1 xargs -0 -r -n 1 -P "$(nproc)" sh -c \
         'log="$1.whole.log"; if "$1" --gtest_brief=1 >"$log" 2>&1; then rm -f "$log"; else echo "$1 failed when run whole (exit $?): $log"; exit 1; fi' \
         whole || whole=$?
 phase "whole test executables"

@@ -82,6 +82,9 @@ protected:
 // A child backs the library up again and again into its Backup folder and is killed at random: the
 // library opens untouched and every backup under its final name is whole.
 TEST_F(LibraryBackupFaultTest, ABackupKilledAtAnyMomentLeavesTheLibraryAndOnlyWholeBackups) {
+    if (testsupport::sharesProcessWithOtherTests())
+        GTEST_SKIP() << "forks a child that goes on working: ctest runs it in a process of its own";
+
     writeLibrary(QStringLiteral("Marker"), 40);
     const QString folder = QDir(packagePath()).filePath(TDBackupFolderName);
     ASSERT_TRUE(manager->close().ok());
@@ -137,6 +140,9 @@ TEST_F(LibraryBackupFaultTest, ABackupKilledAtAnyMomentLeavesTheLibraryAndOnlyWh
 // A child restores a backup over the open library and is killed at random, half the time near the
 // end where the packages are swapped: the package opens with the old library or the restored one.
 TEST_F(LibraryBackupFaultTest, ARestoreKilledAtAnyMomentLeavesTheOldOrTheRestoredLibrary) {
+    if (testsupport::sharesProcessWithOtherTests())
+        GTEST_SKIP() << "forks a child that goes on working: ctest runs it in a process of its own";
+
     writeLibrary(QStringLiteral("Marker new"), 5);
     const QString backup = QDir(tempPath()).filePath(QStringLiteral("saved/restore.odlbackup"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(backup).absolutePath()));

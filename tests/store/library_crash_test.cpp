@@ -56,6 +56,9 @@ constexpr int kOpened = -1;
 }
 
 TEST_F(LibraryCrashTest, AProcessKilledWhileSavingLeavesTheLastCommittedLibrary) {
+    if (testsupport::sharesProcessWithOtherTests())
+        GTEST_SKIP() << "forks a child that goes on working: ctest runs it in a process of its own";
+
     createLibrary();
     for (int i = 0; i < kLists; ++i) {
         platform::ManagedObject* list = manager->managedObjectContext()->insertObject(QStringLiteral("List"));

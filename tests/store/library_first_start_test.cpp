@@ -29,6 +29,9 @@ Result<TDLibrary*> startAgain(TDLibraryManager& manager) {
 }
 
 TEST_F(LibraryFirstStartTest, AFirstStartKilledAtAnyPointLeavesALibraryThatOpensOrIsMadeAnew) {
+    if (testsupport::sharesProcessWithOtherTests())
+        GTEST_SKIP() << "forks a child that goes on working: ctest runs it in a process of its own";
+
     // How long a creation takes here, so that the kills spread over all of it.
     QElapsedTimer timer;
     timer.start();

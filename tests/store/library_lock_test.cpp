@@ -56,6 +56,8 @@ struct OpeningProcess {
 };
 
 TEST_F(LibraryLockTest, ASecondProcessIsRefusedAndAKilledHoldersLockIsRecovered) {
+    if (testsupport::sharesProcessWithOtherTests())
+        GTEST_SKIP() << "forks a child that goes on working: ctest runs it in a process of its own";
     createLibrary();
     ASSERT_TRUE(manager->close().ok());
     manager.reset();

@@ -332,6 +332,9 @@ TEST_F(LibraryMigrationTest, ChangesStillInTheStoreJournalAreMigratedToo) {
 // A child process migrates and is killed at a random moment; whatever moment it was, the package
 // holds either the old library or the migrated one, whole, and a new attempt finishes the job.
 TEST_F(LibraryMigrationTest, AMigrationKilledAtAnyMomentLeavesTheOldOrTheNewLibrary) {
+    if (testsupport::sharesProcessWithOtherTests())
+        GTEST_SKIP() << "forks a child that goes on working: ctest runs it in a process of its own";
+
     OldLibraryContents plain;
     plain.withRichNotes = false;  // no text layout in the forked child
     const QString pristine = QDir(tempPath()).filePath(QStringLiteral("pristine"));

@@ -40,6 +40,10 @@ QStringList filesContaining(const QString& folder, const QString& text) {
     return found;
 }
 
+bool sharesProcessWithOtherTests() {
+    return qEnvironmentVariableIsSet("ORDELLO_WHOLE_RUN");
+}
+
 bool spinUntil(const std::function<bool()>& condition, int maxMilliseconds) {
     QDeadlineTimer deadline(maxMilliseconds);
     while (!condition()) {

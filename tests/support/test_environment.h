@@ -26,6 +26,12 @@ bool spinUntil(const std::function<bool()>& condition, int maxMilliseconds = 600
 // Handles every event that is waiting now, timers of zero interval included.
 void drainEvents();
 
+// True when this test shares its process with others (scripts/test.sh runs each test executable whole
+// with ORDELLO_WHOLE_RUN set). A test whose forked child goes on working skips then: another test's
+// thread may hold a lock at the fork (the sanitizer's allocator among them), and the child would wait
+// for it forever. ctest runs every test in a process of its own.
+bool sharesProcessWithOtherTests();
+
 // Every file under the folder, hidden ones and those in sub-folders included, that holds the text (as
 // UTF-8): for checking that a secret was written nowhere.
 QStringList filesContaining(const QString& folder, const QString& text);

@@ -185,6 +185,9 @@ TEST_F(FullSyncTest, AFailedInnerSyncLeavesTheOldPackageInPlaceAndNothingBeside)
 }
 
 TEST_F(FullSyncTest, AFullSyncKilledAtAnyPointLeavesTheOldOrTheNewLibrary) {
+    if (testsupport::sharesProcessWithOtherTests())
+        GTEST_SKIP() << "forks a child that goes on working: ctest runs it in a process of its own";
+
     addTask(*a, QStringLiteral("From A"));
     ASSERT_TRUE(syncOverNetwork(*a).ok());
     addTask(*b, QStringLiteral("Only on B"));
