@@ -1,46 +1,17 @@
 #include "auxiliary/get_foreground_application_context_operation.h"
 #include "tests/support/recording_sound_sink.h"
+#include "tests/support/standard_error_capture.h"
 #include "tests/support/test_environment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QTemporaryFile>
-
-#include <unistd.h>
-#include <cstdio>
 
 namespace {
 
 using Operation = TDGetForegroundApplicationContextOperation;
 
-// What the program writes to standard error while it lives.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture() {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StandardErrorCapture() { restore(); }
-    QString text() {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore() {
-        if (m_saved < 0) return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
+using testsupport::StandardErrorCapture;
 
 class ImportScriptTest : public testsupport::TempFoldersTest {
 protected:
