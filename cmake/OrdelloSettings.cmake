@@ -12,7 +12,8 @@ target_include_directories(ordello_settings INTERFACE
     ${PROJECT_SOURCE_DIR}
     ${PROJECT_BINARY_DIR}/generated)
 
-# Collects the sources of the given folders (relative to the project root), leaving out EXCLUDE patterns.
+# Collects the sources of the given folders (relative to the project root), leaving out those whose path
+# under the root matches an EXCLUDE pattern.
 function(ordello_collect_sources out)
     cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE" ${ARGN})
     set(found)
@@ -22,10 +23,28 @@ function(ordello_collect_sources out)
             ${PROJECT_SOURCE_DIR}/${folder}/*.h)
         list(APPEND found ${files})
     endforeach()
-    foreach(pattern IN LISTS ARG_EXCLUDE)
-        list(FILTER found EXCLUDE REGEX "${pattern}")
-    endforeach()
+    ordello_filter_by_relative_path(found EXCLUDE ${ARG_EXCLUDE})
     set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Keeps (INCLUDE) or drops (EXCLUDE) the files whose path matches one of the patterns. A path is matched as
+# "/" followed by its place under the project root, so a checkout that itself lies under a folder named
+# like a pattern ("/gui/") loses nothing.
+function(ordello_filter_by_relative_path list_var mode)
+    set(kept)
+    foreach(file IN LISTS ${list_var})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
+        set(matched FALSE)
+        foreach(pattern IN LISTS ARGN)
+            if("/${relative}" MATCHES "${pattern}")
+                set(matched TRUE)
+            endif()
+        endforeach()
+        if((mode STREQUAL "INCLUDE" AND matched) OR (mode STREQUAL "EXCLUDE" AND NOT matched))
+            list(APPEND kept ${file})
+        endif()
+    endforeach()
+    set(${list_var} ${kept} PARENT_SCOPE)
 endfunction()
 
 # Makes moc run again when the globbed file list of a target changes: without this a header added to
