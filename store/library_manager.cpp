@@ -81,10 +81,6 @@ const QString kLastDateDependentDataChangedDateKey = QStringLiteral("lastDateDep
 // Info.plist and options.plist are small; anything far larger is not ours.
 constexpr qsizetype kMaxPackagePlistSize = 16 * 1024 * 1024;
 
-TDLibraryManager* g_installedManager = nullptr;
-// Never destroyed: at exit the notification centre and the application it would still talk to may be gone.
-TDLibraryManager* g_defaultManager = nullptr;
-
 bool isPropertyListDictionary(const Result<QVariant>& read) {
     return read.ok() && read->typeId() == QMetaType::QVariantMap;
 }
@@ -121,17 +117,6 @@ TDLibraryManager::TDLibraryManager(const QString& packagePath, QObject* parent)
 TDLibraryManager::~TDLibraryManager() {
     p_waitForQueues();
     closeDiscardingChanges();
-    if (g_installedManager == this) g_installedManager = nullptr;
-}
-
-TDLibraryManager& TDLibraryManager::sharedManager() {
-    if (g_installedManager) return *g_installedManager;
-    if (!g_defaultManager) g_defaultManager = new TDLibraryManager();
-    return *g_defaultManager;
-}
-
-void TDLibraryManager::setSharedManager(TDLibraryManager* manager) {
-    g_installedManager = manager;
 }
 
 QString TDLibraryManager::defaultLibraryPath() {

@@ -63,11 +63,6 @@ public:
     explicit TDLibraryManager(const QString& packagePath = {}, QObject* parent = nullptr);
     ~TDLibraryManager() override;
 
-    // The installed manager, else one for the default location made on first use.
-    static TDLibraryManager& sharedManager();
-    // Not owned; nullptr goes back to the manager made on demand.
-    static void setSharedManager(TDLibraryManager* manager);
-
     // "Ordello Library.odllibrary" in the application-support folder (the test folder in test runs).
     static QString defaultLibraryPath();
     QString libraryPath() const { return m_packagePath; }

@@ -4,6 +4,7 @@
 
 class TDGroup;
 class TDLibrary;
+class TDLibraryManager;
 class TDTag;
 class TDTask;
 
@@ -13,7 +14,7 @@ namespace scenario {
 // library the fixture saves, or afterwards into the running program's library.
 class LibrarySeed {
 public:
-    explicit LibrarySeed(TDLibrary& library) : m_library(library) {}
+    LibrarySeed(TDLibrary& library, TDLibraryManager& manager) : m_library(library), m_manager(manager) {}
 
     // Under the given folder; none: at the top of the folders.
     TDGroup* folder(const QString& title, TDGroup* parent = nullptr);
@@ -25,9 +26,12 @@ public:
     TDTask* task(TDGroup* list, const QString& title, TDTask* parent = nullptr);
 
     TDLibrary& library() const { return m_library; }
+    // Its sync journal and options, for a library seeded as signed in.
+    TDLibraryManager& manager() const { return m_manager; }
 
 private:
     TDLibrary& m_library;
+    TDLibraryManager& m_manager;
 };
 
 }  // namespace scenario

@@ -90,18 +90,16 @@ void ScenarioTest::seedLibrary(const std::function<void(LibrarySeed&)>& build) {
     testsupport::RecordingAppDelegate delegate;
     TDSetAppDelegate(&delegate);
     TDLibraryManager manager(packagePath());
-    TDLibraryManager::setSharedManager(&manager);
     const Result<TDLibrary*> created = manager.createLibrary();
     if (created.ok()) {
         TDLibrary& library = **created;
         for (TDTask* task : library.allTasks())
             if (!task->isDeleted()) task->deleteObject();
-        LibrarySeed seed(library);
+        LibrarySeed seed(library, manager);
         build(seed);
         manager.managedObjectContext()->processPendingChanges();
         EXPECT_TRUE(manager.close().ok());
     }
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
     for (const auto& error : delegate.errors)

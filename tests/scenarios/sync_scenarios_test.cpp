@@ -202,7 +202,7 @@ protected:
     void seedSignedIn() {
         seedLibrary([](LibrarySeed& seed) {
             seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
-            TDLibraryManager& manager = TDLibraryManager::sharedManager();
+            TDLibraryManager& manager = seed.manager();
             TDManagedObjectContext* journal = manager.syncSetManagedObjectContext();
             auto* syncSet = journal->insertObject<TDSyncSet>(QStringLiteral("SyncSet"));
             syncSet->setSyncType(QStringLiteral("corvane"));
