@@ -188,7 +188,11 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOpti
             path = *retryPath;
             retryPath.reset();
         } else {
-            const bool altHeld = options.chooseLibrary || (options.isAltKeyHeld && options.isAltKeyHeld());
+            const Qt::KeyboardModifiers held =
+                options.heldModifiers ? options.heldModifiers() : Qt::NoModifier;
+            const bool altHeld =
+                options.chooseLibrary || (held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                                                  Qt::MetaModifier)) == Qt::AltModifier;
             const std::optional<QString> stored = p_libraryURL();
             const std::optional<QString> location =
                 (altHeld || mustAsk || !stored) ? p_createOrLocateLibrary() : stored;

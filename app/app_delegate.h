@@ -27,8 +27,9 @@ class TDTask;
 struct TDLaunchOptions {
     // "--choose-library": ask for the library as if Alt were held.
     bool chooseLibrary = false;
-    // Whether either Alt key is held; asked anew at each attempt to open a library. None: never held.
-    std::function<bool()> isAltKeyHeld;
+    // The modifier keys held, asked anew at each attempt to open a library; none: nothing held. Either
+    // Alt key alone asks for the library; Alt with Shift, Ctrl or Meta does not.
+    std::function<Qt::KeyboardModifiers()> heldModifiers;
     // Set when the last run ended without quitting (it left its crash marker): the log that run wrote,
     // empty when it wrote none. The person is told once the main window is up.
     std::optional<QString> crashedRunLog;

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     TDLaunchOptions options;
     options.chooseLibrary = parser.isSet(chooseLibraryOption);
     if (crashed) options.crashedRunLog = previousLog;
-    options.isAltKeyHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
+    options.heldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     int status = 0;
     if (const std::optional<int> ended = ordello.launch(options))
         status = *ended;

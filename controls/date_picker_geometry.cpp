@@ -34,6 +34,22 @@ int weekdaySymbolIndexOfColumn(int column, int firstWeekday) {
     return (firstWeekday + 6 + column) % 7;
 }
 
+QString weekdaySymbol(const QLocale& locale, int symbolIndex) {
+    // QLocale counts Monday 1 .. Sunday 7.
+    const int day = symbolIndex == 0 ? 7 : symbolIndex;
+    const QString name = locale.dayName(day, QLocale::NarrowFormat);
+    if (!name.isEmpty() && !name.front().isDigit()) return name;
+    return QLocale(QLocale::English).standaloneDayName(day, QLocale::NarrowFormat);
+}
+
+int firstWeekdayOf(const QLocale& locale) {
+    return locale.firstDayOfWeek() % 7 + 1;
+}
+
+QRectF selectionMarkOfDay(const QRect& cell, const QRectF& numberBounds) {
+    return QRectF(cell).adjusted(2, 2, -2, -2).united(numberBounds.adjusted(-4, -3, 4, 3));
+}
+
 QList<DayCell> cellsOfRow(int row, int firstWeekday, quint64 weekendBitmap, QDate today) {
     QList<DayCell> cells;
     cells.reserve(kCellsPerPage);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QLocale>
+#include <QRectF>
 
 // The month pages of the date picker: one row per month from January of year 0 to December of year
 // 9999 (row = year x 12 + month - 1), each a grid of 42 day cells that starts on the calendar's first
@@ -35,9 +36,17 @@ DayRange rangeOfDaysInRow(int row, int firstWeekday);
 int weekdayOfColumn(int column, int firstWeekday);
 // The weekday label of column i shows the very short symbol of Sunday-based index (f + 6 + i) mod 7.
 int weekdaySymbolIndexOfColumn(int column, int firstWeekday);
+// The locale's narrow name of the weekday of the Sunday-based symbol index; a locale whose narrow names
+// are digits (the C locale's) gives the standalone English letters instead.
+QString weekdaySymbol(const QLocale& locale, int symbolIndex);
+// The locale's first day of the week, counted 1 = Sunday .. 7.
+int firstWeekdayOf(const QLocale& locale);
 // The 42 cells of a page: trailing days of the previous month, the month, leading days of the next.
 // `weekendBitmap` has bit w set for each weekend weekday w (1 = Sunday .. 7).
 QList<DayCell> cellsOfRow(int row, int firstWeekday, quint64 weekendBitmap, QDate today);
+// The selection mark of a day: its cell less a small inset, grown around the number where the number
+// (today's is drawn larger) would reach past it. `numberBounds`: where the number's glyphs are drawn.
+QRectF selectionMarkOfDay(const QRect& cell, const QRectF& numberBounds);
 // Paging distance of a header arrow click: Ctrl alone 120 months, Alt alone 12, otherwise 1.
 int distanceForModifiers(Qt::KeyboardModifiers modifiers);
 

@@ -18,10 +18,21 @@ QRect firstWindowFrame(const QRect& availableScreen) {
     return frame;
 }
 
-QSize minimumWindowSize(bool sourceListHidden) {
+QSize minimumWindowSize(bool sourceListHidden, const QSize& availableScreenSize) {
     const int width = sourceListHidden ? kMinimumTasksSideWidth
                                        : kMinimumTasksSideWidth + kDividerThickness + kMinimumSourceListWidth;
-    return {width, kMinimumWindowHeight};
+    const QSize minimum(width, kMinimumWindowHeight);
+    return availableScreenSize.isEmpty() ? minimum : minimum.boundedTo(availableScreenSize);
+}
+
+QRect frameWithinScreen(const QRect& frame, const QRect& availableScreen) {
+    if (availableScreen.isEmpty()) return frame;
+    QRect within(frame.topLeft(), frame.size().boundedTo(availableScreen.size()));
+    within.moveLeft(
+        std::clamp(within.left(), availableScreen.left(), availableScreen.right() - within.width() + 1));
+    within.moveTop(
+        std::clamp(within.top(), availableScreen.top(), availableScreen.bottom() - within.height() + 1));
+    return within;
 }
 
 int maximumSourceListWidth(int windowWidth) {

@@ -16,7 +16,12 @@ inline constexpr QSize kFirstSizeCap{1050, 735};
 QSize firstWindowSize(const QSize& availableScreenSize);
 // A first window centred on the screen's free area.
 QRect firstWindowFrame(const QRect& availableScreen);
-QSize minimumWindowSize(bool sourceListHidden);
+// The window's minimum; on a screen whose free area is smaller (a high scale factor on a small
+// screen), the minimum gives way to it: bars at the window's foot that cannot be reached are worse
+// than a squeezed list. An empty screen size sets no limit.
+QSize minimumWindowSize(bool sourceListHidden, const QSize& availableScreenSize = {});
+// The frame shrunk to the screen's free area where it is larger, then moved inside it.
+QRect frameWithinScreen(const QRect& frame, const QRect& availableScreen);
 // The source list may take at most what leaves the other side half the window plus the divider.
 int maximumSourceListWidth(int windowWidth);
 // The source list's width once the window is `splitWidth` wide: it keeps its width unless the

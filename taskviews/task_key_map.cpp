@@ -45,6 +45,7 @@ TDTaskKeyAction actionForKey(int key, Qt::KeyboardModifiers modifiers) {
     if (m == (Qt::AltModifier | Qt::ShiftModifier) && key == Qt::Key_Down) return command(MoveTasksDown);
     if (key == Qt::Key_L && (m == Qt::MetaModifier || m == (Qt::ControlModifier | Qt::ShiftModifier)))
         return command(CenterSelection);
+    if (m == ctrlAlt && key == Qt::Key_V) return command(PageUp);
     if (m & Qt::ControlModifier) return command(BaseTable);
 
     if (none) {
@@ -73,13 +74,18 @@ TDTaskKeyAction actionForKey(int key, Qt::KeyboardModifiers modifiers) {
                 break;
         }
     }
+    // Alt with a menu's letter opens that menu (Window, View, Help, Lists) from every focus: the moves
+    // to the top and page up take Alt+Shift+w and Ctrl+Alt+v, and Alt+h and Alt+l stay the menus'
+    // (Alt+Left and Alt+Right are what they stood for). Alt+s keeps its key, and Alt+Shift+s pairs it
+    // with the top.
     if (m == Qt::ShiftModifier && key == Qt::Key_W) return command(MoveTasksUpFiveRows);
-    if (m == Qt::AltModifier && key == Qt::Key_W) return command(MoveTasksToTop);
+    if (m == (Qt::AltModifier | Qt::ShiftModifier) && key == Qt::Key_W) return command(MoveTasksToTop);
     if (m == Qt::ShiftModifier && key == Qt::Key_S) return command(MoveTasksDownFiveRows);
-    if (m == Qt::AltModifier && key == Qt::Key_S) return command(MoveTasksToBottom);
+    if ((m == Qt::AltModifier || m == (Qt::AltModifier | Qt::ShiftModifier)) && key == Qt::Key_S)
+        return command(MoveTasksToBottom);
     if (key == Qt::Key_V && (m == Qt::MetaModifier || m == (Qt::AltModifier | Qt::ShiftModifier)))
         return command(PageDown);
-    if (m == Qt::AltModifier && key == Qt::Key_V) return command(PageUp);
+    if (m == Qt::AltModifier && (key == Qt::Key_H || key == Qt::Key_L)) return command(BaseTable);
     if (key == Qt::Key_Backtab && (m == Qt::ShiftModifier || none)) return command(OutdentSelected);
 
     // h, j, k and l with any other modifiers (j and k also alone) are arrows with those modifiers.

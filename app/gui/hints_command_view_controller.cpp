@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
-
 namespace {
 
 constexpr int kBarHeight = 38;
@@ -22,20 +20,6 @@ constexpr int kButtonHeight = 20;
 constexpr int kSearchFieldWidth = 128;
 // A button this close to the search field gives way.
 constexpr int kSearchFieldClearance = 6;
-
-// The strips fill the container; each frame change lays out the strip shown.
-class StripContainer final : public QWidget {
-public:
-    std::function<void()> frameDidChange;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        for (QWidget* strip : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            strip->setGeometry(rect());
-        if (frameDidChange) frameDidChange();
-    }
-};
 
 struct ButtonEntry {
     const char* title;
@@ -76,6 +60,8 @@ TDHintsCommandViewController::TDHintsCommandViewController(QObject* parent)
 
 TDHintsCommandViewController::~TDHintsCommandViewController() {
     disconnect(m_selectionConnection);
+    // The container may outlive its controller in the bar's widgets.
+    if (m_container) m_container->setDelegate(nullptr);
 }
 
 void TDHintsCommandViewController::setTasksController(TDTasksController* controller) {
@@ -89,7 +75,7 @@ void TDHintsCommandViewController::setTasksController(TDTasksController* control
 }
 
 QWidget* TDHintsCommandViewController::makeView() {
-    auto* container = new StripContainer;
+    auto* container = new TDHintsContainerView;
     container->resize(600, kBarHeight);
     m_container = container;
     p_makeMainButtons(container);
@@ -112,9 +98,15 @@ QWidget* TDHintsCommandViewController::makeView() {
         strip->setGeometry(container->rect());
     for (QWidget* strip : {m_titleHelpView, m_noteHelpView, m_dateHelpView, m_estimateHelpView})
         strip->hide();
-    container->frameDidChange = [this] { p_layoutShownStrip(); };
+    container->setDelegate(this);
     p_layoutShownStrip();
     return container;
+}
+
+void TDHintsCommandViewController::commandsViewDidChangeFrame(TDHintsContainerView* view) {
+    for (QWidget* strip : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        strip->setGeometry(view->rect());
+    p_layoutShownStrip();
 }
 
 void TDHintsCommandViewController::p_makeMainButtons(QWidget* container) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/gui/command_view_controller.h"
+#include "app/gui/hints_container_view.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -12,7 +13,7 @@ class TDDarkButton;
 
 // The command bar's hints: buttons for the selected tasks and the title filter, giving way to a short
 // help strip while a title, note, date or estimate is edited.
-class TDHintsCommandViewController final : public TDCommandViewController {
+class TDHintsCommandViewController final : public TDCommandViewController, public TDHintsContainerDelegate {
     Q_OBJECT
     Q_PROPERTY(bool completeButtonEnabled READ completeButtonEnabled NOTIFY buttonStateChanged)
     Q_PROPERTY(bool cancelButtonEnabled READ cancelButtonEnabled NOTIFY buttonStateChanged)
@@ -56,6 +57,9 @@ public:
     bool fileButtonEnabled() const { return m_fileButtonEnabled; }
     void updateButtonState();
 
+    // The strips fill the container; the one shown is laid out for its width.
+    void commandsViewDidChangeFrame(TDHintsContainerView* view) override;
+
 Q_SIGNALS:
     void buttonStateChanged();
 
@@ -74,7 +78,7 @@ private:
     void p_scheduleButtonStateUpdate();
     void p_applyButtonStates();
 
-    QPointer<QWidget> m_container;
+    QPointer<TDHintsContainerView> m_container;
     QWidget* m_mainButtonsView = nullptr;
     QWidget* m_titleHelpView = nullptr;
     QWidget* m_noteHelpView = nullptr;

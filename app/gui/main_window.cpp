@@ -511,13 +511,16 @@ void TDMainWindow::p_restoreLayout() {
 }
 
 void TDMainWindow::p_restoreFrame() {
+    // A frame saved on a larger screen, or at a smaller scale factor, is held inside this one.
     const QRect saved = Layout::frameFromString(defaults().string(FrameKey));
-    if (saved.isValid()) {
-        setGeometry(saved);
-        return;
-    }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    setGeometry(Layout::firstWindowFrame(screen ? screen->availableGeometry() : QRect()));
+    const QScreen* screen = saved.isValid() ? QGuiApplication::screenAt(saved.center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    p_resetMinimumSize(available.size());
+    QRect frame = saved.isValid() ? saved : Layout::firstWindowFrame(available);
+    // The window never takes less than its minimum, which the screen's free area holds.
+    frame.setSize(frame.size().expandedTo(minimumSize()));
+    setGeometry(Layout::frameWithinScreen(frame, available));
 }
 
 void TDMainWindow::p_fitSourceListToWindow() {
@@ -532,8 +535,10 @@ void TDMainWindow::p_fitSourceListToWindow() {
     m_mainSplit->setSizes({width, qMax(0, splitWidth - width - Layout::kDividerThickness)});
 }
 
-void TDMainWindow::p_resetMinimumSize() {
-    setMinimumSize(Layout::minimumWindowSize(isSourceListHidden()));
+void TDMainWindow::p_resetMinimumSize(QSize availableScreenSize) {
+    if (availableScreenSize.isEmpty())
+        if (const QScreen* shownOn = screen()) availableScreenSize = shownOn->availableGeometry().size();
+    setMinimumSize(Layout::minimumWindowSize(isSourceListHidden(), availableScreenSize));
 }
 
 void TDMainWindow::showMainWindow() {

@@ -196,7 +196,8 @@ private:
     void p_restoreLayout();
     void p_restoreFrame();
     void p_fitSourceListToWindow();
-    void p_resetMinimumSize();
+    // Within the free area of the screen given (by default the window's own).
+    void p_resetMinimumSize(QSize availableScreenSize = {});
     void p_sourceListVisibilityChanged();
     void p_updateMenuTitles();
     void p_taskFilterEnabledChanged(bool enabled);

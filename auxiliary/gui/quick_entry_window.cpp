@@ -2,6 +2,7 @@
 
 #include "auxiliary/gui/previous_window.h"
 #include "auxiliary/quick_entry_window_controller.h"
+#include "controls/gui/window_shape.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
@@ -306,6 +307,19 @@ void TDQuickEntryWindow::tasksModeDidChange(int) {
     // The panel shows the outline only.
 }
 
+namespace {
+
+constexpr qreal kCornerRadius = 10;
+
+}  // namespace
+
+void TDQuickEntryWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    TDShapeWindow(*this, shape);
+}
+
 void TDQuickEntryWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -315,7 +329,7 @@ void TDQuickEntryWindow::paintEvent(QPaintEvent*) {
     shared.setColorAt(0.1, QColor(0xed, 0xee, 0xf7));
     shared.setColorAt(1.0, QColor::fromRgbF(0.7f, 0.7f, 0.7f));
     QPainterPath outer;
-    outer.addRoundedRect(bounds, 10, 10);
+    outer.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
     painter.fillPath(outer, shared);
     // A gloss that shows only as a one-point rim.
     QLinearGradient gloss(bounds.topLeft(), bounds.bottomLeft());
@@ -323,7 +337,7 @@ void TDQuickEntryWindow::paintEvent(QPaintEvent*) {
     gloss.setColorAt(0.6, QColor::fromRgbF(1, 1, 1, 0));
     painter.fillPath(outer, gloss);
     QPainterPath inner;
-    inner.addRoundedRect(bounds.adjusted(1, 1, -1, -1), 9.5, 9.5);
+    inner.addRoundedRect(bounds.adjusted(1, 1, -1, -1), kCornerRadius - 0.5, kCornerRadius - 0.5);
     painter.fillPath(inner, shared);
 }
 

@@ -4,6 +4,7 @@
 #include "controls/gui/completion_view_controller.h"
 #include "controls/gui/raised_text_view.h"
 #include "controls/gui/transient_window.h"
+#include "controls/gui/window_shape.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -130,6 +131,13 @@ bool TDBalloonPanel::isResizing() const {
 void TDBalloonPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     p_layOutContent();
+    TDShapeWindow(*this, p_outline());
+}
+
+void TDBalloonPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The arrow points at the location from wherever the balloon stands.
+    TDShapeWindow(*this, p_outline());
 }
 
 void TDBalloonPanel::orderFront() {
@@ -166,9 +174,7 @@ void TDBalloonPanel::keyPressEvent(QKeyEvent* event) {
     if (!m_viewController || !m_viewController->cancelOperation()) close();
 }
 
-void TDBalloonPanel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+QPainterPath TDBalloonPanel::p_outline() const {
     const QRectF box = boxFrame().adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal r = cornerRadius(box);
     const qreal tipX = mapFromGlobal(m_location).x();
@@ -193,6 +199,13 @@ void TDBalloonPanel::paintEvent(QPaintEvent*) {
     }
     path.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
     path.closeSubpath();
+    return path;
+}
+
+void TDBalloonPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = p_outline();
     painter.fillPath(path, Qt::white);
     // Frameless windows get no shadow here: a soft outline stands in for it.
     painter.setPen(QPen(QColor(0, 0, 0, 70), 1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -52,11 +53,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static Qt::WindowFlags p_windowFlags(bool canBecomeKey);
     void p_layOutContent();
+    // The box with its arrow towards the location, as drawn.
+    QPainterPath p_outline() const;
 
     QPointer<QWidget> m_parentWindow;
     QPointer<QPropertyAnimation> m_resizing;

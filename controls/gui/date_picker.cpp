@@ -73,10 +73,12 @@ ODLDatePicker::ODLDatePicker(QWidget* parent) : QWidget(parent) {
 }
 
 void ODLDatePicker::changeEvent(QEvent* event) {
-    // The weekend and the day and month names follow a change of locale (month titles and weekday
-    // labels are drawn from the locale as they are painted).
+    // The weekend, the first day of the week and the day and month names follow a change of locale
+    // (month titles and weekday labels are drawn from the locale as they are painted), as the calendar
+    // of a new locale brings its own.
     if (event->type() == QEvent::LocaleChange) {
         m_weekendBitmap = ODLDatePickerGeometry::weekendBitmapOf(locale());
+        m_firstWeekday = ODLDatePickerGeometry::firstWeekdayOf(locale());
         update();
     }
     QWidget::changeEvent(event);
@@ -278,9 +280,7 @@ void ODLDatePicker::paintEvent(QPaintEvent*) {
     painter.setPen(grey(0.4f));
     const QLocale locale = this->locale();
     for (int i = 0; i < 7; ++i) {
-        // QLocale counts Monday 1 .. Sunday 7; the symbol index Sunday 0 .. Saturday 6.
-        const int symbol = weekdaySymbolIndexOfColumn(i, m_firstWeekday);
-        const QString name = locale.dayName(symbol == 0 ? 7 : symbol, QLocale::NarrowFormat);
+        const QString name = weekdaySymbol(locale, weekdaySymbolIndexOfColumn(i, m_firstWeekday));
         painter.drawText(QRect(i * c + margin, 33, c, 17), Qt::AlignCenter, name);
     }
     painter.setClipRect(QRect(0, kHeaderHeight, width(), height() - kHeaderHeight));
@@ -339,14 +339,21 @@ void ODLDatePicker::p_paintPage(QPainter& painter, int row, int top) const {
         const bool inMonth = cell.monthOffset() == 0;
         const bool on = inMonth && selectedRow && m_dateValue.day() == cell.day;
         const bool highlighted = inMonth && highlightedRow && m_highlightedDate.day() == cell.day;
+        const QRect numberFrame = frame.adjusted(0, -2, 0, -2);
+        const QString number = QString::number(cell.day);
         if (on || highlighted) {
+            // Where the glyphs land: the line centred in the frame, the digits on its base line.
+            const QFontMetrics metrics = painter.fontMetrics();
+            const QRect line = metrics.boundingRect(numberFrame, Qt::AlignCenter, number);
+            const QRectF glyphs = QRectF(metrics.tightBoundingRect(number))
+                                      .translated(line.left(), line.top() + metrics.ascent());
             QPainterPath rounded;
-            rounded.addRoundedRect(QRectF(frame).adjusted(2, 2, -2, -2), 6, 6);
+            rounded.addRoundedRect(selectionMarkOfDay(frame, glyphs), 6, 6);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.fillPath(rounded, highlighted ? grey(0.75f) : hsb(0.575f, 0.95f, 0.94f));
             color = highlighted ? QColor(Qt::black) : QColor(Qt::white);
         }
         painter.setPen(color);
-        painter.drawText(frame.adjusted(0, -2, 0, -2), Qt::AlignCenter, QString::number(cell.day));
+        painter.drawText(numberFrame, Qt::AlignCenter, number);
     }
 }

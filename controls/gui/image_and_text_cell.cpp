@@ -13,6 +13,7 @@ constexpr qreal kTitleGap = 6.0;
 constexpr qreal kTitleNarrowing = 7.0;
 constexpr qreal kTitleVerticalInset = 3.0;
 constexpr int kMinimumHeight = 20;
+const char* const kFilledProperty = "TDImageAndTextCellFilled";
 
 bool hasImage(const QStyleOptionViewItem& option) {
     return !option.icon.isNull();
@@ -84,7 +85,26 @@ QWidget* TDImageAndTextCell::createEditor(QWidget* parent, const QStyleOptionVie
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     // The editor sits in the text's own narrow frame.
     if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setFrame(false);
+    // A view may draw its rows' selection itself (a clear highlight under white text); the field's
+    // selection takes the colours that go with the field's own base.
+    const QPalette field = QApplication::palette(editor);
+    QPalette colors = editor->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colors.setColor(group, QPalette::Base, field.color(group, QPalette::Base));
+        colors.setColor(group, QPalette::Text, field.color(group, QPalette::Text));
+        colors.setColor(group, QPalette::Highlight, field.color(group, QPalette::Highlight));
+        colors.setColor(group, QPalette::HighlightedText, field.color(group, QPalette::HighlightedText));
+    }
+    editor->setPalette(colors);
     return editor;
+}
+
+void TDImageAndTextCell::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    // The view fills an open editor again at every change of its row (a count shown while Alt is
+    // held, a new image), which would throw away the selection and what was typed.
+    if (editor->property(kFilledProperty).toBool()) return;
+    QStyledItemDelegate::setEditorData(editor, index);
+    editor->setProperty(kFilledProperty, true);
 }
 
 void TDImageAndTextCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -5,6 +5,7 @@
 #include "taskviews/estimate_slider_scale.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -32,8 +33,11 @@ TDEstimateCompletionViewController::TDEstimateCompletionViewController(QWidget* 
     m_slider->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_label);
     layout->addWidget(m_slider);
-    connect(m_slider, &QSlider::sliderMoved, this, [this] { changeTime(false); });
+    // Every movement of the handle sets the estimate: a drag, and a click in the groove, which moves it
+    // a page at a time. Either ends when the mouse goes up.
+    connect(m_slider, &QSlider::valueChanged, this, [this] { changeTime(false); });
     connect(m_slider, &QSlider::sliderReleased, this, [this] { changeTime(true); });
+    m_slider->installEventFilter(this);
     p_showSeconds();
 }
 
@@ -49,6 +53,15 @@ void TDEstimateCompletionViewController::setStringValue(const QString& text) {
     m_slider->setValue(int(
         std::lround(TDEstimateSliderScale::positionFromSeconds(m_seconds, secondsPerDay()) * kStepsPerUnit)));
     p_showSeconds();
+}
+
+bool TDEstimateCompletionViewController::eventFilter(QObject* watched, QEvent* event) {
+    // A click in the groove ends without the handle having been down, so without sliderReleased; the
+    // release moves nothing there, and the edit is over with it.
+    if (watched == m_slider && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !m_slider->isSliderDown())
+        changeTime(true);
+    return TDCompletionViewController::eventFilter(watched, event);
 }
 
 void TDEstimateCompletionViewController::changeTime(bool finished) {

@@ -6,7 +6,7 @@ class QLabel;
 class QSlider;
 
 // The estimate balloon's content: a slider over the estimate scale, started from the typed duration.
-// Moving it reports the seconds; releasing the mouse ends the edit.
+// Every movement of its handle reports the seconds; releasing the mouse ends the edit.
 class TDEstimateCompletionViewController final : public TDCompletionViewController {
     Q_OBJECT
 
@@ -25,6 +25,9 @@ public:
     QSize sizeHint() const override { return QSize(220, 54); }
 
     static constexpr int kStepsPerUnit = 20;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void p_showSeconds();

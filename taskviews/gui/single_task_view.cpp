@@ -124,7 +124,10 @@ void TDSingleTaskView::p_paintCell(QPainter& painter, const QStyleOptionViewItem
     QPainter onLayer(&layer);
     m_cell->paint(&onLayer, option, index);
     onLayer.setCompositionMode(QPainter::CompositionMode_Clear);
-    onLayer.fillRect(layout.titleFrame, Qt::transparent);
+    // Everything above the title's bottom across its width, in whole pixels: the cell's cut-off lines
+    // reach above the frame, and a frame between pixels would leave a dotted row of them.
+    const QRectF erased(layout.titleFrame.left(), 0, layout.titleFrame.width(), layout.titleFrame.bottom());
+    onLayer.fillRect(erased.toAlignedRect(), Qt::transparent);
     onLayer.end();
     painter.drawImage(QPointF(0, 0), layer);
     const qreal width = std::max<qreal>(layout.titleFrame.width(), 1);

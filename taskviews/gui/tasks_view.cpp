@@ -107,6 +107,8 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
             &TDTasksController::selectionChanged);
 
     connect(&m_model, &QAbstractItemModel::modelReset, this, &TDTasksView::p_modelReset);
+    // A reset (another group shown) empties the selection without a word from the selection model.
+    connect(&m_model, &QAbstractItemModel::modelReset, &m_controller, &TDTasksController::selectionChanged);
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
         if (!parent.isValid() || p_kind(parent) == int(Kind::Section)) p_updateRowSpans();
         if (!parent.isValid()) p_expandGroupItems();

@@ -68,7 +68,7 @@ TEST_F(AppDelegateTest, QuitInTheQuestionEndsAtOnceAndCancelledPanelsAskAgain) {
     EXPECT_FALSE(windows.calls.contains(QStringLiteral("show")));
 }
 
-TEST_F(AppDelegateTest, AltOrTheOptionAsksEvenWhenTheStoredLibraryIsUsable) {
+TEST_F(AppDelegateTest, AltAloneOrTheOptionAsksEvenWhenTheStoredLibraryIsUsable) {
     const QString stored = packagePath(QStringLiteral("Stored"));
     const QString other = packagePath(QStringLiteral("Other"));
     createLibraryAt(other);
@@ -76,20 +76,24 @@ TEST_F(AppDelegateTest, AltOrTheOptionAsksEvenWhenTheStoredLibraryIsUsable) {
     storeLocation(stored);
     struct Case {
         const char* name;
-        bool altHeld;
+        Qt::KeyboardModifiers held;
         bool chooseLibrary;
         QString opened;
     };
-    const Case cases[] = {{"nothing held", false, false, stored},
-                          {"Alt held", true, false, other},
-                          {"--choose-library", false, true, other}};
+    const Case cases[] = {{"nothing held", Qt::NoModifier, false, stored},
+                          {"Alt held", Qt::AltModifier, false, other},
+                          {"Alt on the keypad", Qt::AltModifier | Qt::KeypadModifier, false, other},
+                          {"Alt with Shift", Qt::AltModifier | Qt::ShiftModifier, false, stored},
+                          {"Alt with Ctrl", Qt::AltModifier | Qt::ControlModifier, false, stored},
+                          {"Shift alone", Qt::ShiftModifier, false, stored},
+                          {"--choose-library", Qt::NoModifier, true, other}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompter.answers = {0};  // Choose Library...
         chooser.existing = {other};
         TDLaunchOptions options;
         options.chooseLibrary = c.chooseLibrary;
-        options.isAltKeyHeld = [&c] { return c.altHeld; };
+        options.heldModifiers = [&c] { return c.held; };
         ASSERT_EQ(launch(options), std::nullopt);
         EXPECT_EQ(prompter.shown.size(), c.opened == other ? 1 : 0);
         EXPECT_EQ(manager->libraryPath(), c.opened);

@@ -27,6 +27,29 @@ TEST(MainWindowLayoutTest, FirstFrameIsCentredOnTheFreeArea) {
 TEST(MainWindowLayoutTest, MinimumSizeMakesRoomForTheSourceListWhenShown) {
     EXPECT_EQ(Layout::minimumWindowSize(true), QSize(570, 550));
     EXPECT_EQ(Layout::minimumWindowSize(false), QSize(756, 550));
+    EXPECT_EQ(Layout::minimumWindowSize(false, QSize(1920, 1050)), QSize(756, 550));
+}
+
+TEST(MainWindowLayoutTest, ASmallScreenSetsTheMinimumAndHoldsTheFrame) {
+    // 1920x1080 at a scale factor of 2, less a panel: 960x520 points.
+    const QRect small(0, 20, 960, 520);
+    EXPECT_EQ(Layout::minimumWindowSize(false, small.size()), QSize(756, 520));
+    EXPECT_EQ(Layout::minimumWindowSize(true, QSize(500, 400)), QSize(500, 400));
+    const QRect first = Layout::firstWindowFrame(small);
+    EXPECT_TRUE(small.contains(first)) << first.y() << " " << first.height();
+
+    const struct {
+        QRect frame;
+        QRect expected;
+    } cases[] = {
+        {{100, 100, 600, 300}, {100, 100, 600, 300}},  // inside: kept
+        {{0, 0, 1050, 735}, {0, 20, 960, 520}},        // larger: shrunk into the free area
+        {{800, 400, 600, 300}, {360, 240, 600, 300}},  // off the bottom right: moved in
+        {{-300, -50, 600, 300}, {0, 20, 600, 300}},    // off the top left: moved in
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Layout::frameWithinScreen(c.frame, small), c.expected) << c.frame.x();
+    EXPECT_EQ(Layout::frameWithinScreen(QRect(5, 5, 50, 50), QRect()), QRect(5, 5, 50, 50));
 }
 
 TEST(MainWindowLayoutTest, TheTasksSideKeepsHalfTheWindow) {

@@ -45,6 +45,9 @@ TEST_F(TimerTest, TheMinuteWritesAreQuietAndOnlyOnAChangeOfMinute) {
     timer->setTask(task);
     timer->startTiming();
     settle();
+    // The clock counts on from the time recorded before: two minutes, as the inspector reads them.
+    EXPECT_DOUBLE_EQ(panel->time, 120);
+    EXPECT_EQ(TDTimerMinuteForSeconds(panel->time), 2);
     // The autosave is scheduled from the change notice, unless changes are said to trigger no save.
     QList<bool> triggeringChanges;
     QObject observer;

@@ -107,4 +107,34 @@ TEST(DatePickerGeometry, TheWeekendBitmapHoldsTheDaysTheLocaleDoesNotWork) {
         EXPECT_EQ(weekendBitmapOf(c.locale), c.bitmap) << c.locale.name().toStdString();
 }
 
+TEST(DatePickerGeometry, WeekdayLabelsAreLettersInEveryLocale) {
+    const struct {
+        QLocale locale;
+        const char* symbols;  // Sunday first
+    } cases[] = {
+        // The C locale's narrow names are digits: the English letters stand in.
+        {QLocale::c(), "SMTWTFS"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "SMTWTFS"},
+        {QLocale(QLocale::German, QLocale::Germany), "SMDMDFS"},
+    };
+    for (const auto& c : cases) {
+        QString symbols;
+        for (int index = 0; index < 7; ++index) symbols += weekdaySymbol(c.locale, index);
+        EXPECT_EQ(symbols, QLatin1String(c.symbols)) << c.locale.name().toStdString();
+    }
+    EXPECT_EQ(firstWeekdayOf(QLocale(QLocale::English, QLocale::UnitedStates)), 1);
+    EXPECT_EQ(firstWeekdayOf(QLocale(QLocale::German, QLocale::Germany)), 2);
+}
+
+TEST(DatePickerGeometry, TheSelectionMarkHoldsTheNumber) {
+    const QRect cell(10, 40, 28, 18);
+    // A small number inside the cell: the cell less its inset.
+    EXPECT_EQ(selectionMarkOfDay(cell, QRectF(20, 45, 8, 8)), QRectF(12, 42, 24, 14));
+    // Today's larger number reaches past the cell's inset: the mark grows around it.
+    const QRectF today(14, 39, 20, 15);
+    const QRectF mark = selectionMarkOfDay(cell, today);
+    EXPECT_TRUE(mark.contains(today.adjusted(-3, -2, 3, 2)));
+    EXPECT_TRUE(mark.contains(QRectF(12, 42, 24, 14)));
+}
+
 }  // namespace

@@ -143,7 +143,7 @@ void ScenarioTest::launch() {
     ASSERT_FALSE(ended) << "the launch ended with status " << *ended << " after " << prompter.shown.size()
                         << " alerts";
     TDMainWindow& main = window();
-    main.resize(1000, 680);
+    if (!keepFirstFrame) main.resize(1000, 680);
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     settle();
@@ -204,6 +204,20 @@ void ScenarioTest::press(int key, Qt::KeyboardModifiers modifiers) {
         return;
     }
     QTest::keyClick(target, Qt::Key(key), modifiers);
+    settle();
+}
+
+void ScenarioTest::pressThenLetGo(int key, Qt::KeyboardModifiers modifiers) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) {
+        ADD_FAILURE() << "nothing has the keyboard focus for "
+                      << QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString().toStdString();
+        return;
+    }
+    QTest::keyPress(target, Qt::Key(key), modifiers);
+    settle();
+    QWidget* now = QApplication::focusWidget();
+    QTest::keyRelease(now ? now : target, Qt::Key(key), modifiers);
     settle();
 }
 
@@ -317,6 +331,14 @@ void ScenarioTest::clickGroup(const QString& title, Qt::KeyboardModifiers modifi
     if (rect.isNull()) return;
     QTest::mouseClick(window().sourceListPane().groupsView()->viewport(), Qt::LeftButton, modifiers,
                       rect.center());
+    settle();
+}
+
+void ScenarioTest::doubleClickGroup(const QString& title) {
+    const QRect rect = p_groupRect(title);
+    if (rect.isNull()) return;
+    QTest::mouseDClick(window().sourceListPane().groupsView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       rect.center());
     settle();
 }
 

@@ -105,6 +105,9 @@ protected:
     // A person's steps. Each one goes to the widget that has the keyboard focus (a failure when none
     // has), then lets the event loop handle what followed from it.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // As press, but the keys are let go only after Ordello has answered the press, as a hand lets go
+    // of a combination: the releases reach whatever has the focus by then.
+    void pressThenLetGo(int key, Qt::KeyboardModifiers modifiers);
     void type(const QString& text);
     // A click or double click on the task's row in the outline, in the given column (the title by
     // default), or on the outline's empty area below its rows.
@@ -116,6 +119,8 @@ protected:
     void chooseGroupFromKeyboard(const QString& title);
     // A click on the group's row in the source list.
     void clickGroup(const QString& title, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A double click on the group's row in the source list, which opens its title for renaming.
+    void doubleClickGroup(const QString& title);
     // Opens the menu of the menu bar and clicks its item, both by their titles (without "&").
     void chooseMenuItem(const QString& menu, const QString& item);
     // A right click on the group's row in the source list (none: below its rows), then a click on the
@@ -163,6 +168,8 @@ protected:
     // Before launch: questions come as the program's own message boxes, answered with keys like any
     // window, instead of going to `prompter`.
     bool useMessageBoxes = false;
+    // Before launch: the main window keeps the frame Ordello gives it instead of 1000x680.
+    bool keepFirstFrame = false;
 
 private:
     QModelIndex p_rowOfTask(const QString& title, int column) const;

@@ -49,12 +49,18 @@ TEST(TaskKeyMap, KeysAndModifiersGiveTheirCommands) {
         {Qt::Key_Left, alt | shift, BaseTable},
         {Qt::Key_W, none, MoveTasksUpOneRow},
         {Qt::Key_W, shift, MoveTasksUpFiveRows},
-        {Qt::Key_W, alt, MoveTasksToTop},
+        {Qt::Key_W, alt | shift, MoveTasksToTop},
         {Qt::Key_S, none, MoveTasksDownOneRow},
         {Qt::Key_S, shift, MoveTasksDownFiveRows},
         {Qt::Key_S, alt, MoveTasksToBottom},
+        {Qt::Key_S, alt | shift, MoveTasksToBottom},
         {Qt::Key_V, alt | shift, PageDown},
-        {Qt::Key_V, alt, PageUp},
+        {Qt::Key_V, ctrl | alt, PageUp},
+        // Alt with a menu's letter is the menu bar's.
+        {Qt::Key_W, alt, BaseTable},
+        {Qt::Key_V, alt, BaseTable},
+        {Qt::Key_H, alt, BaseTable},
+        {Qt::Key_L, alt, BaseTable},
         {Qt::Key_Enter, none, EditTitle},
         {Qt::Key_Enter, Qt::KeypadModifier, EditTitle},
         {Qt::Key_Tab, none, IndentSelected},
@@ -78,7 +84,7 @@ TEST(TaskKeyMap, KeysAndModifiersGiveTheirCommands) {
     } arrows[] = {
         {Qt::Key_J, none, Qt::Key_Down},          {Qt::Key_K, none, Qt::Key_Up},
         {Qt::Key_J, shift, Qt::Key_Down},         {Qt::Key_K, shift, Qt::Key_Up},
-        {Qt::Key_H, shift, Qt::Key_Left},         {Qt::Key_L, alt, Qt::Key_Right},
+        {Qt::Key_H, shift, Qt::Key_Left},         {Qt::Key_L, alt | shift, Qt::Key_Right},
         {Qt::Key_L, meta | shift, Qt::Key_Right}, {Qt::Key_K, alt, Qt::Key_Up},
     };
     for (const ArrowCase& a : arrows) {

@@ -1,5 +1,6 @@
 #include "app/gui/dark_button.h"
 #include "app/gui/hints_command_view_controller.h"
+#include "app/gui/hints_container_view.h"
 #include "taskviews/task_menus.h"
 #include "taskviews/task_window_context.h"
 #include "tests/app/gui/command_bar_views_fixture.h"
@@ -87,6 +88,24 @@ TEST(DarkButton, KeysAreWrittenShortAndTheButtonIsNoWiderThanItsParts) {
 
 // A command without a key gets no key box: the title has the whole button, with the margins the keyed
 // buttons leave around their titles.
+TEST_F(HintsBarTest, TheStripsFillTheirHintsContainerWhichOutlivesTheController) {
+    auto* container = qobject_cast<TDHintsContainerView*>(hints->view());
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->delegate(), static_cast<TDHintsContainerDelegate*>(hints.get()));
+    container->resize(700, 38);
+    EXPECT_EQ(hints->mainButtonsView()->geometry(), container->rect());
+    hints->showDateHelp();
+    container->resize(640, 38);
+    EXPECT_EQ(hints->shownStrip()->geometry(), container->rect());
+
+    // A bar that took the view keeps it after the controller has gone; its frame changes reach no one.
+    QWidget bar;
+    container->setParent(&bar);
+    hints.reset();
+    container->resize(500, 38);
+    EXPECT_EQ(container->delegate(), nullptr);
+}
+
 TEST_F(HintsBarTest, OnlyButtonsWithAKeyShowAKeyBox) {
     const qreal keyedMargins = [&] {
         const TDDarkButton* complete = hints->button(Button::Complete);

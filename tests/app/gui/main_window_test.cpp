@@ -192,7 +192,8 @@ TEST_F(MainWindowTest, TheDividerMovesWithinItsLimitsAndIsRemembered) {
 
     dragDivider(40);
     const int chosen = sourceListWidth();
-    mainWindow->resize(880, 600);
+    // Within the test screen (800x600): a saved frame is held inside the screen.
+    mainWindow->resize(780, 560);
     const QRect frame = mainWindow->geometry();
     mainWindow->saveLayout();
     mainWindow.reset();
@@ -445,7 +446,7 @@ TEST_F(MainWindowTest, ASecondStartShowsTheSameWindowTabsAndGroupFromTheLibraryO
     clickInSourceList(home, Qt::ControlModifier);
     dragDivider(30);
     mainWindow->openInfoView(false);
-    mainWindow->resize(900, 640);
+    mainWindow->resize(790, 580);  // within the test screen
     QCoreApplication::processEvents();
     const int listWidth = sourceListWidth();
     const int infoHeight = mainWindow->sourceListSplitter().subviewLength(1);

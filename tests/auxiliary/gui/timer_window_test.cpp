@@ -217,7 +217,12 @@ TEST_F(TimerWindowTest, APastStartTitleReadsInTheTextColourRunningAndPaused) {
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
         if (paused != timer->isPaused()) window->pauseButton().click();
-        const QImage row = window->taskView().grab().toImage();
+        QImage row(window->taskView().size(), QImage::Format_ARGB32_Premultiplied);
+        row.fill(Qt::white);
+        {
+            QPainter painter(&row);
+            window->taskView().render(&painter);
+        }
         const QRect title = window->taskView().cellFrame().intersected(row.rect());
         int darkest = 255;
         for (int y = title.top(); y <= title.bottom(); ++y)
@@ -261,6 +266,37 @@ TEST_F(TimerWindowTest, TheCheckboxCompletesAndRenamingRedrawsTheRow) {
     EXPECT_TRUE(task->isCompleted());
     EXPECT_EQ(timer->task(), nullptr);
     EXPECT_EQ(window->taskView().task(), nullptr);
+}
+
+// A title too long for the row ends in an ellipsis, and nothing of the cell's own title is left above it.
+TEST_F(TimerWindowTest, ALongTitleOfATaskWithNotesEndsInAnEllipsis) {
+    TDTask* task =
+        makeTask(QStringLiteral("Write the quarterly report for the board with every figure of the "
+                                "last three months and the outlook /work"),
+                 45 * 60);
+    task->setNotesString(QStringLiteral("Figures from the spreadsheet\nhttps://example.com/q3"));
+    task->beginTiming();
+    ASSERT_NE(window, nullptr);
+    shoot(QStringLiteral("timer_panel_long_title_notes"));
+
+    // Across the middle of the row, the rows holding ink form one band: the elided line, nothing above.
+    QImage row(window->taskView().size(), QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::white);
+    {
+        QPainter painter(&row);
+        window->taskView().render(&painter);
+    }
+    QList<int> inkedRows;
+    // Clear of the frame's edges.
+    for (int y = 3; y < row.height() - 3; ++y)
+        for (int x = row.width() * 3 / 10; x < row.width() * 6 / 10; ++x)
+            if (row.pixelColor(x, y).lightnessF() < 0.5) {
+                inkedRows << y;
+                break;
+            }
+    ASSERT_FALSE(inkedRows.isEmpty()) << "no title drawn";
+    EXPECT_EQ(inkedRows.last() - inkedRows.first() + 1, inkedRows.size())
+        << "ink from row " << inkedRows.first() << " to " << inkedRows.last() << " with gaps";
 }
 
 // A quick click on the display switches the mode; a task without an estimate refuses, and the display

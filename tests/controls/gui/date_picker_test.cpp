@@ -1,5 +1,6 @@
 #include "controls/gui/date_picker.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +99,28 @@ TEST_F(DatePickerMouseTest, TheWeekendDaysAreTheLocalesAndFollowItsChange) {
     EXPECT_EQ(typeOf(friday), Geometry::Weekend);
     EXPECT_EQ(typeOf(saturday), Geometry::Weekend);
     EXPECT_EQ(typeOf(sunday), Geometry::Weekday);
+}
+
+TEST_F(DatePickerMouseTest, TheFirstWeekdayFollowsTheLocale) {
+    const QDate monday(2026, 6, 1), sunday(2026, 6, 7);
+    const int firstColumn = picker.rectOfDay(QDate(2026, 6, 2)).left() - picker.width() / 7 * 2;
+    picker.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(picker.rectOfDay(monday).left(), firstColumn);
+    EXPECT_EQ(picker.rectOfDay(sunday).left(), firstColumn + picker.width() / 7 * 6);
+    picker.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(picker.rectOfDay(sunday).left(), firstColumn);
+}
+
+// The C locale's picker, today selected: letters above the columns, today's larger number inside its
+// mark.
+TEST_F(DatePickerMouseTest, ScreenshotInTheCLocale) {
+    picker.setLocale(QLocale::c());
+    picker.setFirstWeekday(1);
+    picker.setToday(QDate(2026, 6, 28));
+    picker.setDateValue(QDate(2026, 6, 28));
+    const QString folder = QStringLiteral(ORDELLO_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picker.grab().save(QDir(folder).filePath(QStringLiteral("date_picker_c_locale.png"))));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWindow>
 
@@ -138,6 +140,43 @@ TEST_F(TaskInfoViewTest, TheEstimateSliderSetsTheEstimateByItsScale) {
         EXPECT_FALSE(estimate->estimatePanel()->isVisible());
         EXPECT_EQ(undoSteps(), QStringList{QStringLiteral("Change Estimated Time")});
     }
+}
+
+TEST_F(TaskInfoViewTest, AClickInTheSlidersGrooveSetsTheEstimateTheHandleMovesTo) {
+    select({task});
+    TDInspectorTextField* estimate = infoView->field(Field::Estimate);
+    estimate->setFocus();
+    estimate->selectAll();
+    QTest::keyClicks(estimate, QStringLiteral("1h"));
+    estimate->firePopUpTimer();
+    ASSERT_TRUE(estimate->estimatePanel() && estimate->estimatePanel()->isVisible());
+    auto* balloon =
+        qobject_cast<TDEstimateCompletionViewController*>(estimate->estimatePanel()->viewController());
+    ASSERT_TRUE(balloon);
+    QSlider* slider = balloon->slider();
+    const int before = slider->value();
+
+    // Near the right end of the groove, far from the handle at one hour.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.subControls = QStyle::SC_All;
+    const QRect groove =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(groove.right() - 3, groove.center().y()));
+    QCoreApplication::processEvents();
+    ASSERT_GT(slider->value(), before) << "the handle did not move";
+    EXPECT_DOUBLE_EQ(task->estimatedTime(), balloon->seconds());
+    EXPECT_GT(task->estimatedTime(), 3600);
+    EXPECT_EQ(estimate->text(), infoView->controller().value(Field::Estimate).text);
+    EXPECT_FALSE(estimate->estimatePanel()->isVisible());
+    EXPECT_EQ(undoSteps(), QStringList{QStringLiteral("Change Estimated Time")});
 }
 
 TEST_F(TaskInfoViewTest, TheDateBalloonPicksADayAndItsToggleEditsTheRepetition) {

@@ -88,10 +88,11 @@ TEST_F(TasksViewKeysTest, WAndSMoveTheSelectedTasksAndNeverSearchTheTitles) {
     } cases[] = {
         {Qt::Key_W, kNone, 2},
         {Qt::Key_W, kShift, 0},
-        {Qt::Key_W, kAlt, 0},
+        {Qt::Key_W, kAlt | kShift, 0},
         {Qt::Key_S, kNone, 4},
         {Qt::Key_S, kShift, 6},
         {Qt::Key_S, kAlt, 6},
+        {Qt::Key_S, kAlt | kShift, 6},
         {Qt::Key_Up, kCtrl | kAlt, 2},
         {Qt::Key_Down, kCtrl | kAlt, 4},
         // The keys for desktops that switch workspaces with Ctrl+Alt+arrows.
@@ -296,10 +297,10 @@ TEST_F(TasksViewKeysTest, CtrlArrowsScrollAndPagingTakesTheSelectionAlong) {
     EXPECT_TRUE(view->viewport()->rect().intersects(view->selectionBounds()));
     press(Qt::Key_V, kAlt | kShift);
     EXPECT_GT(order(list).indexOf(selectedTitles().value(0)), paged);
-    press(Qt::Key_V, kAlt);
+    press(Qt::Key_V, kCtrl | kAlt);
     EXPECT_LE(qAbs(order(list).indexOf(selectedTitles().value(0)) - paged), 1);
-    press(Qt::Key_V, kAlt);
-    press(Qt::Key_V, kAlt);
+    press(Qt::Key_V, kCtrl | kAlt);
+    press(Qt::Key_V, kCtrl | kAlt);
     EXPECT_EQ(selectedTitles(), QStringList{QStringLiteral("task 0")});
 }
 
