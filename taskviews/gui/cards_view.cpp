@@ -133,11 +133,14 @@ TDCardsView::TDCardsView(TDTasksController& tasksController, TDCardDeck& deck, Q
       m_rightButton(new TDFloatingArrowButton(TDFloatingArrowButton::Right, this)),
       m_effects(new TDCardEffectView(this)) {
     setObjectName(QStringLiteral("CardsView"));
+    setAccessibleName(tr("Cards"));
     setFocusPolicy(Qt::StrongFocus);
     resize(600, 500);
     m_stack->setNumberOfCards(4);
     m_leftButton->setToolTip(tr("Show previous card - left arrow key"));
     m_rightButton->setToolTip(tr("Show next card - right arrow key"));
+    m_leftButton->setAccessibleName(tr("Previous card"));
+    m_rightButton->setAccessibleName(tr("Next card"));
     connect(m_leftButton, &QAbstractButton::clicked, this, [this] { m_deck.previousCard(); });
     connect(m_rightButton, &QAbstractButton::clicked, this, [this] { m_deck.nextCard(); });
     connect(m_front->cardView(), &TDCardView::checkboxClicked, this, [this](bool cancel) {
