@@ -267,6 +267,7 @@ void TDMainWindow::p_makeStatusBar() {
     m_showSourceListButton->setImagePadding(QSize(8, 6));
     m_showSourceListButton->setFixedSize(kShowSourceListButtonWidth, TDFunctionBar::kHeight);
     m_showSourceListButton->setToolTip(tr("Show Source List"));
+    m_showSourceListButton->setAccessibleName(tr("Show Source List"));
     connect(m_showSourceListButton, &QAbstractButton::clicked, this, [this] { toggleSourceList(); });
 
     m_filterButton = new TDFunctionButton(m_statusBar);
