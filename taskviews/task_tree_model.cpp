@@ -612,12 +612,15 @@ QVariant TDTaskTreeModel::data(const QModelIndex& index, int role) const {
 
 QString TDTaskTreeModel::p_spokenName(const TDTaskRowItem& item, const QModelIndex& index) const {
     const auto column = TDTaskColumn(index.column());
+    // Quick entry's scratch list is no list of the person's: its name is never said.
+    const bool scratch = m_controller->isShowingTemporaryContext();
     if (TDTask* task = item.task()) {
         // Every row says its list, also where the outline leaves a repeated one blank.
         if (column == TDTaskColumn::List)
-            return TDSpokenCellName(column, task->list() ? task->list()->title() : QString());
+            return TDSpokenCellName(column, task->list() && !scratch ? task->list()->title() : QString());
         return TDSpokenCellName(column, data(index, Qt::DisplayRole));
     }
+    if (scratch) return tr("New tasks");
     // A section's, header's or footer's empty cell says whose row it is.
     const QString shown = data(index, Qt::DisplayRole).toString();
     return shown.isEmpty() ? data(index.siblingAtColumn(TaskColumn), Qt::DisplayRole).toString() : shown;

@@ -62,4 +62,7 @@ void TDSetAccessibleRole(QWidget* widget, QAccessible::Role role) {
     }();
     Q_UNUSED(installed);
     widget->setProperty(kRoleProperty, int(role));
+    // An interface Qt made already (a button is read as it gets its text) gives way to the new one.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (made && made->role() != role) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }

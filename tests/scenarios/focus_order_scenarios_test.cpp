@@ -122,6 +122,45 @@ protected:
     }
 };
 
+TEST_F(FocusOrderScenario, TheMainWindowIsWalkedInReadingOrderAndTheFrontCardsFieldsToo) {
+    seedErrands();
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    press(Qt::Key_Down);
+    ASSERT_EQ(focusedWidget(), &outline());
+    expectReadingOrderRound(&window(), "the outline");
+    screenshot(QStringLiteral("main_window_keyboard_focus"));
+
+    // The cards: from the deck, Tab goes through the front card's fields as they are laid out.
+    press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    QWidget* cards = focusedWidget();
+    ASSERT_TRUE(cards && cards->accessibleName() == QStringLiteral("Cards"))
+        << focusedWidgetName().toStdString();
+    QList<QWidget*> cardStops;
+    for (QWidget* stop : tabStops(&window()))
+        if (stop != cards && cards->isAncestorOf(stop)) cardStops << stop;
+    QList<QWidget*> visited;
+    for (qsizetype step = 0; step < cardStops.size(); ++step) {
+        press(Qt::Key_Tab);
+        visited << focusedWidget();
+    }
+    EXPECT_EQ(describe(visited), describe(inReadingOrder(cardStops)));
+    press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+}
+
+TEST_F(FocusOrderScenario, GoToTakesTheKeyboardAndTabGoesOnToTheTasksOfTheListTyped) {
+    seedErrands();
+    launch();
+    press(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_EQ(focusedWidget()->accessibleName(), QStringLiteral("Go To"));
+    type(QStringLiteral("err"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedWidget(), &outline());
+    EXPECT_EQ(shownGroup(), QStringLiteral("Errands"));
+    // From there the window is walked as ever.
+    expectReadingOrderRound(&window(), "after go to");
+}
+
 TEST_F(FocusOrderScenario, EveryPaneOfThePreferencesIsWalkedInReadingOrderAndCtrlPageDownStepsOn) {
     launch();
     press(Qt::Key_Comma, Qt::ControlModifier);

@@ -73,7 +73,10 @@ TEST_F(TaskTreeModelSpeechTest, TheTitleCellCarriesTheTitleTheStateAndTheCheckbo
     const QModelIndex callTitle =
         model.indexForItem(TDTaskRowItem::task(call)).siblingAtColumn(TDTaskTreeModel::TaskColumn);
     EXPECT_EQ(reportTitle.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Write report"));
-    // Without a view nothing is expanded.
+    // Whether the sub-tasks are shown is the outline's to say.
+    EXPECT_EQ(reportTitle.data(Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("Not completed, 1 sub-task shown"));
+    outline.collapsed.insert(report);
     EXPECT_EQ(reportTitle.data(Qt::AccessibleDescriptionRole).toString(),
               QStringLiteral("Not completed, 1 sub-task hidden"));
     EXPECT_EQ(callTitle.data(Qt::AccessibleDescriptionRole).toString(),
