@@ -124,7 +124,8 @@ void TDTimerWindow::p_nameTask() {
     // Screen readers hear the new title when it changes (a changed name is announced).
     const TDTask* task = m_taskView->task();
     const QString title = task && !task->isDeleted() ? task->title() : QString();
-    m_taskView->setAccessibleName(title.isEmpty() ? tr("Timed task") : title);
+    const QString name = title.isEmpty() ? tr("Timed task") : title;
+    if (m_taskView->accessibleName() != name) m_taskView->setAccessibleName(name);
 }
 
 void TDTimerWindow::setTime(double seconds) {

@@ -129,10 +129,15 @@ void TDCardController::p_refresh() {
     m_view->checkboxButton()->setState(shown->checkboxState(), shown->isRecurring());
     m_view->priorityPopUpButton()->setPriority(shown->priority());
     setSubtaskCount(quint64(shown->objects(QStringLiteral("subtasks")).size()));
-    // Screen readers read the card as the outline's row: the state in words, the priority by name.
-    m_view->titleField()->setAccessibleDescription(
-        TDSpokenTaskState(TDTaskRowFacts::fromTask(shown), {qsizetype(subtaskCount()), false, false}));
-    m_view->priorityPopUpButton()->setAccessibleName(TDSpokenPriority(shown->priority()));
+    // Screen readers read the card as the outline's row: the state in words, the priority by name;
+    // told again only when it changed.
+    const QString state =
+        TDSpokenTaskState(TDTaskRowFacts::fromTask(shown), {qsizetype(subtaskCount()), false, false});
+    if (m_view->titleField()->accessibleDescription() != state)
+        m_view->titleField()->setAccessibleDescription(state);
+    const QString priority = TDSpokenPriority(shown->priority());
+    if (m_view->priorityPopUpButton()->accessibleName() != priority)
+        m_view->priorityPopUpButton()->setAccessibleName(priority);
     if (!isEditingTitle()) p_showTitle();
     if (!isEditingNote()) p_showNotes();
     m_fields->reload();

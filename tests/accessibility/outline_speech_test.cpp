@@ -62,6 +62,27 @@ TEST_F(OutlineSpeechTest, DownTakesTheFocusToTheNextTasksTitleWithItsStateInWord
         << focused->text(QAccessible::Description).toStdString();
 }
 
+TEST_F(OutlineSpeechTest, TheFrontCardSaysWhatTheRowSays) {
+    seedErrands();
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    click(QStringLiteral("Post the parcel"));
+    press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    auto* title = window().findChild<QWidget*>(QStringLiteral("CardTitle"));
+    ASSERT_TRUE(title && title->isVisible());
+    QAccessibleInterface* field = accessible(title);
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Title"));
+    EXPECT_EQ(field->text(QAccessible::Description),
+              QStringLiteral("Not completed, High priority (2), has notes, 1 sub-task"));
+    QStringList names;
+    for (QAccessibleInterface* element : reachableElements(title->parentWidget()))
+        names << element->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(QStringLiteral("High priority (2)")))
+        << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Completed"))) << "the card's checkbox";
+    press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+}
+
 TEST_F(OutlineSpeechTest, FoldingSubTasksChangesWhatTheRowSaysAndTheTreesAreNamed) {
     seedErrands();
     launch();
