@@ -94,6 +94,14 @@ TEST_F(OutlineSpeechTest, FoldingSubTasksChangesWhatTheRowSaysAndTheTreesAreName
     EXPECT_EQ(tree->role(), QAccessible::Tree);
     EXPECT_EQ(lists->text(QAccessible::Name), QStringLiteral("Lists"));
     EXPECT_EQ(lists->role(), QAccessible::Tree);
+    // A folder says whether it is open; the starter library's Projects folder is shut.
+    QAccessibleInterface* projects = nullptr;
+    for (int index = 0; index < lists->childCount(); ++index)
+        if (lists->child(index)->text(QAccessible::Name) == QStringLiteral("Projects"))
+            projects = lists->child(index);
+    ASSERT_TRUE(projects);
+    EXPECT_TRUE(projects->state().expandable);
+    EXPECT_FALSE(projects->state().expanded);
 
     click(QStringLiteral("Post the parcel"));
     const auto description = [tree] {
