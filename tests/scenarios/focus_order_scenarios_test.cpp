@@ -122,7 +122,7 @@ protected:
     }
 };
 
-TEST_F(FocusOrderScenario, TheMainWindowIsWalkedInReadingOrderAndTheFrontCardsFieldsToo) {
+TEST_F(FocusOrderScenario, TheMainWindowIsWalkedInReadingOrderWithTheOutlineAndWithTheCards) {
     seedErrands();
     launch();
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
@@ -131,20 +131,12 @@ TEST_F(FocusOrderScenario, TheMainWindowIsWalkedInReadingOrderAndTheFrontCardsFi
     expectReadingOrderRound(&window(), "the outline");
     screenshot(QStringLiteral("main_window_keyboard_focus"));
 
-    // The cards: from the deck, Tab goes through the front card's fields as they are laid out.
+    // The cards: from the deck, Tab goes through the front card's fields as they are laid out, and on
+    // out of the card.
     press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
-    QWidget* cards = focusedWidget();
-    ASSERT_TRUE(cards && cards->accessibleName() == QStringLiteral("Cards"))
+    ASSERT_TRUE(focusedWidget() && focusedWidget()->accessibleName() == QStringLiteral("Cards"))
         << focusedWidgetName().toStdString();
-    QList<QWidget*> cardStops;
-    for (QWidget* stop : tabStops(&window()))
-        if (stop != cards && cards->isAncestorOf(stop)) cardStops << stop;
-    QList<QWidget*> visited;
-    for (qsizetype step = 0; step < cardStops.size(); ++step) {
-        press(Qt::Key_Tab);
-        visited << focusedWidget();
-    }
-    EXPECT_EQ(describe(visited), describe(inReadingOrder(cardStops)));
+    expectReadingOrderRound(&window(), "the cards");
     press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
 }
 
