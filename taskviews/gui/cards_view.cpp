@@ -151,13 +151,17 @@ TDCardsView::TDCardsView(TDTasksController& tasksController, TDCardDeck& deck, Q
             m_deck.toggleCompleted();
     });
     connect(m_front.get(), &TDCardController::editingEnded, this, [this] { setFocus(Qt::OtherFocusReason); });
-    connect(&m_deck, &TDCardDeck::taskChanged, this, [this] { m_front->setTask(m_deck.task()); });
+    connect(&m_deck, &TDCardDeck::taskChanged, this, [this] {
+        m_front->setTask(m_deck.task());
+        p_describeFrontCard();
+    });
     connect(&m_deck, &TDCardDeck::numberOfCardsChanged, this, &TDCardsView::p_numberOfCardsChanged);
     connect(&m_deck, &TDCardDeck::instructionMessageChanged, this, &TDCardsView::p_setInstructionMessage);
     connect(&m_tasksController, &TDTasksController::recurrenceEditorRequested, this,
             &TDCardsView::p_showRecurrenceEditor);
     m_deck.setView(this);
     m_front->setTask(m_deck.task());
+    p_describeFrontCard();
     p_numberOfCardsChanged(m_deck.numberOfCards());
     p_setInstructionMessage(m_deck.instructionMessage());
     p_layout();
@@ -177,6 +181,12 @@ QRect TDCardsView::p_cardRect() const {
     const int lowered = 2 * (4 - m_stack->numberOfCards());
     return QRect(70, kToolbarBandHeight + 20 + lowered, std::max(width() - 140, 0),
                  std::max(height() - kToolbarBandHeight - 80, 0));
+}
+
+void TDCardsView::p_describeFrontCard() {
+    // With the keyboard on the deck, a screen reader says which task is in front.
+    const TDTask* front = m_deck.task();
+    setAccessibleDescription(front && !front->isDeleted() ? front->title() : QString());
 }
 
 void TDCardsView::p_layout() {

@@ -68,6 +68,9 @@ TEST_F(OutlineSpeechTest, TheFrontCardSaysWhatTheRowSays) {
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     click(QStringLiteral("Post the parcel"));
     press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(
+        accessible(window().findChild<QWidget*>(QStringLiteral("CardsView")))->text(QAccessible::Description),
+        QStringLiteral("Post the parcel"));
     auto* title = window().findChild<QWidget*>(QStringLiteral("CardTitle"));
     ASSERT_TRUE(title && title->isVisible());
     QAccessibleInterface* field = accessible(title);
