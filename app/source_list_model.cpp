@@ -454,6 +454,11 @@ QVariant TDSourceListModel::data(const QModelIndex& index, int role) const {
             return isSectionHeader(group) ? group->localizedTitle().toUpper() : group->localizedTitle();
         case Qt::EditRole:
             return group->title();
+        case Qt::AccessibleTextRole:
+            // Section headers are drawn in capitals; read, they keep their own case.
+            return group->localizedTitle();
+        case Qt::AccessibleDescriptionRole:
+            return p_showsItemCount(node) ? tr("%1 to do").arg(group->actionCount()) : QString();
         case Qt::ToolTipRole:
             return group->localizedTitle();
         case TDOutlinePersistentObjectRole:

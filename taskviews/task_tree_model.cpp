@@ -1,8 +1,12 @@
 #include "taskviews/task_tree_model.h"
 
 #include "controls/outline_item_roles.h"
+#include "model/list.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
+#include "taskviews/task_presentation.h"
+#include "taskviews/task_row_facts.h"
+#include "taskviews/task_spoken_text.h"
 #include "taskviews/tasks_controller.h"
 
 #include <QPointer>
@@ -564,6 +568,14 @@ QVariant TDTaskTreeModel::data(const QModelIndex& index, int role) const {
         case TDOutlinePersistentObjectRole:
             // Saved states name tasks by uid; sections and footers are made anew by every reload.
             return item.task() && index.column() == 0 ? QVariant(item.task()->uid()) : QVariant();
+        case Qt::AccessibleTextRole:
+            return p_spokenName(item, index);
+        case Qt::AccessibleDescriptionRole:
+            return item.task() && column == TDTaskColumn::Task ? p_spokenState(item, index) : QVariant();
+        case Qt::CheckStateRole:
+            // The title cell holds the checkbox.
+            if (!item.task() || column != TDTaskColumn::Task) return {};
+            return item.task()->isCompleted() ? Qt::Checked : Qt::Unchecked;
         case Qt::DisplayRole:
         case Qt::EditRole:
         case DressingRole:
@@ -596,6 +608,31 @@ QVariant TDTaskTreeModel::data(const QModelIndex& index, int role) const {
             break;
     }
     return {};
+}
+
+QString TDTaskTreeModel::p_spokenName(const TDTaskRowItem& item, const QModelIndex& index) const {
+    const auto column = TDTaskColumn(index.column());
+    // Quick entry's scratch list is no list of the person's: its name is never said.
+    const bool scratch = m_controller->isShowingTemporaryContext();
+    if (TDTask* task = item.task()) {
+        // Every row says its list, also where the outline leaves a repeated one blank.
+        if (column == TDTaskColumn::List)
+            return TDSpokenCellName(column, task->list() && !scratch ? task->list()->title() : QString());
+        return TDSpokenCellName(column, data(index, Qt::DisplayRole));
+    }
+    if (scratch) return tr("New tasks");
+    // A section's, header's or footer's empty cell says whose row it is.
+    const QString shown = data(index, Qt::DisplayRole).toString();
+    return shown.isEmpty() ? data(index.siblingAtColumn(TaskColumn), Qt::DisplayRole).toString() : shown;
+}
+
+QString TDTaskTreeModel::p_spokenState(const TDTaskRowItem& item, const QModelIndex& index) const {
+    TDSpokenSubtasks subtasks;
+    const QModelIndex row = index.siblingAtColumn(0);
+    subtasks.count = rowCount(row);
+    const TDTaskPresentation* presentation = m_controller->presentation();
+    subtasks.shown = subtasks.count > 0 && presentation && presentation->isRowItemExpanded(item);
+    return TDSpokenTaskState(TDTaskRowFacts::fromTask(item.task()), subtasks);
 }
 
 bool TDTaskTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -645,6 +682,7 @@ Qt::ItemFlags TDTaskTreeModel::flags(const QModelIndex& index) const {
         flags |= Qt::ItemIsDragEnabled;
         if (m_controller->shouldSelectItem(item)) flags |= Qt::ItemIsSelectable;
         if (TDIsTaskCellEditable(task, TDTaskColumn(index.column()))) flags |= Qt::ItemIsEditable;
+        if (index.column() == TaskColumn) flags |= Qt::ItemIsUserCheckable;
     }
     return flags;
 }

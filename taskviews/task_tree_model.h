@@ -84,6 +84,9 @@ private:
     TDTask* p_taskAbove(Node* parent, qsizetype row) const;
     TDSectionCellContext p_sectionContext(const TDTaskRowItem& item) const;
     QVariant p_sectionValue(const TDTaskRowItem& item, TDTaskColumn column) const;
+    // What screen readers say of a cell, and of a task's title cell the row's state.
+    QString p_spokenName(const TDTaskRowItem& item, const QModelIndex& index) const;
+    QString p_spokenState(const TDTaskRowItem& item, const QModelIndex& index) const;
     TDTaskDropVerdict p_validateDrop(const QMimeData* data, Qt::DropAction action, int row,
                                      const QModelIndex& parent) const;
 

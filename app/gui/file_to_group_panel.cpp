@@ -47,6 +47,7 @@ QIcon arrowIcon(bool up) {
 
 TDFileToGroupPanelContentView::TDFileToGroupPanelContentView(QWidget* parent)
     : TDCompletionViewController(parent) {
+    setAccessibleName(tr("File Task"));
     setObjectName(QStringLiteral("FileToGroupView"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 7, 8, 7);
@@ -54,6 +55,7 @@ TDFileToGroupPanelContentView::TDFileToGroupPanelContentView(QWidget* parent)
 
     m_searchField = new TDAbbreviationCompleteField(this);
     m_searchField->setPlaceholderText(tr("Type a list"));
+    m_searchField->setAccessibleName(tr("List to file into"));
     m_searchField->setMinimumWidth(170);
     layout->addWidget(m_searchField, 1);
 
@@ -63,6 +65,7 @@ TDFileToGroupPanelContentView::TDFileToGroupPanelContentView(QWidget* parent)
         arrow->setIconSize(QSize(9, 7));
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setToolTip(segment == 1 ? tr("Previous match") : tr("Next match"));
+        arrow->setAccessibleName(arrow->toolTip());
         m_arrows[segment] = arrow;
         layout->addWidget(arrow);
     }

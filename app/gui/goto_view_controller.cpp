@@ -59,6 +59,7 @@ QWidget* TDGotoViewController::makeView() {
     m_searchField = new TDAbbreviationCompleteField(view);
     m_searchField->setDelegate(this);
     m_searchField->setPlaceholderText(tr("Type a list, folder or /tag"));
+    m_searchField->setAccessibleName(tr("Go To"));
     m_searchField->setMinimumWidth(220);
     m_searchField->setMaximumWidth(360);
     m_searchField->installEventFilter(this);
@@ -70,6 +71,7 @@ QWidget* TDGotoViewController::makeView() {
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setStyleSheet(QString::fromLatin1(kButtonStyle));
         arrow->setToolTip(segment == 1 ? tr("Previous match") : tr("Next match"));
+        arrow->setAccessibleName(arrow->toolTip());
         connect(arrow, &QToolButton::clicked, this, [this, segment] { cycleThroughMatches(segment == 1); });
         m_arrows[segment] = arrow;
     }

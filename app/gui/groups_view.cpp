@@ -29,6 +29,7 @@ TDGroupsView::TDGroupsView(QWidget* parent) : TDExtendedOutlineView(parent) {
     TDInstallFontSubstitutions();
     setItemDelegate(new TDSourceListCell(this));
     setHeaderHidden(true);
+    setAccessibleName(tr("Lists"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);

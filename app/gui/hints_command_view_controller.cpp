@@ -132,6 +132,7 @@ void TDHintsCommandViewController::p_makeMainButtons(QWidget* container) {
     }
     m_searchField = new TDDarkSearchField(m_mainButtonsView);
     m_searchField->setPlaceholderText(tr("Filter by Title"));
+    m_searchField->setAccessibleName(tr("Filter by Title"));
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (tasksController() && tasksController()->titleFilterString() != text)
             tasksController()->setTitleFilterString(text);

@@ -175,6 +175,9 @@ TDMainWindow::TDMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter,
             &TDMainWindow::toggleDisplayMode);
     connect(m_controller.get(), &TDMainWindowController::tasksModeChanged, m_toolbar.get(),
             &TDToolbarViewController::setMode);
+    // The hidden outline would hold Tab where it is; the cards take the keyboard from Tab like any view.
+    connect(m_controller.get(), &TDMainWindowController::tasksModeChanged, this,
+            [this](int mode) { setFocusProxy(mode == 1 ? nullptr : &m_tasksViewController->tasksView()); });
     connect(m_controller.get(), &TDMainWindowController::toolbarLayoutNeedsUpdate, m_toolbar.get(),
             &TDToolbarViewController::updateLayout);
     m_toolbar->setMode(int(tasks.mode()));
@@ -267,6 +270,7 @@ void TDMainWindow::p_makeStatusBar() {
     m_showSourceListButton->setImagePadding(QSize(8, 6));
     m_showSourceListButton->setFixedSize(kShowSourceListButtonWidth, TDFunctionBar::kHeight);
     m_showSourceListButton->setToolTip(tr("Show Source List"));
+    m_showSourceListButton->setAccessibleName(tr("Show Source List"));
     connect(m_showSourceListButton, &QAbstractButton::clicked, this, [this] { toggleSourceList(); });
 
     m_filterButton = new TDFunctionButton(m_statusBar);

@@ -68,6 +68,7 @@ QWidget* TDTagFilterViewController::makeView() {
     m_overflowButton->setCheckable(false);
     m_overflowButton->setText(QString(QChar(0x00BB)));
     m_overflowButton->setToolTip(tr("More tags"));
+    m_overflowButton->setAccessibleName(tr("More tags"));
     m_overflowButton->hide();
     connect(m_overflowButton, &QAbstractButton::clicked, this,
             &TDTagFilterViewController::p_showOverflowMenu);
@@ -86,6 +87,7 @@ QWidget* TDTagFilterViewController::makeView() {
 
     m_searchField = new TDDarkSearchField(bar);
     m_searchField->setPlaceholderText(tr("Filter by Title"));
+    m_searchField->setAccessibleName(tr("Filter by Title"));
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (tasksController() && tasksController()->titleFilterString() != text)
             tasksController()->setTitleFilterString(text);

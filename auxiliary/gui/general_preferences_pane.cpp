@@ -68,6 +68,8 @@ QWidget* TDGeneralPreferencesController::view() {
     const QString badgeKey = QStringLiteral("dockBadgeMode");
     auto* badge = new QComboBox(view);
     badge->setObjectName(badgeKey);
+    // Read by its label, not by the choice it shows.
+    badge->setAccessibleName(tr("Launcher badge"));
     badge->addItem(tr("No count"), 0);
     badge->addItem(tr("Tasks of Today"), 1);
     badge->addItem(tr("Tasks of Today and the Inbox"), 2);

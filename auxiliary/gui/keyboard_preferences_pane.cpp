@@ -104,6 +104,7 @@ void TDKeyboardPreferencesController::p_addRecorder(Recorder& recorder, const QS
     recorder.edit->setObjectName(recorder.identifier);
     auto* label = new QLabel(title, m_view.get());
     label->setBuddy(recorder.edit);
+    recorder.edit->setLabel(QString(title).remove(QLatin1Char(':')));
     recorder.message = new QLabel(m_view.get());
     recorder.message->setObjectName(recorder.identifier + QStringLiteral("Message"));
     QFont small = recorder.message->font();

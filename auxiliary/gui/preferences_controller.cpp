@@ -3,6 +3,7 @@
 
 #include "auxiliary/gui/preference_pane.h"
 #include "auxiliary/gui/preferences_window.h"
+#include "controls/gui/accessible_role.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
 
@@ -108,8 +109,15 @@ void TDPreferencesController::p_buildWindow() {
         m_toolbar->toggleViewAction()->setVisible(false);
         m_toolbarActions = new QActionGroup(m_toolbar);
         m_toolbarActions->setExclusive(true);
+        // Screen readers meet the panes' buttons as the tabs of the pages they switch.
+        TDSetAccessibleRole(m_toolbar, QAccessible::PageTabList);
+        m_toolbar->setAccessibleName(tr("Panes"));
         for (const TDPreferencePaneEntry& entry : std::as_const(m_configuration.panes)) {
             QAction* item = m_toolbar->addAction(entry.icon, entry.name);
+            if (QWidget* button = m_toolbar->widgetForAction(item)) {
+                TDSetAccessibleRole(button, QAccessible::PageTab);
+                button->setAccessibleName(entry.name);
+            }
             item->setObjectName(entry.identifier);
             item->setData(entry.identifier);
             item->setCheckable(true);
@@ -174,6 +182,7 @@ QWidget* TDPreferencesController::p_page(const QString& identifier) {
         help->setObjectName(QStringLiteral("helpButton"));
         help->setFixedWidth(help->sizeHint().height());
         help->setToolTip(tr("Help"));
+        help->setAccessibleName(tr("Help"));
         help->setFocusPolicy(Qt::TabFocus);
         connect(help, &QPushButton::clicked, this, [this, anchor] { m_showHelp(anchor); });
         auto* row = new QHBoxLayout;

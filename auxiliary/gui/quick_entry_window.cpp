@@ -2,6 +2,7 @@
 
 #include "auxiliary/gui/previous_window.h"
 #include "auxiliary/quick_entry_window_controller.h"
+#include "controls/gui/accessible_role.h"
 #include "controls/gui/window_shape.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
@@ -47,6 +48,7 @@ TDQuickEntryWindow::TDQuickEntryWindow(TDLibraryManager& manager)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_tasks(new TDTasksViewController(manager, this)) {
     setObjectName(QStringLiteral("QuickEntryWindow"));
+    TDSetAccessibleRole(this, QAccessible::Dialog);
     setWindowTitle(tr("Quick Entry"));
     setAttribute(Qt::WA_TranslucentBackground);
 
@@ -71,8 +73,9 @@ TDQuickEntryWindow::TDQuickEntryWindow(TDLibraryManager& manager)
     m_targetButton->setObjectName(QStringLiteral("QuickEntryTarget"));
     m_targetButton->setPopupMode(QToolButton::InstantPopup);
     m_targetButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // The keyboard stays in the list: typing goes into titles.
-    m_targetButton->setFocusPolicy(Qt::NoFocus);
+    // Typing goes into titles; Tab reaches the target.
+    m_targetButton->setFocusPolicy(Qt::TabFocus);
+    addTo->setBuddy(m_targetButton);
     m_targetMenu = new QMenu(m_targetButton);
     m_targetButton->setMenu(m_targetMenu);
     connect(m_targetMenu, &QMenu::aboutToShow, this, &TDQuickEntryWindow::p_rebuildTargetMenu);
@@ -80,6 +83,7 @@ TDQuickEntryWindow::TDQuickEntryWindow(TDLibraryManager& manager)
     m_helpToggle->setText(QStringLiteral("?"));
     m_helpToggle->setCheckable(true);
     m_helpToggle->setToolTip(tr("Show or hide the help"));
+    m_helpToggle->setAccessibleName(tr("Help"));
     m_helpToggle->setFocusPolicy(Qt::NoFocus);
     connect(m_helpToggle, &QToolButton::clicked, this, &TDQuickEntryWindow::toggleHelp);
     bar->addWidget(addTo);
@@ -278,13 +282,18 @@ void TDQuickEntryWindow::p_rebuildTargetMenu() {
         action->setCheckable(true);
         action->setChecked(item.checked);
         action->setEnabled(item.enabled);
-        if (item.checked) m_targetButton->setText(item.title);
+        if (item.checked) p_showTarget(item.title);
         if (!item.enabled) continue;
         connect(action, &QAction::triggered, this, [this, uid = item.uid, title = item.title] {
             m_controller->chooseTargetGroup(uid);
-            m_targetButton->setText(title);
+            p_showTarget(title);
         });
     }
+}
+
+void TDQuickEntryWindow::p_showTarget(const QString& title) {
+    m_targetButton->setText(title);
+    m_targetButton->setAccessibleName(tr("Add to %1").arg(title));
 }
 
 bool TDQuickEntryWindow::isWindowKey() const {

@@ -88,6 +88,8 @@ private:
     explicit TDQuickEntryWindow(TDLibraryManager& manager);
     void windowAnimatorDidFinish(TDWindowAnimator* animator) override;
     void p_rebuildTargetMenu();
+    // The target's title on the button, and in its name as screen readers say it.
+    void p_showTarget(const QString& title);
     void p_setHelpVisible(bool visible);
     void p_scheduleResize();
     int p_listContentHeight() const;

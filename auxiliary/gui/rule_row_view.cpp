@@ -77,6 +77,8 @@ TRRuleRowView::TRRuleRowView(TRRuleEditorModel& model, int row, QWidget* parent)
     m_removeButton->setText(QStringLiteral("\u2212"));
     m_removeButton->setToolTip(TDLocalizedString("Remove this rule"));
     m_addButton->setToolTip(TDLocalizedString("Add a rule; with Alt held, a group of rules"));
+    m_removeButton->setAccessibleName(TDLocalizedString("Remove rule"));
+    m_addButton->setAccessibleName(TDLocalizedString("Add rule"));
     for (QToolButton* button : {m_removeButton, m_addButton}) {
         button->setFixedSize(kButtonSize, kButtonSize);
         button->setAutoRaise(false);
@@ -173,12 +175,26 @@ void TRRuleRowView::p_updateValueView() {
         }
         m_valueText = nullptr;
         m_valueView = p_makeValueView();
+        // The value has no label of its own: screen readers call it by what it is.
+        m_valueView->setAccessibleName(TDLocalizedString("Value"));
+        for (QSpinBox* amount : m_valueView->findChildren<QSpinBox*>())
+            amount->setAccessibleName(TDLocalizedString("Amount"));
         // A hidden value keeps its column, so the pop-ups stay aligned with the other rows.
         QSizePolicy policy = m_valueView->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         m_valueView->setSizePolicy(policy);
         m_valueSignature = signature;
         static_cast<QHBoxLayout*>(layout())->insertWidget(2, m_valueView, 1);
+        // Made after the buttons, the value still comes between the pop-ups and the buttons for Tab.
+        QList<QWidget*> stops{m_valueView};
+        if (!(m_valueView->focusPolicy() & Qt::TabFocus))
+            stops = m_valueView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QWidget* previous = m_conditionPopup;
+        for (QWidget* stop : std::as_const(stops)) {
+            setTabOrder(previous, stop);
+            previous = stop;
+        }
+        setTabOrder(previous, m_removeButton);
     }
     m_valueView->setVisible(!m_model.valueHiddenInRow(m_row));
 }

@@ -1,6 +1,8 @@
 #include "auxiliary/gui/shortcut_recorder.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
 
 TDShortcutRecorder::TDShortcutRecorder(QWidget* parent) : QKeySequenceEdit(parent) {
     setClearButtonEnabled(true);
@@ -16,7 +18,24 @@ void TDShortcutRecorder::showShortcut(const QKeySequence& sequence) {
     m_quiet = false;
 }
 
+void TDShortcutRecorder::setLabel(const QString& label) {
+    setAccessibleName(label);
+    for (QLineEdit* field : findChildren<QLineEdit*>()) field->setAccessibleName(label);
+    // The field's clear button shows only an icon.
+    for (QToolButton* clear : findChildren<QToolButton*>())
+        clear->setAccessibleName(tr("Clear %1").arg(label));
+}
+
 bool TDShortcutRecorder::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool stepsPages = key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp;
+        if (stepsPages && key->modifiers() == Qt::ControlModifier) {
+            // Left to the window's shortcut.
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool onlyShift = (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;

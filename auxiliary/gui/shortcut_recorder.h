@@ -5,8 +5,8 @@
 
 // A recorder of one global shortcut: the first chord typed ends the recording (the next key starts a
 // new one), and only what a person does is reported: a chord, or the clear button. Tab, Shift+Tab and
-// Escape alone keep their usual meaning (they could never be a global shortcut), so the keyboard can
-// leave the recorder and close the window.
+// Escape alone, and Ctrl+Page Down and Up, keep their usual meaning (they could never be a global
+// shortcut), so the keyboard can leave the recorder, step the window's pages and close the window.
 class TDShortcutRecorder final : public QKeySequenceEdit {
     Q_OBJECT
 public:
@@ -14,6 +14,8 @@ public:
 
     // Shows the shortcut without reporting it; none for an empty sequence.
     void showShortcut(const QKeySequence& sequence);
+    // The name screen readers say, on the field inside that takes the keyboard too.
+    void setLabel(const QString& label);
 
 Q_SIGNALS:
     void chordRecorded(QKeyCombination chord);

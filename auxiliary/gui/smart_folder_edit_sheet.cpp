@@ -25,6 +25,9 @@ TDSmartFolderEditSheet::TDSmartFolderEditSheet(TDSmartFolderEditWindowController
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_editor);
     m_scroll->setWidgetResizable(true);
+    // The rules take the keyboard themselves; the area around them scrolls to the one that has it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setAccessibleName(tr("Rules"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(m_scroll, 1);

@@ -5,6 +5,8 @@
 #include "auxiliary/timer_window_controller.h"
 #include "controls/gui/window_animator.h"
 #include "controls/main_window_layout.h"
+#include "foundation/string_additions.h"
+#include "model/task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/desktop/all_workspaces.h"
 #include "taskviews/gui/single_task_view.h"
@@ -16,6 +18,8 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +79,16 @@ TDTimerWindow::TDTimerWindow(TDTimerWindowController& controller, platform::User
     m_stopButton->setToolTip(tr("Stop Timing (Esc)"));
     m_revealButton->setToolTip(tr("Show the task in the main window"));
     m_checkbox->setToolTip(tr("Mark as Completed"));
+    m_pauseButton->setAccessibleName(tr("Pause"));
+    m_stopButton->setAccessibleName(tr("Stop Timing"));
+    m_revealButton->setAccessibleName(tr("Show in Main Window"));
+    m_checkbox->setAccessibleName(tr("Completed"));
+    m_taskView->setAccessibleName(tr("Timed task"));
+    m_lcd->setAccessibleName(tr("Elapsed time"));
+    // Tab goes in reading order: the task's row, then the buttons under it.
+    setTabOrder(m_checkbox, m_revealButton);
+    setTabOrder(m_revealButton, m_pauseButton);
+    setTabOrder(m_pauseButton, m_stopButton);
     connect(m_pauseButton, &TDTimerButton::clicked, &controller, [this] { m_controller.pauseOrResume(); });
     connect(m_stopButton, &TDTimerButton::clicked, &controller, [this] { m_controller.stopAndClose(); });
     connect(m_revealButton, &TDTimerButton::clicked, &controller, [this] { m_controller.revealTask(); });
@@ -97,20 +111,39 @@ TDTimerWindow::~TDTimerWindow() = default;
 void TDTimerWindow::setTask(TDTask* task) {
     m_taskView->setTask(task);
     m_checkbox->setTask(task);
+    p_nameTask();
 }
 
 void TDTimerWindow::reloadTask() {
     m_taskView->reloadTask();
     m_checkbox->update();
+    p_nameTask();
+}
+
+void TDTimerWindow::p_nameTask() {
+    // Screen readers hear the new title when it changes (a changed name is announced).
+    const TDTask* task = m_taskView->task();
+    const QString title = task && !task->isDeleted() ? task->title() : QString();
+    const QString name = title.isEmpty() ? tr("Timed task") : title;
+    if (m_taskView->accessibleName() != name) m_taskView->setAccessibleName(name);
 }
 
 void TDTimerWindow::setTime(double seconds) {
     m_lcd->setTime(seconds);
+    // Said once a minute: a screen reader that read every second would say nothing else.
+    const qint64 minutes = qint64(std::max(0.0, seconds) / 60);
+    if (minutes == m_spokenMinutes) return;
+    m_spokenMinutes = minutes;
+    m_lcd->setAccessibleName(tr("Elapsed time: %1")
+                                 .arg(minutes > 0
+                                          ? stringWithHumanDescriptionOfTimeInterval(double(minutes) * 60)
+                                          : tr("less than a minute")));
 }
 
 void TDTimerWindow::setPaused(bool paused) {
     m_pauseButton->setGlyph(paused ? TDTimerButton::Glyph::Play : TDTimerButton::Glyph::Pause);
     m_pauseButton->setToolTip(paused ? tr("Resume (Space)") : tr("Pause (Space)"));
+    m_pauseButton->setAccessibleName(paused ? tr("Resume") : tr("Pause"));
     if (paused)
         m_lcd->pause();
     else

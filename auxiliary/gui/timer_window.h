@@ -67,6 +67,7 @@ private:
     void p_saveFrame();
     void p_restoreFrame();
     void p_growLeft(int width);
+    void p_nameTask();
 
     TDTimerWindowController& m_controller;
     platform::UserDefaults& m_defaults;
@@ -78,6 +79,8 @@ private:
     TDTimerButton* m_revealButton;
     TDTimerWindowResizeHandle* m_grip;
     bool m_closing = false;
+    // The whole minutes screen readers were last told, so they hear the time once a minute.
+    qint64 m_spokenMinutes = -1;
     // The panel was clicked since it last lost the keyboard.
     bool m_clicked = false;
     QPointer<QWidget> m_keyWindowBefore;

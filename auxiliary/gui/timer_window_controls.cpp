@@ -1,14 +1,35 @@
 #include "auxiliary/gui/timer_window_controls.h"
 
+#include "controls/gui/accessible_role.h"
 #include "model/task.h"
 #include "taskviews/gui/task_checkbox_cell.h"
 #include "taskviews/task_checkbox_look.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+
+namespace {
+
+// The keys that press a button or turn a checkbox that has the keyboard.
+bool pressesFocusedControl(const QKeyEvent& event) {
+    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return plain &&
+           (event.key() == Qt::Key_Space || event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
+}
+
+void drawFocusRing(QPainter& painter, const QRectF& box, const QPalette& palette) {
+    painter.save();
+    painter.setPen(QPen(palette.color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
+    painter.restore();
+}
+
+}  // namespace
 
 // --- The grip
 
@@ -55,6 +76,25 @@ void TDTimerWindowResizeHandle::mouseDoubleClickEvent(QMouseEvent* event) {
 
 TDTimerButton::TDTimerButton(Glyph glyph, QWidget* parent) : QWidget(parent), m_glyph(glyph) {
     setCursor(Qt::ArrowCursor);
+    // Reached with Tab like any button; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
+    TDSetAccessibleRole(this, QAccessible::Button);
+}
+
+void TDTimerButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressesFocusedControl(*event)) return QWidget::keyPressEvent(event);
+    event->accept();
+    click();
+}
+
+void TDTimerButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TDTimerButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TDTimerButton::setGlyph(Glyph glyph) {
@@ -104,6 +144,7 @@ void TDTimerButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0, 0, 0, 180), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 4, 4);
+    if (hasFocus()) drawFocusRing(painter, box, palette());
 
     const QColor ink = m_hovered ? Qt::white : QColor(0xdd, 0xdd, 0xdd);
     const QPointF c = box.center();
@@ -141,6 +182,12 @@ void TDTimerButton::paintEvent(QPaintEvent*) {
 
 TDTimerCheckbox::TDTimerCheckbox(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::TabFocus);
+    TDSetAccessibleRole(this, QAccessible::CheckBox);
+}
+
+bool TDTimerCheckbox::isChecked() const {
+    return m_task && m_task->isCompleted();
 }
 
 void TDTimerCheckbox::setTask(TDTask* task) {
@@ -180,4 +227,21 @@ void TDTimerCheckbox::paintEvent(QPaintEvent*) {
     TDTaskCheckboxCell::draw(
         painter, QRectF(rect()),
         TDTaskCheckboxLookFor(m_task->checkboxState(), m_task->isRecurring(), tracked, true, false));
+    if (hasFocus()) drawFocusRing(painter, QRectF(rect()), palette());
+}
+
+void TDTimerCheckbox::keyPressEvent(QKeyEvent* event) {
+    if (!pressesFocusedControl(*event)) return QWidget::keyPressEvent(event);
+    event->accept();
+    click();
+}
+
+void TDTimerCheckbox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TDTimerCheckbox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }

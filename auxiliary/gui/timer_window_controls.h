@@ -38,8 +38,8 @@ public:
     explicit TDTimerButton(Glyph glyph, QWidget* parent = nullptr);
     Glyph glyph() const { return m_glyph; }
     void setGlyph(Glyph glyph);
-    // As a press and release of the button.
-    void click();
+    // As a press and release of the button; screen readers press it through this too.
+    Q_INVOKABLE void click();
 
 Q_SIGNALS:
     void clicked();
@@ -50,6 +50,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Glyph m_glyph;
@@ -60,11 +63,14 @@ private:
 // The timed task's checkbox: the outline's checkbox look (the timer icon until the pointer is over it).
 class TDTimerCheckbox final : public QWidget {
     Q_OBJECT
+    // Screen readers read the checkbox's state from here.
+    Q_PROPERTY(bool accessibleChecked READ isChecked)
 public:
     explicit TDTimerCheckbox(QWidget* parent = nullptr);
     // Not owned.
     void setTask(TDTask* task);
-    void click();
+    bool isChecked() const;
+    Q_INVOKABLE void click();
 
 Q_SIGNALS:
     void clicked();
@@ -75,6 +81,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     TDTask* m_task = nullptr;

@@ -27,7 +27,11 @@ TDBalloonPanel::TDBalloonPanel(QWidget* parentWindow, QPoint preferredLocation, 
       m_viewController(viewController) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    if (m_viewController) m_viewController->setParent(this);
+    if (m_viewController) {
+        m_viewController->setParent(this);
+        // Screen readers call the balloon by what it holds.
+        setAccessibleName(m_viewController->accessibleName());
+    }
     if (m_parentWindow) {
         m_parentWindow->installEventFilter(this);
         m_parentPosition = m_parentWindow->pos();
@@ -99,6 +103,7 @@ void TDBalloonPanel::setViewController(TDCompletionViewController* viewControlle
     m_viewController = viewController;
     if (!m_viewController) return;
     m_viewController->setParent(this);
+    setAccessibleName(m_viewController->accessibleName());
     setGeometry(resizedFrame(geometry(), m_viewController->sizeHint(), m_direction));
     p_layOutContent();
     m_viewController->show();

@@ -38,7 +38,9 @@ TDDarkSearchField::TDDarkSearchField(QWidget* parent) : QLineEdit(parent) {
     setPalette(colors);
     setTextMargins(3, 1, 0, 0);
 
-    addAction(QIcon(QPixmap::fromImage(control_images::searchWhite())), QLineEdit::LeadingPosition);
+    QAction* search =
+        addAction(QIcon(QPixmap::fromImage(control_images::searchWhite())), QLineEdit::LeadingPosition);
+    search->setText(tr("Search"));
     m_cancelAction = addAction(
         iconFromImages(control_images::searchCancelWhite(false), control_images::searchCancelWhite(true)),
         QLineEdit::TrailingPosition);

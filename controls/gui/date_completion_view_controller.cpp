@@ -10,6 +10,7 @@
 
 TDDateCompletionViewController::TDDateCompletionViewController(QWidget* parent)
     : TDCompletionViewController(parent) {
+    setAccessibleName(tr("Date"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 6);
     layout->setSpacing(2);

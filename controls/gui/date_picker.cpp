@@ -1,8 +1,10 @@
 #include "controls/gui/date_picker.h"
 
+#include "controls/gui/date_picker_accessible.h"
 #include "language/gregorian_calendar.h"
 #include "platform/base/clock.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMouseEvent>
@@ -32,6 +34,7 @@ QToolButton* headerButton(QWidget* parent, const QString& text, const QString& t
     button->setAutoRaise(true);
     button->setText(text);
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(18, 26);
     return button;
@@ -40,6 +43,11 @@ QToolButton* headerButton(QWidget* parent, const QString& text, const QString& t
 }  // namespace
 
 ODLDatePicker::ODLDatePicker(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&TDDatePickerAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_firstWeekday = sharedGregorianCalendar().firstWeekday();
     m_weekendBitmap = ODLDatePickerGeometry::weekendBitmapOf(locale());

@@ -189,7 +189,8 @@ void TDExtendedOutlineView::p_selectRows(const QList<int>& rows) {
         if (item.isValid()) selection.select(item, item);
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    const QModelIndex current = rows.isEmpty() ? QModelIndex() : itemOf.value(rows.last());
+    const QModelIndex current =
+        rows.isEmpty() ? QModelIndex() : itemOf.value(rows.last()).siblingAtColumn(focusedColumn());
     if (!current.isValid()) return;
     // Selecting never scrolls by itself: a restored scroll position stays, and callers that want the
     // selection in sight centre it.

@@ -141,6 +141,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // The cell of a selected row that takes the focus, which screen readers announce: the first shown
+    // column, unless the view has a column that names its rows.
+    virtual int focusedColumn() const { return p_firstShownColumn(); }
 
 private:
     // Visits the shown rows from the top, with their row numbers, while `visit` returns true.

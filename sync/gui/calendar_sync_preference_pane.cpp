@@ -61,6 +61,9 @@ QWidget* TDCalendarSyncPane::view() {
     m_mode = new QComboBox(m_view.get());
     m_mode->addItem(tr("Lists"), TDCalendarSyncPreferencesController::ListsMode);
     m_mode->addItem(tr("Tags"), TDCalendarSyncPreferencesController::TagsMode);
+    m_calendars->setAccessibleName(tr("Calendars"));
+    m_groups->setAccessibleName(tr("Synced with the calendar"));
+    m_mode->setAccessibleName(tr("Sync with"));
 
     // One grid row for both headers: the mode pop-up makes its header taller, and both labels and
     // both lists still start at the same height.

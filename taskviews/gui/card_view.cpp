@@ -1,5 +1,6 @@
 #include "taskviews/gui/card_view.h"
 
+#include "controls/gui/accessible_role.h"
 #include "model/task.h"
 #include "store/library_manager.h"
 #include "taskviews/card_facts.h"
@@ -48,6 +49,7 @@ QFont labelFont(const QWidget* widget) {
 }  // namespace
 
 TDCardCheckbox::TDCardCheckbox(QWidget* parent) : QAbstractButton(parent) {
+    TDSetAccessibleRole(this, QAccessible::CheckBox);
     setFocusPolicy(Qt::NoFocus);
     resize(sizeHint());
 }
@@ -91,6 +93,9 @@ TDCardView::TDCardView(TDTasksController& tasksController, QWidget* parent)
     setAcceptDrops(true);
     setFocusPolicy(Qt::NoFocus);
     m_title->setObjectName(QStringLiteral("CardTitle"));
+    m_checkbox->setAccessibleName(tr("Completed"));
+    m_title->setAccessibleName(tr("Title"));
+    m_notes->setAccessibleName(tr("Notes"));
     m_title->setFrameShape(QFrame::NoFrame);
     m_title->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_title->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,6 +127,7 @@ TDCardView::TDCardView(TDTasksController& tasksController, QWidget* parent)
         field->setFieldType(i == EstimateField ? TDInspectorTextField::Estimate : TDInspectorTextField::Date);
         m_fields[i] = field;
         m_fields[i]->setObjectName(QString::fromLatin1(names[i]));
+        m_fields[i]->setAccessibleName(labels[i]);
         m_fields[i]->setFrame(false);
     }
     connect(m_checkbox, &QAbstractButton::clicked, this,

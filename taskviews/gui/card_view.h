@@ -17,11 +17,14 @@ class TDTasksController;
 // place of the overdue or timer icon.
 class TDCardCheckbox final : public QAbstractButton {
     Q_OBJECT
+    // Screen readers read it as a checkbox, checked when the task is completed.
+    Q_PROPERTY(bool accessibleChecked READ isCompleted)
 
 public:
     explicit TDCardCheckbox(QWidget* parent = nullptr);
     void setState(qint64 state, bool recurring);
     qint64 state() const { return m_state; }
+    bool isCompleted() const { return m_state == 1; }
     QSize sizeHint() const override { return QSize(23, 18); }
 
 protected:

@@ -15,6 +15,7 @@
 #include "taskviews/task_cell_values.h"
 #include "taskviews/task_info_controller.h"
 #include "taskviews/task_row_facts.h"
+#include "taskviews/task_spoken_text.h"
 #include "taskviews/task_title_styling.h"
 #include "taskviews/tasks_controller.h"
 
@@ -128,6 +129,15 @@ void TDCardController::p_refresh() {
     m_view->checkboxButton()->setState(shown->checkboxState(), shown->isRecurring());
     m_view->priorityPopUpButton()->setPriority(shown->priority());
     setSubtaskCount(quint64(shown->objects(QStringLiteral("subtasks")).size()));
+    // Screen readers read the card as the outline's row: the state in words, the priority by name;
+    // told again only when it changed.
+    const QString state =
+        TDSpokenTaskState(TDTaskRowFacts::fromTask(shown), {qsizetype(subtaskCount()), false, false});
+    if (m_view->titleField()->accessibleDescription() != state)
+        m_view->titleField()->setAccessibleDescription(state);
+    const QString priority = TDSpokenPriority(shown->priority());
+    if (m_view->priorityPopUpButton()->accessibleName() != priority)
+        m_view->priorityPopUpButton()->setAccessibleName(priority);
     if (!isEditingTitle()) p_showTitle();
     if (!isEditingNote()) p_showNotes();
     m_fields->reload();

@@ -133,11 +133,14 @@ TDCardsView::TDCardsView(TDTasksController& tasksController, TDCardDeck& deck, Q
       m_rightButton(new TDFloatingArrowButton(TDFloatingArrowButton::Right, this)),
       m_effects(new TDCardEffectView(this)) {
     setObjectName(QStringLiteral("CardsView"));
+    setAccessibleName(tr("Cards"));
     setFocusPolicy(Qt::StrongFocus);
     resize(600, 500);
     m_stack->setNumberOfCards(4);
     m_leftButton->setToolTip(tr("Show previous card - left arrow key"));
     m_rightButton->setToolTip(tr("Show next card - right arrow key"));
+    m_leftButton->setAccessibleName(tr("Previous card"));
+    m_rightButton->setAccessibleName(tr("Next card"));
     connect(m_leftButton, &QAbstractButton::clicked, this, [this] { m_deck.previousCard(); });
     connect(m_rightButton, &QAbstractButton::clicked, this, [this] { m_deck.nextCard(); });
     connect(m_front->cardView(), &TDCardView::checkboxClicked, this, [this](bool cancel) {
@@ -148,13 +151,17 @@ TDCardsView::TDCardsView(TDTasksController& tasksController, TDCardDeck& deck, Q
             m_deck.toggleCompleted();
     });
     connect(m_front.get(), &TDCardController::editingEnded, this, [this] { setFocus(Qt::OtherFocusReason); });
-    connect(&m_deck, &TDCardDeck::taskChanged, this, [this] { m_front->setTask(m_deck.task()); });
+    connect(&m_deck, &TDCardDeck::taskChanged, this, [this] {
+        m_front->setTask(m_deck.task());
+        p_describeFrontCard();
+    });
     connect(&m_deck, &TDCardDeck::numberOfCardsChanged, this, &TDCardsView::p_numberOfCardsChanged);
     connect(&m_deck, &TDCardDeck::instructionMessageChanged, this, &TDCardsView::p_setInstructionMessage);
     connect(&m_tasksController, &TDTasksController::recurrenceEditorRequested, this,
             &TDCardsView::p_showRecurrenceEditor);
     m_deck.setView(this);
     m_front->setTask(m_deck.task());
+    p_describeFrontCard();
     p_numberOfCardsChanged(m_deck.numberOfCards());
     p_setInstructionMessage(m_deck.instructionMessage());
     p_layout();
@@ -174,6 +181,12 @@ QRect TDCardsView::p_cardRect() const {
     const int lowered = 2 * (4 - m_stack->numberOfCards());
     return QRect(70, kToolbarBandHeight + 20 + lowered, std::max(width() - 140, 0),
                  std::max(height() - kToolbarBandHeight - 80, 0));
+}
+
+void TDCardsView::p_describeFrontCard() {
+    // With the keyboard on the deck, a screen reader says which task is in front.
+    const TDTask* front = m_deck.task();
+    setAccessibleDescription(front && !front->isDeleted() ? front->title() : QString());
 }
 
 void TDCardsView::p_layout() {

@@ -82,6 +82,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void p_describeFrontCard();
     void p_layout();
     void p_numberOfCardsChanged(qint64 count);
     void p_setInstructionMessage(const QString& message);

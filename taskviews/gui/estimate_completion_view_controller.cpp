@@ -22,6 +22,7 @@ double secondsPerDay() {
 
 TDEstimateCompletionViewController::TDEstimateCompletionViewController(QWidget* parent)
     : TDCompletionViewController(parent) {
+    setAccessibleName(tr("Estimate"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     m_label = new QLabel(this);

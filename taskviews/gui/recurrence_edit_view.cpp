@@ -42,6 +42,7 @@ QLineEdit* smallField(QWidget* parent, int width) {
 
 TDRecurrenceEditView::TDRecurrenceEditView(TDRecurrenceEditViewController& controller, QWidget* parent)
     : TDCompletionViewController(parent), m_controller(controller) {
+    setAccessibleName(tr("Repeat"));
     m_ruleField = new QLineEdit(this);
     m_ruleField->setPlaceholderText(localized("Repeat every…"));
     m_ruleField->setMinimumWidth(300);

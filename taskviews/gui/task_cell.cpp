@@ -192,7 +192,9 @@ bool TDTaskCell::editorEvent(QEvent* event, QAbstractItemModel* model, const QSt
         default:
             break;
     }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+    // The row's check state is there for screen readers: the checkbox is this cell's own, never the
+    // item view's default one.
+    return false;
 }
 
 bool TDTaskCell::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

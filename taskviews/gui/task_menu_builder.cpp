@@ -8,10 +8,12 @@
 #include <QMenuBar>
 
 void TDTaskMenuBuilder::installMenus(QMenuBar& bar, TDTasksController& controller) {
-    addMenu(bar, controller, &TDTaskMenuTemplate);
-    addMenu(bar, controller, &TDSortByMenuTemplate);
-    addMenu(bar, controller, &TDSortMenuTemplate);
-    addMenu(bar, controller, &TDColumnsMenuTemplate);
+    // In the menu bar each title carries the letter that opens it with Alt; the menus keep their plain
+    // titles elsewhere.
+    addMenu(bar, controller, &TDTaskMenuTemplate)->setTitle(QObject::tr("&Task"));
+    addMenu(bar, controller, &TDSortByMenuTemplate)->setTitle(QObject::tr("Sort &By"));
+    addMenu(bar, controller, &TDSortMenuTemplate)->setTitle(QObject::tr("&Sort"));
+    addMenu(bar, controller, &TDColumnsMenuTemplate)->setTitle(QObject::tr("&Columns"));
 }
 
 QMenu* TDTaskMenuBuilder::addMenu(QMenuBar& bar, TDTasksController& controller, Template make) {

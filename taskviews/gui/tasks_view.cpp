@@ -87,6 +87,7 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
     connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TDTasksView::p_modelAboutToBeReset);
     setModel(&m_model);
     setTreePosition(TDTaskTreeModel::TaskColumn);
+    setAccessibleName(tr("Tasks"));
     setIndentation(kIndentation);
     setAllColumnsShowFocus(true);
     setMouseTracking(true);
@@ -98,6 +99,7 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
     setDropIndicatorShown(true);
     viewport()->setAutoFillBackground(false);
     p_installCells();
+    p_followAccessibleStates();
     p_setUpNotes();
     m_editing = new TDTasksViewEditing(*this);
     connect(&m_controller, &TDTasksController::recurrenceEditorRequested, this,

@@ -225,7 +225,13 @@ protected:
     // Tasks of one parent may be dragged; the drop is the model's to make, so nothing is removed here.
     void startDrag(Qt::DropActions supportedActions) override;
 
+    int focusedColumn() const override;
+
 private:
+    // Screen readers hear of a checkbox turning and of sub-tasks folding open or shut
+    // (tasks_view_accessibility.cpp).
+    void p_followAccessibleStates();
+    void p_announceStateChange(const QModelIndex& index, bool checked, bool expanded);
     TDTask* p_task(const QModelIndex& index) const;
     int p_kind(const QModelIndex& index) const;
     int p_depth(const QModelIndex& index) const;

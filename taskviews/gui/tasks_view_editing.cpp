@@ -140,6 +140,8 @@ bool TDTasksViewEditing::editColumn(int column, const QModelIndex& item, bool se
     m_task = task;
     m_column = column;
     editor->setDelegate(this);
+    // Screen readers say which field of the row is being edited.
+    editor->setAccessibleName(TDTaskTreeModel::columnTitle(column));
     if (column == kTask) {
         editor->setEditedText(task->title());
     } else {

@@ -1,0 +1,100 @@
+#include "tests/accessibility/accessible_tree.h"
+
+#include <QMetaEnum>
+#include <QWidget>
+
+namespace a11ytest {
+namespace {
+
+// Roles that say "this is something to press, pick or type into" whether or not Qt lets it take the
+// focus: a painted button that takes no focus is still one a person would want to reach.
+bool playsAControlsRole(QAccessible::Role role) {
+    switch (role) {
+        case QAccessible::Button:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::ComboBox:
+        case QAccessible::MenuItem:
+        case QAccessible::PageTab:
+        case QAccessible::Link:
+        case QAccessible::ButtonMenu:
+        case QAccessible::ButtonDropDown:
+        case QAccessible::ButtonDropGrid:
+        case QAccessible::SpinBox:
+        case QAccessible::Slider:
+        case QAccessible::EditableText:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isReachable(QAccessibleInterface* element) {
+    const QAccessible::State state = element->state();
+    if (state.invisible || state.disabled) return false;
+    if (state.focusable || playsAControlsRole(element->role())) return true;
+    QAccessibleActionInterface* actions = element->actionInterface();
+    return actions && !actions->actionNames().isEmpty();
+}
+
+void collect(QAccessibleInterface* element, QList<QAccessibleInterface*>& found, int depth) {
+    // Deep enough for any window here; a cycle in a hand-made tree would otherwise never end.
+    if (!element || depth > 40 || element->state().invisible) return;
+    if (depth > 0 && isReachable(element)) found.append(element);
+    const int count = element->childCount();
+    for (int index = 0; index < count; ++index) collect(element->child(index), found, depth + 1);
+}
+
+QString roleName(QAccessible::Role role) {
+    const char* key = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
+    return key ? QString::fromLatin1(key) : QString::number(int(role));
+}
+
+}  // namespace
+
+bool isSpeakableName(const QString& name) {
+    for (const QChar character : name)
+        if (character.isLetter()) return true;
+    return false;
+}
+
+QString describe(QAccessibleInterface* element) {
+    QStringList path;
+    for (QAccessibleInterface* step = element; step; step = step->parent()) {
+        QString part =
+            roleName(step->role()) + QLatin1String(" \"") + step->text(QAccessible::Name) + QLatin1Char('"');
+        if (step == element && step->object())
+            part += QLatin1String(" (") + QString::fromLatin1(step->object()->metaObject()->className()) +
+                    QLatin1Char(' ') + step->object()->objectName() + QLatin1Char(')');
+        path.prepend(part);
+        if (qobject_cast<QWidget*>(step->object()) && static_cast<QWidget*>(step->object())->isWindow())
+            break;
+    }
+    return path.join(QLatin1String(" > "));
+}
+
+QList<QAccessibleInterface*> reachableElements(QWidget* window) {
+    QList<QAccessibleInterface*> found;
+    collect(QAccessible::queryAccessibleInterface(window), found, 0);
+    return found;
+}
+
+QStringList unnamedElements(QWidget* window) {
+    QStringList unnamed;
+    for (QAccessibleInterface* element : reachableElements(window))
+        if (!isSpeakableName(element->text(QAccessible::Name))) unnamed << describe(element);
+    return unnamed;
+}
+
+QAccessibleInterface* focusedElement(QAccessibleInterface* container) {
+    if (!container) return nullptr;
+    if (QAccessibleInterface* focused = container->focusChild()) return focused;
+    const int count = container->childCount();
+    for (int index = 0; index < count; ++index) {
+        QAccessibleInterface* child = container->child(index);
+        if (child && child->state().focused) return child;
+    }
+    return nullptr;
+}
+
+}  // namespace a11ytest
