@@ -88,12 +88,10 @@ QString benchLibraryPackageWithTasks(int n) {
 BenchOpenLibrary::BenchOpenLibrary(int taskCount) {
     const QString package = benchLibraryPackageWithTasks(taskCount);
     m_manager = std::make_unique<TDLibraryManager>(package);
-    TDLibraryManager::setSharedManager(m_manager.get());
     m_open = !package.isEmpty() && m_manager->loadLibrary().ok();
 }
 
 BenchOpenLibrary::~BenchOpenLibrary() {
-    TDLibraryManager::setSharedManager(nullptr);
 }
 
 BenchManyListsLibrary::BenchManyListsLibrary(int taskCount, int groups, int listsPerFolder,

@@ -54,7 +54,6 @@ void BM_BackupExportGzip(benchmark::State& state) {
     const QString package = benchLibraryPackageWithTasks(static_cast<int>(state.range(0)));
     const QString output = QDir(benchFolder().path()).filePath(QStringLiteral("bench.odlbackup.gz"));
     TDLibraryManager manager(package);
-    TDLibraryManager::setSharedManager(&manager);
     double peakGrowthMiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -66,7 +65,6 @@ void BM_BackupExportGzip(benchmark::State& state) {
         state.ResumeTiming();
         if (!QFile::exists(output)) state.SkipWithError("no backup written");
     }
-    TDLibraryManager::setSharedManager(nullptr);
     // The rise of resident memory while the backup is made.
     state.counters["peak_memory_growth_MiB"] = peakGrowthMiB;
     state.counters["backup_KiB"] = double(QFileInfo(output).size()) / 1024;
@@ -241,9 +239,7 @@ QString gzippedBackupWithTasks(int n, double libraryVersion = 1.0) {
     if (!setStoredLibraryVersion(package, libraryVersion)) return {};
     {
         TDLibraryManager manager(package);
-        TDLibraryManager::setSharedManager(&manager);
         std::make_shared<TDPropertyListExportOperation>(package, path, TDBackupCompression::Gzip)->start();
-        TDLibraryManager::setSharedManager(nullptr);
     }
     if (!setStoredLibraryVersion(package, 1.0) || !QFile::exists(path)) return {};
     paths.insert(key, path);
@@ -258,7 +254,6 @@ void BM_Restore(benchmark::State& state) {
     }
     const QString target = QDir(benchFolder().path()).filePath(QStringLiteral("Restored.odllibrary"));
     TDLibraryManager manager(target);
-    TDLibraryManager::setSharedManager(&manager);
     double peakGrowthMiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -274,7 +269,6 @@ void BM_Restore(benchmark::State& state) {
         state.ResumeTiming();
         if (!QFile::exists(storePathOf(target))) state.SkipWithError("no library restored");
     }
-    TDLibraryManager::setSharedManager(nullptr);
     // The rise of resident memory while the backup is read and the library rebuilt and saved.
     state.counters["peak_memory_growth_MiB"] = peakGrowthMiB;
     state.counters["backup_MiB"] = double(QFileInfo(backup).size()) / (1024.0 * 1024.0);
@@ -299,11 +293,9 @@ void BM_OpenAfterRestore(benchmark::State& state) {
         QDir(target).removeRecursively();
         {
             TDLibraryManager restoring(target);
-            TDLibraryManager::setSharedManager(&restoring);
             auto restore = std::make_shared<TDPropertyListLibraryRestoreOperation>(backup, target);
             restore->setRestoringActiveLibrary(false);
             restore->start();
-            TDLibraryManager::setSharedManager(nullptr);
         }
         const BenchPeakMemory memory;
         state.ResumeTiming();

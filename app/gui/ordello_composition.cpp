@@ -73,7 +73,6 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     // A filter that goes is removed from the application with it.
     qApp->installEventFilter(m_tooltipShortcuts.get());
     TDHotKeyManager::setDefaultManager(m_hotKeys.get());
-    TDLibraryManager::setSharedManager(m_manager.get());
     if (!seams.workspace) {
         m_desktopWorkspace = std::make_unique<platform::DesktopWorkspace>();
         seams.workspace = m_desktopWorkspace.get();
@@ -185,7 +184,6 @@ TDOrdelloComposition::~TDOrdelloComposition() {
     m_delegate->setBadgeSink(nullptr);
     TDSetAppDelegate(nullptr);
     TDHotKeyManager::setDefaultManager(nullptr);
-    TDLibraryManager::setSharedManager(nullptr);
     platform::Workspace::setShared(nullptr);
 }
 

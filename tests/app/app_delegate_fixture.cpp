@@ -28,7 +28,6 @@ void AppDelegateTest::SetUp() {
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60.0);
     defaults().setValue(QStringLiteral("firstLaunch"), false);
     manager = std::make_unique<TDLibraryManager>();
-    TDLibraryManager::setSharedManager(manager.get());
     restorer = std::make_unique<DirectRestorer>(*manager, prompter);
 }
 
@@ -37,7 +36,6 @@ void AppDelegateTest::TearDown() {
     restorer.reset();
     delegate.reset();
     manager.reset();
-    TDLibraryManager::setSharedManager(nullptr);
     TempFoldersTest::TearDown();
 }
 

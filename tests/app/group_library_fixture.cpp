@@ -17,7 +17,6 @@ void GroupLibraryTest::SetUp() {
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
     manager =
         std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")));
-    TDLibraryManager::setSharedManager(manager.get());
     auto created = manager->createLibrary();
     ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
     for (TDTask* task : library()->allTasks())
@@ -29,7 +28,6 @@ void GroupLibraryTest::SetUp() {
 void GroupLibraryTest::TearDown() {
     if (manager) manager->closeDiscardingChanges();
     manager.reset();
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     TempFoldersTest::TearDown();
 }

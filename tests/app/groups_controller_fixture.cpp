@@ -37,7 +37,6 @@ void GroupsControllerTest::SetUp() {
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
     manager =
         std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")));
-    TDLibraryManager::setSharedManager(manager.get());
     auto created = manager->createLibrary();
     ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
     for (TDTask* task : library()->allTasks())
@@ -60,7 +59,6 @@ void GroupsControllerTest::TearDown() {
     tasks.reset();
     if (manager) manager->closeDiscardingChanges();
     manager.reset();
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     TDClock::setShared(nullptr);
     clock.reset();

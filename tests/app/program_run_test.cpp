@@ -172,7 +172,6 @@ QStringList inboxTitles(const QString& package) {
     QStringList titles;
     {
         TDLibraryManager manager(package);
-        TDLibraryManager::setSharedManager(&manager);
         const Result<TDLibrary*> loaded = manager.loadLibrary();
         if (loaded) {
             for (TDTask* task : loaded.value()->inboxGroup()->orderedTasks()->objectsAs<TDTask>())
@@ -181,7 +180,6 @@ QStringList inboxTitles(const QString& package) {
             titles << QStringLiteral("not loaded: ") + loaded.error().description;
         }
         manager.closeDiscardingChanges();
-        TDLibraryManager::setSharedManager(nullptr);
     }
     TDSetAppDelegate(nullptr);
     return titles;
@@ -536,7 +534,6 @@ void writeBackupOfTasks(const QString& path, int count) {
     TDSetAppDelegate(&delegate);
     {
         TDLibraryManager manager(package);
-        TDLibraryManager::setSharedManager(&manager);
         const Result<TDLibrary*> created = manager.createLibrary();
         ASSERT_TRUE(created.ok());
         TDOrderedCollection* inbox = created.value()->inboxGroup()->orderedTasks();
@@ -546,7 +543,6 @@ void writeBackupOfTasks(const QString& path, int count) {
             ASSERT_TRUE(inbox->addObject(task).ok());
         }
         ASSERT_TRUE(manager.close().ok());
-        TDLibraryManager::setSharedManager(nullptr);
     }
     TDSetAppDelegate(nullptr);
     std::make_shared<TDPropertyListExportOperation>(package, path)->start();

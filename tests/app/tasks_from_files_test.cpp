@@ -21,14 +21,12 @@ protected:
         defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60.0);
         manager =
             std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("L.odllibrary")));
-        TDLibraryManager::setSharedManager(manager.get());
         auto created = manager->createLibrary();
         ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
     }
     void TearDown() override {
         if (manager) manager->closeDiscardingChanges();
         manager.reset();
-        TDLibraryManager::setSharedManager(nullptr);
         TDSetAppDelegate(nullptr);
         TempFoldersTest::TearDown();
     }

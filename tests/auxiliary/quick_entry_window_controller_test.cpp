@@ -52,7 +52,6 @@ protected:
         defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
         manager =
             std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Quick.odllibrary")));
-        TDLibraryManager::setSharedManager(manager.get());
         ASSERT_TRUE(manager->createLibrary().ok());
         library = manager->library();
         // A list of its own: the new library's Inbox holds its welcome tasks.
@@ -75,7 +74,6 @@ protected:
         tasks.reset();
         manager->closeDiscardingChanges();
         manager.reset();
-        TDLibraryManager::setSharedManager(nullptr);
         TDSetAppDelegate(nullptr);
         TempFoldersTest::TearDown();
     }

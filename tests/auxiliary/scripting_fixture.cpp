@@ -44,7 +44,6 @@ void ScriptingLibraryTest::SetUp() {
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
     manager =
         std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Links.odllibrary")));
-    TDLibraryManager::setSharedManager(manager.get());
     ASSERT_TRUE(manager->createLibrary().ok());
     library = manager->library();
     work = library->createFolder(QStringLiteral("Work"), library->foldersGroup());
@@ -64,7 +63,6 @@ void ScriptingLibraryTest::TearDown() {
     host.reset();
     manager->closeDiscardingChanges();
     manager.reset();
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     TDClock::setShared(nullptr);
     TempFoldersTest::TearDown();

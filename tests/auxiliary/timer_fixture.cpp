@@ -19,7 +19,6 @@ void TimerTest::SetUp() {
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
     manager =
         std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Timer.odllibrary")));
-    TDLibraryManager::setSharedManager(manager.get());
     ASSERT_TRUE(manager->createLibrary().ok());
     library = manager->library();
     timer = std::make_unique<TDTimerWindowController>(*manager, defaults());
@@ -41,7 +40,6 @@ void TimerTest::TearDown() {
     timer.reset();
     manager->closeDiscardingChanges();
     manager.reset();
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     TDClock::setShared(nullptr);
     TempFoldersTest::TearDown();

@@ -94,7 +94,6 @@ TEST_F(LibraryBackupFaultTest, ABackupKilledAtAnyMomentLeavesTheLibraryAndOnlyWh
         const pid_t pid = ::fork();
         if (pid == 0) {
             TDLibraryManager child(packagePath());
-            TDLibraryManager::setSharedManager(&child);
             QDir().mkpath(folder);
             for (int round = 0; round < 3; ++round) {
                 clock->advanceSeconds(3600);
@@ -174,7 +173,6 @@ TEST_F(LibraryBackupFaultTest, ARestoreKilledAtAnyMomentLeavesTheOldOrTheRestore
         const pid_t pid = ::fork();
         if (pid == 0) {
             TDLibraryManager child(packagePath());
-            TDLibraryManager::setSharedManager(&child);
             if (!child.loadLibrary().ok()) ::_exit(2);
             auto restore = std::make_shared<TDPropertyListLibraryRestoreOperation>(backup, packagePath());
             restore->setLibraryManager(&child);

@@ -37,7 +37,6 @@ constexpr int kOpened = -1;
 // Never returns.
 [[noreturn]] void saveBurstsUntilKilled(const QString& package, int reportFd) {
     TDLibraryManager manager(package);
-    TDLibraryManager::setSharedManager(&manager);
     if (!manager.loadLibrary().ok()) _exit(2);
     const QList<platform::ManagedObject*> all = lists(manager);
     int round = all.first()->value(QStringLiteral("title")).toInt();

@@ -127,7 +127,6 @@ TEST_F(LibraryFileSafetyTest, SavesOnAFullDiskLeaveEveryFileWholeAndSayTheyFaile
     if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
     const QString package = disk.filePath(QStringLiteral("Ordello Library.odllibrary"));
     auto full = std::make_unique<TDLibraryManager>(package);
-    TDLibraryManager::setSharedManager(full.get());
     ASSERT_TRUE(full->createLibrary().ok());
     change(*full, 0);
     ASSERT_TRUE(full->saveLibrary());
@@ -152,7 +151,6 @@ TEST_F(LibraryFileSafetyTest, SavesOnAFullDiskLeaveEveryFileWholeAndSayTheyFaile
     disk.drain();
     full->closeDiscardingChanges();
     full = std::make_unique<TDLibraryManager>(package);
-    TDLibraryManager::setSharedManager(full.get());
     ASSERT_TRUE(full->loadLibrary().ok());
     change(*full, 2);
     ASSERT_TRUE(full->saveLibrary());
@@ -160,7 +158,6 @@ TEST_F(LibraryFileSafetyTest, SavesOnAFullDiskLeaveEveryFileWholeAndSayTheyFaile
     EXPECT_TRUE(full->saveInfoDictionary());
     EXPECT_NE(packageFiles(package).at("Info.plist"), before.at("Info.plist"));
     full.reset();
-    TDLibraryManager::setSharedManager(nullptr);
 }
 
 // With the creation mask of the program's start, nothing in the package is open to other users; under

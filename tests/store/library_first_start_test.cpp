@@ -51,7 +51,6 @@ TEST_F(LibraryFirstStartTest, AFirstStartKilledAtAnyPointLeavesALibraryThatOpens
         ASSERT_GE(child, 0);
         if (child == 0) {
             TDLibraryManager first(packagePath());
-            TDLibraryManager::setSharedManager(&first);
             _exit(first.createLibrary().ok() ? 0 : 3);
         }
         usleep(delay);

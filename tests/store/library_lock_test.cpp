@@ -27,7 +27,6 @@ struct OpeningProcess {
         if (child == 0) {
             close(fds[0]);
             TDLibraryManager manager(package);
-            TDLibraryManager::setSharedManager(&manager);
             const auto opened = manager.loadLibrary();
             const int code = opened.ok() ? 0 : opened.error().code;
             if (write(fds[1], &code, sizeof code) != sizeof code) _exit(4);

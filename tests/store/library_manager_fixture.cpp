@@ -22,7 +22,6 @@ void LibraryManagerTest::SetUp() {
 void LibraryManagerTest::TearDown() {
     m_saveObserver.reset();
     manager.reset();
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     TDClock::setShared(nullptr);
     clock.reset();
@@ -36,7 +35,6 @@ QString LibraryManagerTest::packagePath() const {
 TDLibraryManager& LibraryManagerTest::newManager() {
     manager.reset();
     manager = std::make_unique<TDLibraryManager>(packagePath());
-    TDLibraryManager::setSharedManager(manager.get());
     return *manager;
 }
 

@@ -31,7 +31,6 @@ void CalendarSyncTest::SetUp() {
     platform::CalendarStore::setDefaultStore(store.get());
     manager = std::make_unique<TDLibraryManager>(
         QDir(tempPath()).filePath(QStringLiteral("Ordello Library.odllibrary")));
-    TDLibraryManager::setSharedManager(manager.get());
     const Result<TDLibrary*> created = manager->createLibrary();
     ASSERT_TRUE(created.ok());
     library = *created;
@@ -50,7 +49,6 @@ void CalendarSyncTest::TearDown() {
     platform::CalendarStore::setDefaultStore(nullptr);
     store.reset();
     manager.reset();
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     TDClock::setShared(nullptr);
     clock.reset();

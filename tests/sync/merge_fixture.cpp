@@ -66,7 +66,6 @@ void MergeTest::SetUp() {
 
 void MergeTest::TearDown() {
     sides.clear();
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     TDClock::setShared(nullptr);
     clock.reset();

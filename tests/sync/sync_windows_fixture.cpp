@@ -11,7 +11,6 @@ void SyncWindowsTest::SetUp() {
     platform::Workspace::setShared(&workspace);
     defaults().setValue(QStringLiteral("corvaneWebsiteURL"), QStringLiteral("https://www.example.org/"));
     manager = std::make_unique<TDLibraryManager>(tempPath() + QStringLiteral("/Test.odllibrary"));
-    TDLibraryManager::setSharedManager(manager.get());
     const Result<TDLibrary*> created = manager->createLibrary();
     ASSERT_TRUE(created.ok()) << describe(created.error());
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -27,7 +26,6 @@ void SyncWindowsTest::TearDown() {
     if (manager->library()) {
         EXPECT_TRUE(manager->close().ok());
     }
-    TDLibraryManager::setSharedManager(nullptr);
     manager.reset();
     platform::Workspace::setShared(nullptr);
     TransportTest::TearDown();

@@ -48,7 +48,6 @@ void TasksControllerTest::SetUp() {
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
     manager =
         std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")));
-    TDLibraryManager::setSharedManager(manager.get());
     auto created = manager->createLibrary();
     ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
     // The starter tasks would stand in every list the tests look at.
@@ -67,7 +66,6 @@ void TasksControllerTest::TearDown() {
     controller.reset();
     if (manager) manager->closeDiscardingChanges();
     manager.reset();
-    TDLibraryManager::setSharedManager(nullptr);
     TDSetAppDelegate(nullptr);
     TDClock::setShared(nullptr);
     clock.reset();

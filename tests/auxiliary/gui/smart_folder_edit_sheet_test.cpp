@@ -42,7 +42,6 @@ protected:
         TDSetAppDelegate(&appDelegate);
         manager =
             std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Sheet.odllibrary")));
-        TDLibraryManager::setSharedManager(manager.get());
         ASSERT_TRUE(manager->createLibrary().ok());
         work = manager->library()->createList(QStringLiteral("Work"), manager->library()->foldersGroup());
         window.resize(900, 700);
@@ -53,7 +52,6 @@ protected:
         controller.reset();
         manager->closeDiscardingChanges();
         manager.reset();
-        TDLibraryManager::setSharedManager(nullptr);
         TDSetAppDelegate(nullptr);
         TDClock::setShared(nullptr);
         TempFoldersTest::TearDown();

@@ -176,7 +176,6 @@ int main(int argc, char** argv) {
     platform::UserDefaults::standard().setValue(QStringLiteral("libraryAutosaveDelay"), 24.0 * 60 * 60);
 
     TDLibraryManager manager(parser.value(QStringLiteral("library")));
-    TDLibraryManager::setSharedManager(&manager);
     const Result<TDLibrary*> created = manager.createLibrary();
     if (!created) {
         std::cout << "ERR " << created.error().detailedDescription().toStdString() << std::endl;
@@ -202,6 +201,5 @@ int main(int argc, char** argv) {
         if (command == QLatin1String("quit")) break;
         std::cout << run(peer, command).toStdString() << std::endl;
     }
-    TDLibraryManager::setSharedManager(nullptr);
     return 0;
 }
