@@ -27,6 +27,7 @@ bool TDIsApplicationCommandEnabled(TDApplicationCommand command, const TDApplica
         case TDApplicationCommand::Preferences:
         case TDApplicationCommand::About:
         case TDApplicationCommand::Support:
+        case TDApplicationCommand::QuickEntry:
             return true;
     }
     return true;

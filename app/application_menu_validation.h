@@ -21,10 +21,11 @@ enum class TDApplicationCommand {
     FullScreen,
     ToggleTaskCount,
     Debug,
-    // The preferences, about and support windows: always available.
+    // The preferences, about and support windows, and quick entry: always available.
     Preferences,
     About,
     Support,
+    QuickEntry,
 };
 
 // What the enabling looks at, read when a menu opens.

@@ -15,6 +15,8 @@
 #include "store/library_manager.h"
 #include "taskviews/tasks_controller.h"
 
+#include <QSet>
+
 #include <functional>
 
 namespace {
@@ -85,7 +87,14 @@ QStringList TDFileToGroupController::completionsForString(const QString& typed, 
 
     if (!matches.isEmpty()) {
         m_groupsController.highlightGroups(matches);
-        for (TDGroup* group : matches) m_groupsController.revealGroup(group);
+        // Lists of one folder share their parents: each folder is opened once.
+        QSet<const TDGroup*> parents;
+        for (TDGroup* group : matches) {
+            const TDGroup* parent = group->parentGroup();
+            if (parents.contains(parent)) continue;
+            parents.insert(parent);
+            m_groupsController.revealGroup(group);
+        }
         p_revealAndMark(matches.first());
         m_beepedOnNoMatch = false;
     } else if (!m_beepedOnNoMatch && !m_searchString.isEmpty() && !composing) {
@@ -175,6 +184,7 @@ bool TDFileToGroupController::done(const QString& fieldText) {
         list->setTitle(fieldText.trimmed());
         p_setMark(list);
     }
+    const qsizetype firstRow = m_tasksController.firstSelectedRowIndex();
     TDGroup* target = m_marked;
     QList<TDTask*> moving = m_tasks;
     moving.removeIf([target](TDTask* task) { return task->isDeleted() || task->list() == target; });
@@ -188,6 +198,10 @@ bool TDFileToGroupController::done(const QString& fieldText) {
     }
     m_tasksController.managedObjectContext()->processPendingChanges();
     m_tasksController.setSelection(m_tasks);
+    // Tasks filed out of the list shown leave it: the row that took the first one's place is selected,
+    // so the next task is filed from the keyboard at once (the top row included).
+    if (m_tasksController.selection().isEmpty() && firstRow >= 0)
+        m_tasksController.selectFirstSelectableRowFrom(firstRow);
 
     p_cleanup();
     if (platform::UndoManager* undo = m_tasksController.undoManager())

@@ -118,6 +118,8 @@ void TDGroupsController::p_libraryDidFinishLoading() {
 }
 
 void TDGroupsController::releaseObjects() {
+    // A smart-folder sheet begun on the library that goes ends unapplied, whenever its window closes.
+    ++m_libraryGeneration;
     if (!m_model->library()) return;
     p_saveExpandedState();
     if (platform::UndoManager* undo = m_manager.undoManager()) undo->disconnect(this);

@@ -210,7 +210,7 @@ private:
                     const QString& undoActionName);
     void p_archive(TDGroup* list);
     void p_beginSmartFolderSheet(TDGroup* editedGroup, TDGroup* selectedGroup);
-    void p_smartFolderSheetDidEnd(int returnCode, TDGroup* editedGroup, TDGroup* selectedGroup);
+    void p_smartFolderSheetDidEnd(int returnCode, const QString& editedUID, const QString& selectedUID);
     TDGroup* p_dropTarget(TDGroup* item) const;
     qsizetype p_groupDropIndex(const QList<TDGroup*>& groups, TDGroup* target, int childIndex) const;
     void p_groupsDeleted(const QList<TDGroup*>& groups);
@@ -230,6 +230,8 @@ private:
     TDSmartFolderSheetPrompter* m_sheetPrompter = nullptr;
     // A child of this controller while open; deleted later, as it ends from within its own signal.
     QPointer<TDSmartFolderEditWindowController> m_smartFolderSheet;
+    // Counts the libraries let go of: a sheet's end applies only to the library it began on.
+    quint64 m_libraryGeneration = 0;
     TDGroup* m_clickedGroup = nullptr;
     // Without a tasks controller, the group shown is kept here.
     TDGroup* m_shownGroup = nullptr;

@@ -590,30 +590,36 @@ void TDGroupsController::p_beginSmartFolderSheet(TDGroup* editedGroup, TDGroup* 
     }
     if (m_smartFolderSheet) return;  // one sheet at a time, as the window allows
     if (m_presentation) m_presentation->commitEditing();
-    auto* sheet = new TDSmartFolderEditWindowController(*m_model->library(), selectedGroup, this);
+    auto* sheet = new TDSmartFolderEditWindowController(m_manager, selectedGroup, this);
     if (auto* smart = TDSmartFolder::from(editedGroup)) {
         sheet->setGroup(editedGroup);
         const TRRulePtr rule = smart->rule();
         sheet->setRule(rule ? rule->copy() : nullptr);
     }
     m_smartFolderSheet = sheet;
+    // The groups are named by UID and looked up again at the end, in the library the sheet began on.
+    const QString editedUID = editedGroup ? editedGroup->uid() : QString();
+    const QString selectedUID = selectedGroup ? selectedGroup->uid() : QString();
+    const quint64 generation = m_libraryGeneration;
     connect(sheet, &TDSmartFolderEditWindowController::sheetDidEnd, this,
-            [this, sheet, editedGroup, selectedGroup](int returnCode) {
-                p_smartFolderSheetDidEnd(returnCode, editedGroup, selectedGroup);
+            [this, sheet, editedUID, selectedUID, generation](int returnCode) {
+                if (generation == m_libraryGeneration)
+                    p_smartFolderSheetDidEnd(returnCode, editedUID, selectedUID);
                 m_smartFolderSheet.clear();
                 sheet->deleteLater();
             });
     m_sheetPrompter->beginSmartFolderSheet(*sheet);
 }
 
-void TDGroupsController::p_smartFolderSheetDidEnd(int returnCode, TDGroup* editedGroup,
-                                                  TDGroup* selectedGroup) {
+void TDGroupsController::p_smartFolderSheetDidEnd(int returnCode, const QString& editedUID,
+                                                  const QString& selectedUID) {
     TDLibrary* library = m_model->library();
     if (returnCode != TDSmartFolderEditWindowController::Accepted || !library) return;
     const TRRulePtr rule = m_smartFolderSheet->rule();
-    setMode(TDSourceListModel::FoldersMode);
-    if (editedGroup) {
-        if (editedGroup->isDeleted()) return;
+    if (!editedUID.isEmpty()) {
+        TDGroup* editedGroup = library->smartFolderWithUID(editedUID);
+        if (!editedGroup || editedGroup->isDeleted()) return;
+        setMode(TDSourceListModel::FoldersMode);
         TDSmartFolder::from(editedGroup)->setRule(rule);
         if (platform::UndoManager* undo = m_manager.undoManager())
             undo->setActionName(TDLocalizedString("Edit Smart Folder"));
@@ -621,6 +627,8 @@ void TDGroupsController::p_smartFolderSheetDidEnd(int returnCode, TDGroup* edite
         m_manager.managedObjectContext()->processPendingChanges();
         return;
     }
+    setMode(TDSourceListModel::FoldersMode);
+    TDGroup* selectedGroup = selectedUID.isEmpty() ? nullptr : library->groupWithUID(selectedUID);
     TDGroup* folder = library->createSmartFolder();
     folder->setTitle(TDLocalizedString("New Smart Folder"));
     TDSmartFolder::from(folder)->setRule(rule);

@@ -68,6 +68,7 @@ void TDSourceListModel::setLibrary(TDLibrary* library) {
     if (library == m_library && m_root) return;
     m_library = library;
     m_highlightedGroups.clear();
+    m_highlightedSet.clear();
     p_rebuild();
 }
 
@@ -341,10 +342,18 @@ void TDSourceListModel::setShowsAllItemCounts(bool shows) {
 
 void TDSourceListModel::setHighlightedGroups(const QList<TDGroup*>& groups) {
     if (groups == m_highlightedGroups) return;
-    QList<TDGroup*> changed = m_highlightedGroups;
-    changed.append(groups);
+    QSet<const TDGroup*> highlighted;
+    highlighted.reserve(groups.size());
+    for (const TDGroup* group : groups) highlighted.insert(group);
+    // Only the rows whose highlight changes: each keystroke of a filing highlights thousands of lists.
+    QList<const TDGroup*> changed;
+    for (const TDGroup* group : std::as_const(m_highlightedSet))
+        if (!highlighted.contains(group)) changed.append(group);
+    for (const TDGroup* group : std::as_const(highlighted))
+        if (!m_highlightedSet.contains(group)) changed.append(group);
     m_highlightedGroups = groups;
-    for (TDGroup* group : std::as_const(changed)) {
+    m_highlightedSet = std::move(highlighted);
+    for (const TDGroup* group : std::as_const(changed)) {
         const QModelIndex index = indexForGroup(group);
         if (index.isValid()) Q_EMIT dataChanged(index, index, {HighlightedRole, Qt::FontRole});
     }
@@ -471,7 +480,7 @@ QVariant TDSourceListModel::data(const QModelIndex& index, int role) const {
         case ItemCountRole:
             return p_showsItemCount(node) ? group->actionCount() : qint64(0);
         case HighlightedRole:
-            return m_highlightedGroups.contains(const_cast<TDGroup*>(group));
+            return m_highlightedSet.contains(group);
         case ExpandedRole:
             return node->expanded;
         default:

@@ -149,5 +149,7 @@ private:
     QMetaObject::Connection m_archiveReset;
     bool m_showsAllItemCounts = false;
     QList<TDGroup*> m_highlightedGroups;
+    // The same groups, for the rows' look-ups.
+    QSet<const TDGroup*> m_highlightedSet;
     TDSourceListDropTarget* m_dropTarget = nullptr;
 };

@@ -18,4 +18,6 @@ public:
     virtual void endEditing() = 0;
     // Selects the first task and edits its title, the insertion point at its end.
     virtual void beginEditingFirstTask() = 0;
+    // Tells the person something was refused (a filing that failed).
+    virtual void beep() = 0;
 };

@@ -180,6 +180,7 @@ void TDQuickEntryWindowController::done() {
     const QList<TDTask*> typed = m_scratchList->orderedTasks()->objectsAs<TDTask>();
     TDLibrary* library = m_manager.library();
     TDGroup* target = targetGroup();
+    QList<TDTask*> unfiled = library && target ? QList<TDTask*>() : typed;
     int filed = 0;
     if (!typed.isEmpty() && library && target) {
         platform::UndoManager* undo = m_manager.undoManager();
@@ -188,26 +189,44 @@ void TDQuickEntryWindowController::done() {
         for (qsizetype i = typed.size() - 1; i >= 0; --i) {
             const Result<TDLibraryObject*> made = library->createEntityNamed(
                 QStringLiteral("Task"), typed[i]->propertyListRepresentationForCopying());
-            if (!made) {
-                logWithLevel(TDLogError, "ERROR", "Could not file a task from quick entry: %@",
-                             made.error().description);
-                continue;
-            }
-            if (const Status placed = target->orderedTasks()->insertObject(*made, 0); !placed.ok())
+            Status placed = made ? target->orderedTasks()->insertObject(*made, 0) : Status(made.error());
+            if (!placed.ok()) {
                 logWithLevel(TDLogError, "ERROR", "Could not file a task from quick entry: %@",
                              placed.error().description);
-            else
-                ++filed;
+                if (made) (*made)->deleteObject();
+                unfiled.prepend(typed[i]);
+                continue;
+            }
+            ++filed;
         }
         if (undo) {
             undo->endUndoGrouping();
-            undo->setActionName(typed.size() == 1 ? TDLocalizedString("Add Task")
-                                                  : TDLocalizedString("Add Tasks"));
+            if (filed > 0)
+                undo->setActionName(filed == 1 ? TDLocalizedString("Add Task")
+                                               : TDLocalizedString("Add Tasks"));
         }
     }
     m_tasks.registerForMOCObserving();
-    cancel();
+    if (unfiled.isEmpty()) {
+        cancel();
+    } else {
+        p_keepOnly(unfiled);
+        if (m_panel) m_panel->beep();
+    }
     Q_EMIT tasksFiled(filed);
+}
+
+void TDQuickEntryWindowController::p_keepOnly(const QList<TDTask*>& kept) {
+    // What did not file stays in the open panel, for the person to file again or copy away.
+    m_undo->disableUndoRegistration();
+    for (TDTask* task : m_scratchList->orderedTasks()->objectsAs<TDTask>())
+        if (!kept.contains(task)) m_context->deleteObject(task);
+    m_context->processPendingChanges();
+    m_undo->enableUndoRegistration();
+    // The undo steps of the typing name tasks that are gone.
+    m_undo->removeAllActions();
+    m_tasks.reload();
+    if (m_panel) m_panel->beginEditingFirstTask();
 }
 
 void TDQuickEntryWindowController::cancel() {

@@ -64,6 +64,7 @@ public:
     // The panel stands: the first task's title is edited.
     void panelDidAppear();
 
+    // Files the typed tasks and closes; a task that could not be filed stays, the panel open, with a beep.
     void done();
     void cancel();
     // The hot key's toggle: files the tasks when open, else opens.
@@ -90,6 +91,8 @@ private:
     // Puts the tasks, in order, at the top of the scratch list; one empty task when there are none.
     void p_placeAndShow(QList<TDTask*> tasks, bool animate);
     void p_removeEmptyTasks(TDGroup* list);
+    // Deletes every scratch task but these and goes on editing.
+    void p_keepOnly(const QList<TDTask*>& kept);
 
     TDLibraryManager& m_manager;
     TDTasksController& m_tasks;

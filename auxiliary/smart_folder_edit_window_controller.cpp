@@ -4,6 +4,7 @@
 #include "model/library.h"
 #include "model/ordered_collection.h"
 #include "model/smart_folder_rule_fields.h"
+#include "store/library_manager.h"
 
 #include <algorithm>
 
@@ -24,17 +25,24 @@ QVariantMap separatorItem() {
 
 }  // namespace
 
-TDSmartFolderEditWindowController::TDSmartFolderEditWindowController(TDLibrary& library,
+TDSmartFolderEditWindowController::TDSmartFolderEditWindowController(TDLibraryManager& manager,
                                                                      TDGroup* selectedGroup, QObject* parent)
-    : QObject(parent), m_library(library), m_selectedGroup(selectedGroup) {
+    : QObject(parent),
+      m_manager(manager),
+      m_selectedGroupUID(selectedGroup ? selectedGroup->uid() : QString()) {
     m_ruleEditor.setDelegate(this);
-    TDGroup* tags = m_library.tagsGroup();
+    TDLibrary* library = m_manager.library();
+    TDGroup* tags = library ? library->tagsGroup() : nullptr;
     m_ruleEditor.setFields(TDSmartFolderRuleFields(tags && tags->orderedSubgroups()->count() > 0));
     m_ruleEditor.setRules({});
 }
 
 TDSmartFolderEditWindowController::~TDSmartFolderEditWindowController() {
     m_ruleEditor.setDelegate(nullptr);
+}
+
+void TDSmartFolderEditWindowController::setGroup(TDGroup* group) {
+    m_groupUID = group ? group->uid() : QString();
 }
 
 void TDSmartFolderEditWindowController::setRule(const TRRulePtr& rule) {
@@ -48,16 +56,18 @@ TRRulePtr TDSmartFolderEditWindowController::rule() const {
 QList<QVariantMap> TDSmartFolderEditWindowController::objectDictionaryArrayForFieldKeyPath(
     const TRRuleEditorModel&, const QString& keyPath) {
     QList<QVariantMap> items;
+    TDLibrary* library = m_manager.library();
+    if (!library) return items;
     if (keyPath == QLatin1String("group")) {
-        if (TDGroup* inbox = m_library.inboxGroup()) p_addDictsWithGroup(inbox, items, 0, false);
+        if (TDGroup* inbox = library->inboxGroup()) p_addDictsWithGroup(inbox, items, 0, false);
         for (TDGroup* section :
-             {m_library.specialGroupNamed(QStringLiteral("Ordellos")), m_library.foldersGroup()}) {
+             {library->specialGroupNamed(QStringLiteral("Ordellos")), library->foldersGroup()}) {
             if (!section) continue;
             items << separatorItem();
             for (TDGroup* group : subgroupsOf(section, false)) p_addDictsWithGroup(group, items, 0, false);
         }
     } else if (keyPath == QLatin1String("tag")) {
-        if (TDGroup* tags = m_library.tagsGroup())
+        if (TDGroup* tags = library->tagsGroup())
             for (TDGroup* tag : subgroupsOf(tags, true)) p_addDictsWithGroup(tag, items, 0, true);
     }
     return items;
@@ -65,8 +75,10 @@ QList<QVariantMap> TDSmartFolderEditWindowController::objectDictionaryArrayForFi
 
 QVariant TDSmartFolderEditWindowController::defaultValueForRule(const TRRuleEditorModel&,
                                                                 const TRComparisonRule& rule) {
-    TDGroup* selected = m_selectedGroup;
-    if (!selected || selected == m_group || selected->isDeleted()) return {};
+    TDLibrary* library = m_manager.library();
+    TDGroup* selected =
+        library && !m_selectedGroupUID.isEmpty() ? library->groupWithUID(m_selectedGroupUID) : nullptr;
+    if (!selected || m_selectedGroupUID == m_groupUID || selected->isDeleted()) return {};
     if (rule.keyPath() == QLatin1String("group") && !selected->isTag()) return selected->uid();
     if (rule.keyPath() == QLatin1String("tag") && selected->isTag()) return selected->uid();
     return {};
@@ -80,7 +92,7 @@ QStringList TDSmartFolderEditWindowController::completionsForSubstring(const TRR
 
 void TDSmartFolderEditWindowController::p_addDictsWithGroup(TDGroup* group, QList<QVariantMap>& items,
                                                             int level, bool sort) const {
-    if (group == m_group) return;
+    if (group->uid() == m_groupUID) return;
     items << QVariantMap{{QStringLiteral("object"), group->uid()},
                          {QStringLiteral("displayValue"), group->title()},
                          {QStringLiteral("indentationLevel"), level}};

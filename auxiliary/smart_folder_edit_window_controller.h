@@ -6,10 +6,13 @@
 
 class TDGroup;
 class TDLibrary;
+class TDLibraryManager;
 
 // The smart-folder sheet without its window: the rule editor with the fields a smart folder's rule can
 // test, the lists and tags offered as values and the defaults a new list or tag rule starts with. The
-// sheet's window shows the editor and reports OK or Cancel; the owner reads the edited rule.
+// sheet's window shows the editor and reports OK or Cancel; the owner reads the edited rule. It names
+// groups by UID and asks the manager for the open library each time: the library may be replaced while
+// the sheet is up.
 class TDSmartFolderEditWindowController final : public QObject, public TRRuleEditorDelegate {
     Q_OBJECT
 public:
@@ -17,15 +20,16 @@ public:
 
     // The selected group of the source list gives new list and tag rules their first value (nullptr:
     // none).
-    TDSmartFolderEditWindowController(TDLibrary& library, TDGroup* selectedGroup, QObject* parent = nullptr);
+    TDSmartFolderEditWindowController(TDLibraryManager& manager, TDGroup* selectedGroup,
+                                      QObject* parent = nullptr);
     ~TDSmartFolderEditWindowController() override;
 
     TRRuleEditorModel& ruleEditor() { return m_ruleEditor; }
 
     // The smart folder being edited (nullptr for a new one): never offered as a value, nor anything
     // below it. Set before the rule.
-    void setGroup(TDGroup* group) { m_group = group; }
-    TDGroup* group() const { return m_group; }
+    void setGroup(TDGroup* group);
+    bool editsGroup() const { return !m_groupUID.isEmpty(); }
     // Null gives the rule of a new smart folder: "All" with one "Title" rule.
     void setRule(const TRRulePtr& rule);
     TRRulePtr rule() const;
@@ -46,8 +50,8 @@ Q_SIGNALS:
 private:
     void p_addDictsWithGroup(TDGroup* group, QList<QVariantMap>& items, int level, bool sort) const;
 
-    TDLibrary& m_library;
-    TDGroup* m_selectedGroup;
-    TDGroup* m_group = nullptr;
+    TDLibraryManager& m_manager;
+    QString m_selectedGroupUID;
+    QString m_groupUID;
     TRRuleEditorModel m_ruleEditor;
 };

@@ -231,7 +231,9 @@ bool TDCalendarSyncPreferencesController::areGroupsEnabled() const {
 TDCalendarSyncPreferencesController::GroupRow TDCalendarSyncPreferencesController::p_groupRow(
     TDGroup* group, int depth, bool section) const {
     GroupRow row;
-    row.group = group;
+    row.uid = group->uid();
+    row.title = group->title();
+    row.isFolder = group->isFolder();
     row.depth = depth;
     const bool usable = areGroupsEnabled();
     row.hasCheckbox = !section && !group->isFolder();
@@ -270,9 +272,11 @@ QList<TDCalendarSyncPreferencesController::GroupRow> TDCalendarSyncPreferencesCo
     return rows;
 }
 
-void TDCalendarSyncPreferencesController::toggleGroupSync(TDGroup* group) {
+void TDCalendarSyncPreferencesController::toggleGroupSync(const QString& groupUID) {
     const std::optional<platform::Calendar> selected = p_selectedCalendar();
-    if (!group || !selected || !areGroupsEnabled()) return;
+    TDLibrary* library = m_manager.library();
+    TDGroup* group = library ? library->groupWithUID(groupUID) : nullptr;
+    if (!group || group->isDeleted() || !selected || !areGroupsEnabled()) return;
     const GroupRow row = p_groupRow(group, 0, false);
     if (!row.hasCheckbox || !row.enabled) return;
     p_settings()->setSyncingEnabled(!row.checked, group->uid(), *selected);

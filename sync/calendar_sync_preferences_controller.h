@@ -45,8 +45,11 @@ public:
         // Only a calendar with a group mapped to it can be turned on or off.
         bool checkable = false;
     };
+    // A row names its group by UID: the library under the pane may be replaced while it shows.
     struct GroupRow {
-        TDGroup* group = nullptr;
+        QString uid;
+        QString title;
+        bool isFolder = false;
         int depth = 0;
         // Sections and folders hold groups, they sync nothing themselves.
         bool hasCheckbox = false;
@@ -90,7 +93,8 @@ public:
     // Usable while a calendar is selected and sync is on.
     bool areGroupsEnabled() const;
     QList<GroupRow> groupRows() const;
-    void toggleGroupSync(TDGroup* group);
+    // The group of the current library with the UID; nothing for one it does not have.
+    void toggleGroupSync(const QString& groupUID);
 
 Q_SIGNALS:
     void syncEnabledChanged();

@@ -304,6 +304,29 @@ void TDTasksController::setSelection(const QList<TDTask*>& tasks) {
     Q_EMIT selectionChanged();
 }
 
+qsizetype TDTasksController::firstSelectedRowIndex() const {
+    TDTaskPresentation* shown = presentation();
+    if (!shown) return -1;
+    const QList<TDTaskRowItem> selected = shown->selectedItems();
+    if (selected.isEmpty()) return -1;
+    const QList<TDTaskRowItem> rows = shown->rowItems();
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        if (selected.contains(rows.at(row))) return row;
+    return -1;
+}
+
+void TDTasksController::selectFirstSelectableRowFrom(qsizetype row) {
+    TDTaskPresentation* shown = presentation();
+    if (!shown) return;
+    const QList<TDTaskRowItem> rows = shown->rowItems();
+    for (qsizetype r = std::max<qsizetype>(row, 0); r < rows.size(); ++r)
+        if (shouldSelectItem(rows.at(r))) {
+            shown->selectItems({rows.at(r)}, true);
+            Q_EMIT selectionChanged();
+            return;
+        }
+}
+
 void TDTasksController::p_setNumberOfActions(qint64 count) {
     if (count == m_numberOfActions) return;
     m_numberOfActions = count;

@@ -185,6 +185,10 @@ public:
     // Selection and counts.
     QList<TDTask*> selection() const;
     void setSelection(const QList<TDTask*>& tasks);
+    // The view's first selected row; -1 with none.
+    qsizetype firstSelectedRowIndex() const;
+    // Selects the first selectable row at `row` or below it; nothing when there is none.
+    void selectFirstSelectableRowFrom(qsizetype row);
     bool canShowAllCompletedTasks() const { return m_canShowAllCompletedTasks; }
     qint64 numberOfActions() const { return m_numberOfActions; }
     qint64 numberOfVisibleActions() const { return m_numberOfVisibleActions; }

@@ -142,6 +142,13 @@ void TDApplicationMenus::install(QMenuBar& bar) {
         const qsizetype viewIndex = menus.indexOf(view->menuAction());
         bar.insertMenu(menus.value(viewIndex + 1), m_groupMenu);
     }
+    if (QMenu* window = menuTitled(bar, tr("Window")); window && m_windows.toggleQuickEntry) {
+        window->addSeparator();
+        p_addCommand(*window, TDApplicationCommand::QuickEntry, tr("Quick Entry"),
+                     [this] { m_windows.toggleQuickEntry(false); });
+        p_addCommand(*window, TDApplicationCommand::QuickEntry, tr("Quick Entry with Context"),
+                     [this] { m_windows.toggleQuickEntry(true); });
+    }
     QMenu* help = bar.addMenu(tr("&Help"));
     p_addCommand(*help, TDApplicationCommand::Help, tr("Ordello Help"), [this] {
         showHelp(QString());

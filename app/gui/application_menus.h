@@ -45,6 +45,8 @@ struct TDApplicationWindows {
     std::function<void()> showPreferences;
     std::function<void()> showAbout;
     std::function<void()> showSupport;
+    // The hot keys' toggle of the quick-entry panel, with the front window's context or without.
+    std::function<void(bool withContext)> toggleQuickEntry;
 };
 
 // The application's own commands in the main window's menus: print; back up, restore, sync, fix and show

@@ -12,6 +12,7 @@
 #include "app/gui/group_tab_control.h"
 #include "app/gui/groups_view.h"
 #include "app/gui/hints_command_view_controller.h"
+#include "app/gui/library_windows.h"
 #include "app/gui/message_box_prompter.h"
 #include "app/gui/source_list_pane.h"
 #include "app/gui/tag_filter_view_controller.h"
@@ -665,6 +666,10 @@ bool TDMainWindow::closeAllWindows(bool restoring) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) return false;
     return true;
+}
+
+void TDMainWindow::activeLibraryWillChange() {
+    TDCloseLibraryWindows(*this);
 }
 
 void TDMainWindow::reloadAfterDateChange() {

@@ -133,7 +133,7 @@ public:
     void expandSourceList() override;
     void buildMenus() override;
     bool closeAllWindows(bool restoring) override;
-    void activeLibraryWillChange() override {}
+    void activeLibraryWillChange() override;
     void reloadAfterDateChange() override;
     void redisplay() override;
     void showStatusNotice(const QString& text) override;

@@ -119,9 +119,9 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
         TDPreferencesController::sharedController().selectPreferencePaneWithIdentifier(
             TDCorvaneSyncPreferencePane);
     });
-    m_menus->setWindows({[this] { p_showPreferences(); },
-                         [] { TDAboutWindowController::sharedController().showWindow(); },
-                         [this] { p_showSupport(); }});
+    m_menus->setWindows(
+        {[this] { p_showPreferences(); }, [] { TDAboutWindowController::sharedController().showWindow(); },
+         [this] { p_showSupport(); }, [this](bool withContext) { toggleQuickEntry(withContext); }});
     connect(&window, &TDMainWindow::menusBuilt, m_menus.get(),
             [this](QMenuBar* bar) { m_menus->install(*bar); });
     p_makeTheTimer();

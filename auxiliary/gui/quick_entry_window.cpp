@@ -4,15 +4,18 @@
 #include "auxiliary/quick_entry_window_controller.h"
 #include "controls/gui/accessible_role.h"
 #include "controls/gui/window_shape.h"
+#include "foundation/utilities.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/desktop/window_activation.h"
+#include "platform/undo/undo_manager.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/task_tree_model.h"
 #include "taskviews/tasks_controller.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -115,6 +118,7 @@ TDQuickEntryWindow::TDQuickEntryWindow(TDLibraryManager& manager)
     m_tasks->tasksView().setInsertNewlineHandler([this] {
         if (isPanelVisible()) m_controller->done();
     });
+    p_addUndoActions();
 
     // The panel follows its rows.
     TDTaskTreeModel& model = m_tasks->treeModel();
@@ -216,6 +220,29 @@ void TDQuickEntryWindow::beginEditingFirstTask() {
     tasks.setSelection({all.first()});
     m_tasks->tasksView().setFocus(Qt::OtherFocusReason);
     tasks.editSelectedTask();
+}
+
+void TDQuickEntryWindow::beep() {
+    playBeep();
+}
+
+void TDQuickEntryWindow::p_addUndoActions() {
+    // The panel is a window of its own: the main window's Edit menu would undo in the library.
+    const auto add = [this](const QList<QKeySequence>& keys, void (platform::UndoManager::*step)(),
+                            bool (platform::UndoManager::*can)() const) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, step, can] {
+            platform::UndoManager& undo = m_controller->undoManager();
+            m_controller->managedObjectContext().processPendingChanges();
+            if ((undo.*can)()) (undo.*step)();
+        });
+    };
+    add({QKeySequence::Undo}, &platform::UndoManager::undo, &platform::UndoManager::canUndo);
+    add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        &platform::UndoManager::redo, &platform::UndoManager::canRedo);
 }
 
 void TDQuickEntryWindow::p_scheduleResize() {

@@ -54,6 +54,7 @@ public:
     void restoreInitialFrame() override;
     void endEditing() override;
     void beginEditingFirstTask() override;
+    void beep() override;
 
     // Grows (or shrinks, down to its first height) to show every row.
     void resizeWindowToFit();
@@ -94,6 +95,8 @@ private:
     void p_scheduleResize();
     int p_listContentHeight() const;
     void p_takeKeyboard();
+    // Ctrl+Z and its redo keys take back the panel's own changes; a title being edited takes them first.
+    void p_addUndoActions();
 
     TDTasksViewController* m_tasks;  // child
     std::unique_ptr<TDQuickEntryWindowController> m_controller;

@@ -14,8 +14,8 @@
 TDSmartFolderEditSheet::TDSmartFolderEditSheet(TDSmartFolderEditWindowController& controller, QWidget* window)
     : QDialog(window), m_controller(controller) {
     setObjectName(QStringLiteral("SmartFolderEdit"));
-    setWindowTitle(controller.group() ? TDLocalizedString("Edit Smart Folder")
-                                      : TDLocalizedString("New Smart Folder"));
+    setWindowTitle(controller.editsGroup() ? TDLocalizedString("Edit Smart Folder")
+                                           : TDLocalizedString("New Smart Folder"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);

@@ -2,7 +2,6 @@
 
 #include "controls/gui/group_images.h"
 #include "foundation/alert.h"
-#include "model/group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +22,6 @@ namespace {
 QString tr(const char* text) {
     return QCoreApplication::translate("TDCalendarSyncPane", text);
 }
-constexpr int kGroupRole = Qt::UserRole + 1;
 constexpr int kUidRole = Qt::UserRole + 2;
 }  // namespace
 
@@ -109,7 +107,7 @@ QWidget* TDCalendarSyncPane::view() {
                      [this] { p_calendarsReordered(); });
     QObject::connect(m_groups, &QTreeWidget::itemChanged, controller, [this](QTreeWidgetItem* item) {
         if (m_filling) return;
-        m_controller->toggleGroupSync(static_cast<TDGroup*>(item->data(0, kGroupRole).value<void*>()));
+        m_controller->toggleGroupSync(item->data(0, kUidRole).toString());
     });
     QObject::connect(m_mode, &QComboBox::activated, controller, [this](int index) {
         m_controller->switchMode(
@@ -201,13 +199,13 @@ void TDCalendarSyncPane::p_showGroups() {
     for (const auto& row : m_controller->groupRows()) {
         parents.resize(row.depth);
         auto* item = row.depth == 0 ? new QTreeWidgetItem(m_groups) : new QTreeWidgetItem(parents.last());
-        item->setText(0, row.group->title());
-        item->setData(0, kGroupRole, QVariant::fromValue(static_cast<void*>(row.group)));
+        item->setText(0, row.title);
+        item->setData(0, kUidRole, row.uid);
         Qt::ItemFlags flags = row.enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags;
         if (row.hasCheckbox) {
             flags |= Qt::ItemIsUserCheckable;
             item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
-        } else if (row.depth > 0 && row.group->isFolder()) {
+        } else if (row.depth > 0 && row.isFolder) {
             // Its image stands where its siblings' check boxes stand, so a list after the folder's
             // own lists reads as the folder's sibling, not its last child. Sections stay plain headers.
             item->setIcon(0, group_images::imageNamed(QStringLiteral("folder")));

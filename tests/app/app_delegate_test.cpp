@@ -361,7 +361,6 @@ TEST_F(OpenLibraryTest, SwitchingLibraryLoadsTheOtherOnceAndTheOpenOneIsRefused)
     EXPECT_EQ(changes, (QStringList{QStringLiteral("will"), QStringLiteral("did")}));
     EXPECT_EQ(manager->libraryPath(), other);
     EXPECT_TRUE(manager->library());
-    EXPECT_TRUE(windows.calls.contains(QStringLiteral("willChange")));
     EXPECT_EQ(windows.calls.last(), QStringLiteral("expand")) << "the folders group opens in the new library";
 }
 

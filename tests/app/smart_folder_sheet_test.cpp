@@ -133,7 +133,7 @@ TEST_F(SmartFolderSheetTest, EditingGivesTheFolderTheNewRuleAndItsTasksAtOnceCan
     ASSERT_TRUE(groups->validate(Command::EditSmartFolder));
     groups->perform(Command::EditSmartFolder);
     ASSERT_TRUE(prompter.sheet);
-    EXPECT_EQ(prompter.sheet->group(), smart);
+    EXPECT_TRUE(prompter.sheet->editsGroup());
     // The sheet edits a copy: cancelling leaves the folder's rule as it was.
     prompter.sheet->ruleEditor().setValueOfRow(1, QStringLiteral("milk"));
     prompter.sheet->cancel();
@@ -183,7 +183,7 @@ TEST_F(SmartFolderSheetTest, MenusOfferEditOnlyOnSmartFolders) {
 }
 
 TEST_F(SmartFolderSheetTest, ValuesLeaveOutTheEditedFolderAndDefaultsFollowTheSelectedGroup) {
-    TDSmartFolderEditWindowController sheet(*library(), home);
+    TDSmartFolderEditWindowController sheet(*manager, home);
     sheet.setGroup(smart);
     const QStringList lists = values(sheet, "group");
     EXPECT_EQ(lists.first(), QStringLiteral("Inbox"));
@@ -210,7 +210,7 @@ TEST_F(SmartFolderSheetTest, ValuesLeaveOutTheEditedFolderAndDefaultsFollowTheSe
         {home, "group", {}},          {nullptr, "group", {}},
     };
     for (const auto& c : defaults) {
-        TDSmartFolderEditWindowController other(*library(), c.selected);
+        TDSmartFolderEditWindowController other(*manager, c.selected);
         other.setGroup(smart);
         TRComparisonRule rule(TRRuleTypeList);
         rule.setKeyPath(QLatin1String(c.keyPath));

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <limits>
+
 namespace {
 
 // A panel that is shown or not, and remembers what it was asked.
@@ -32,8 +34,10 @@ public:
     void restoreInitialFrame() override { ++frameResets; }
     void endEditing() override {}
     void beginEditingFirstTask() override {}
+    void beep() override { ++beeps; }
 
     bool visible = false;
+    int beeps = 0;
     int shown = 0;
     int frameResets = 0;
 };
@@ -136,6 +140,27 @@ TEST_F(QuickEntryTest, TypedTasksLandAtTheTopOfTheTargetInTypedOrderAsOneUndoSte
     undo->undo();
     manager->managedObjectContext()->processPendingChanges();
     EXPECT_EQ(titles(target->orderedTasks()), QStringList{QStringLiteral("earlier")});
+}
+
+// A task the library refuses stays in the open panel, with a beep; the others are filed as one step.
+TEST_F(QuickEntryTest, AFailedFilingKeepsWhatDidNotFileAndLeavesThePanelOpen) {
+    quickEntry->showWindow();
+    type({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    // An estimate no store takes (written past the setter's checks): the copy of B is refused.
+    auto* refused = dynamic_cast<TDTask*>(scratch()->objectAtIndex(1));
+    refused->setPrimitiveValue(QStringLiteral("estimatedTime"), std::numeric_limits<double>::quiet_NaN());
+    quickEntry->managedObjectContext().processPendingChanges();
+
+    quickEntry->done();
+
+    EXPECT_TRUE(quickEntry->isOpen());
+    EXPECT_EQ(panel.beeps, 1);
+    EXPECT_EQ(titles(scratch()), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(titles(target->orderedTasks()),
+              (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("earlier")}));
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Add Tasks"));
+    EXPECT_EQ(panel.frameResets, 0) << "the panel stays as it is";
+    EXPECT_FALSE(quickEntry->undoManager().canUndo()) << "the filed tasks' typing is gone from the panel";
 }
 
 TEST_F(QuickEntryTest, BlankTasksAreDroppedButABlankParentOfATypedChildIsKept) {

@@ -4,6 +4,9 @@
 #include "app/gui/main_window.h"
 #include "controls/gui/balloon_panel.h"
 #include "model/group.h"
+#include "model/task.h"
+#include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/tasks_controller.h"
 #include "tests/scenarios/scenario_test.h"
 
 #include <QPushButton>
@@ -83,6 +86,39 @@ TEST_F(FileToListScenario, ADoubleClickOnTheListColumnOpensThePanelAndANewNameCr
     EXPECT_FALSE(panel().isVisible());
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
     EXPECT_EQ(shownTasks(), (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Buy seeds")}));
+}
+
+// Each filing leaves the row that took the filed task's place selected: a person files one task after
+// the other without leaving the keyboard.
+TEST_F(FileToListScenario, FilingThreeTimesInARowFromTheKeyboardFilesTheTasksOneAfterTheOther) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        for (const char* title : {"Buy stamps", "Buy seeds", "Return the library books", "Call the plumber"})
+            seed.task(errands, QString::fromLatin1(title));
+        seed.task(seed.list(QStringLiteral("Garden")), QStringLiteral("Mow the lawn"));
+    });
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    click(QStringLiteral("Buy stamps"));
+    for (int filing = 0; filing < 3; ++filing) {
+        SCOPED_TRACE(filing);
+        press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(panel().isVisible());
+        type(QStringLiteral("garden"));
+        press(Qt::Key_Return);
+        ASSERT_FALSE(panel().isVisible());
+        ASSERT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
+    }
+    waitForSave();
+
+    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Garden")),
+              (QStringList{QStringLiteral("Return the library books"), QStringLiteral("Buy seeds"),
+                           QStringLiteral("Buy stamps"), QStringLiteral("Mow the lawn")}));
+    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Errands")),
+              QStringList{QStringLiteral("Call the plumber")});
+    const QList<TDTask*> selected = window().tasksViewController().tasksController().selection();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->title(), QStringLiteral("Call the plumber"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/gui/title_editor.h"
+#include "taskviews/task_tree_model.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -48,6 +49,16 @@ protected:
     }
     bool waitForPanelToClose() {
         return testsupport::spinUntil([this] { return panel() && !panel()->isPanelVisible(); });
+    }
+    // The titles of the panel's rows that are shown whole, top to bottom.
+    QStringList wholeRowsShown() const {
+        const TDTasksView& list = panel()->tasksViewController().tasksView();
+        QStringList titles;
+        for (QModelIndex row = list.model()->index(0, 0); row.isValid(); row = list.indexBelow(row)) {
+            const QModelIndex title = row.siblingAtColumn(TDTaskTreeModel::TaskColumn);
+            if (list.viewport()->rect().contains(list.visualRect(title))) titles << title.data().toString();
+        }
+        return titles;
     }
 };
 
@@ -190,6 +201,65 @@ TEST_F(QuickEntryScenario, AfterCancelTheNextOpeningTypesIntoTheTitleAgain) {
             EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Inbox")), filed);
         }
     }
+}
+
+// The Window menu opens the panel too; it grows with the tasks typed into it, so all four stand whole.
+TEST_F(QuickEntryScenario, TheWindowMenuOpensThePanelThatGrowsToShowFourTypedTasks) {
+    seedLibrary([](LibrarySeed& seed) { seed.task(seed.library().inboxGroup(), QStringLiteral("earlier")); });
+    launch();
+    chooseMenuItem(QStringLiteral("Window"), QStringLiteral("Quick Entry"));
+    ASSERT_TRUE(waitForTitleEditorToType()) << focusedWidgetName().toStdString();
+    const int firstHeight = panel()->height();
+    const QStringList typed{QStringLiteral("Call Ann"), QStringLiteral("Buy stamps"),
+                            QStringLiteral("Water the plants"), QStringLiteral("Book the train")};
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        if (i > 0) press(Qt::Key_Return, Qt::ControlModifier);
+        type(typed[i]);
+    }
+    // Up ends the last title's edit, and edits the one above.
+    press(Qt::Key_Up);
+    settle();
+    screenshot(QStringLiteral("quick_entry_four_tasks"));
+    EXPECT_EQ(wholeRowsShown(), typed);
+    EXPECT_GT(panel()->height(), firstHeight);
+
+    press(Qt::Key_Return);
+    waitForSave();
+    EXPECT_TRUE(waitForPanelToClose());
+    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Inbox")),
+              typed + QStringList{QStringLiteral("earlier")});
+}
+
+// Ctrl+Z in the panel takes back a task deleted there; nothing of it reaches the library's undo.
+TEST_F(QuickEntryScenario, UndoInThePanelBringsBackADeletedTask) {
+    seedLibrary([](LibrarySeed& seed) { seed.task(seed.library().inboxGroup(), QStringLiteral("earlier")); });
+    recordShortcut();
+    launch();
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitForTitleEditorToType());
+    type(QStringLiteral("Call Ann"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    type(QStringLiteral("Buy stamps"));
+    // Up ends the title's edit; Escape leaves the one above unchanged, with the keyboard in the list.
+    press(Qt::Key_Up);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Delete);
+    ASSERT_EQ(wholeRowsShown(), QStringList{QStringLiteral("Call Ann")});
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(wholeRowsShown(), (QStringList{QStringLiteral("Call Ann"), QStringLiteral("Buy stamps")}));
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(wholeRowsShown(), QStringList{QStringLiteral("Call Ann")});
+    press(Qt::Key_Z, Qt::ControlModifier);
+
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    waitForSave();
+    EXPECT_TRUE(waitForPanelToClose());
+    EXPECT_EQ(
+        storedLibrary().titlesIn(QStringLiteral("Inbox")),
+        (QStringList{QStringLiteral("Call Ann"), QStringLiteral("Buy stamps"), QStringLiteral("earlier")}));
 }
 
 }  // namespace

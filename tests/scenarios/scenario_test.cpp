@@ -85,11 +85,11 @@ QString ScenarioTest::packagePath() const {
     return TDLibraryManager::defaultLibraryPath();
 }
 
-void ScenarioTest::seedLibrary(const std::function<void(LibrarySeed&)>& build) {
+void ScenarioTest::seedLibrary(const std::function<void(LibrarySeed&)>& build, const QString& path) {
     ASSERT_FALSE(m_ordello) << "a library is seeded before launch; afterwards through runningLibrary()";
     testsupport::RecordingAppDelegate delegate;
     TDSetAppDelegate(&delegate);
-    TDLibraryManager manager(packagePath());
+    TDLibraryManager manager(path.isEmpty() ? packagePath() : path);
     const Result<TDLibrary*> created = manager.createLibrary();
     if (created.ok()) {
         TDLibrary& library = **created;

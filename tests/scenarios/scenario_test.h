@@ -84,9 +84,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Before launch: a library at the default place, without the starter tasks a new one has, built by
-    // `build` and saved, as a person's library from an earlier run.
-    void seedLibrary(const std::function<void(LibrarySeed&)>& build);
+    // Before launch: a library at the default place (or the package `path`), without the starter tasks a
+    // new one has, built by `build` and saved, as a person's library from an earlier run.
+    void seedLibrary(const std::function<void(LibrarySeed&)>& build, const QString& path = {});
     // Starts Ordello as main does, without arguments, and shows its main window, active, at 1000x680.
     // Without a seeded library it is a first start, which creates the library.
     void launch();

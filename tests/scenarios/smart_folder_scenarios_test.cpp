@@ -1,6 +1,14 @@
+#include "app/desktop_requests.h"
+#include "app/gui/main_window.h"
+#include "app/gui/ordello_composition.h"
+#include "auxiliary/gui/smart_folder_edit_sheet.h"
+#include "store/library_manager.h"
 #include "tests/scenarios/scenario_test.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace scenario {
 namespace {
@@ -30,6 +38,41 @@ TEST_F(SmartFolderScenario, ANewSmartFolderFromTheSheetShowsTheMatchingTasksUnde
     waitForSave();
     EXPECT_TRUE(storedLibrary().groupTitles(QStringLiteral("smart")).contains(QStringLiteral("Dairy")));
     EXPECT_EQ(shownGroup(), QStringLiteral("Dairy"));
+}
+
+// The file manager hands Ordello another library while the sheet is up: the sheet ends with the library
+// it began on, and the folder typed in it is made in neither library.
+TEST_F(SmartFolderScenario, ALibrarySwitchWhileTheSheetIsUpEndsItAndChangesNeitherLibrary) {
+    const QString other = QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary"));
+    seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Garden")); }, other);
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        seed.task(errands, QStringLiteral("Buy milk"));
+    });
+    const QStringList otherFolders = readStoredLibrary(other).groupTitles(QStringLiteral("smart"));
+    const QStringList firstFolders = storedLibrary().groupTitles(QStringLiteral("smart"));
+    launch();
+    clickGroup(QStringLiteral("Errands"));
+    chooseFromGroupMenu(QStringLiteral("Errands"), QStringLiteral("New Smart Folder"));
+    for (int tabs = 0; tabs < 8 && !qobject_cast<QLineEdit*>(focusedWidget()); ++tabs) press(Qt::Key_Tab);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(focusedWidget())) << focusedWidgetName().toStdString();
+    type(QStringLiteral("milk"));
+    const QPointer<QWidget> sheet = focusedWidget()->window();
+    ASSERT_TRUE(qobject_cast<TDSmartFolderEditSheet*>(sheet.data()));
+
+    ordello().requests().open({other});
+    settle();
+
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet ended with its library";
+    EXPECT_EQ(ordello().manager().libraryPath(), other);
+    EXPECT_TRUE(sourceListRows().join(u'\n').contains(QStringLiteral("Garden")));
+    // Return in the window the keyboard is back in makes no folder.
+    if (!QApplication::activeWindow()) window().activateWindow();
+    settle();
+    press(Qt::Key_Return);
+    quit();
+    EXPECT_EQ(readStoredLibrary(other).groupTitles(QStringLiteral("smart")), otherFolders);
+    EXPECT_EQ(storedLibrary().groupTitles(QStringLiteral("smart")), firstFolders);
 }
 
 }  // namespace

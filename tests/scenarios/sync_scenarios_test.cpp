@@ -1,3 +1,4 @@
+#include "app/gui/main_window.h"
 #include "auxiliary/gui/preference_pane.h"
 #include "auxiliary/gui/preferences_controller.h"
 #include "auxiliary/gui/preferences_window.h"
@@ -198,9 +199,9 @@ protected:
     }
 
     // A library signed in to the account at an earlier run, in step with the server's empty library; its
-    // password in the keyring.
-    void seedSignedIn() {
-        seedLibrary([](LibrarySeed& seed) {
+    // password in the keyring. Calendar sync on, when asked.
+    void seedSignedIn(bool calendarSync = false) {
+        seedLibrary([calendarSync](LibrarySeed& seed) {
             seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
             TDLibraryManager& manager = seed.manager();
             TDManagedObjectContext* journal = manager.syncSetManagedObjectContext();
@@ -213,9 +214,34 @@ protected:
             EXPECT_TRUE(journal->save().ok());
             manager.setOption(true, QStringLiteral("corvaneSyncEnabled"));
             manager.setOption(kEmail, QStringLiteral("corvaneAccountEmail"));
+            if (calendarSync) manager.setOption(true, QStringLiteral("calendarStoreSyncEnabled"));
             manager.saveOptionsDictionary();
         });
         ASSERT_TRUE(keychain.storePassword(TDCorvaneKeychainManager::kServiceName, kUser, kPassword).ok());
+    }
+
+    // The desktop's calendar folder, in the settings, with one calendar.
+    platform::Calendar useCalendarFolder(const QString& calendarTitle) {
+        const QString root = QDir(tempPath()).filePath(QStringLiteral("Calendars"));
+        EXPECT_TRUE(QDir().mkpath(root));
+        defaults().setValue(QStringLiteral("calendarStoreRootPath"), root);
+        calendars = std::make_unique<platform::CalendarStore>(root);
+        platform::CalendarStore::setDefaultStore(calendars.get());
+        const Result<platform::Calendar> made = calendars->createCalendar(calendarTitle);
+        EXPECT_TRUE(made.ok());
+        return made.ok() ? *made : platform::Calendar();
+    }
+
+    // The full-sync window that is up, once it has the keyboard; none when none comes.
+    TDFullSyncWindow* focusedFullSyncWindow() {
+        TDFullSyncWindow* found = nullptr;
+        testsupport::spinUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<TDFullSyncWindow*>(top); window && window->isVisible())
+                    found = window;
+            return found && (found == focusedWidget() || found->isAncestorOf(focusedWidget()));
+        });
+        return found;
     }
 
     // Tab until the button has the focus.
@@ -308,15 +334,19 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     EXPECT_FALSE(questionOffersKinds) << "the server's library is empty: no kinds to choose";
     EXPECT_TRUE(fullSync->isAncestorOf(focusedWidget()) || focusedWidget() == fullSync)
         << "the finished window takes the keyboard; focus: " << focusedWidgetName().toStdString();
+    EXPECT_FALSE(TDPreferencesController::hasSharedController())
+        << "the preferences went with the library the full sync replaced";
     // The window deletes itself as it closes.
     const QPointer<TDFullSyncWindow> closing = fullSync;
     press(Qt::Key_Return);
     EXPECT_TRUE(testsupport::spinUntil([&] { return !closing || !closing->isVisible(); }))
         << "Return closes it";
     // The window manager gives the activation back to the window under it; the offscreen platform does not.
-    if (!QApplication::activeWindow() && preferencesWindow()) preferencesWindow()->activateWindow();
+    if (!QApplication::activeWindow()) window().activateWindow();
     settle();
 
+    pane = openPane<TDCorvaneSyncPane>(0);
+    ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->showsAccountView());
     EXPECT_NEAR(topOfShownText(*pane), signInTop, 4) << "the account's form starts where sign-in did";
     screenshot(QStringLiteral("scenario_sync_account"));
@@ -478,6 +508,63 @@ TEST_F(SyncScenario, CalendarSyncSwitchedOnByKeysWritesTheMappedListsTasksAndThe
     EXPECT_TRUE(testsupport::spinUntil([&] {
         return shownTasks().contains(QStringLiteral("Buy stamps and envelopes"));
     })) << shownTasks().join(u',').toStdString();
+    quit();
+}
+
+// A full sync replaces the library under the open preferences: they close with it. Reopened, the
+// Calendar Sync pane shows the new library's lists, and a list ticked there is stored as that list's.
+TEST_F(SyncScenario, AFullSyncClosesThePreferencesAndTheReopenedCalendarPaneMapsTheNewLibrarysList) {
+    const platform::Calendar shopping = useCalendarFolder(QStringLiteral("Shopping"));
+    seedSignedIn(true);
+    launch();
+    auto* pane = openPane<TDCalendarSyncPane>(2);
+    ASSERT_TRUE(pane);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidget(), pane->calendarList());
+    press(Qt::Key_Down);
+    ASSERT_EQ(pane->calendarList()->currentRow(), 0);
+    const QPointer<QWidget> preferences = preferencesWindow();
+
+    chooseMenuItem(QStringLiteral("File"), QStringLiteral("Full Sync…"));
+    TDFullSyncWindow* fullSync = focusedFullSyncWindow();
+    ASSERT_TRUE(fullSync);
+    ASSERT_TRUE(fullSync->controller().isAskingQuestion());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return fullSync->controller().alert().messageText == QStringLiteral("Sync finished");
+    })) << fullSync->progressLabel().text().toStdString();
+    settle();
+    EXPECT_FALSE(TDPreferencesController::hasSharedController());
+    EXPECT_FALSE(preferences);
+    press(Qt::Key_Return);
+    settle();
+    if (!QApplication::activeWindow()) window().activateWindow();
+    settle();
+
+    pane = openPane<TDCalendarSyncPane>(0);
+    ASSERT_TRUE(pane);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidget(), pane->calendarList());
+    press(Qt::Key_Down);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidget(), pane->groupTree());
+    for (int row = 0; row < 20; ++row) {
+        const QTreeWidgetItem* current = pane->groupTree()->currentItem();
+        if (current && current->text(0) == QStringLiteral("Errands")) break;
+        press(Qt::Key_Down);
+    }
+    ASSERT_TRUE(pane->groupTree()->currentItem());
+    ASSERT_EQ(pane->groupTree()->currentItem()->text(0), QStringLiteral("Errands"));
+    press(Qt::Key_Space);
+    settle();
+    press(Qt::Key_Escape);
+
+    const TDGroup* errands = nullptr;
+    for (TDGroup* group : runningLibrary().allSubGroups())
+        if (group->title() == QStringLiteral("Errands")) errands = group;
+    ASSERT_TRUE(errands);
+    EXPECT_EQ(storedOptions().value(QStringLiteral("groupToCalendarStoreCalendarMapping")).toMap(),
+              (QVariantMap{{errands->uid(), shopping.uid()}}));
     quit();
 }
 

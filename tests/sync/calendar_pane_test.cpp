@@ -49,7 +49,7 @@ protected:
     }
     TDCalendarSyncPreferencesController::GroupRow groupRow(const TDGroup* group) const {
         for (const auto& row : pane->groupRows())
-            if (row.group == group) return row;
+            if (row.uid == group->uid()) return row;
         return {};
     }
 
@@ -89,8 +89,8 @@ TEST_F(CalendarPaneTest, TheEnablingRulesFollowTheSwitchTheSelectionAndTheMappin
     EXPECT_EQ(groupRow(home).toolTip, QStringLiteral("Syncs with the calendar \"Chores\""));
     // Sections and folders have no check box; Archive and Tags are not offered.
     EXPECT_FALSE(groupRow(library->foldersGroup()).hasCheckbox);
-    EXPECT_EQ(groupRow(library->archiveGroup()).group, nullptr);
-    EXPECT_EQ(groupRow(library->tagsGroup()).group, nullptr);
+    EXPECT_TRUE(groupRow(library->archiveGroup()).uid.isEmpty());
+    EXPECT_TRUE(groupRow(library->tagsGroup()).uid.isEmpty());
 }
 
 // Each group comes right after its parent's earlier groups, one level below its parent, so the tree
@@ -102,7 +102,8 @@ TEST_F(CalendarPaneTest, TheGroupRowsFollowTheLibrarysNesting) {
     const QList<TDGroup*> watched{library->foldersGroup(), home, onHold, someday, errandsList};
     QList<std::pair<TDGroup*, int>> shown;
     for (const auto& row : pane->groupRows())
-        if (watched.contains(row.group)) shown << std::pair{row.group, row.depth};
+        for (TDGroup* group : watched)
+            if (group->uid() == row.uid) shown << std::pair{group, row.depth};
     const QList<std::pair<TDGroup*, int>> expected{
         {library->foldersGroup(), 0}, {home, 1}, {onHold, 1}, {someday, 2}, {errandsList, 1}};
     EXPECT_EQ(shown, expected);
@@ -113,7 +114,7 @@ TEST_F(CalendarPaneTest, MappingAGroupTurnsItsCalendarOnAndTheNextPassFillsIt) {
     addTask(work, QStringLiteral("Call the plumber"));
     pane->setSelectedCalendarRow(rowOf(errands));
 
-    pane->toggleGroupSync(work);
+    pane->toggleGroupSync(work->uid());
 
     EXPECT_TRUE(pane->calendarRows()[rowOf(errands)].checked);
     EXPECT_TRUE(groupRow(work).checked);
@@ -124,7 +125,7 @@ TEST_F(CalendarPaneTest, MappingAGroupTurnsItsCalendarOnAndTheNextPassFillsIt) {
     EXPECT_TRUE(calendarTasksByTitle(errands.uid()).contains(QStringLiteral("Call the plumber")));
 
     // Unmapping its last group turns the calendar off again.
-    pane->toggleGroupSync(work);
+    pane->toggleGroupSync(work->uid());
     EXPECT_FALSE(pane->calendarRows()[rowOf(errands)].checked);
 }
 

@@ -46,7 +46,7 @@ protected:
         work = manager->library()->createList(QStringLiteral("Work"), manager->library()->foldersGroup());
         window.resize(900, 700);
         window.show();
-        controller = std::make_unique<TDSmartFolderEditWindowController>(*manager->library(), nullptr);
+        controller = std::make_unique<TDSmartFolderEditWindowController>(*manager, nullptr);
     }
     void TearDown() override {
         controller.reset();
@@ -174,7 +174,7 @@ TEST_F(SmartFolderEditSheetTest, OKTakesTheValueStillBeingTypedAndLastRowDisable
               QVariant(QStringLiteral("milk")));
 
     // Down to its last row, the sheet cannot be confirmed.
-    controller = std::make_unique<TDSmartFolderEditWindowController>(*manager->library(), nullptr);
+    controller = std::make_unique<TDSmartFolderEditWindowController>(*manager, nullptr);
     TDSmartFolderEditSheet* second = openSheet();
     QTest::mouseClick(second->ruleEditor()->rowViewAtRow(1)->removeButton(), Qt::LeftButton);
     testsupport::drainEvents();
