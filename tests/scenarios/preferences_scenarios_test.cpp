@@ -1,18 +1,58 @@
 #include "app/gui/main_window.h"
 #include "auxiliary/gui/about_window.h"
 #include "auxiliary/gui/about_window_controller.h"
+#include "auxiliary/gui/general_preferences_pane.h"
+#include "auxiliary/gui/preferences_controller.h"
+#include "auxiliary/gui/preferences_window.h"
 #include "auxiliary/gui/support_window.h"
+#include "platform/calendarstore/calendar_store.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/plist/property_list.h"
+#include "sync/gui/calendar_sync_preference_pane.h"
 #include "tests/scenarios/scenario_test.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTreeWidget>
 
 namespace {
 
 // The preferences, about and support windows as a person opens and uses them from the main window.
 class PreferencesScenario : public scenario::ScenarioTest {
 protected:
+    void TearDown() override {
+        ScenarioTest::TearDown();
+        platform::CalendarStore::setDefaultStore(nullptr);
+    }
     QWidget* mainWindow() const { return &window(); }
+    QWidget* preferencesWindow() const {
+        return TDPreferencesController::hasSharedController()
+                   ? TDPreferencesController::sharedController().window()
+                   : nullptr;
+    }
+    // Steps through the panes with Ctrl and the key, each time until the pane shown has the focus in it
+    // (the window resizes to each pane first).
+    template <typename Pane>
+    Pane* stepToPane(int steps, Qt::Key key) {
+        const auto focusedInPane = [] {
+            if (!TDPreferencesController::hasSharedController()) return false;
+            TDPreferencePane* shown = TDPreferencesController::sharedController().selectedPreferencePane();
+            return shown && shown->view()->isVisible() && QApplication::focusWidget() &&
+                   shown->view()->isAncestorOf(QApplication::focusWidget());
+        };
+        for (int step = 0; step < steps; ++step) {
+            EXPECT_TRUE(testsupport::spinUntil(focusedInPane)) << "step " << step;
+            press(key, Qt::ControlModifier);
+        }
+        EXPECT_TRUE(testsupport::spinUntil(focusedInPane)) << "focus: " << focusedWidgetName().toStdString();
+        return TDPreferencesController::hasSharedController()
+                   ? dynamic_cast<Pane*>(TDPreferencesController::sharedController().selectedPreferencePane())
+                   : nullptr;
+    }
+
+    std::unique_ptr<platform::CalendarStore> calendars;
     // The settings file as the next start reads it.
     QVariant storedSetting(const QString& key) {
         defaults().synchronize();
@@ -68,9 +108,11 @@ TEST_F(PreferencesScenario, AShortcutRecordedInTheShortcutsPaneIsStored) {
     launch();
     press(Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("QuickEntry")) << "reopened on the pane shown last";
+    press(Qt::Key_Space);  // records
     press(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
     press(Qt::Key_Tab);
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("QuickEntryContext"));
+    press(Qt::Key_Return);  // records
     press(Qt::Key_E);
     press(Qt::Key_Escape);
     EXPECT_EQ(QApplication::activeWindow(), mainWindow());
@@ -81,6 +123,78 @@ TEST_F(PreferencesScenario, AShortcutRecordedInTheShortcutsPaneIsStored) {
               QVariant(QStringLiteral("Ctrl+Alt+Space")));
     EXPECT_FALSE(storedSetting(QStringLiteral("ShortcutRecorder QuickEntryContext")).isValid())
         << "a bare key is refused";
+}
+
+TEST_F(PreferencesScenario, ReopenedOnShortcutsCtrlPageDownShowsTheNextPaneAndTheShortcutStays) {
+    defaults().setValue(QStringLiteral("selectedPreferencePaneIdentifier"), QStringLiteral("Keyboard"));
+    defaults().setValue(QStringLiteral("ShortcutRecorder QuickEntry"),
+                        QVariantMap{{QStringLiteral("keySequence"), QStringLiteral("Ctrl+Alt+Space")}});
+    launch();
+    ASSERT_TRUE(desktopHotKeys);
+    const auto grabbed = [this] { return desktopHotKeys->grabs.size(); };
+    ASSERT_GT(grabbed(), 0);
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("QuickEntry")) << "the pane's first control";
+    EXPECT_GT(grabbed(), 0) << "the hot keys stay while nothing records";
+
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::spinUntil([this] {
+        return focusedWidgetName() == QStringLiteral("dockBadgeMode");
+    })) << "the General pane, after the last one; focus: "
+        << focusedWidgetName().toStdString();
+    EXPECT_EQ(preferencesWindow()->windowTitle(), QStringLiteral("General"));
+    EXPECT_EQ(storedSetting(QStringLiteral("ShortcutRecorder QuickEntry"))
+                  .toMap()
+                  .value(QStringLiteral("keySequence")),
+              QVariant(QStringLiteral("Ctrl+Alt+Space")));
+
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    ASSERT_TRUE(
+        testsupport::spinUntil([this] { return focusedWidgetName() == QStringLiteral("QuickEntry"); }));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activeWindow(), mainWindow()) << "Escape closes the window";
+    EXPECT_EQ(storedSetting(QStringLiteral("ShortcutRecorder QuickEntry"))
+                  .toMap()
+                  .value(QStringLiteral("keySequence")),
+              QVariant(QStringLiteral("Ctrl+Alt+Space")));
+    EXPECT_GT(grabbed(), 0);
+}
+
+TEST_F(PreferencesScenario, ResetPreferencesWithTheCalendarSyncPaneOpenShowsSyncOff) {
+    const QString root = QDir(tempPath()).filePath(QStringLiteral("Calendars"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    defaults().setValue(QStringLiteral("calendarStoreRootPath"), root);
+    calendars = std::make_unique<platform::CalendarStore>(root);
+    platform::CalendarStore::setDefaultStore(calendars.get());
+    launch();
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    auto* pane = stepToPane<TDCalendarSyncPane>(2, Qt::Key_PageDown);
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(focusedWidget(), pane->masterSwitch());
+    prompter.answers = {1};  // no backup: Continue
+    press(Qt::Key_Space);
+    ASSERT_TRUE(pane->masterSwitch()->isChecked());
+
+    ASSERT_TRUE(stepToPane<TDGeneralPreferencesController>(2, Qt::Key_PageUp));
+    for (int control = 0; control < 20 && focusedWidgetName() != QStringLiteral("resetPreferences");
+         ++control)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("resetPreferences"));
+    prompter.answers = {0};  // Reset
+    press(Qt::Key_Space);
+    ASSERT_EQ(prompter.shown.last().messageText, QStringLiteral("Reset preferences?"));
+
+    ASSERT_EQ(stepToPane<TDCalendarSyncPane>(2, Qt::Key_PageDown), pane) << "the same pane, kept open";
+    EXPECT_FALSE(pane->masterSwitch()->isChecked());
+    EXPECT_FALSE(pane->groupTree()->isEnabled()) << "the lists wait for sync to go on";
+    screenshot(QStringLiteral("scenario_reset_calendar_sync_off"));
+    press(Qt::Key_Escape);
+    quit();
+    QFile options(QDir(packagePath()).filePath(QStringLiteral("options.plist")));
+    ASSERT_TRUE(options.open(QIODevice::ReadOnly));
+    const Result<QVariant> stored = platform::readPropertyList(options.readAll());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_FALSE(stored->toMap().value(QStringLiteral("calendarStoreSyncEnabled")).toBool());
 }
 
 TEST_F(PreferencesScenario, AboutShowsTheCrawlThatSpacePausesAndEscapeCloses) {
