@@ -15,6 +15,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
@@ -210,20 +213,63 @@ TEST_F(PreferencesScenario, AboutShowsTheCrawlThatSpacePausesAndEscapeCloses) {
     EXPECT_EQ(QApplication::activeWindow(), mainWindow());
 }
 
-TEST_F(PreferencesScenario, ASupportRequestWithoutAConfiguredEndpointSendsNothingAndSaysSo) {
+TEST_F(PreferencesScenario, ASupportRequestWithoutAConfiguredEndpointSaysSoOnOpeningAndSendIsDisabled) {
     launch();
     chooseMenuItem(QStringLiteral("Help"), QStringLiteral("Contact Support…"));
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("replyTo"));
+    QWidget* support = focusedWidget()->window();
+    const auto* notice = support->findChild<QLabel*>(QStringLiteral("endpointNotice"));
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("No support address is configured")));
+    EXPECT_FALSE(support->findChild<QPushButton*>(QStringLiteral("send"))->isEnabled());
+    screenshot(QStringLiteral("scenario_support_no_endpoint"));
+
     type(QStringLiteral("ann@example.org"));
     press(Qt::Key_Tab);
     type(QStringLiteral("Tags"));
     press(Qt::Key_Return);
-    ASSERT_FALSE(prompter.shown.isEmpty());
-    EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("No support address is configured"));
-    EXPECT_EQ(storedSetting(QStringLiteral("supportReplyToAddress")),
-              QVariant(QStringLiteral("ann@example.org")));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(prompter.shown.isEmpty()) << "the window has said why nothing can be sent";
     press(Qt::Key_Escape);
     EXPECT_EQ(QApplication::activeWindow(), mainWindow()) << "the support window closed";
+}
+
+TEST_F(PreferencesScenario, ALibraryThatCannotBePackedIsNamedBeforeAnythingIsSent) {
+    // Never reached: the request is cancelled before it would go.
+    defaults().setValue(QStringLiteral("supportRequestURL"), QStringLiteral("https://127.0.0.1:1"));
+    launch();
+    chooseMenuItem(QStringLiteral("Help"), QStringLiteral("Contact Support…"));
+    type(QStringLiteral("ann@example.org"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("Tags"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("The Today list is empty."));
+    for (int control = 0; control < 10 && focusedWidgetName() != QStringLiteral("sendLibrary"); ++control)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("sendLibrary"));
+    prompter.answers = {1, 1};  // Send As Is; then Cancel
+    press(Qt::Key_Space);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("Anonymize library?"));
+    screenshot(QStringLiteral("scenario_support_attachments"));
+
+    // Without the archiver the library cannot be packed.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QDir(tempPath()).filePath(QStringLiteral("no-programs"))));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    const bool asked = testsupport::spinUntil([this] { return prompter.shown.size() == 2; });
+    qputenv("PATH", path);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("“Library” could not be attached"));
+    EXPECT_TRUE(prompter.shown.last().informativeText.startsWith(QStringLiteral("Library: ")));
+    settle();
+    QWidget* support = focusedWidget() ? focusedWidget()->window() : nullptr;
+    ASSERT_TRUE(support && support != mainWindow()) << "the form stays open to change";
+    EXPECT_EQ(support->findChild<QPlainTextEdit*>(QStringLiteral("body"))->toPlainText(),
+              QStringLiteral("The Today list is empty."));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activeWindow(), mainWindow());
 }
 
 }  // namespace
