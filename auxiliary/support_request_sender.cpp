@@ -19,17 +19,23 @@ namespace {
 
 constexpr int kTransferTimeoutMilliseconds = 120000;
 
-// A file that cannot be read (no log yet, say) is left out; the request still goes.
-void attachFile(TDSupportForm& form, const QString& path, const QString& fieldName, const QString& fileName) {
+// A file that cannot be read (no log yet, say) is left out and named among the failures.
+void attachFile(TDPreparedSupportRequest& request, TDSupportAttachmentKind kind, const QString& path,
+                const QString& fieldName, const QString& fileName) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         logWithLevel(TDLogWarning, "WARNING", "Support request: could not read '%@'", path);
+        const QString reason =
+            path.isEmpty() ? QCoreApplication::translate("TDSupportRequestSender", "There is none yet.")
+                           : QCoreApplication::translate("TDSupportRequestSender", "%1 cannot be read.")
+                                 .arg(QFileInfo(path).fileName());
+        request.failures.append({kind, path, reason});
         return;
     }
-    form.attachments.append({fieldName, fileName, file.readAll()});
+    request.form.attachments.append({fieldName, fileName, file.readAll()});
 }
 
-bool upload(const QUrl& endpoint, const TDSupportForm& form, const QList<QSslCertificate>& trusted) {
+bool postForm(const QUrl& endpoint, const TDSupportForm& form, const QList<QSslCertificate>& trusted) {
     QNetworkAccessManager network;
     QNetworkRequest request(endpoint);
     request.setHeader(
@@ -60,44 +66,62 @@ bool upload(const QUrl& endpoint, const TDSupportForm& form, const QList<QSslCer
 TDSupportRequestSender::TDSupportRequestSender(QObject* parent) : QObject(parent) {
 }
 
-TDSupportForm TDSupportRequestSender::formWithAttachments(const TDSupportRequestChoices& choices) {
-    TDSupportForm form = choices.form;
-    if (choices.sendSystemInformation) form.systemInformation = TDSupportSystemInformation();
+TDPreparedSupportRequest TDSupportRequestSender::prepareForm(const TDSupportRequestChoices& choices) {
+    TDPreparedSupportRequest request{choices.form, {}};
+    if (choices.sendSystemInformation) request.form.systemInformation = TDSupportSystemInformation();
     if (choices.sendPreferencesFile)
-        attachFile(form, choices.preferencesPath, QStringLiteral("prefFile"),
-                   QFileInfo(choices.preferencesPath).fileName());
+        attachFile(request, TDSupportAttachmentKind::PreferencesFile, choices.preferencesPath,
+                   QStringLiteral("prefFile"), QFileInfo(choices.preferencesPath).fileName());
     if (choices.sendLibrary) {
         QTemporaryDir folder;
         const Result<QByteArray> library =
             TDPackSupportLibrary(choices.libraryPath, choices.anonymizeLibrary, folder.path());
-        if (library.ok())
-            form.attachments.append({QStringLiteral("library"), QStringLiteral("library.tgz"), *library});
-        else
+        if (library.ok()) {
+            request.form.attachments.append(
+                {QStringLiteral("library"), QStringLiteral("library.tgz"), *library});
+        } else {
             logWithLevel(TDLogError, "ERROR", "Support request without the library: %@",
                          library.error().description);
+            request.failures.append(
+                {TDSupportAttachmentKind::Library, choices.libraryPath, library.error().description});
+        }
     }
     if (choices.sendApplicationLog)
-        attachFile(form, choices.logPath, QStringLiteral("logFile"), QStringLiteral("log.txt"));
+        attachFile(request, TDSupportAttachmentKind::ApplicationLog, choices.logPath,
+                   QStringLiteral("logFile"), QStringLiteral("log.txt"));
     for (const QString& path : choices.additionalPaths)
-        attachFile(form, path, QStringLiteral("additionalFile"), QFileInfo(path).fileName());
-    return form;
+        attachFile(request, TDSupportAttachmentKind::Additional, path, QStringLiteral("additionalFile"),
+                   QFileInfo(path).fileName());
+    return request;
 }
 
-void TDSupportRequestSender::send(const QUrl& endpoint, const TDSupportRequestChoices& choices) {
+template <typename Outcome>
+void TDSupportRequestSender::p_runAside(std::function<Outcome()> work, std::function<void(Outcome)> done) {
     m_sending = true;
     QPointer<TDSupportRequestSender> self(this);
-    const QList<QSslCertificate> trusted = m_trusted;
-    QThread* thread = QThread::create([self, endpoint, choices, trusted] {
-        const bool sent = upload(endpoint, formWithAttachments(choices), trusted);
+    QThread* thread = QThread::create([self, work = std::move(work), done = std::move(done)] {
+        Outcome outcome = work();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, sent] {
+            [self, done, outcome = std::move(outcome)] {
                 if (!self) return;
                 self->m_sending = false;
-                Q_EMIT self->finished(sent);
+                done(outcome);
             },
             Qt::QueuedConnection);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+}
+
+void TDSupportRequestSender::prepare(const TDSupportRequestChoices& choices) {
+    p_runAside<TDPreparedSupportRequest>(
+        [choices] { return prepareForm(choices); },
+        [this](const TDPreparedSupportRequest& request) { Q_EMIT prepared(request); });
+}
+
+void TDSupportRequestSender::upload(const QUrl& endpoint, const TDSupportForm& form) {
+    const QList<QSslCertificate> trusted = m_trusted;
+    p_runAside<bool>([endpoint, form, trusted] { return postForm(endpoint, form, trusted); },
+                     [this](bool sent) { Q_EMIT finished(sent); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auxiliary/support_attachments.h"
 #include "auxiliary/support_request.h"
 
 #include <QList>
@@ -7,6 +8,8 @@
 #include <QSslCertificate>
 #include <QStringList>
 #include <QUrl>
+
+#include <functional>
 
 // What the person chose to send besides the form's text.
 struct TDSupportRequestChoices {
@@ -24,9 +27,16 @@ struct TDSupportRequestChoices {
     QStringList additionalPaths;
 };
 
-// Sends support requests: on a thread of its own it gathers the attachments, packs the library, builds
-// the form and uploads it over HTTPS; certificate errors fail the send, never ignored. The outcome
-// comes back on the sender's thread.
+// The form with the attachments that could be made, and those chosen that could not.
+struct TDPreparedSupportRequest {
+    TDSupportForm form;
+    QList<TDSupportAttachmentFailure> failures;
+};
+
+// Sends support requests in two steps, each on a thread of its own with its outcome coming back on the
+// sender's thread: preparing gathers the attachments and packs the library, so that what could not be
+// made is known before anything leaves; uploading sends the form over HTTPS, where certificate errors
+// fail the send, never ignored.
 class TDSupportRequestSender final : public QObject {
     Q_OBJECT
 public:
@@ -34,17 +44,25 @@ public:
 
     // Certificates trusted beside the system's (a test's own server).
     void setExtraTrustedCertificates(const QList<QSslCertificate>& certificates) { m_trusted = certificates; }
-    // `endpoint` must be valid. One request at a time.
-    void send(const QUrl& endpoint, const TDSupportRequestChoices& choices);
+    // One step at a time; `prepared` follows.
+    void prepare(const TDSupportRequestChoices& choices);
+    // `endpoint` must be valid; `finished` follows.
+    void upload(const QUrl& endpoint, const TDSupportForm& form);
+    // Preparing or uploading.
     bool isSending() const { return m_sending; }
 
-    // The form with its attachments, as the thread builds it.
-    static TDSupportForm formWithAttachments(const TDSupportRequestChoices& choices);
+    // The form with its attachments, as the preparing thread builds it.
+    static TDPreparedSupportRequest prepareForm(const TDSupportRequestChoices& choices);
 
 Q_SIGNALS:
+    void prepared(const TDPreparedSupportRequest& request);
     void finished(bool sent);
 
 private:
+    // Runs `work` on a thread of its own and `done` with its outcome here, unless the sender has gone.
+    template <typename Outcome>
+    void p_runAside(std::function<Outcome()> work, std::function<void(Outcome)> done);
+
     QList<QSslCertificate> m_trusted;
     bool m_sending = false;
 };

@@ -717,7 +717,7 @@ void TDLibraryManager::setOption(const QVariant& value, const QString& key) {
         m_optionsDictionary->insert(key, value);
     else
         m_optionsDictionary->remove(key);
-    if (previous != value) Q_EMIT optionDidChange(key);
+    if (previous != value) p_optionDidChange(key);
 }
 
 void TDLibraryManager::setOptionsDictionary(const std::optional<QVariantMap>& options) {
@@ -725,7 +725,18 @@ void TDLibraryManager::setOptionsDictionary(const std::optional<QVariantMap>& op
 }
 
 void TDLibraryManager::clearOptions() {
+    const QVariantMap cleared = m_optionsDictionary.value_or(QVariantMap());
     setOptionsDictionary(QVariantMap());
+    for (auto option = cleared.cbegin(); option != cleared.cend(); ++option)
+        if (option.value().isValid()) p_optionDidChange(option.key());
+}
+
+void TDLibraryManager::p_optionDidChange(const QString& key) {
+    if (key == QStringLiteral("corvaneSyncEnabled")) {
+        if (!p_isSyncEnabled()) cancelScheduledSync();
+        p_updatePeriodicSync();
+    }
+    Q_EMIT optionDidChange(key);
 }
 
 void TDLibraryManager::saveOptionsDictionary() {

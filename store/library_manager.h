@@ -144,6 +144,8 @@ public:
     void setOption(const QVariant& value, const QString& key) override;
     // Replaces the whole content; nullopt drops it so the next use reads the file again.
     void setOptionsDictionary(const std::optional<QVariantMap>& options);
+    // Empties the options, announcing each one that had a value, so what follows them (the panes, the
+    // periodic sync) sees them gone.
     void clearOptions();
     // Copies the window and view state in, then writes the file atomically when its content changed.
     void saveOptionsDictionary() override;
@@ -260,6 +262,7 @@ private:
     void p_afterSave(bool syncWorthy);
     bool p_isSyncEnabled();
     void p_updatePeriodicSync();
+    void p_optionDidChange(const QString& key);
     void p_waitForQueues();
 
     QString m_packagePath;

@@ -36,6 +36,9 @@ TDCalendarSyncPreferencesController::TDCalendarSyncPreferencesController(
             Q_EMIT calendarsChanged();
         }
     });
+    // Another program added, removed or renamed a calendar.
+    connect(&platform::CalendarStore::defaultStore(), &platform::CalendarStore::calendarsChangedExternally,
+            this, &TDCalendarSyncPreferencesController::loadCalendars);
     loadCalendars();
 }
 

@@ -32,7 +32,8 @@ public:
 // The "Calendar Sync" pane without its view: the master switch with its questions and the backup
 // offered before sync goes on, the calendars of the calendar folder (turned on, in the user's order),
 // and the groups that sync with the selected calendar. Everything it edits lives in the library's
-// calendar-sync settings; a pass starts when the pane goes.
+// calendar-sync settings; a pass starts when the pane goes. It follows the master switch set from
+// elsewhere (Reset Preferences, say) and calendars that other programs add, remove or rename.
 class TDCalendarSyncPreferencesController final : public QObject {
     Q_OBJECT
 public:

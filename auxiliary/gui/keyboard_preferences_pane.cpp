@@ -22,10 +22,10 @@ TDKeyboardPreferencesController::TDKeyboardPreferencesController(TDPreferencesCo
 }
 
 TDKeyboardPreferencesController::~TDKeyboardPreferencesController() {
-    // A recorder that goes with the focus must not leave the hot keys suspended.
+    // A recorder that goes while recording must not leave the hot keys suspended.
     if (m_view && m_context.suspendHotKeys)
         for (const Recorder* recorder : {&m_quickEntry, &m_quickEntryContext})
-            if (recorder->edit && recorder->edit->hasFocus()) m_context.suspendHotKeys(false);
+            if (recorder->edit && recorder->edit->isRecording()) m_context.suspendHotKeys(false);
 }
 
 QString TDKeyboardPreferencesController::helpAnchor() const {
@@ -102,6 +102,7 @@ void TDKeyboardPreferencesController::p_addRecorder(Recorder& recorder, const QS
                                                     QGridLayout& grid, int row) {
     recorder.edit = new TDShortcutRecorder(m_view.get());
     recorder.edit->setObjectName(recorder.identifier);
+    recorder.edit->setAccessibleName(QString(title).remove(QLatin1Char(':')));
     auto* label = new QLabel(title, m_view.get());
     label->setBuddy(recorder.edit);
     recorder.edit->setLabel(QString(title).remove(QLatin1Char(':')));
@@ -119,9 +120,6 @@ void TDKeyboardPreferencesController::p_addRecorder(Recorder& recorder, const QS
                      });
     QObject::connect(recorder.edit, &TDShortcutRecorder::cleared, m_view.get(),
                      [this, &recorder] { p_recorded(recorder, TDShortcutRecord()); });
-    // A recording left unfinished (a modifier alone) shows the stored shortcut again.
-    QObject::connect(recorder.edit, &QKeySequenceEdit::editingFinished, m_view.get(),
-                     [this, &recorder] { p_showStored(recorder); });
     QObject::connect(recorder.edit, &TDShortcutRecorder::recordingChanged, m_view.get(),
                      [this](bool recording) {
                          if (m_context.suspendHotKeys) m_context.suspendHotKeys(recording);

@@ -16,7 +16,7 @@ class QLabel;
 // The Shortcuts pane: two recorders for the global shortcuts that open quick entry, empty or with the
 // context of the window in front. A recorded chord is stored at once (see TDShortcutRecord) and the hot
 // keys take it up; a key without a modifier is refused with a word under its recorder. While a recorder
-// has the focus the hot keys let go of their keys, so the combination in use can be recorded again.
+// records the hot keys let go of their keys, so the combination in use can be recorded again.
 // Where the session lets no program take keys from others, it shows the commands to bind in the
 // desktop's own shortcut settings instead.
 class TDKeyboardPreferencesController final : public TDPreferencePane {

@@ -4,18 +4,74 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TDShortcutRecorder::TDShortcutRecorder(QWidget* parent) : QKeySequenceEdit(parent) {
+#include <utility>
+
+namespace {
+
+bool isBare(const QKeyEvent* key) {
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool isStartKey(const QKeyEvent* key) {
+    return isBare(key) &&
+           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+}
+
+}  // namespace
+
+TDShortcutRecorder::TDShortcutRecorder(QWidget* parent)
+    : QKeySequenceEdit(parent), m_field(findChild<QLineEdit*>()) {
     setClearButtonEnabled(true);
-    // Outside recording, an empty sequence can only come from the clear button.
-    connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& sequence) {
-        if (!m_quiet && sequence.isEmpty()) Q_EMIT cleared();
+    setToolTip(tr("Click, or press Space, to record a new shortcut"));
+    setAccessibleDescription(toolTip());
+    // The field edits nothing itself; of its text only the clear button is a person's edit.
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.isEmpty()) return;
+        m_shown = QKeySequence();
+        const bool wasRecording = std::exchange(m_recording, false);
+        p_showHint();
+        Q_EMIT cleared();
+        if (wasRecording) Q_EMIT recordingChanged(false);
     });
+    // The editor ends a recording by itself a moment after a modifier alone was let go.
+    connect(this, &QKeySequenceEdit::editingFinished, this, [this] {
+        if (m_recording) p_cancelRecording();
+        p_showHint();
+    });
+    p_showHint();
 }
 
 void TDShortcutRecorder::showShortcut(const QKeySequence& sequence) {
-    m_quiet = true;
+    m_shown = sequence;
+    if (!m_recording) p_showSequence(sequence);
+}
+
+void TDShortcutRecorder::startRecording() {
+    if (m_recording) return;
+    p_showSequence(QKeySequence());
+    p_setRecording(true);
+    p_showHint();
+}
+
+void TDShortcutRecorder::p_cancelRecording() {
+    p_setRecording(false);
+    p_showSequence(m_shown);
+}
+
+void TDShortcutRecorder::p_setRecording(bool recording) {
+    if (recording == m_recording) return;
+    m_recording = recording;
+    Q_EMIT recordingChanged(recording);
+}
+
+void TDShortcutRecorder::p_showSequence(const QKeySequence& sequence) {
     setKeySequence(sequence);
-    m_quiet = false;
+    p_showHint();
+}
+
+void TDShortcutRecorder::p_showHint() {
+    m_field->setPlaceholderText(m_recording ? tr("Type the shortcut") : tr("None"));
 }
 
 void TDShortcutRecorder::setLabel(const QString& label) {
@@ -29,17 +85,20 @@ void TDShortcutRecorder::setLabel(const QString& label) {
 bool TDShortcutRecorder::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool stepsPages = key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp;
-        if (stepsPages && key->modifiers() == Qt::ControlModifier) {
-            // Left to the window's shortcut.
+        const bool stepsPages = (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) &&
+                                key->modifiers() == Qt::ControlModifier;
+        // The editor claims every key for itself; outside a recording the window's shortcuts apply, and
+        // stepping the window's pages (never a global shortcut) applies always.
+        if (!m_recording || stepsPages) {
             event->ignore();
-            return true;
+            return false;
         }
     }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool onlyShift = (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && onlyShift) {
+            if (m_recording) p_cancelRecording();
             focusNextPrevChild(key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier);
             return true;
         }
@@ -47,32 +106,54 @@ bool TDShortcutRecorder::event(QEvent* event) {
     return QKeySequenceEdit::event(event);
 }
 
+bool TDShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && isEnabled()) {
+        setFocus(Qt::MouseFocusReason);
+        startRecording();
+    }
+    return QKeySequenceEdit::eventFilter(watched, event);
+}
+
 void TDShortcutRecorder::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (!m_recording) {
+        if (isStartKey(event) && !event->isAutoRepeat()) {
+            startRecording();
+            event->accept();
+        } else {
+            event->ignore();  // the window's key: Escape closes it
+        }
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && isBare(event)) {
+        p_cancelRecording();
+        event->accept();
+        return;
+    }
+    QKeySequenceEdit::keyPressEvent(event);
+    const QKeySequence recorded = keySequence();
+    if (recorded.isEmpty()) return;
+    const QKeyCombination chord = recorded[0];
+    // Setting the sequence ends the editor's own recording: the next key does not extend it.
+    m_shown = QKeySequence(chord);
+    p_showSequence(m_shown);
+    m_recording = false;
+    // Stored before the hot keys take their keys again, so they take the new one.
+    Q_EMIT chordRecorded(chord);
+    Q_EMIT recordingChanged(false);
+    p_showHint();
+}
+
+void TDShortcutRecorder::keyReleaseEvent(QKeyEvent* event) {
+    if (!m_recording) {
         event->ignore();
         return;
     }
-    m_quiet = true;
-    QKeySequenceEdit::keyPressEvent(event);
-    const QKeySequence recorded = keySequence();
-    if (!recorded.isEmpty()) {
-        const QKeyCombination chord = recorded[0];
-        // Setting the sequence stops the recording, so the next key starts a new one.
-        setKeySequence(QKeySequence(chord));
-        m_quiet = false;
-        Q_EMIT chordRecorded(chord);
-    }
-    m_quiet = false;
-}
-
-void TDShortcutRecorder::focusInEvent(QFocusEvent* event) {
-    QKeySequenceEdit::focusInEvent(event);
-    Q_EMIT recordingChanged(true);
+    QKeySequenceEdit::keyReleaseEvent(event);
 }
 
 void TDShortcutRecorder::focusOutEvent(QFocusEvent* event) {
-    m_quiet = true;
+    if (m_recording) p_cancelRecording();
     QKeySequenceEdit::focusOutEvent(event);
-    m_quiet = false;
-    Q_EMIT recordingChanged(false);
+    p_showHint();
 }

@@ -3,10 +3,14 @@
 #include <QKeyCombination>
 #include <QKeySequenceEdit>
 
-// A recorder of one global shortcut: the first chord typed ends the recording (the next key starts a
-// new one), and only what a person does is reported: a chord, or the clear button. Tab, Shift+Tab and
-// Escape alone, and Ctrl+Page Down and Up, keep their usual meaning (they could never be a global
-// shortcut), so the keyboard can leave the recorder, step the window's pages and close the window.
+class QLineEdit;
+
+// A recorder of one global shortcut. It records only when asked to, by a click or by Return or Space
+// while it has the keyboard; until then the window's keys pass through it (Ctrl+Page Down to the next
+// pane, Tab, Escape), so a recorder that merely has the focus never takes a shortcut. Ctrl+Page Down and
+// Up step the window's panes even while it records. The first chord typed ends the recording; Escape,
+// Tab and leaving the recorder end it too and show the shortcut it showed before. Only what a person
+// does is reported: a chord, or the clear button.
 class TDShortcutRecorder final : public QKeySequenceEdit {
     Q_OBJECT
 public:
@@ -16,20 +20,31 @@ public:
     void showShortcut(const QKeySequence& sequence);
     // The name screen readers say, on the field inside that takes the keyboard too.
     void setLabel(const QString& label);
+    bool isRecording() const { return m_recording; }
+    void startRecording();
 
 Q_SIGNALS:
     void chordRecorded(QKeyCombination chord);
     void cleared();
-    // True while the recorder has the focus, so the hot keys can let their keys go.
+    // True while recording, so the hot keys let go of their keys only then.
     void recordingChanged(bool recording);
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // Set while the editor changes its sequence by itself (recording, showing, finishing).
-    bool m_quiet = false;
+    // Ends a recording that made no chord: the shortcut shown before comes back.
+    void p_cancelRecording();
+    void p_setRecording(bool recording);
+    void p_showSequence(const QKeySequence& sequence);
+    // What the empty field says: how to record, or that it is recording.
+    void p_showHint();
+
+    QLineEdit* m_field = nullptr;
+    QKeySequence m_shown;
+    bool m_recording = false;
 };

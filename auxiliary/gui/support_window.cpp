@@ -1,6 +1,7 @@
 #include "auxiliary/gui/support_window.h"
 #include "auxiliary/gui/previous_window.h"
 
+#include "auxiliary/support_attachments.h"
 #include "auxiliary/support_request_sender.h"
 #include "foundation/alert.h"
 #include "foundation/log_files.h"
@@ -44,11 +45,8 @@ TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
       m_replyTo(new QLineEdit(this)),
       m_subject(new QLineEdit(this)),
       m_body(new QPlainTextEdit(this)),
-      m_systemInformation(new QCheckBox(tr("System information"), this)),
-      m_preferencesFile(new QCheckBox(tr("Preferences file"), this)),
-      m_applicationLog(new QCheckBox(tr("Log file"), this)),
-      m_library(new QCheckBox(tr("Library"), this)),
-      m_attachmentBoxes(new QHBoxLayout),
+      m_attachmentBoxes(new QVBoxLayout),
+      m_endpointNotice(new QLabel(this)),
       m_send(new QPushButton(tr("Send"), this)) {
     setWindowTitle(tr("Contact Support"));
     setWindowFlag(Qt::Window);
@@ -57,11 +55,27 @@ TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
     m_subject->setObjectName(QStringLiteral("subject"));
     m_subject->setPlaceholderText(tr("Ordello Support Request"));
     m_body->setObjectName(QStringLiteral("body"));
+    m_body->setAccessibleName(tr("Message"));
     m_body->setTabChangesFocus(true);
     m_body->setPlaceholderText(tr("What happened, and what did you expect?"));
-    m_library->setObjectName(QStringLiteral("sendLibrary"));
+    m_attachmentBoxes->setSpacing(2);
+    m_systemInformation = p_attachmentBox(QStringLiteral("sendSystemInformation"));
+    m_systemInformation->setText(TDSupportAttachmentLabel(TDSupportAttachmentKind::SystemInformation));
+    m_preferencesFile = p_attachmentBox(QStringLiteral("sendPreferencesFile"));
+    m_preferencesFile->setText(TDSupportAttachmentLabel(TDSupportAttachmentKind::PreferencesFile));
+    m_applicationLog = p_attachmentBox(QStringLiteral("sendApplicationLog"));
+    m_applicationLog->setText(TDSupportAttachmentLabel(TDSupportAttachmentKind::ApplicationLog));
+    m_library = p_attachmentBox(QStringLiteral("sendLibrary"));
+    m_library->setText(TDSupportAttachmentLabel(TDSupportAttachmentKind::Library));
     for (QCheckBox* box : {m_systemInformation, m_preferencesFile, m_applicationLog}) box->setChecked(true);
     connect(m_library, &QCheckBox::clicked, this, &TDSupportWindow::setSendLibrary);
+    m_endpointNotice->setObjectName(QStringLiteral("endpointNotice"));
+    m_endpointNotice->setWordWrap(true);
+    m_endpointNotice->setContentsMargins(0, 0, 0, 6);
+    m_endpointNotice->setText(
+        tr("<b>No support address is configured.</b> Support requests go to the HTTPS address in the "
+           "setting \"%1\", which holds none: nothing can be sent from here.")
+            .arg(TDSupportRequestURLKey));
     m_send->setObjectName(QStringLiteral("send"));
     m_send->setDefault(true);
     connect(m_send, &QPushButton::clicked, this, &TDSupportWindow::send);
@@ -70,24 +84,53 @@ TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
         connect(field, &QLineEdit::returnPressed, this, &TDSupportWindow::send);
     auto* sendShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(sendShortcut, &QShortcut::activated, this, &TDSupportWindow::send);
+    connect(m_sender, &TDSupportRequestSender::prepared, this, &TDSupportWindow::p_prepared);
     connect(m_sender, &TDSupportRequestSender::finished, this, &TDSupportWindow::p_finished);
+    connect(&m_context.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == TDSupportRequestURLKey) p_showEndpoint();
+    });
 
     auto* form = new QFormLayout;
     form->addRow(tr("Your email:"), m_replyTo);
     form->addRow(tr("Subject:"), m_subject);
-    for (QCheckBox* box : {m_systemInformation, m_preferencesFile, m_applicationLog, m_library})
-        m_attachmentBoxes->addWidget(box);
-    m_attachmentBoxes->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_send);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_endpointNotice);
     layout->addLayout(form);
     layout->addWidget(m_body, 1);
     layout->addWidget(new QLabel(tr("Attach:"), this));
     layout->addLayout(m_attachmentBoxes);
     layout->addLayout(buttons);
-    resize(560, 420);
+    resize(620, 480);
+    p_showEndpoint();
+}
+
+QCheckBox* TDSupportWindow::p_attachmentBox(const QString& name) {
+    auto* box = new QCheckBox(this);
+    box->setObjectName(name);
+    m_attachmentBoxes->addWidget(box);
+    return box;
+}
+
+bool TDSupportWindow::canSend() const {
+    return TDSupportEndpoint(m_context.defaults).isValid();
+}
+
+void TDSupportWindow::p_showEndpoint() {
+    m_endpointNotice->setVisible(!canSend());
+    m_send->setEnabled(canSend());
+}
+
+void TDSupportWindow::p_showLogAvailability() {
+    const bool hasLog = !latestLogFilePath().isEmpty();
+    if (hasLog == m_applicationLog->isEnabled()) return;
+    m_applicationLog->setEnabled(hasLog);
+    m_applicationLog->setChecked(hasLog);
+    m_applicationLog->setText(
+        hasLog ? TDSupportAttachmentLabel(TDSupportAttachmentKind::ApplicationLog)
+               : tr("%1: none yet").arg(TDSupportAttachmentTitle(TDSupportAttachmentKind::ApplicationLog)));
 }
 
 TDSupportWindow::~TDSupportWindow() = default;
@@ -116,9 +159,11 @@ void TDSupportWindow::open(const QList<TDAdditionalAttachment>& additional) {
         auto* box = new QCheckBox(attachment.label, this);
         box->setChecked(true);
         box->setToolTip(attachment.path);
-        m_attachmentBoxes->insertWidget(m_attachmentBoxes->count() - 1, box);
+        m_attachmentBoxes->addWidget(box);
         m_additional.append({attachment.path, box});
     }
+    p_showEndpoint();
+    p_showLogAvailability();
     if (!isVisible()) {
         if (m_replyTo->text().isEmpty()) m_replyTo->setText(m_context.defaults.string(TDSupportReplyToKey));
         QRect frame = frameGeometry();
@@ -134,17 +179,21 @@ void TDSupportWindow::open(const QList<TDAdditionalAttachment>& additional) {
 
 void TDSupportWindow::setSendLibrary(bool send) {
     m_library->setChecked(send);
-    if (!send) return;
-    const int answer = m_context.prompter.runModal(alert(
-        tr("Anonymize library?"),
-        tr("We can anonymize your library by substituting data with random text. We also replace any links "
-           "or images in your notes with placeholders."),
-        {tr("Anonymize"), tr("Send As Is")}));
-    m_anonymizeLibrary = answer == 0;
+    if (send) {
+        const int answer = m_context.prompter.runModal(alert(
+            tr("Anonymize library?"),
+            tr("We can anonymize your library by substituting data with random text. We also replace any "
+               "links or images in your notes with placeholders."),
+            {tr("Anonymize"), tr("Send As Is")}));
+        m_anonymizeLibrary = answer == 0;
+    }
+    m_library->setText(
+        TDSupportAttachmentLabel(TDSupportAttachmentKind::Library, send && m_anonymizeLibrary));
 }
 
 void TDSupportWindow::send() {
-    if (m_sender->isSending()) return;
+    // The window says why nothing can be sent; Return in a field does no more than the disabled button.
+    if (m_sender->isSending() || !canSend()) return;
     const QString replyTo = m_replyTo->text().trimmed();
     m_replyTo->setText(replyTo);
     if (m_subject->text().trimmed().isEmpty())
@@ -154,15 +203,6 @@ void TDSupportWindow::send() {
         return;
     }
     m_context.defaults.setValue(TDSupportReplyToKey, replyTo);
-    const QUrl endpoint = TDSupportEndpoint(m_context.defaults);
-    if (!endpoint.isValid()) {
-        m_context.prompter.runModal(
-            alert(tr("No support address is configured"),
-                  tr("Support requests go to the address in the setting \"%1\" (an HTTPS "
-                     "address), which is empty. Nothing was sent.")
-                      .arg(TDSupportRequestURLKey)));
-        return;
-    }
     TDSupportRequestChoices choices;
     choices.form = TDMakeSupportForm();
     choices.form.replyTo = replyTo;
@@ -179,21 +219,55 @@ void TDSupportWindow::send() {
         if (box->isChecked()) choices.additionalPaths << path;
     choices.libraryPath = m_context.libraryPath ? m_context.libraryPath() : QString();
     m_context.defaults.synchronize();
+    p_showProgress(tr("Preparing the attachments…"));
+    m_sender->prepare(choices);
+}
 
-    m_progress = new QProgressDialog(tr("Sending…"), QString(), 0, 0, this);
-    m_progress->setObjectName(QStringLiteral("progressSheet"));
-    m_progress->setWindowModality(Qt::WindowModal);
-    m_progress->setMinimumDuration(0);
+void TDSupportWindow::p_showProgress(const QString& text) {
+    if (!m_progress) {
+        m_progress = new QProgressDialog(text, QString(), 0, 0, this);
+        m_progress->setObjectName(QStringLiteral("progressSheet"));
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setMinimumDuration(0);
+    }
+    m_progress->setLabelText(text);
     m_progress->show();
-    m_sender->send(endpoint, choices);
+}
+
+void TDSupportWindow::p_endProgress() {
+    if (!m_progress) return;
+    m_progress->close();
+    m_progress->deleteLater();
+    m_progress = nullptr;
+    // The form gets the keyboard back, whatever the window manager does after the dialog.
+    if (isVisible()) activateWindow();
+}
+
+void TDSupportWindow::p_prepared(const TDPreparedSupportRequest& request) {
+    if (!request.failures.isEmpty()) {
+        p_endProgress();
+        QList<std::pair<QString, QString>> missing;
+        for (const TDSupportAttachmentFailure& failure : request.failures) {
+            QString title = TDSupportAttachmentTitle(failure.kind);
+            for (const auto& [path, box] : m_additional)
+                if (failure.kind == TDSupportAttachmentKind::Additional && path == failure.path)
+                    title = box->text();
+            missing.append({title, failure.reason});
+        }
+        if (m_context.prompter.runModal(TDMissingSupportAttachmentsAlert(missing)) != 0) return;
+    }
+    // The endpoint may have gone from the settings while the attachments were made.
+    const QUrl endpoint = TDSupportEndpoint(m_context.defaults);
+    if (!endpoint.isValid()) {
+        p_endProgress();
+        return;
+    }
+    p_showProgress(tr("Sending…"));
+    m_sender->upload(endpoint, request.form);
 }
 
 void TDSupportWindow::p_finished(bool sent) {
-    if (m_progress) {
-        m_progress->close();
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
+    p_endProgress();
     if (sent) {
         m_context.prompter.runModal(alert(tr("Message Sent"), tr("We will contact you shortly.")));
         Q_EMIT sendFinished(true);

@@ -9,13 +9,15 @@
 #include <utility>
 
 class QCheckBox;
-class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
+class QVBoxLayout;
 class TDAlertPrompter;
 class TDSupportRequestSender;
+struct TDPreparedSupportRequest;
 
 namespace platform {
 class UserDefaults;
@@ -36,8 +38,10 @@ struct TDAdditionalAttachment {
 };
 
 // The support request window: the reply-to address (remembered in the settings), a subject, the message
-// and what to attach, sent as one upload behind a progress dialog; "Message Sent" closes it, a failure
-// leaves the form as it was. Without a configured endpoint nothing leaves the machine.
+// and what to attach, each box saying what it sends. The attachments are made first, behind a progress
+// dialog, and any that could not be made is named before anything is sent; then the form goes as one
+// upload; "Message Sent" closes the window, a failure leaves the form as it was. Without a configured
+// endpoint the window says so from the start and Send stays disabled: nothing leaves the machine.
 class TDSupportWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -52,7 +56,7 @@ public:
     // Centres the window and shows it, the reply-to address taken from the settings, with a box for each
     // additional attachment it does not offer yet.
     void open(const QList<TDAdditionalAttachment>& additional = {});
-    // Checks the address and sends; see the class comment.
+    // Checks the address, makes the attachments and sends; see the class comment.
     void send();
     // Ticking the library asks whether to anonymise it.
     void setSendLibrary(bool send);
@@ -62,6 +66,8 @@ public:
     QLineEdit& subjectField() const { return *m_subject; }
     QPlainTextEdit& bodyField() const { return *m_body; }
     bool anonymizeLibrary() const { return m_anonymizeLibrary; }
+    // The configured endpoint is usable: Send is offered.
+    bool canSend() const;
 
 Q_SIGNALS:
     // The upload has ended and its outcome was shown.
@@ -72,6 +78,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QCheckBox* p_attachmentBox(const QString& name);
+    // Shows whether requests can go anywhere, and offers Send only then.
+    void p_showEndpoint();
+    // The log box offers the newest log, when there is one.
+    void p_showLogAvailability();
+    void p_showProgress(const QString& text);
+    void p_endProgress();
+    void p_prepared(const TDPreparedSupportRequest& request);
     void p_finished(bool sent);
     QString p_supportAddress() const;
 
@@ -84,8 +98,9 @@ private:
     QCheckBox* m_preferencesFile;
     QCheckBox* m_applicationLog;
     QCheckBox* m_library;
-    QHBoxLayout* m_attachmentBoxes;
+    QVBoxLayout* m_attachmentBoxes;
     QList<std::pair<QString, QCheckBox*>> m_additional;
+    QLabel* m_endpointNotice;
     QPushButton* m_send;
     QProgressDialog* m_progress = nullptr;
     bool m_anonymizeLibrary = false;

@@ -165,7 +165,9 @@ TEST_F(SupportRequestTest, TheLibraryIsSentFromACopyAsItIsOrAnonymised) {
         choices.sendLibrary = true;
         choices.anonymizeLibrary = entry.anonymize;
         choices.libraryPath = package;
-        const TDSupportForm form = TDSupportRequestSender::formWithAttachments(choices);
+        const TDPreparedSupportRequest prepared = TDSupportRequestSender::prepareForm(choices);
+        EXPECT_TRUE(prepared.failures.isEmpty());
+        const TDSupportForm& form = prepared.form;
         ASSERT_EQ(form.attachments.size(), 1);
         EXPECT_EQ(form.attachments.first().fieldName, QStringLiteral("library"));
         EXPECT_EQ(form.attachments.first().fileName, QStringLiteral("library.tgz"));
@@ -178,6 +180,42 @@ TEST_F(SupportRequestTest, TheLibraryIsSentFromACopyAsItIsOrAnonymised) {
         EXPECT_TRUE(paths.filter(QStringLiteral("library.lock")).isEmpty());
     }
     EXPECT_TRUE(storeBytes() == before) << "the package's store is left alone";
+}
+
+TEST_F(SupportRequestTest, WhatWasChosenButCouldNotBeMadeIsNamedWithItsReason) {
+    const QString preferences = QDir(tempPath()).filePath(QStringLiteral("Ordello.conf"));
+    QFile file(preferences);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\n");
+    file.close();
+    TDSupportRequestChoices choices;
+    choices.form = plainForm();
+    choices.sendSystemInformation = false;
+    choices.preferencesPath = preferences;
+    choices.sendLibrary = true;   // with no library open: a blank path
+    choices.logPath = QString();  // no log written yet
+    choices.additionalPaths = {QDir(tempPath()).filePath(QStringLiteral("gone.log"))};
+
+    const TDPreparedSupportRequest prepared = TDSupportRequestSender::prepareForm(choices);
+    ASSERT_EQ(prepared.form.attachments.size(), 1);
+    EXPECT_EQ(prepared.form.attachments.first().fieldName, QStringLiteral("prefFile"));
+    QList<TDSupportAttachmentKind> kinds;
+    for (const TDSupportAttachmentFailure& failure : prepared.failures) {
+        kinds << failure.kind;
+        EXPECT_FALSE(failure.reason.isEmpty());
+    }
+    EXPECT_EQ(kinds, (QList<TDSupportAttachmentKind>{TDSupportAttachmentKind::Library,
+                                                     TDSupportAttachmentKind::ApplicationLog,
+                                                     TDSupportAttachmentKind::Additional}));
+    EXPECT_EQ(prepared.failures.last().path, choices.additionalPaths.first());
+
+    const TDAlert alert =
+        TDMissingSupportAttachmentsAlert({{QStringLiteral("Library"), prepared.failures.first().reason},
+                                          {QStringLiteral("Log file"), prepared.failures.at(1).reason}});
+    EXPECT_EQ(alert.messageText, QStringLiteral("“Library” and “Log file” could not be attached"));
+    EXPECT_TRUE(
+        alert.informativeText.startsWith(QStringLiteral("Library: ") + prepared.failures.first().reason));
+    EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Send Without Them"), QStringLiteral("Cancel")}));
 }
 
 }  // namespace

@@ -1,18 +1,61 @@
 #include "app/gui/main_window.h"
 #include "auxiliary/gui/about_window.h"
 #include "auxiliary/gui/about_window_controller.h"
+#include "auxiliary/gui/general_preferences_pane.h"
+#include "auxiliary/gui/preferences_controller.h"
+#include "auxiliary/gui/preferences_window.h"
 #include "auxiliary/gui/support_window.h"
+#include "platform/calendarstore/calendar_store.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/plist/property_list.h"
+#include "sync/gui/calendar_sync_preference_pane.h"
 #include "tests/scenarios/scenario_test.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 
 // The preferences, about and support windows as a person opens and uses them from the main window.
 class PreferencesScenario : public scenario::ScenarioTest {
 protected:
+    void TearDown() override {
+        ScenarioTest::TearDown();
+        platform::CalendarStore::setDefaultStore(nullptr);
+    }
     QWidget* mainWindow() const { return &window(); }
+    QWidget* preferencesWindow() const {
+        return TDPreferencesController::hasSharedController()
+                   ? TDPreferencesController::sharedController().window()
+                   : nullptr;
+    }
+    // Steps through the panes with Ctrl and the key, each time until the pane shown has the focus in it
+    // (the window resizes to each pane first).
+    template <typename Pane>
+    Pane* stepToPane(int steps, Qt::Key key) {
+        const auto focusedInPane = [] {
+            if (!TDPreferencesController::hasSharedController()) return false;
+            TDPreferencePane* shown = TDPreferencesController::sharedController().selectedPreferencePane();
+            return shown && shown->view()->isVisible() && QApplication::focusWidget() &&
+                   shown->view()->isAncestorOf(QApplication::focusWidget());
+        };
+        for (int step = 0; step < steps; ++step) {
+            EXPECT_TRUE(testsupport::spinUntil(focusedInPane)) << "step " << step;
+            press(key, Qt::ControlModifier);
+        }
+        EXPECT_TRUE(testsupport::spinUntil(focusedInPane)) << "focus: " << focusedWidgetName().toStdString();
+        return TDPreferencesController::hasSharedController()
+                   ? dynamic_cast<Pane*>(TDPreferencesController::sharedController().selectedPreferencePane())
+                   : nullptr;
+    }
+
+    std::unique_ptr<platform::CalendarStore> calendars;
     // The settings file as the next start reads it.
     QVariant storedSetting(const QString& key) {
         defaults().synchronize();
@@ -68,9 +111,11 @@ TEST_F(PreferencesScenario, AShortcutRecordedInTheShortcutsPaneIsStored) {
     launch();
     press(Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("QuickEntry")) << "reopened on the pane shown last";
+    press(Qt::Key_Space);  // records
     press(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
     press(Qt::Key_Tab);
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("QuickEntryContext"));
+    press(Qt::Key_Return);  // records
     press(Qt::Key_E);
     press(Qt::Key_Escape);
     EXPECT_EQ(QApplication::activeWindow(), mainWindow());
@@ -81,6 +126,78 @@ TEST_F(PreferencesScenario, AShortcutRecordedInTheShortcutsPaneIsStored) {
               QVariant(QStringLiteral("Ctrl+Alt+Space")));
     EXPECT_FALSE(storedSetting(QStringLiteral("ShortcutRecorder QuickEntryContext")).isValid())
         << "a bare key is refused";
+}
+
+TEST_F(PreferencesScenario, ReopenedOnShortcutsCtrlPageDownShowsTheNextPaneAndTheShortcutStays) {
+    defaults().setValue(QStringLiteral("selectedPreferencePaneIdentifier"), QStringLiteral("Keyboard"));
+    defaults().setValue(QStringLiteral("ShortcutRecorder QuickEntry"),
+                        QVariantMap{{QStringLiteral("keySequence"), QStringLiteral("Ctrl+Alt+Space")}});
+    launch();
+    ASSERT_TRUE(desktopHotKeys);
+    const auto grabbed = [this] { return desktopHotKeys->grabs.size(); };
+    ASSERT_GT(grabbed(), 0);
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("QuickEntry")) << "the pane's first control";
+    EXPECT_GT(grabbed(), 0) << "the hot keys stay while nothing records";
+
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::spinUntil([this] {
+        return focusedWidgetName() == QStringLiteral("dockBadgeMode");
+    })) << "the General pane, after the last one; focus: "
+        << focusedWidgetName().toStdString();
+    EXPECT_EQ(preferencesWindow()->windowTitle(), QStringLiteral("General"));
+    EXPECT_EQ(storedSetting(QStringLiteral("ShortcutRecorder QuickEntry"))
+                  .toMap()
+                  .value(QStringLiteral("keySequence")),
+              QVariant(QStringLiteral("Ctrl+Alt+Space")));
+
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    ASSERT_TRUE(
+        testsupport::spinUntil([this] { return focusedWidgetName() == QStringLiteral("QuickEntry"); }));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activeWindow(), mainWindow()) << "Escape closes the window";
+    EXPECT_EQ(storedSetting(QStringLiteral("ShortcutRecorder QuickEntry"))
+                  .toMap()
+                  .value(QStringLiteral("keySequence")),
+              QVariant(QStringLiteral("Ctrl+Alt+Space")));
+    EXPECT_GT(grabbed(), 0);
+}
+
+TEST_F(PreferencesScenario, ResetPreferencesWithTheCalendarSyncPaneOpenShowsSyncOff) {
+    const QString root = QDir(tempPath()).filePath(QStringLiteral("Calendars"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    defaults().setValue(QStringLiteral("calendarStoreRootPath"), root);
+    calendars = std::make_unique<platform::CalendarStore>(root);
+    platform::CalendarStore::setDefaultStore(calendars.get());
+    launch();
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    auto* pane = stepToPane<TDCalendarSyncPane>(2, Qt::Key_PageDown);
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(focusedWidget(), pane->masterSwitch());
+    prompter.answers = {1};  // no backup: Continue
+    press(Qt::Key_Space);
+    ASSERT_TRUE(pane->masterSwitch()->isChecked());
+
+    ASSERT_TRUE(stepToPane<TDGeneralPreferencesController>(2, Qt::Key_PageUp));
+    for (int control = 0; control < 20 && focusedWidgetName() != QStringLiteral("resetPreferences");
+         ++control)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("resetPreferences"));
+    prompter.answers = {0};  // Reset
+    press(Qt::Key_Space);
+    ASSERT_EQ(prompter.shown.last().messageText, QStringLiteral("Reset preferences?"));
+
+    ASSERT_EQ(stepToPane<TDCalendarSyncPane>(2, Qt::Key_PageDown), pane) << "the same pane, kept open";
+    EXPECT_FALSE(pane->masterSwitch()->isChecked());
+    EXPECT_FALSE(pane->groupTree()->isEnabled()) << "the lists wait for sync to go on";
+    screenshot(QStringLiteral("scenario_reset_calendar_sync_off"));
+    press(Qt::Key_Escape);
+    quit();
+    QFile options(QDir(packagePath()).filePath(QStringLiteral("options.plist")));
+    ASSERT_TRUE(options.open(QIODevice::ReadOnly));
+    const Result<QVariant> stored = platform::readPropertyList(options.readAll());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_FALSE(stored->toMap().value(QStringLiteral("calendarStoreSyncEnabled")).toBool());
 }
 
 TEST_F(PreferencesScenario, AboutShowsTheCrawlThatSpacePausesAndEscapeCloses) {
@@ -96,20 +213,63 @@ TEST_F(PreferencesScenario, AboutShowsTheCrawlThatSpacePausesAndEscapeCloses) {
     EXPECT_EQ(QApplication::activeWindow(), mainWindow());
 }
 
-TEST_F(PreferencesScenario, ASupportRequestWithoutAConfiguredEndpointSendsNothingAndSaysSo) {
+TEST_F(PreferencesScenario, ASupportRequestWithoutAConfiguredEndpointSaysSoOnOpeningAndSendIsDisabled) {
     launch();
     chooseMenuItem(QStringLiteral("Help"), QStringLiteral("Contact Support…"));
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("replyTo"));
+    QWidget* support = focusedWidget()->window();
+    const auto* notice = support->findChild<QLabel*>(QStringLiteral("endpointNotice"));
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("No support address is configured")));
+    EXPECT_FALSE(support->findChild<QPushButton*>(QStringLiteral("send"))->isEnabled());
+    screenshot(QStringLiteral("scenario_support_no_endpoint"));
+
     type(QStringLiteral("ann@example.org"));
     press(Qt::Key_Tab);
     type(QStringLiteral("Tags"));
     press(Qt::Key_Return);
-    ASSERT_FALSE(prompter.shown.isEmpty());
-    EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("No support address is configured"));
-    EXPECT_EQ(storedSetting(QStringLiteral("supportReplyToAddress")),
-              QVariant(QStringLiteral("ann@example.org")));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(prompter.shown.isEmpty()) << "the window has said why nothing can be sent";
     press(Qt::Key_Escape);
     EXPECT_EQ(QApplication::activeWindow(), mainWindow()) << "the support window closed";
+}
+
+TEST_F(PreferencesScenario, ALibraryThatCannotBePackedIsNamedBeforeAnythingIsSent) {
+    // Never reached: the request is cancelled before it would go.
+    defaults().setValue(QStringLiteral("supportRequestURL"), QStringLiteral("https://127.0.0.1:1"));
+    launch();
+    chooseMenuItem(QStringLiteral("Help"), QStringLiteral("Contact Support…"));
+    type(QStringLiteral("ann@example.org"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("Tags"));
+    press(Qt::Key_Tab);
+    type(QStringLiteral("The Today list is empty."));
+    for (int control = 0; control < 10 && focusedWidgetName() != QStringLiteral("sendLibrary"); ++control)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("sendLibrary"));
+    prompter.answers = {1, 1};  // Send As Is; then Cancel
+    press(Qt::Key_Space);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("Anonymize library?"));
+    screenshot(QStringLiteral("scenario_support_attachments"));
+
+    // Without the archiver the library cannot be packed.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QDir(tempPath()).filePath(QStringLiteral("no-programs"))));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    const bool asked = testsupport::spinUntil([this] { return prompter.shown.size() == 2; });
+    qputenv("PATH", path);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("“Library” could not be attached"));
+    EXPECT_TRUE(prompter.shown.last().informativeText.startsWith(QStringLiteral("Library: ")));
+    settle();
+    QWidget* support = focusedWidget() ? focusedWidget()->window() : nullptr;
+    ASSERT_TRUE(support && support != mainWindow()) << "the form stays open to change";
+    EXPECT_EQ(support->findChild<QPlainTextEdit*>(QStringLiteral("body"))->toPlainText(),
+              QStringLiteral("The Today list is empty."));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activeWindow(), mainWindow());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 namespace synctest {
 namespace {
@@ -95,6 +96,21 @@ TEST_F(CalendarPaneTest, TheEnablingRulesFollowTheSwitchTheSelectionAndTheMappin
 
 // Each group comes right after its parent's earlier groups, one level below its parent, so the tree
 // built from the rows nests as the library does.
+TEST_F(CalendarPaneTest, CalendarsAnotherProgramAddsOrRenamesAreShownAtOnce) {
+    pane->setSelectedCalendarRow(rowOf(errands));
+    store->checkForExternalChanges();  // the first look only takes note
+    QSignalSpy shown(pane.get(), &TDCalendarSyncPreferencesController::calendarsChanged);
+    platform::CalendarStore otherProgram(store->rootPath());
+    const Result<platform::Calendar> garden = otherProgram.createCalendar(QStringLiteral("Garden"));
+    ASSERT_TRUE(garden.ok());
+
+    store->checkForExternalChanges();
+    EXPECT_GE(shown.count(), 1);
+    ASSERT_GE(rowOf(*garden), 0);
+    EXPECT_EQ(pane->calendarRows()[rowOf(*garden)].calendar.title(), QStringLiteral("Garden"));
+    EXPECT_EQ(pane->selectedCalendarRow(), rowOf(errands)) << "the selection stays on its calendar";
+}
+
 TEST_F(CalendarPaneTest, TheGroupRowsFollowTheLibrarysNesting) {
     TDGroup* onHold = library->createFolder(QStringLiteral("On Hold"), library->foldersGroup());
     TDGroup* someday = library->createList(QStringLiteral("Someday"), onHold);

@@ -8,6 +8,7 @@
 #include "model/task.h"
 
 #include <QEventLoop>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace synctest {
@@ -68,6 +69,30 @@ TEST_F(SyncHooksTest, ASaveWhileSyncIsOnSendsItsChangesAndThePeriodicSyncRunsUnt
 
     side->manager->syncSignOut();
     EXPECT_FALSE(side->manager->isPeriodicSyncActive());
+}
+
+// Reset Preferences clears the options: sync goes off with them, the timers too.
+TEST_F(SyncHooksTest, ClearedOptionsAreAnnouncedAndStopThePeriodicAndTheScheduledSync) {
+    ASSERT_TRUE(syncOverNetwork(*side).ok());
+    turnSyncOn();
+    EXPECT_TRUE(side->manager->isPeriodicSyncActive()) << "from the moment sync goes on";
+    side->manager->setDisableSyncOnSave(true);
+    addTask(QStringLiteral("Never sent"));
+    ASSERT_TRUE(side->manager->saveLibrary());
+    server->clearRequests();
+    side->manager->scheduleSyncAfterDelay(0);
+    QSignalSpy announced(side->manager.get(), &TDLibraryManager::optionDidChange);
+
+    side->manager->clearOptions();
+    EXPECT_FALSE(side->manager->isPeriodicSyncActive());
+    QStringList keys;
+    for (const QList<QVariant>& arguments : announced) keys << arguments.first().toString();
+    EXPECT_TRUE(keys.contains(QStringLiteral("corvaneSyncEnabled"))) << keys.join(u' ').toStdString();
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    side->manager->finishPendingOperations();
+    EXPECT_EQ(putCount(), 0);
 }
 
 TEST_F(SyncHooksTest, AScheduledSyncRunsOnceAfterItsDelayAndACancelledOneNever) {

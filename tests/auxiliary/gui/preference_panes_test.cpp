@@ -7,6 +7,8 @@
 #include "platform/defaults/host_defaults.h"
 #include "platform/defaults/user_defaults.h"
 #include "store/library_manager.h"
+#include "sync/gui/corvane_sync_preference_pane.h"
+#include "sync/gui/sync_windows.h"
 #include "tests/support/core/scripted_alert_prompter.h"
 #include "tests/support/test_environment.h"
 
@@ -15,13 +17,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include "auxiliary/gui/shortcut_recorder.h"
+
+#include <functional>
 
 namespace {
 
@@ -101,6 +106,8 @@ TEST_F(PreferencePanesTest, ResetKeepsTheLibraryLocationTheMoveOfferAndThisMachi
                           TDShortcutRecord::fromKeyCombination(Qt::CTRL | Qt::Key_J));
     host->setValue(QStringLiteral("corvaneSyncNodeID"), QStringLiteral("node-1"));
     manager->setOption(QStringLiteral("inbox"), QStringLiteral("TDSelectedGroup"));
+    manager->setOption(true, QStringLiteral("calendarStoreSyncEnabled"));
+    QSignalSpy announced(manager.get(), &TDLibraryManager::optionDidChange);
     TDGeneralPreferencesController pane(context());
     auto* reset = child<QPushButton>(pane, QStringLiteral("resetPreferences"));
     auto* predict = child<QCheckBox>(pane, QStringLiteral("predictTags"));
@@ -125,6 +132,12 @@ TEST_F(PreferencePanesTest, ResetKeepsTheLibraryLocationTheMoveOfferAndThisMachi
     EXPECT_TRUE(reread.boolean(QStringLiteral("moveToApplicationsFolderAlertSuppress")));
     EXPECT_TRUE(predict->isChecked()) << "the control shows the registered value again";
     EXPECT_FALSE(manager->optionForKey(QStringLiteral("TDSelectedGroup")).isValid());
+    QStringList announcedKeys;
+    for (const QList<QVariant>& arguments : announced) announcedKeys << arguments.first().toString();
+    announcedKeys.sort();
+    EXPECT_EQ(announcedKeys,
+              (QStringList{QStringLiteral("TDSelectedGroup"), QStringLiteral("calendarStoreSyncEnabled")}))
+        << "what follows the options hears that they went";
     EXPECT_EQ(applicationOptionsCleared, 1);
     EXPECT_EQ(changedShortcuts, QStringList{TDQuickEntryHotKey}) << "the hot key lets go at once";
     EXPECT_EQ(host->string(QStringLiteral("corvaneSyncNodeID")), QStringLiteral("node-1"));
@@ -184,7 +197,31 @@ TEST_F(PreferencePanesTest, WithoutGlobalHotKeysTheShortcutsPaneShowsTheCommands
     window.grab().save(QStringLiteral(ORDELLO_SCREENSHOT_DIR "/shortcuts_pane_desktop_settings.png"));
 }
 
-TEST_F(ShortcutsPaneTest, ARecordedChordIsStoredInBothFormsAndTakesEffectAtOnce) {
+TEST_F(ShortcutsPaneTest, TheFocusAloneRecordsNothingAndLetsTheWindowsKeysPass) {
+    TDWriteShortcutRecord(defaults(), TDQuickEntryHotKey,
+                          TDShortcutRecord::fromKeyCombination(Qt::CTRL | Qt::Key_J));
+    TDPreferencesController controller(defaults());
+    pane->setupPreferencePaneController(controller);
+    for (const QKeyCombination chord :
+         {QKeyCombination(Qt::CTRL | Qt::Key_PageDown), QKeyCombination(Qt::CTRL | Qt::ALT | Qt::Key_Space),
+          QKeyCombination(Qt::Key_Escape)}) {
+        QKeyEvent override(QEvent::ShortcutOverride, chord.key(), chord.keyboardModifiers());
+        override.ignore();  // as the shortcut map asks
+        QApplication::sendEvent(recorder, &override);
+        EXPECT_FALSE(override.isAccepted()) << "the window's shortcuts apply";
+        QKeyEvent pressed(QEvent::KeyPress, chord.key(), chord.keyboardModifiers());
+        QApplication::sendEvent(recorder, &pressed);
+        EXPECT_FALSE(pressed.isAccepted()) << "the key goes on to the window";
+    }
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_J));
+    EXPECT_EQ(stored(TDQuickEntryHotKey).value(QStringLiteral("keySequence")).toString(),
+              QStringLiteral("Ctrl+J"));
+    EXPECT_TRUE(changedShortcuts.isEmpty());
+    EXPECT_TRUE(suspensions.isEmpty()) << "the hot keys stay while nothing records";
+}
+
+TEST_F(ShortcutsPaneTest, ARecordingStartsWithSpaceReturnOrAClickAndEndsWithTheChord) {
+    press(QKeyCombination(Qt::Key_Space));
     EXPECT_EQ(suspensions, QList<bool>{true}) << "the hot keys let go while recording";
     press(Qt::CTRL | Qt::ALT | Qt::Key_Space);
     EXPECT_EQ(stored(TDQuickEntryHotKey),
@@ -192,23 +229,50 @@ TEST_F(ShortcutsPaneTest, ARecordedChordIsStoredInBothFormsAndTakesEffectAtOnce)
                            {QStringLiteral("modifierFlags"), qlonglong(0x180000)},
                            {QStringLiteral("keySequence"), QStringLiteral("Ctrl+Alt+Space")}}));
     EXPECT_EQ(changedShortcuts, QStringList{TDQuickEntryHotKey});
+    EXPECT_EQ(suspensions, (QList<bool>{true, false})) << "back, with the new shortcut stored first";
 
-    // The chord ended the recording: the next one replaces it instead of making a sequence.
+    // The chord ended the recording: the next one is not taken until asked again.
+    press(Qt::META | Qt::SHIFT | Qt::Key_K);
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space));
+    press(QKeyCombination(Qt::Key_Return));
     press(Qt::META | Qt::SHIFT | Qt::Key_K);
     EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_K));
     EXPECT_EQ(stored(TDQuickEntryHotKey).value(QStringLiteral("modifierFlags")).toLongLong(), 0x60000);
     EXPECT_FALSE(defaults().hasStoredValue(TDShortcutRecordKey(TDQuickEntryContextHotKey)));
 
-    recorder->clearFocus();
+    auto* other = child<QKeySequenceEdit>(*pane, TDQuickEntryContextHotKey);
+    QTest::mouseClick(other->findChild<QLineEdit*>(), Qt::LeftButton);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(suspensions.last(), true) << "a click records";
+    press(Qt::ALT | Qt::Key_F4);
+    EXPECT_EQ(TDReadShortcutRecord(defaults(), TDQuickEntryContextHotKey).keySequence(),
+              QKeySequence(Qt::ALT | Qt::Key_F4));
     EXPECT_EQ(suspensions.last(), false);
 }
 
+TEST_F(ShortcutsPaneTest, EscapeOrLeavingEndsARecordingAndTheShortcutShownStays) {
+    press(QKeyCombination(Qt::Key_Space));
+    press(Qt::CTRL | Qt::Key_J);
+    for (const std::function<void()>& end : std::initializer_list<std::function<void()>>{
+             [this] { press(QKeyCombination(Qt::Key_Escape)); }, [this] { recorder->clearFocus(); }}) {
+        recorder->setFocus();
+        press(QKeyCombination(Qt::Key_Space));
+        EXPECT_TRUE(recorder->keySequence().isEmpty()) << "an empty field waits for the chord";
+        press(QKeyCombination(Qt::ControlModifier, Qt::Key_Control));  // a modifier alone
+        end();
+        EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_J));
+        EXPECT_EQ(suspensions.last(), false);
+    }
+    EXPECT_EQ(changedShortcuts, QStringList{TDQuickEntryHotKey}) << "only the one chord was stored";
+    EXPECT_TRUE(window.isVisible()) << "Escape while recording leaves the window open";
+}
+
 TEST_F(ShortcutsPaneTest, ABareKeyIsRefusedWithAWordAndTheStoredShortcutStays) {
+    press(QKeyCombination(Qt::Key_Space));
     press(Qt::CTRL | Qt::Key_J);
     changedShortcuts.clear();
+    press(QKeyCombination(Qt::Key_Return));
     press(QKeyCombination(Qt::Key_J));
-    press(QKeyCombination(Qt::ControlModifier, Qt::Key_Control));
-    recorder->clearFocus();
     EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_J));
     EXPECT_EQ(stored(TDQuickEntryHotKey).value(QStringLiteral("keySequence")).toString(),
               QStringLiteral("Ctrl+J"));
@@ -216,12 +280,13 @@ TEST_F(ShortcutsPaneTest, ABareKeyIsRefusedWithAWordAndTheStoredShortcutStays) {
     auto* message = child<QLabel>(*pane, TDQuickEntryHotKey + QStringLiteral("Message"));
     EXPECT_FALSE(message->text().isEmpty());
 
-    recorder->setFocus();
+    press(QKeyCombination(Qt::Key_Space));
     press(Qt::ALT | Qt::Key_J);
     EXPECT_TRUE(message->text().isEmpty()) << "a good chord takes the word away";
 }
 
 TEST_F(ShortcutsPaneTest, ClearingRemovesTheShortcut) {
+    press(QKeyCombination(Qt::Key_Space));
     press(Qt::CTRL | Qt::Key_J);
     auto* clear = recorder->findChild<QLineEdit*>()->findChild<QToolButton*>();
     ASSERT_NE(clear, nullptr);
@@ -229,6 +294,9 @@ TEST_F(ShortcutsPaneTest, ClearingRemovesTheShortcut) {
     EXPECT_EQ(stored(TDQuickEntryHotKey).value(QStringLiteral("keyCode")).toLongLong(), -1);
     EXPECT_TRUE(TDReadShortcutRecord(defaults(), TDQuickEntryHotKey).isClear());
     EXPECT_EQ(changedShortcuts.last(), TDQuickEntryHotKey);
+    recorder->clearFocus();
+    EXPECT_TRUE(recorder->keySequence().isEmpty()) << "leaving shows it cleared, not the one before";
+    EXPECT_EQ(suspensions.value(suspensions.size() - 1, false), false);
 }
 
 TEST_F(ShortcutsPaneTest, StoredShortcutsAreShownInEitherForm) {
@@ -250,9 +318,13 @@ TEST_F(ShortcutsPaneTest, StoredShortcutsAreShownInEitherForm) {
 namespace {
 
 TEST_F(PreferencePanesTest, TheApplicationsPanesInOrderWithScreenshots) {
+    defaults().setValue(QStringLiteral("corvaneSyncServiceURL"), QStringLiteral("https://sync.example.org"));
+    TDSyncWindows syncWindows(*manager);
+    TDPreferencesContext withSync = context();
+    withSync.syncWindows = &syncWindows;
     TDPreferencesController controller(defaults(), [](const QString&) {});
     controller.setAnimatesResize(false);
-    controller.setConfiguration(TDApplicationPreferencesConfiguration(context()));
+    controller.setConfiguration(TDApplicationPreferencesConfiguration(withSync));
     QStringList identifiers, names;
     for (const TDPreferencePaneEntry& entry : controller.configuration().panes) {
         identifiers << entry.identifier;
@@ -272,6 +344,9 @@ TEST_F(PreferencePanesTest, TheApplicationsPanesInOrderWithScreenshots) {
     for (int i = 0; i < identifiers.size(); ++i) {
         ASSERT_TRUE(controller.selectPreferencePaneWithIdentifier(identifiers.at(i)));
         QCoreApplication::processEvents();
+        if (identifiers.at(i) == TDCorvaneSyncPreferencePane)
+            EXPECT_NE(dynamic_cast<TDCorvaneSyncPane*>(controller.selectedPreferencePane()), nullptr)
+                << "the pane a person sees, not a stand-in";
         EXPECT_TRUE(controller.window()->grab().toImage().save(QDir(folder).filePath(files[i])));
     }
 }

@@ -8,8 +8,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
@@ -142,27 +144,82 @@ TEST_F(SupportWindowTest, ACertificateNotTrustedFailsTheSend) {
     EXPECT_TRUE(server.requests.isEmpty()) << "nothing was sent over the refused connection";
 }
 
-TEST_F(SupportWindowTest, WithoutAnEndpointOrAValidAddressNothingLeaves) {
-    const struct {
-        QString endpoint;
-        QString replyTo;
-        QString alert;
-    } cases[] = {
-        {QString(), QStringLiteral("ann@example.org"), QStringLiteral("No support address is configured")},
-        {QStringLiteral("http://127.0.0.1:1"), QStringLiteral("ann@example.org"),
-         QStringLiteral("No support address is configured")},
-        {server.url(), QStringLiteral("ann@example"), QStringLiteral("A valid email address is needed")},
-    };
-    for (const auto& entry : cases) {
-        defaults().setValue(TDSupportRequestURLKey, entry.endpoint);
-        window->replyToField().setText(entry.replyTo);
-        window->send();
-        ASSERT_FALSE(prompter.shown.isEmpty());
-        EXPECT_EQ(prompter.shown.last().messageText, entry.alert);
+TEST_F(SupportWindowTest, WithoutAnEndpointTheWindowSaysSoAndSendIsDisabled) {
+    auto* notice = window->findChild<QLabel*>(QStringLiteral("endpointNotice"));
+    auto* sendButton = window->findChild<QPushButton*>(QStringLiteral("send"));
+    ASSERT_TRUE(notice && sendButton);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(sendButton->isEnabled());
+    for (const QString& endpoint : {QString(), QStringLiteral("http://127.0.0.1:1")}) {
+        defaults().setValue(TDSupportRequestURLKey, endpoint);
+        EXPECT_TRUE(notice->isVisible()) << endpoint.toStdString();
+        EXPECT_TRUE(notice->text().contains(QStringLiteral("No support address is configured")));
+        EXPECT_FALSE(sendButton->isEnabled());
+        window->send();  // Return in a field
         EXPECT_FALSE(window->sender().isSending());
     }
+    EXPECT_TRUE(prompter.shown.isEmpty()) << "the window has said it already";
+
+    // Opened anew without one, it says so from the start.
+    TDSupportWindow fresh(TDSupportWindowContext{defaults(), prompter, {}});
+    fresh.open();
+    EXPECT_TRUE(fresh.findChild<QLabel*>(QStringLiteral("endpointNotice"))->isVisible());
+    EXPECT_FALSE(fresh.findChild<QPushButton*>(QStringLiteral("send"))->isEnabled());
+    QDir().mkpath(QStringLiteral(ORDELLO_SCREENSHOT_DIR));
+    EXPECT_TRUE(fresh.grab().save(QStringLiteral(ORDELLO_SCREENSHOT_DIR "/support_window_no_endpoint.png")));
     QTest::qWait(0);
     EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(SupportWindowTest, AnInvalidReplyToAddressSendsNothing) {
+    window->replyToField().setText(QStringLiteral("ann@example"));
+    window->send();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("A valid email address is needed"));
+    EXPECT_FALSE(window->sender().isSending());
+    QTest::qWait(0);
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(SupportWindowTest, AnAttachmentThatCannotBeMadeIsNamedBeforeAnythingIsSent) {
+    // The fixture's window has no library open: the library cannot be packed.
+    prompter.answers = {1, 1};  // Send As Is, then Cancel
+    window->findChild<QCheckBox*>(QStringLiteral("sendLibrary"))->click();
+    window->send();
+    ASSERT_TRUE(testsupport::spinUntil([this] { return prompter.shown.size() == 2; }));
+    const TDAlert named = prompter.shown.last();
+    EXPECT_EQ(named.messageText, QStringLiteral("“Library” could not be attached"));
+    EXPECT_TRUE(named.informativeText.startsWith(QStringLiteral("Library: ")));
+    EXPECT_EQ(named.buttons, (QStringList{QStringLiteral("Send Without It"), QStringLiteral("Cancel")}));
+    QTest::qWait(0);
+    EXPECT_EQ(server.connections, 0) << "cancelled: nothing left";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->bodyField().toPlainText(), QStringLiteral("Hello"));
+    EXPECT_FALSE(window->sender().isSending());
+
+    prompter.answers = {0};  // Send Without It
+    EXPECT_EQ(sendAndWait().messageText, QStringLiteral("Message Sent"));
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_FALSE(server.requests.first().contains("name=\"library\""));
+}
+
+TEST_F(SupportWindowTest, EachAttachmentBoxSaysWhatItSends) {
+    const auto label = [this](const char* name) {
+        return window->findChild<QCheckBox*>(QString::fromLatin1(name))->text();
+    };
+    EXPECT_TRUE(label("sendSystemInformation").contains(QStringLiteral("processor")));
+    EXPECT_TRUE(label("sendApplicationLog").startsWith(QStringLiteral("Log file")));
+    const QString library = label("sendLibrary");
+    EXPECT_TRUE(library.contains(QStringLiteral("titles, notes and attachments"))) << library.toStdString();
+    for (const int answer : {0, 1}) {  // Anonymize, Send As Is
+        prompter.answers = {answer};
+        window->setSendLibrary(true);
+        EXPECT_EQ(label("sendLibrary").contains(QStringLiteral("anonymized")), answer == 0);
+        const QString preferences = label("sendPreferencesFile");
+        EXPECT_TRUE(preferences.contains(QStringLiteral("the library's location")) &&
+                    preferences.contains(QStringLiteral("open tabs' titles")))
+            << "also with an anonymised library: " << preferences.toStdString();
+    }
 }
 
 TEST_F(SupportWindowTest, TickingTheLibraryAsksWhetherToAnonymiseIt) {
