@@ -141,10 +141,11 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
         });
     m_hotKeys->setTarget([this](const platform::PTHotKey& hotKey) {
         const quint32 time = m_hotKeys->center().lastEventTimestamp();
+        const QString& token = m_hotKeys->center().lastActivationToken();
         if (hotKey.identifier() == TDQuickEntryHotKeyIdentifier)
-            toggleQuickEntry(false, time);
+            toggleQuickEntry(false, time, token);
         else if (hotKey.identifier() == TDQuickEntryContextHotKeyIdentifier)
-            toggleQuickEntry(true, time);
+            toggleQuickEntry(true, time, token);
     });
     // The panel's scratch list belongs to the library that goes.
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -282,12 +283,14 @@ TDQuickEntryWindow* TDOrdelloComposition::p_quickEntry() {
     m_quickEntry = TDQuickEntryWindow::make(*m_manager);
     if (!m_quickEntry) return nullptr;
     // Asked before the panel shows, so the window in front is still the other program's.
-    m_quickEntry->controller().setContextProvider([](auto didGetContext) {
+    m_quickEntry->controller().setContextProvider([](auto didGetContext, auto finished) {
         const std::optional<platform::FrontWindowFacts> front = platform::frontWindowFacts();
         auto* operation = new TDGetForegroundApplicationContextOperation(
             {front ? front->windowClass : QString(), front ? front->name : QString()},
             TDGetForegroundApplicationContextOperation::defaultScriptFolders(), qApp);
         operation->setDidGetContextBlock(std::move(didGetContext));
+        QObject::connect(operation, &TDGetForegroundApplicationContextOperation::finished, operation,
+                         std::move(finished));
         operation->start();
     });
     return m_quickEntry.get();

@@ -65,6 +65,13 @@ bool X11HotKeyBackend::registerHotKey(quint64 number, const QString& identifier,
         return false;
     }
     const Grab grab{keycode, x11Modifiers(combo)};
+    if (grab.modifiers == 0) {
+        // Only a modifier X11 has no name for (Function, from a hand-edited setting): grabbing the key
+        // alone would take it from every other program.
+        logWithLevel(TDLogWarning, "WARNING", "The hot key %@ needs Ctrl, Alt, Meta or Shift on X11 (%@)",
+                     identifier, combo.description());
+        return false;
+    }
     QList<quint16> granted;
     bool refused = false;
     for (quint16 variant : p_lockVariants()) {
@@ -97,6 +104,7 @@ void X11HotKeyBackend::unregisterHotKey(quint64 number) {
     p_ungrab(*found, p_lockVariants());
     xcb_flush(m_connection);
     m_grabs.erase(found);
+    m_pendingReleases.remove(number);
 }
 
 void X11HotKeyBackend::p_ungrab(const Grab& grab, const QList<quint16>& variants) {
@@ -116,15 +124,29 @@ bool X11HotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     if (key->event != m_root) return false;
-    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it)
-        if (it->keycode == key->detail && it->modifiers == (key->state & kComboMask)) {
+    const bool pressed = type == XCB_KEY_PRESS;
+    bool taken = false;
+    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+        // A release counts whatever modifiers are still down: they may be let go before the key.
+        if (it->keycode != key->detail || (pressed && it->modifiers != (key->state & kComboMask))) continue;
+        taken = true;
+        const quint64 number = it.key();
+        if (!pressed) {
+            m_pendingReleases.insert(number, key->time);
+            QTimer::singleShot(0, &m_deliveries, [this, number, time = key->time] {
+                // Taken back by the repeat that followed it.
+                if (m_pendingReleases.value(number, 0) != time || !m_pendingReleases.remove(number)) return;
+                deliver(number, false, time);
+            });
+        } else if (m_pendingReleases.value(number, 0) == key->time && m_pendingReleases.remove(number)) {
+            // Auto-repeat without detectable repeat sends a release and a press of the same time: the key
+            // is still held.
+        } else {
             QTimer::singleShot(0, &m_deliveries,
-                               [this, number = it.key(), pressed = type == XCB_KEY_PRESS, time = key->time] {
-                                   deliver(number, pressed, time);
-                               });
-            return true;
+                               [this, number, time = key->time] { deliver(number, true, time); });
         }
-    return false;
+    }
+    return taken;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/quick_entry_window.h"
+#include "auxiliary/quick_entry_window_controller.h"
 #include "model/library.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/desktop/hotkeys/hot_key_center.h"
@@ -44,6 +45,32 @@ public:
         const xcb_void_cookie_t cookie =
             xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1,
                                  keycode(XKB_KEY_space), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
+        std::free(error);
+        return !error;
+    }
+    // Ctrl+Alt+Space held while Space repeats, then let go.
+    void holdCtrlAltSpace(int repeats) {
+        const xcb_keycode_t keys[] = {keycode(XKB_KEY_Control_L), keycode(XKB_KEY_Alt_L),
+                                      keycode(XKB_KEY_space)};
+        for (xcb_keycode_t key : keys)
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+        for (int i = 0; i < repeats; ++i) {
+            // Apart, as the keyboard repeats.
+            QTest::qWait(40);
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, keys[2], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_flush(m_connection);
+        }
+        QTest::qWait(40);
+        for (int i = 2; i >= 0; --i)
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+    // Space alone held for itself; false when another program holds it.
+    bool grabBareSpace() {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            m_connection, 1, m_root, 0, keycode(XKB_KEY_space), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
         std::free(error);
         return !error;
@@ -101,6 +128,37 @@ TEST_F(X11HotKeyScenario, TheGrabbedComboOpensThePanelAndFilesWhatWasTyped) {
     EXPECT_TRUE(testsupport::spinUntil([this] { return !panel()->isPanelVisible(); }));
     EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Inbox")),
               (QStringList{QStringLiteral("From the desk"), QStringLiteral("earlier")}));
+}
+
+TEST_F(X11HotKeyScenario, AHeldComboThatRepeatsOpensThePanelOnce) {
+    launch();
+    OtherX11Program keyboard;
+    // The press and three repeats: toggled each time, the panel would stand closed at the end.
+    keyboard.holdCtrlAltSpace(3);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return panel() && panel()->isPanelVisible(); }));
+    int filings = 0;
+    QObject::connect(&panel()->controller(), &TDQuickEntryWindowController::tasksFiled, panel(),
+                     [&filings] { ++filings; });
+    QTest::qWait(300);
+    EXPECT_TRUE(panel()->isPanelVisible());
+    EXPECT_EQ(filings, 0);
+
+    // Let go, the combination works again: it files and closes.
+    keyboard.typeCtrlAltSpace();
+    EXPECT_TRUE(testsupport::spinUntil([this] { return !panel()->isPanelVisible(); }));
+    EXPECT_EQ(filings, 1);
+}
+
+TEST_F(X11HotKeyScenario, AStoredComboWithOnlyTheFunctionFlagGrabsNoBareKey) {
+    defaults().setValue(TDShortcutDefaultPrefix + TDQuickEntryHotKeyIdentifier,
+                        QVariantMap{{QStringLiteral("keyCode"), int(Qt::Key_Space)},
+                                    {QStringLiteral("modifierFlags"), 0x800000}});
+    launch();
+    EXPECT_EQ(ordello().hotKeys().center().hotKeyWithIdentifier(TDQuickEntryHotKeyIdentifier), nullptr);
+    // Space is still every program's to take.
+    OtherX11Program other;
+    EXPECT_TRUE(other.grabBareSpace());
+    EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
 TEST_F(X11HotKeyScenario, AComboAnotherProgramHoldsIsLeftToItWithoutACrash) {
