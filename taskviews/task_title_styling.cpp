@@ -237,6 +237,25 @@ TDStyledTitle TDBigAttributedTitle(const TDTaskRowFacts& facts, qreal fontSize, 
     return title;
 }
 
+TDStyledTitle TDTitleSliceWithEllipsis(const TDStyledTitle& title, qsizetype from, qsizetype end) {
+    while (end > from && (title.text.at(end - 1).isSpace() || title.text.at(end - 1) == QChar(0x200B))) --end;
+    TDStyledTitle cut;
+    cut.text = title.text.mid(from, end - from) + QChar(0x2026);
+    for (QTextLayout::FormatRange range : title.formats) {
+        const qsizetype start = std::max<qsizetype>(range.start, from);
+        range.length = std::min<qsizetype>(range.start + range.length, end) - start;
+        range.start = start - from;
+        if (range.length > 0) cut.formats << range;
+    }
+    for (TDTitleParser::Range token : title.tokenRanges) {
+        const qsizetype start = std::max<qsizetype>(token.location, from);
+        token.length = std::min<qsizetype>(token.location + token.length, end) - start;
+        token.location = start - from;
+        if (token.length > 0) cut.tokenRanges << token;
+    }
+    return cut;
+}
+
 QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal width) {
     if (title.text.isEmpty()) return {{0, 0}};
     // Where each character starts on one unbounded line.
@@ -281,16 +300,23 @@ QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal 
 
     QList<TDTitleParser::Range> lines;
     qsizetype start = 0;
+    qsizetype firstCandidate = 0;  // the first break after `start`
     while (start < text.size()) {
+        while (breaks[firstCandidate] <= start) ++firstCandidate;
         qsizetype end = -1;
-        for (qsizetype candidate : breaks) {
-            if (candidate <= start) continue;
+        for (qsizetype index = firstCandidate; index < breaks.size(); ++index) {
+            const qsizetype candidate = breaks[index];
             if (end >= 0 && lineWidth(start, candidate) > width) break;
             if (end < 0 && lineWidth(start, candidate) > width && !title.isTokenAt(start)) {
-                // A word wider than the line: cut it where it stops fitting.
-                qsizetype cut = start + 1;
-                while (cut < candidate && lineWidth(start, cut + 1) <= width) ++cut;
-                end = cut;
+                // A word wider than the line: cut it where it stops fitting, found by halving, since
+                // measuring inside a long word costs as much as the word.
+                qsizetype fits = start + 1;
+                qsizetype tooLong = candidate;
+                while (tooLong - fits > 1) {
+                    const qsizetype middle = (fits + tooLong) / 2;
+                    (lineWidth(start, middle) <= width ? fits : tooLong) = middle;
+                }
+                end = fits;
                 break;
             }
             end = candidate;

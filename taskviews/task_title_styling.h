@@ -88,5 +88,14 @@ QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal 
 QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal width,
                                               const QTextLine& whole);
 
+// The characters from `from` to `end` with their formats and tokens, blanks before the cut dropped, and
+// an ellipsis in the plain task font after them.
+TDStyledTitle TDTitleSliceWithEllipsis(const TDStyledTitle& title, qsizetype from, qsizetype end);
+
+// A row lays out no more of a title than this: longer than any a person types or a script may set, and
+// the most that is set within a frame. A longer one (pasted, synced, from a link of an earlier version)
+// is shown cut with an ellipsis.
+inline constexpr qsizetype TDLongestLaidOutTitle = 4096;
+
 // Lines are at least 15 high.
 inline constexpr qreal TDMinimumTitleLineHeight = 15.0;

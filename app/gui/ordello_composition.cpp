@@ -1,5 +1,6 @@
 #include "app/gui/ordello_composition.h"
 
+#include "app/contact_support.h"
 #include "app/crash_marker.h"
 #include "app/desktop_requests.h"
 #include "app/gui/application_menus.h"
@@ -132,6 +133,7 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     m_urlHandler = std::make_unique<TDURLHandler>(*m_scriptingHost);
     m_requests = std::make_unique<TDDesktopRequests>(*m_delegate, *m_manager);
     m_requests->setURLHandler(m_urlHandler.get());
+    m_requests->setSupportLinkHandler([this](const QString& recipient) { p_showSupport({}, recipient); });
     window.tasksViewController().setURLHandler(m_urlHandler.get());
     m_requests->setQuickEntryHandlers(
         [this](bool withContext, const QString& token) { toggleQuickEntry(withContext, 0, token); },
@@ -238,11 +240,13 @@ void TDOrdelloComposition::p_makeTheTimer() {
     addItems(m_mainWindow->menuBar());
 }
 
-void TDOrdelloComposition::p_showSupport(const QList<TDAdditionalAttachment>& additional) {
+void TDOrdelloComposition::p_showSupport(const QList<TDAdditionalAttachment>& additional,
+                                         const QString& recipient) {
+    TDPrepareContactSupport(m_manager->library());
     TDSupportWindow::sharedWindow(
         {platform::UserDefaults::standard(), *m_prompter,
          [this] { return m_manager->library() ? m_manager->libraryPath() : QString(); }})
-        .open(additional);
+        .open(additional, recipient);
 }
 
 // The window's own log box sends the newest log, which is this run's: the crashed run's goes beside it.

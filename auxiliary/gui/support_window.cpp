@@ -108,7 +108,9 @@ void TDSupportWindow::releaseSharedWindow() {
     delete sharedInstance.data();
 }
 
-void TDSupportWindow::open(const QList<TDAdditionalAttachment>& additional) {
+void TDSupportWindow::open(const QList<TDAdditionalAttachment>& additional, const QString& recipient) {
+    m_recipient = recipient;
+    setWindowTitle(recipient.isEmpty() ? tr("Contact Support") : tr("Contact Support: %1").arg(recipient));
     for (const TDAdditionalAttachment& attachment : additional) {
         const bool offered = std::any_of(m_additional.cbegin(), m_additional.cend(),
                                          [&](const auto& box) { return box.first == attachment.path; });
