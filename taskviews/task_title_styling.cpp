@@ -183,7 +183,8 @@ bool TDAddTokenAttributes(TDStyledTitle& title, TDTitleParser::Range token, bool
 TDStyledTitle TDAttributedTitle(const TDTaskRowFacts& facts, const TDTitleContext& context, bool forDisplay,
                                 const TDTitleFonts& fonts) {
     TDStyledTitle title;
-    title.text = facts.title;
+    // Shown, no more than a row lays out is styled (one character more tells the layout to cut it).
+    title.text = forDisplay ? facts.title.left(TDLongestLaidOutTitle + 1) : facts.title;
     title.formats << range(0, title.text.size(), baseFormat(facts, fonts, 0));
 
     if (context.insideOutline && !context.editing && !context.filterText.isEmpty()) {

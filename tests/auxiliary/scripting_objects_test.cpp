@@ -318,65 +318,46 @@ TEST_F(ScriptingObjectsTest, ARangeEditOfRichNotesKeepsTheStylesAndAttachmentsOu
                 nullptr);
 }
 
-// Unwritable for this process, the super-user included, while it lives.
-class ReadOnlyFile {
+// The store's files made immutable while the library is open: the super-user cannot write them either,
+// through the files already open too. Undone when it goes.
+class ImmutableStore {
 public:
-    explicit ReadOnlyFile(const QString& path) : m_path(path) {
-        if (geteuid() != 0) {
-            m_done = QFile::setPermissions(path, QFileDevice::ReadOwner);
-            return;
-        }
-        // Permissions do not bind the super-user; the immutable flag does, where the file system has it.
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        int flags = 0;
-        if (m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            m_flags = flags;
-            flags |= FS_IMMUTABLE_FL;
-            m_done = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-    }
-    ~ReadOnlyFile() {
-        if (m_fd >= 0) {
-            if (m_done) ::ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
-            ::close(m_fd);
-        } else if (m_done) {
-            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    explicit ImmutableStore(const QString& storePath) {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            const int fd = ::open(QFile::encodeName(storePath + suffix).constData(), O_RDONLY);
+            int flags = 0;
+            if (fd < 0) continue;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                const int set = flags | FS_IMMUTABLE_FL;
+                if (::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0) {
+                    m_files.append({fd, flags});
+                    continue;
+                }
+            }
+            ::close(fd);
         }
     }
-    bool made() const { return m_done; }
+    ~ImmutableStore() {
+        for (const auto& [fd, flags] : m_files) {
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            ::close(fd);
+        }
+    }
+    bool made() const { return !m_files.isEmpty(); }
 
 private:
-    QString m_path;
-    int m_fd = -1;
-    int m_flags = 0;
-    bool m_done = false;
+    QList<std::pair<int, int>> m_files;
 };
 
 TEST_F(ScriptingObjectsTest, SaveAnswersTheErrorWhenTheStoreCannotBeWritten) {
-    const QString draftUID = draft->uid();
     ASSERT_TRUE(objects->save().ok());
-    objects.reset();
-    host.reset();
-    ASSERT_TRUE(manager->close().ok());
-    const QString package = manager->libraryPath();
-    manager.reset();
     {
-        const ReadOnlyFile readOnly(QDir(package).filePath(QStringLiteral("library.sqlite3")));
-        if (!readOnly.made()) GTEST_SKIP() << "no way to make a file read-only here";
-        manager = std::make_unique<TDLibraryManager>(package);
-        TDLibraryManager::setSharedManager(manager.get());
-        const Result<TDLibrary*> opened = manager->loadLibrary();
-        ASSERT_TRUE(opened.ok()) << opened.error().detailedDescription().toStdString();
-        host = std::make_unique<testsupport::RecordingScriptingHost>(*manager);
-        objects = std::make_unique<TDScriptingObjects>(*host);
-        TDTask* task = manager->library()->taskWithUID(draftUID);
-        ASSERT_NE(task, nullptr);
-        ASSERT_TRUE(objects->setTaskProperty(task, QStringLiteral("Title"), QStringLiteral("Unsaved")).ok());
+        const ImmutableStore readOnly(manager->storePath());
+        if (!readOnly.made()) GTEST_SKIP() << "no way to make the store read-only here";
+        ASSERT_TRUE(objects->setTaskProperty(draft, QStringLiteral("Title"), QStringLiteral("Unsaved")).ok());
         expectError(objects->save(), 9011, "Could not save library");
-        objects.reset();
-        host.reset();
-        manager->closeDiscardingChanges();
     }
+    ASSERT_FALSE(appDelegate.errors.isEmpty()) << "the person is told as after any failed save";
     appDelegate.errors.clear();
 }
 
