@@ -302,22 +302,36 @@ QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal 
     QList<TDTitleParser::Range> lines;
     qsizetype start = 0;
     qsizetype firstCandidate = 0;  // the first break after `start`
+    qsizetype lastCut = 0;         // the length of the last line cut out of a word
     while (start < text.size()) {
         while (breaks[firstCandidate] <= start) ++firstCandidate;
+        // Measuring inside a long word costs as much as the word: the line's left edge is measured once.
+        const qreal left = x(start);
+        auto widthTo = [&](qsizetype end) {
+            while (end > start && (text.at(end - 1).isSpace() || text.at(end - 1) == QChar(0x200B))) --end;
+            return x(end) - left;
+        };
         qsizetype end = -1;
         for (qsizetype index = firstCandidate; index < breaks.size(); ++index) {
             const qsizetype candidate = breaks[index];
-            if (end >= 0 && lineWidth(start, candidate) > width) break;
-            if (end < 0 && lineWidth(start, candidate) > width && !title.isTokenAt(start)) {
-                // A word wider than the line: cut it where it stops fitting, found by halving, since
-                // measuring inside a long word costs as much as the word.
+            const bool tooWide = widthTo(candidate) > width;
+            if (end >= 0 && tooWide) break;
+            if (end < 0 && tooWide && !title.isTokenAt(start)) {
+                // A word wider than the line: cut it where it stops fitting. The lines cut from one word
+                // are much alike, so the last one's length is tried first, then the rest halved.
                 qsizetype fits = start + 1;
                 qsizetype tooLong = candidate;
+                if (const qsizetype guess = start + lastCut; lastCut > 0 && guess < candidate) {
+                    (widthTo(guess) <= width ? fits : tooLong) = guess;
+                    if (fits == guess && guess + 1 < candidate)
+                        (widthTo(guess + 1) <= width ? fits : tooLong) = guess + 1;
+                }
                 while (tooLong - fits > 1) {
                     const qsizetype middle = (fits + tooLong) / 2;
-                    (lineWidth(start, middle) <= width ? fits : tooLong) = middle;
+                    (widthTo(middle) <= width ? fits : tooLong) = middle;
                 }
                 end = fits;
+                lastCut = fits - start;
                 break;
             }
             end = candidate;

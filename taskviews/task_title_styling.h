@@ -92,10 +92,10 @@ QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal 
 // an ellipsis in the plain task font after them.
 TDStyledTitle TDTitleSliceWithEllipsis(const TDStyledTitle& title, qsizetype from, qsizetype end);
 
-// A row lays out no more of a title than this: longer than any a person types or a script may set, and
-// the most that is set within a frame. A longer one (pasted, synced, from a link of an earlier version)
-// is shown cut with an ellipsis.
-inline constexpr qsizetype TDLongestLaidOutTitle = 4096;
+// A row lays out no more of a title than this, some thirty lines of a wide window: more than a row
+// usefully shows, and set well within a frame. A longer title (pasted, synced, set by a script) is shown
+// cut, ending in an ellipsis.
+inline constexpr qsizetype TDLongestLaidOutTitle = 2048;
 
 // Lines are at least 15 high.
 inline constexpr qreal TDMinimumTitleLineHeight = 15.0;

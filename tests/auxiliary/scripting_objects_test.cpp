@@ -237,7 +237,7 @@ TEST_F(ScriptingObjectsTest, MakeTaskChecksTheImportKeysAsThePropertiesTheySet) 
         const char* why;
     } cases[] = {
         {"estimatedtime", nan, "An estimate is a number of seconds"},
-        {"EstimatedTime", infinity, "An estimate is a number of seconds"},
+        {"ESTIMATEDTIME", infinity, "An estimate is a number of seconds"},
         {"estimatedTime", -infinity, "An estimate is a number of seconds"},
         {"estimatedtime", -5, "An estimate is a number of seconds"},
         {"estimatedtime", 2e9, "An estimate is a number of seconds"},

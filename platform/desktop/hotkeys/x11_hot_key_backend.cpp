@@ -17,6 +17,10 @@ namespace {
 // The lock modifiers a grab must ignore: Caps Lock, and Num Lock where most servers put it.
 constexpr quint16 kNumLockMask = XCB_MOD_MASK_2;
 constexpr quint16 kComboMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+// A release and a press this close are the server's auto-repeat, not a person letting go and pressing
+// again; the release is handed on only once no press followed within the wait.
+constexpr quint32 kRepeatGapMilliseconds = 10;
+constexpr int kRepeatPairMilliseconds = 40;
 }  // namespace
 
 std::unique_ptr<X11HotKeyBackend> X11HotKeyBackend::create() {
@@ -132,15 +136,18 @@ bool X11HotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
         taken = true;
         const quint64 number = it.key();
         if (!pressed) {
+            // Held back a moment: the server's auto-repeat sends a release and at once a press.
             m_pendingReleases.insert(number, key->time);
-            QTimer::singleShot(0, &m_deliveries, [this, number, time = key->time] {
+            QTimer::singleShot(kRepeatPairMilliseconds, &m_deliveries, [this, number, time = key->time] {
                 // Taken back by the repeat that followed it.
                 if (m_pendingReleases.value(number, 0) != time || !m_pendingReleases.remove(number)) return;
                 deliver(number, false, time);
             });
-        } else if (m_pendingReleases.value(number, 0) == key->time && m_pendingReleases.remove(number)) {
-            // Auto-repeat without detectable repeat sends a release and a press of the same time: the key
-            // is still held.
+        } else if (const auto release = m_pendingReleases.constFind(number);
+                   release != m_pendingReleases.cend() &&
+                   quint32(key->time - *release) <= kRepeatGapMilliseconds) {
+            // A repeat: the key is still held.
+            m_pendingReleases.erase(release);
         } else {
             QTimer::singleShot(0, &m_deliveries,
                                [this, number, time = key->time] { deliver(number, true, time); });
