@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressDialog;
@@ -92,6 +93,8 @@ private:
     QProgressDialog* m_progress = nullptr;
     bool m_anonymizeLibrary = false;
     QString m_recipient;
+    // Made at the first opening; shown while a support link's address is the recipient.
+    QLabel* m_recipientLabel = nullptr;
     // The window that was active before this one opened; it gets the keyboard back at the close.
     QPointer<QWidget> m_previousWindow;
 };

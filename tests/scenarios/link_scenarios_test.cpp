@@ -6,6 +6,7 @@
 #include "tests/support/standard_error_capture.h"
 
 #include <QApplication>
+#include <QLabel>
 
 namespace scenario {
 namespace {
@@ -89,6 +90,10 @@ TEST_F(LinkScenario, ASupportLinkAndTheMenuOpenContactSupportAfterLoggingCalenda
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->recipient(), QStringLiteral("help@example.org"));
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("help@example.org")));
+    auto* to = window->findChild<QLabel*>(QStringLiteral("recipient"));
+    ASSERT_NE(to, nullptr);
+    EXPECT_TRUE(to->isVisible());
+    EXPECT_EQ(to->text(), QStringLiteral("To: help@example.org"));
     screenshot(QStringLiteral("contact_support_from_link"));
     window->close();
     settle();
@@ -100,6 +105,7 @@ TEST_F(LinkScenario, ASupportLinkAndTheMenuOpenContactSupportAfterLoggingCalenda
     window = supportWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->recipient(), QString());
+    EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("recipient"))->isVisible());
     window->close();
 }
 
