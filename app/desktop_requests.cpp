@@ -1,12 +1,15 @@
 #include "app/desktop_requests.h"
 
 #include "app/app_delegate.h"
+#include "app/contact_support.h"
 #include "app/tasks_from_text.h"
 #include "auxiliary/url_handler.h"
 #include "language/localized_string.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
 #include "store/library_manager.h"
+
+#include <algorithm>
 
 TDDesktopRequests::TDDesktopRequests(AppDelegate& delegate, TDLibraryManager& manager, QObject* parent)
     : QObject(parent), m_delegate(delegate), m_manager(manager), m_dispatcher(*this) {
@@ -59,12 +62,23 @@ void TDDesktopRequests::createTasksFromFiles(const QStringList& paths) {
 }
 
 void TDDesktopRequests::openLink(const QString& link) {
-    const QUrl url(link);
-    if (m_urlHandler && url.scheme().compare(QLatin1String("ordello"), Qt::CaseInsensitive) == 0) {
-        m_urlHandler->handleURL(url);
+    // The scheme read off the text: QUrl's tolerant parse would change the rest of a link that holds a
+    // lone "%".
+    const QString scheme = link.left(std::max<qsizetype>(link.indexOf(QLatin1Char(':')), 0));
+    if (m_urlHandler && scheme.compare(QLatin1String("ordello"), Qt::CaseInsensitive) == 0) {
+        m_urlHandler->handleLink(link);
         return;
     }
-    logWithLevel(TDLogInfo, "INFO", "Ignoring link '%@': Ordello opens only its own links", link);
+    if (m_supportLinkHandler && scheme.compare(TDSupportLinkScheme, Qt::CaseInsensitive) == 0) {
+        const QString recipient = TDSupportLinkRecipient(link);
+        if (recipient.isEmpty())
+            logWithLevel(TDLogWarning, "WARNING", "Ignoring support link '%@': it names no address",
+                         link.left(200));
+        else
+            m_supportLinkHandler(recipient);
+        return;
+    }
+    logWithLevel(TDLogInfo, "INFO", "Ignoring link '%@': Ordello opens only its own links", link.left(200));
 }
 
 void TDDesktopRequests::p_libraryDidOpen() {

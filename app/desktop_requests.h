@@ -35,6 +35,9 @@ public:
     void createTasksFromText(const QString& text, TaskCreationReply reply);
     // Where "ordello:" links go (not owned; none: they are logged and ignored).
     void setURLHandler(TDURLHandler* handler) { m_urlHandler = handler; }
+    // What a support link opens: Contact Support addressed to the link's "user@host".
+    using SupportLinkHandler = std::function<void(const QString& recipient)>;
+    void setSupportLinkHandler(SupportLinkHandler handler) { m_supportLinkHandler = std::move(handler); }
     // Toggles quick entry once a library is open: with the window in front's context, and the
     // activation token of the request (maybe empty).
     void toggleQuickEntry(bool withContext, const QString& activationToken);
@@ -59,6 +62,7 @@ private:
     TDLibraryManager& m_manager;
     TDExternalOpenDispatcher m_dispatcher;
     TDURLHandler* m_urlHandler = nullptr;
+    SupportLinkHandler m_supportLinkHandler;
     QList<std::pair<QString, TaskCreationReply>> m_waitingTexts;
     QList<std::pair<bool, QString>> m_waitingToggles;
     QuickEntryToggle m_quickEntryToggle;

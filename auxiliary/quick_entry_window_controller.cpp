@@ -117,15 +117,21 @@ void TDQuickEntryWindowController::showWindowWithAnimation(bool animate, bool cr
         return;
     }
     if (createContextBasedTask && m_contextProvider) {
-        m_contextProvider([guard = QPointer(this), animate](const QList<QVariantMap>& dictionaries) {
-            if (!guard) return;
-            guard->m_undo->disableUndoRegistration();
-            QList<TDTask*> made;
-            for (const QVariantMap& dictionary : dictionaries)
-                if (TDTask* task = guard->m_library->createTaskFromImportDictionary(dictionary, nullptr))
-                    made.append(task);
-            guard->p_placeAndShow(made, animate);
-        });
+        if (m_gettingContext) return;
+        m_gettingContext = true;
+        m_contextProvider(
+            [guard = QPointer(this), animate](const QList<QVariantMap>& dictionaries) {
+                if (!guard) return;
+                guard->m_undo->disableUndoRegistration();
+                QList<TDTask*> made;
+                for (const QVariantMap& dictionary : dictionaries)
+                    if (TDTask* task = guard->m_library->createTaskFromImportDictionary(dictionary, nullptr))
+                        made.append(task);
+                guard->p_placeAndShow(made, animate);
+            },
+            [guard = QPointer(this)] {
+                if (guard) guard->p_contextFinished();
+            });
         return;
     }
     m_undo->disableUndoRegistration();
@@ -244,7 +250,18 @@ void TDQuickEntryWindowController::cancel() {
     if (m_panel) m_panel->restoreInitialFrame();
 }
 
+void TDQuickEntryWindowController::p_contextFinished() {
+    m_gettingContext = false;
+    // A toggle may ask for context again: the rest wait for that one.
+    while (!m_gettingContext && !m_waitingToggles.isEmpty()) toggle(m_waitingToggles.takeFirst());
+}
+
 void TDQuickEntryWindowController::toggle(bool withContext) {
+    if (m_gettingContext) {
+        // The import script of the first press still runs: its tasks would be filed twice.
+        m_waitingToggles.append(withContext);
+        return;
+    }
     if (isOpen())
         done();
     else

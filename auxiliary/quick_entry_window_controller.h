@@ -41,8 +41,9 @@ class TDQuickEntryWindowController final : public QObject {
     Q_OBJECT
 public:
     // Asks for the context of the window in front; calls back (on the main thread) with import
-    // dictionaries, or never when there is none to be had.
-    using ContextProvider = std::function<void(std::function<void(const QList<QVariantMap>&)> didGetContext)>;
+    // dictionaries when there is context to be had, then says it has finished, whatever the outcome.
+    using ContextProvider = std::function<void(std::function<void(const QList<QVariantMap>&)> didGetContext,
+                                               std::function<void()> finished)>;
 
     // None (logged) when the open library cannot be read into a temporary context. `tasks` shows the
     // scratch list and must outlive the controller.
@@ -67,7 +68,8 @@ public:
     // Files the typed tasks and closes; a task that could not be filed stays, the panel open, with a beep.
     void done();
     void cancel();
-    // The hot key's toggle: files the tasks when open, else opens.
+    // The hot key's toggle: files the tasks when open, else opens. While the context of an opening is
+    // still being asked for, a toggle waits for it.
     void toggle(bool withContext);
 
     // The list that receives the tasks: the stored one when it exists and is not archived, else the Inbox.
@@ -90,6 +92,7 @@ private:
     qsizetype p_scratchTaskCount();
     // Puts the tasks, in order, at the top of the scratch list; one empty task when there are none.
     void p_placeAndShow(QList<TDTask*> tasks, bool animate);
+    void p_contextFinished();
     void p_removeEmptyTasks(TDGroup* list);
     // Deletes every scratch task but these and goes on editing.
     void p_keepOnly(const QList<TDTask*>& kept);
@@ -102,4 +105,7 @@ private:
     TDGroup* m_scratchList = nullptr;
     TDQuickEntryPanel* m_panel = nullptr;
     ContextProvider m_contextProvider;
+    bool m_gettingContext = false;
+    // Toggles that came while the context was asked for (with context or not), in order.
+    QList<bool> m_waitingToggles;
 };

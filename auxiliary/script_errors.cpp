@@ -33,6 +33,10 @@ TDError TDGroupNotSelectableError() {
     return TDScriptError(TDScriptErrorNotSelectable, TDLocalizedString("Group is not selectable"));
 }
 
+TDError TDCouldNotSaveLibraryError() {
+    return TDScriptError(TDScriptErrorCouldNotSave, TDLocalizedString("Could not save library"));
+}
+
 QString TDScriptErrorName(const TDError& error) {
     switch (error.code) {
         case TDScriptErrorCannotDeleteSpecialGroups:
@@ -43,6 +47,8 @@ QString TDScriptErrorName(const TDError& error) {
             return QStringLiteral("UnknownObject");
         case TDScriptErrorNotSelectable:
             return QStringLiteral("NotSelectable");
+        case TDScriptErrorCouldNotSave:
+            return QStringLiteral("CouldNotSave");
         default:
             return QStringLiteral("InvalidValue");
     }

@@ -2,14 +2,15 @@
 
 #include "platform/base/error.h"
 
-// The errors a script sees: the four numbered refusals of the object model, and a value a script
-// handed in that typed input would not accept either.
+// The errors a script sees: the four numbered refusals of the object model, a value a script handed in
+// that typed input would not accept either, and a save that failed.
 enum TDScriptErrorCode : int {
     TDScriptErrorCannotDeleteSpecialGroups = 9001,
     TDScriptErrorCouldNotMove = 9002,
     TDScriptErrorUnknownObject = 9003,
     TDScriptErrorNotSelectable = 9004,
     TDScriptErrorInvalidValue = 9010,
+    TDScriptErrorCouldNotSave = 9011,
 };
 
 TDError TDScriptError(TDScriptErrorCode code, const QString& text);
@@ -20,5 +21,7 @@ TDError TDCouldNotMoveTaskError();
 TDError TDUnknownObjectError();
 TDError TDSelectionOnlyTasksError();
 TDError TDGroupNotSelectableError();
-// The short name of the error's kind ("CannotDeleteSpecialGroups", …, "InvalidValue"), for the bus.
+TDError TDCouldNotSaveLibraryError();
+// The short name of the error's kind ("CannotDeleteSpecialGroups", …, "InvalidValue", "CouldNotSave"),
+// for the bus.
 QString TDScriptErrorName(const TDError& error);

@@ -27,8 +27,9 @@ public:
     // False, changing nothing, when the source list cannot select the group.
     virtual bool selectGroup(TDGroup* group) = 0;
 
-    // Saves as the File menu's Save does.
-    virtual void save() = 0;
+    // Saves as the File menu's Save does; false when the save failed (the person is told as after any
+    // failed save).
+    virtual bool save() = 0;
     // The task timer; nullptr while no library is open.
     virtual TDTimerController* timerController() = 0;
 };

@@ -13,12 +13,15 @@
 #include "model/tag.h"
 #include "model/task.h"
 #include "platform/objectstore/managed_object_context.h"
+#include "platform/transformers/value_transformer.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/timer_controller.h"
 
 #include <QFileInfo>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <cmath>
 
 namespace {
 // Longer than any title a person types, short enough that a runaway script cannot bloat the library.
@@ -108,6 +111,59 @@ QVariant objectValue(platform::ManagedObject* object) {
 
 qsizetype clampedIndex(qsizetype index, qsizetype count) {
     return index < 0 || index > count ? count : index;
+}
+
+// Some 31 years of work: more is a mistake, and no number that is not one (NaN fails the test too).
+bool isValidEstimate(double seconds) {
+    return seconds >= 0 && seconds <= 1e9;
+}
+
+// Where the character `count` characters after the UTF-16 offset `from` begins, a character outside the
+// basic plane counting once; -1 past the end.
+qsizetype utf16Offset(const QString& text, qsizetype from, qsizetype count) {
+    qsizetype at = from;
+    for (; count > 0 && at < text.size(); --count)
+        at +=
+            text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+    return count == 0 ? at : -1;
+}
+
+qsizetype utf16Offset(const QString& text, qsizetype characters) {
+    return characters < 0 ? -1 : utf16Offset(text, 0, characters);
+}
+
+bool isNumber(const QVariant& value) {
+    return isInteger(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+// The import dictionary's keys (lower-cased) get the checks of the properties they set; its link and
+// link title end up in the notes. Text the importer cannot read is left out by it, as for links.
+Status validateImportValues(const QVariantMap& dictionary) {
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        const QString& key = it.key();
+        const QVariant& value = it.value();
+        if (key == QLatin1String("title")) {
+            if (const Status valid = TDScriptingObjects::validateTitle(value.toString()); !valid)
+                return valid;
+        } else if (key == QLatin1String("notes") || key == QLatin1String("url") ||
+                   key == QLatin1String("urltitle")) {
+            if (const Status valid = TDScriptingObjects::validateNotes(value.toString()); !valid)
+                return valid;
+        } else if (key == QLatin1String("estimatedtime")) {
+            QVariant seconds = value;
+            if (value.typeId() == QMetaType::QString) {
+                const auto transformer =
+                    platform::valueTransformerForName(QStringLiteral("TDNaturalLanguageTimeInterval"));
+                seconds = transformer ? transformer->reverseTransformedValue(value) : QVariant();
+            }
+            if (isNumber(seconds) && !isValidEstimate(seconds.toDouble()))
+                return invalid(TDLocalizedString("An estimate is a number of seconds"));
+        } else if (key == QLatin1String("priority")) {
+            if (isNumber(value) && !std::isfinite(value.toDouble()))
+                return invalid(TDLocalizedString("A priority is a whole number"));
+        }
+    }
+    return {};
 }
 }  // namespace
 
@@ -203,8 +259,9 @@ TDTask* TDScriptingObjects::timingTask() const {
     return task && task->isTiming() ? task : nullptr;
 }
 
-void TDScriptingObjects::save() {
-    if (p_library()) m_host.save();
+Status TDScriptingObjects::save() {
+    if (p_library() && !m_host.save()) return TDCouldNotSaveLibraryError();
+    return {};
 }
 
 void TDScriptingObjects::stopTiming() {
@@ -437,7 +494,7 @@ Status TDScriptingObjects::setTaskProperty(TDTask* task, const QString& name, co
         if (value.typeId() != QMetaType::Double && !isInteger(value))
             return wrongType(name, property->signature);
         const double seconds = value.toDouble();
-        if (!(seconds >= 0) || seconds > 1e9)
+        if (!isValidEstimate(seconds))
             return invalid(TDLocalizedString("An estimate is a number of seconds"));
         UndoStep step(library, TDLocalizedString("Change Estimated Time"));
         task->setEstimatedTime(seconds);
@@ -478,14 +535,7 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
         else
             dictionary.insert(key.toLower(), it.value());
     }
-    if (dictionary.contains(QStringLiteral("title"))) {
-        if (const Status valid = validateTitle(dictionary.value(QStringLiteral("title")).toString()); !valid)
-            return valid.error();
-    }
-    if (dictionary.contains(QStringLiteral("notes"))) {
-        if (const Status valid = validateNotes(dictionary.value(QStringLiteral("notes")).toString()); !valid)
-            return valid.error();
-    }
+    if (const Status valid = validateImportValues(dictionary); !valid) return valid.error();
     UndoStep step(library, TDLocalizedString("New Task"));
     dictionary.insert(QStringLiteral("index"), index < 0 ? qint64(-1) : qint64(index));
     TDTask* task = library->createTaskFromImportDictionary(dictionary, container);
@@ -517,6 +567,28 @@ void TDScriptingObjects::addAttachment(TDTask* task, const QString& path) {
     insertFileAttachment(cursor, *alias);
     UndoStep step(p_library(), TDLocalizedString("Edit Note"));
     task->setAttributedNotes(notes.get());
+}
+
+Status TDScriptingObjects::replaceInNotes(TDTask* task, qsizetype start, qsizetype length,
+                                          const QString& text) {
+    // A copy keeps the rich notes' formats and attachments.
+    const std::shared_ptr<const QTextDocument> current = task->attributedNotes();
+    const std::unique_ptr<QTextDocument> notes(current ? current->clone() : new QTextDocument);
+    const QString before = notes->toPlainText();
+    const qsizetype from = utf16Offset(before, start);
+    const qsizetype to = from < 0 || length < 0 ? -1 : utf16Offset(before, from, length);
+    if (to < 0) return invalid(TDLocalizedString("The range lies outside the notes"));
+    if (const Status valid = validateNotes(text); !valid) return valid;
+    if (before.size() - (to - from) + text.size() > kMaximumNotesLength)
+        return invalid(TDLocalizedString("%1 is too long").arg(TDLocalizedString("The note")));
+    QTextCursor cursor(notes.get());
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    // In the format of the text before the range, as typing there would be.
+    cursor.insertText(text);
+    UndoStep step(p_library(), TDLocalizedString("Edit Note"));
+    task->setAttributedNotes(notes.get());
+    return {};
 }
 
 Status TDScriptingObjects::validateTitle(const QString& title) {

@@ -45,7 +45,8 @@ public:
     Status setSelectedGroup(TDGroup* group);
     // The timed task; nullptr when the timer is not active or has paused.
     TDTask* timingTask() const;
-    void save();
+    // Error 9011 when the save failed.
+    Status save();
     void stopTiming();
     void pauseOrResumeTiming();
 
@@ -77,6 +78,12 @@ public:
     void beginTiming(TDTask* task);
     // The file attached at the end of the notes; a path where no file is does nothing.
     void addAttachment(TDTask* task, const QString& path);
+    // Replaces `length` characters of the notes from `start` with plain text in the style of the text
+    // before them; the rest keeps its styles and attachments. Characters are counted in the notes' text,
+    // a character outside the basic plane once and an attached file as one character (U+FFFC), so
+    // without attachments they are those of the "Notes" property. 9010 for a range outside the notes or
+    // text typing would not accept.
+    Status replaceInNotes(TDTask* task, qsizetype start, qsizetype length, const QString& text);
 
     // The checks typed input gets: no control characters but tabs and line breaks, and a length limit.
     static Status validateTitle(const QString& title);

@@ -1,6 +1,7 @@
 #include "auxiliary/url_handler.h"
 
 #include "auxiliary/scripting_host.h"
+#include "auxiliary/scripting_objects.h"
 #include "language/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
@@ -10,6 +11,8 @@
 #include "platform/undo/undo_manager.h"
 
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 const QString kTasksComponent = QStringLiteral("tasks");
@@ -23,6 +26,25 @@ int hexValue(QChar c) {
 
 bool matches(const TDGroup* group, const QString& component) {
     return group && (group->uid() == component || group->localizedTitle().toLower() == component.toLower());
+}
+
+// Enough of a refused link for the log to say which it was.
+constexpr qsizetype kLoggedLinkLength = 200;
+
+// The texts a link adds to the library pass the checks typed and scripted input gets; the link's own
+// address and its title become part of the notes.
+Status validateLinkText(const QVariantMap& dictionary) {
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        const QString key = it.key().toLower();
+        const QString text = it.value().toString();
+        if (key == QLatin1String("title")) {
+            if (const Status valid = TDScriptingObjects::validateTitle(text); !valid) return valid;
+        } else if (key == QLatin1String("notes") || key == QLatin1String("url") ||
+                   key == QLatin1String("urltitle")) {
+            if (const Status valid = TDScriptingObjects::validateNotes(text); !valid) return valid;
+        }
+    }
+    return {};
 }
 }  // namespace
 
@@ -101,16 +123,45 @@ TDURLTarget TDURLHandler::objectForPathComponent(const QString& component, const
 }
 
 void TDURLHandler::handleURL(const QUrl& url) {
-    logWithLevel(TDLogDebug, "DEBUG", "Handling URL: %@", url.toString());
-    const QStringList components = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // Raw, since QUrl decodes "+" and invalid escapes its own way.
+    p_handle(url.toString(), url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts),
+             url.query(QUrl::FullyEncoded));
+}
+
+void TDURLHandler::handleLink(const QString& link) {
+    // scheme ":" ["//" authority] path ["?" query] ["#" fragment]; the authority and fragment are
+    // not read.
+    QStringView rest = QStringView(link).sliced(std::max<qsizetype>(link.indexOf(QLatin1Char(':')) + 1, 0));
+    if (const qsizetype fragment = rest.indexOf(QLatin1Char('#')); fragment >= 0) rest = rest.first(fragment);
+    QStringView query;
+    if (const qsizetype mark = rest.indexOf(QLatin1Char('?')); mark >= 0) {
+        query = rest.sliced(mark + 1);
+        rest = rest.first(mark);
+    }
+    if (rest.startsWith(QLatin1String("//"))) {
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'), 2);
+        rest = slash < 0 ? QStringView() : rest.sliced(slash);
+    }
+    // A component that does not decode is taken as it stands.
+    QStringList components;
+    for (const QStringView component : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        components.append(decodedQueryValue(component).value_or(component.toString()));
+    p_handle(link, components, query.toString());
+}
+
+void TDURLHandler::p_handle(const QString& link, const QStringList& components, const QString& query) {
+    logWithLevel(TDLogDebug, "DEBUG", "Handling URL: %@", link);
     if (components.isEmpty()) return;
     const TDURLTarget target = objectForPathComponents(components);
-    // Raw, since QUrl decodes "+" and invalid escapes its own way.
-    const QString query = url.query(QUrl::FullyEncoded);
     if (target.isTasks && !query.isEmpty()) {
         const QVariantMap dictionary = dictionaryFromURLQueryString(query);
         const QString method = dictionary.value(QStringLiteral("method")).toString().toUpper();
         if (!dictionary.isEmpty() && method == QLatin1String("POST")) {
+            if (const Status valid = validateLinkText(dictionary); !valid) {
+                logWithLevel(TDLogError, "ERROR", "Failed to handle URL '%@': %@",
+                             link.left(kLoggedLinkLength), valid.error().description);
+                return;
+            }
             TDLibrary* library = m_host.library();
             platform::UndoManager* undo = library ? library->undoManager() : nullptr;
             if (undo) undo->beginUndoGrouping();
@@ -121,8 +172,8 @@ void TDURLHandler::handleURL(const QUrl& url) {
                 if (task) undo->setActionName(TDLocalizedString("Create Task"));
             }
             if (!task)
-                logWithLevel(TDLogError, "ERROR", "Failed to handle URL '%@': %@", url.toString(),
-                             QStringLiteral("no task could be made there"));
+                logWithLevel(TDLogError, "ERROR", "Failed to handle URL '%@': %@",
+                             link.left(kLoggedLinkLength), QStringLiteral("no task could be made there"));
             return;
         }
     }

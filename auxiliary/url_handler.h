@@ -24,13 +24,18 @@ struct TDURLTarget {
 
 // Opens "ordello:" links: a path of UIDs or titles names a list, folder or task, which is revealed in
 // the main window; a path ending in "tasks" with the query "method=POST" adds a task made from the
-// query's keys there instead. Main thread.
+// query's keys there instead. A link is input from any web page: its title and notes must pass the
+// checks of scripted input. Main thread.
 class TDURLHandler final : public TDOwnLinkHandler {
 public:
     explicit TDURLHandler(TDScriptingHost& host);
 
     // Resolves and acts; failures are logged, never reported to the caller.
     void handleURL(const QUrl& url) override;
+    // The same for a link's text as another program handed it over: split here rather than by QUrl,
+    // which would turn every "%" into "%25" once one of them is not an escape. A task is made only from
+    // a title and notes that pass the checks scripts get; a refusal is logged and makes nothing.
+    void handleLink(const QString& link);
 
     // The walk of the path's components; a component that names nothing makes the next one start again
     // from the top.
@@ -45,5 +50,8 @@ public:
     static std::optional<QString> decodedQueryValue(QStringView value);
 
 private:
+    // The path's components decoded, the query raw.
+    void p_handle(const QString& link, const QStringList& components, const QString& query);
+
     TDScriptingHost& m_host;
 };

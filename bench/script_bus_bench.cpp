@@ -31,7 +31,7 @@ public:
     void setSelectedTasks(const QList<TDTask*>&) override {}
     TDGroup* selectedGroup() const override { return nullptr; }
     bool selectGroup(TDGroup*) override { return false; }
-    void save() override {}
+    bool save() override { return true; }
     TDTimerController* timerController() override { return nullptr; }
 
 private:

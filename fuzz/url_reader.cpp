@@ -17,7 +17,7 @@ public:
     void setSelectedTasks(const QList<TDTask*>&) override {}
     TDGroup* selectedGroup() const override { return nullptr; }
     bool selectGroup(TDGroup*) override { return false; }
-    void save() override {}
+    bool save() override { return true; }
     TDTimerController* timerController() override { return nullptr; }
 };
 }  // namespace
@@ -37,5 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     TDURLHandler handler(host);
     handler.handleURL(QUrl(QStringLiteral("ordello:") + text));
     handler.handleURL(QUrl(QStringLiteral("ordello:///tasks?") + text));
+    // And as another program hands a link over: split as written.
+    handler.handleLink(QStringLiteral("ordello:") + text);
+    handler.handleLink(QStringLiteral("ordello:///tasks?method=POST&") + text);
     return 0;
 }

@@ -18,6 +18,8 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/undo/undo_manager.h"
 
+#include <cmath>
+
 namespace {
 
 const QString kStatus = QStringLiteral("status");
@@ -242,6 +244,12 @@ void TDTask::setLocalInfoDictionary(const QVariantMap& dictionary) {
 }
 
 void TDTask::setEstimatedTime(double seconds) {
+    // A NaN or an infinity stored would widen the timer's panel for good and spoil every sum.
+    if (!std::isfinite(seconds)) {
+        logWithLevel(TDLogWarning, "WARNING", "Ignoring estimated time %@ for task '%@'",
+                     QString::number(seconds), title());
+        return;
+    }
     TDLibraryObject::setValue(QStringLiteral("estimatedTime"), seconds);
 }
 

@@ -81,6 +81,7 @@ public:
 
     // Estimates and dates.
     double estimatedTime() const { return primitiveValue(properties().estimatedTime).toDouble(); }
+    // A value that is not finite leaves the estimate as it was, with a warning in the log.
     void setEstimatedTime(double seconds);
     double actualTime() const { return primitiveValue(QStringLiteral("actualTime")).toDouble(); }
     QDateTime startDate() const { return primitiveValue(properties().startDate).toDateTime(); }

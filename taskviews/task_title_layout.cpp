@@ -21,7 +21,10 @@ qreal linePitch(const QFont& font) {
 
 }  // namespace
 
-TDTitleTextLayout::TDTitleTextLayout(const TDStyledTitle& title, qreal width) : m_title(title) {
+TDTitleTextLayout::TDTitleTextLayout(const TDStyledTitle& title, qreal width)
+    : m_title(title.text.size() > TDLongestLaidOutTitle
+                  ? TDTitleSliceWithEllipsis(title, 0, TDLongestLaidOutTitle)
+                  : title) {
     // Tokens get their background from the pills; the layout draws only their text.
     QList<QTextLayout::FormatRange> formats = m_title.flattenedFormats();
     for (QTextLayout::FormatRange& run : formats)

@@ -13,7 +13,8 @@ class QTextLayout;
 
 // A styled title set in lines at a width: the lines break as TDTitleLineBreaks says, the first at the
 // top, each line 1.25 em of the task font high and never less than TDMinimumTitleLineHeight. Tokens are
-// drawn as rounded pills behind their text.
+// drawn as rounded pills behind their text. Of a title longer than TDLongestLaidOutTitle, the start is set,
+// ending in an ellipsis (`title()`).
 class TDTitleTextLayout final {
 public:
     TDTitleTextLayout(const TDStyledTitle& title, qreal width);

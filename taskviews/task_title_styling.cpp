@@ -183,7 +183,8 @@ bool TDAddTokenAttributes(TDStyledTitle& title, TDTitleParser::Range token, bool
 TDStyledTitle TDAttributedTitle(const TDTaskRowFacts& facts, const TDTitleContext& context, bool forDisplay,
                                 const TDTitleFonts& fonts) {
     TDStyledTitle title;
-    title.text = facts.title;
+    // Shown, no more than a row lays out is styled (one character more tells the layout to cut it).
+    title.text = forDisplay ? facts.title.left(TDLongestLaidOutTitle + 1) : facts.title;
     title.formats << range(0, title.text.size(), baseFormat(facts, fonts, 0));
 
     if (context.insideOutline && !context.editing && !context.filterText.isEmpty()) {
@@ -237,6 +238,25 @@ TDStyledTitle TDBigAttributedTitle(const TDTaskRowFacts& facts, qreal fontSize, 
     return title;
 }
 
+TDStyledTitle TDTitleSliceWithEllipsis(const TDStyledTitle& title, qsizetype from, qsizetype end) {
+    while (end > from && (title.text.at(end - 1).isSpace() || title.text.at(end - 1) == QChar(0x200B))) --end;
+    TDStyledTitle cut;
+    cut.text = title.text.mid(from, end - from) + QChar(0x2026);
+    for (QTextLayout::FormatRange range : title.formats) {
+        const qsizetype start = std::max<qsizetype>(range.start, from);
+        range.length = std::min<qsizetype>(range.start + range.length, end) - start;
+        range.start = start - from;
+        if (range.length > 0) cut.formats << range;
+    }
+    for (TDTitleParser::Range token : title.tokenRanges) {
+        const qsizetype start = std::max<qsizetype>(token.location, from);
+        token.length = std::min<qsizetype>(token.location + token.length, end) - start;
+        token.location = start - from;
+        if (token.length > 0) cut.tokenRanges << token;
+    }
+    return cut;
+}
+
 QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal width) {
     if (title.text.isEmpty()) return {{0, 0}};
     // Where each character starts on one unbounded line.
@@ -281,16 +301,37 @@ QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal 
 
     QList<TDTitleParser::Range> lines;
     qsizetype start = 0;
+    qsizetype firstCandidate = 0;  // the first break after `start`
+    qsizetype lastCut = 0;         // the length of the last line cut out of a word
     while (start < text.size()) {
+        while (breaks[firstCandidate] <= start) ++firstCandidate;
+        // Measuring inside a long word costs as much as the word: the line's left edge is measured once.
+        const qreal left = x(start);
+        auto widthTo = [&](qsizetype end) {
+            while (end > start && (text.at(end - 1).isSpace() || text.at(end - 1) == QChar(0x200B))) --end;
+            return x(end) - left;
+        };
         qsizetype end = -1;
-        for (qsizetype candidate : breaks) {
-            if (candidate <= start) continue;
-            if (end >= 0 && lineWidth(start, candidate) > width) break;
-            if (end < 0 && lineWidth(start, candidate) > width && !title.isTokenAt(start)) {
-                // A word wider than the line: cut it where it stops fitting.
-                qsizetype cut = start + 1;
-                while (cut < candidate && lineWidth(start, cut + 1) <= width) ++cut;
-                end = cut;
+        for (qsizetype index = firstCandidate; index < breaks.size(); ++index) {
+            const qsizetype candidate = breaks[index];
+            const bool tooWide = widthTo(candidate) > width;
+            if (end >= 0 && tooWide) break;
+            if (end < 0 && tooWide && !title.isTokenAt(start)) {
+                // A word wider than the line: cut it where it stops fitting. The lines cut from one word
+                // are much alike, so the last one's length is tried first, then the rest halved.
+                qsizetype fits = start + 1;
+                qsizetype tooLong = candidate;
+                if (const qsizetype guess = start + lastCut; lastCut > 0 && guess < candidate) {
+                    (widthTo(guess) <= width ? fits : tooLong) = guess;
+                    if (fits == guess && guess + 1 < candidate)
+                        (widthTo(guess + 1) <= width ? fits : tooLong) = guess + 1;
+                }
+                while (tooLong - fits > 1) {
+                    const qsizetype middle = (fits + tooLong) / 2;
+                    (widthTo(middle) <= width ? fits : tooLong) = middle;
+                }
+                end = fits;
+                lastCut = fits - start;
                 break;
             }
             end = candidate;

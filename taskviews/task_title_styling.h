@@ -88,5 +88,14 @@ QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal 
 QList<TDTitleParser::Range> TDTitleLineBreaks(const TDStyledTitle& title, qreal width,
                                               const QTextLine& whole);
 
+// The characters from `from` to `end` with their formats and tokens, blanks before the cut dropped, and
+// an ellipsis in the plain task font after them.
+TDStyledTitle TDTitleSliceWithEllipsis(const TDStyledTitle& title, qsizetype from, qsizetype end);
+
+// A row lays out no more of a title than this, some thirty lines of a wide window: more than a row
+// usefully shows, and set well within a frame. A longer title (pasted, synced, set by a script) is shown
+// cut, ending in an ellipsis.
+inline constexpr qsizetype TDLongestLaidOutTitle = 2048;
+
 // Lines are at least 15 high.
 inline constexpr qreal TDMinimumTitleLineHeight = 15.0;

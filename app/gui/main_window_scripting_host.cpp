@@ -44,8 +44,8 @@ bool TDMainWindowScriptingHost::selectGroup(TDGroup* group) {
     return m_window.groupsController().selectGroup(group);
 }
 
-void TDMainWindowScriptingHost::save() {
-    (void)m_manager.saveLibrary();
+bool TDMainWindowScriptingHost::save() {
+    return m_manager.saveLibrary();
 }
 
 TDTimerController* TDMainWindowScriptingHost::timerController() {

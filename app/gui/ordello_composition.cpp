@@ -1,5 +1,6 @@
 #include "app/gui/ordello_composition.h"
 
+#include "app/contact_support.h"
 #include "app/crash_marker.h"
 #include "app/desktop_requests.h"
 #include "app/gui/application_menus.h"
@@ -131,6 +132,7 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     m_urlHandler = std::make_unique<TDURLHandler>(*m_scriptingHost);
     m_requests = std::make_unique<TDDesktopRequests>(*m_delegate, *m_manager);
     m_requests->setURLHandler(m_urlHandler.get());
+    m_requests->setSupportLinkHandler([this](const QString& recipient) { p_showSupport({}, recipient); });
     window.tasksViewController().setURLHandler(m_urlHandler.get());
     m_requests->setQuickEntryHandlers(
         [this](bool withContext, const QString& token) { toggleQuickEntry(withContext, 0, token); },
@@ -140,10 +142,11 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
         });
     m_hotKeys->setTarget([this](const platform::PTHotKey& hotKey) {
         const quint32 time = m_hotKeys->center().lastEventTimestamp();
+        const QString& token = m_hotKeys->center().lastActivationToken();
         if (hotKey.identifier() == TDQuickEntryHotKeyIdentifier)
-            toggleQuickEntry(false, time);
+            toggleQuickEntry(false, time, token);
         else if (hotKey.identifier() == TDQuickEntryContextHotKeyIdentifier)
-            toggleQuickEntry(true, time);
+            toggleQuickEntry(true, time, token);
     });
     // The panel's scratch list belongs to the library that goes.
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -235,11 +238,13 @@ void TDOrdelloComposition::p_makeTheTimer() {
     addItems(m_mainWindow->menuBar());
 }
 
-void TDOrdelloComposition::p_showSupport(const QList<TDAdditionalAttachment>& additional) {
+void TDOrdelloComposition::p_showSupport(const QList<TDAdditionalAttachment>& additional,
+                                         const QString& recipient) {
+    TDPrepareContactSupport(m_manager->library());
     TDSupportWindow::sharedWindow(
         {platform::UserDefaults::standard(), *m_prompter,
          [this] { return m_manager->library() ? m_manager->libraryPath() : QString(); }})
-        .open(additional);
+        .open(additional, recipient);
 }
 
 // The window's own log box sends the newest log, which is this run's: the crashed run's goes beside it.
@@ -280,12 +285,14 @@ TDQuickEntryWindow* TDOrdelloComposition::p_quickEntry() {
     m_quickEntry = TDQuickEntryWindow::make(*m_manager);
     if (!m_quickEntry) return nullptr;
     // Asked before the panel shows, so the window in front is still the other program's.
-    m_quickEntry->controller().setContextProvider([](auto didGetContext) {
+    m_quickEntry->controller().setContextProvider([](auto didGetContext, auto finished) {
         const std::optional<platform::FrontWindowFacts> front = platform::frontWindowFacts();
         auto* operation = new TDGetForegroundApplicationContextOperation(
             {front ? front->windowClass : QString(), front ? front->name : QString()},
             TDGetForegroundApplicationContextOperation::defaultScriptFolders(), qApp);
         operation->setDidGetContextBlock(std::move(didGetContext));
+        QObject::connect(operation, &TDGetForegroundApplicationContextOperation::finished, operation,
+                         std::move(finished));
         operation->start();
     });
     return m_quickEntry.get();

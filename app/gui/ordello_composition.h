@@ -104,7 +104,9 @@ private:
     void p_watchTheNetwork();
     void p_showPreferences();
     void p_makeTheTimer();
-    void p_showSupport(const QList<TDAdditionalAttachment>& additional = {});
+    // Contact Support, after the steps that make its log tell of the library; addressed to the recipient
+    // a support link names.
+    void p_showSupport(const QList<TDAdditionalAttachment>& additional = {}, const QString& recipient = {});
     void p_tellOfCrash(const QString& logPath);
     TDQuickEntryWindow* p_quickEntry();
 

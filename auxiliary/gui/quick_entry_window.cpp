@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kWidth = 520;
@@ -187,7 +188,7 @@ void TDQuickEntryWindow::p_takeKeyboard() {
     activateWindow();
     platform::activateWindowForRequest(windowHandle(), m_activationTimestamp, m_activationToken);
     m_activationTimestamp = 0;
-    m_activationToken.clear();
+    m_lastActivationToken = std::exchange(m_activationToken, QString());
 }
 
 void TDQuickEntryWindow::windowAnimatorDidFinish(TDWindowAnimator*) {

@@ -45,7 +45,11 @@ public:
     // The time of the key event that opened the panel (X11), so the window manager lets it take the
     // keyboard; 0 when unknown.
     void setActivationTimestamp(quint32 timestamp) { m_activationTimestamp = timestamp; }
+    // The token a Wayland compositor gave with the request (the portal's hot key, the bus), for the same
+    // purpose; used once.
     void setActivationToken(const QString& token) { m_activationToken = token; }
+    // The token the panel's last activation was asked with (empty when it had none).
+    const QString& lastActivationToken() const { return m_lastActivationToken; }
 
     // The panel.
     bool isPanelVisible() const override;
@@ -112,6 +116,7 @@ private:
     bool m_resizeScheduled = false;
     quint32 m_activationTimestamp = 0;
     QString m_activationToken;
+    QString m_lastActivationToken;
     // Ordello's window that had the keyboard before the panel opened; none over another program.
     QPointer<QWidget> m_windowBefore;
 };

@@ -82,6 +82,11 @@ const char kTaskMethods[] =
     "    <method name=\"BeginTiming\"/>\n"
     "    <method name=\"AddAttachment\">\n"
     "      <arg name=\"path\" type=\"s\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"ReplaceInNotes\">\n"
+    "      <arg name=\"start\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"length\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"text\" type=\"s\" direction=\"in\"/>\n"
     "    </method>\n";
 
 const QList<TDScriptingObjects::Property>& applicationProperties() {
@@ -282,9 +287,11 @@ bool ApplicationObject::call(TDLibraryObject*, const QDBusMessage& message,
     if (member == QLatin1String("Save") || member == QLatin1String("StopTiming") ||
         member == QLatin1String("PauseOrResumeTiming")) {
         if (!takes(message, connection, "")) return true;
-        if (member == QLatin1String("Save"))
-            m_objects.save();
-        else if (member == QLatin1String("StopTiming"))
+        if (member == QLatin1String("Save")) {
+            replyStatus(m_objects.save(), message, connection);
+            return true;
+        }
+        if (member == QLatin1String("StopTiming"))
             m_objects.stopTiming();
         else
             m_objects.pauseOrResumeTiming();
@@ -470,6 +477,13 @@ bool TasksObject::call(TDLibraryObject* object, const QDBusMessage& message,
         if (!takes(message, connection, "s")) return true;
         m_objects.addAttachment(task, arguments.value(0).toString());
         reply(message, connection);
+        return true;
+    }
+    if (member == QLatin1String("ReplaceInNotes")) {
+        if (takes(message, connection, "iis"))
+            replyStatus(m_objects.replaceInNotes(task, arguments.value(0).toInt(), arguments.value(1).toInt(),
+                                                 arguments.value(2).toString()),
+                        message, connection);
         return true;
     }
     return callMoveOrDelete(object, message, connection);

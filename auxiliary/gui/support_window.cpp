@@ -151,7 +151,16 @@ void TDSupportWindow::releaseSharedWindow() {
     delete sharedInstance.data();
 }
 
-void TDSupportWindow::open(const QList<TDAdditionalAttachment>& additional) {
+void TDSupportWindow::open(const QList<TDAdditionalAttachment>& additional, const QString& recipient) {
+    m_recipient = recipient;
+    setWindowTitle(recipient.isEmpty() ? tr("Contact Support") : tr("Contact Support: %1").arg(recipient));
+    if (!m_recipientLabel) {
+        m_recipientLabel = new QLabel(this);
+        m_recipientLabel->setObjectName(QStringLiteral("recipient"));
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_recipientLabel);
+    }
+    m_recipientLabel->setText(tr("To: %1").arg(recipient));
+    m_recipientLabel->setVisible(!recipient.isEmpty());
     for (const TDAdditionalAttachment& attachment : additional) {
         const bool offered = std::any_of(m_additional.cbegin(), m_additional.cend(),
                                          [&](const auto& box) { return box.first == attachment.path; });

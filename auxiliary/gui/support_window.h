@@ -9,6 +9,7 @@
 #include <utility>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -54,8 +55,10 @@ public:
     static void releaseSharedWindow();
 
     // Centres the window and shows it, the reply-to address taken from the settings, with a box for each
-    // additional attachment it does not offer yet.
-    void open(const QList<TDAdditionalAttachment>& additional = {});
+    // additional attachment it does not offer yet; addressed to the recipient a support link named
+    // (shown in the title), or to the maker's support.
+    void open(const QList<TDAdditionalAttachment>& additional = {}, const QString& recipient = {});
+    const QString& recipient() const { return m_recipient; }
     // Checks the address, makes the attachments and sends; see the class comment.
     void send();
     // Ticking the library asks whether to anonymise it.
@@ -104,6 +107,9 @@ private:
     QPushButton* m_send;
     QProgressDialog* m_progress = nullptr;
     bool m_anonymizeLibrary = false;
+    QString m_recipient;
+    // Made at the first opening; shown while a support link's address is the recipient.
+    QLabel* m_recipientLabel = nullptr;
     // The window that was active before this one opened; it gets the keyboard back at the close.
     QPointer<QWidget> m_previousWindow;
 };

@@ -106,5 +106,21 @@ TEST_F(DesktopRequestsTest, TasksFromTextUndoAsOneStepAndTextWithoutTasksIsAnErr
     EXPECT_EQ(inboxTitles(), before);
 }
 
+TEST_F(DesktopRequestsTest, ASupportLinkAsksForContactSupportAddressedToItsUserAndHost) {
+    QStringList recipients;
+    requests->setSupportLinkHandler([&recipients](const QString& recipient) { recipients << recipient; });
+    ASSERT_EQ(delegate->applicationDidFinishLaunching({}), std::nullopt);
+    requests->launchDidFinish();
+    requests->open({QStringLiteral("x-com-vantorel-ordello-support://ann@example.org"),
+                    QStringLiteral("X-Com-Vantorel-Ordello-Support:bob%2Enews@example.org"),
+                    QStringLiteral("x-com-vantorel-ordello-support://example.org"),
+                    QStringLiteral("x-com-vantorel-ordello-support://ann@exa%mple.org"),
+                    QStringLiteral("x-com-vantorel-ordello-support:")});
+    QCoreApplication::processEvents();
+    // Only the links that name an address open the window.
+    EXPECT_EQ(recipients,
+              (QStringList{QStringLiteral("ann@example.org"), QStringLiteral("bob.news@example.org")}));
+}
+
 }  // namespace
 }  // namespace apptest

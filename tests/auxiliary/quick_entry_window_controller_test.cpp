@@ -303,7 +303,12 @@ TEST_F(QuickEntryTest, TheTargetIsTheStoredListOrElseTheInbox) {
 
 TEST_F(QuickEntryTest, ContextTasksOpenThePanelAndNoAnswerOpensNothing) {
     std::function<void(const QList<QVariantMap>&)> answer;
-    quickEntry->setContextProvider([&answer](auto didGetContext) { answer = std::move(didGetContext); });
+    quickEntry->setContextProvider([&answer](auto didGetContext, auto finished) {
+        answer = [didGetContext, finished](const QList<QVariantMap>& dictionaries) {
+            didGetContext(dictionaries);
+            finished();
+        };
+    });
     quickEntry->showWindowWithAnimation(false, true);
     EXPECT_FALSE(quickEntry->isOpen()) << "nothing opens before the context answers";
     ASSERT_TRUE(answer);
@@ -319,6 +324,32 @@ TEST_F(QuickEntryTest, ContextTasksOpenThePanelAndNoAnswerOpensNothing) {
     quickEntry->showWindowWithAnimation(false, true);
     answer({});
     EXPECT_EQ(titles(scratch()), QStringList{QString()});
+}
+
+TEST_F(QuickEntryTest, AContextKeyPressedAgainWhileItsScriptRunsWaitsAndFilesTheContextOnce) {
+    QList<std::pair<std::function<void(const QList<QVariantMap>&)>, std::function<void()>>> asked;
+    quickEntry->setContextProvider([&asked](auto didGetContext, auto finished) {
+        asked.append({std::move(didGetContext), std::move(finished)});
+    });
+    quickEntry->toggle(true);
+    quickEntry->toggle(true);
+    ASSERT_EQ(asked.size(), 1) << "the second press starts no second script";
+    EXPECT_FALSE(quickEntry->isOpen());
+
+    asked[0].first({{{QStringLiteral("title"), QStringLiteral("Read: Weekly notes")}}});
+    EXPECT_TRUE(quickEntry->isOpen());
+    // The waiting press files what the first one brought.
+    asked[0].second();
+    EXPECT_FALSE(quickEntry->isOpen());
+    EXPECT_EQ(titles(target->orderedTasks()),
+              (QStringList{QStringLiteral("Read: Weekly notes"), QStringLiteral("earlier")}));
+
+    // A script that brings nothing still lets the next press through.
+    quickEntry->toggle(true);
+    ASSERT_EQ(asked.size(), 2);
+    asked[1].second();
+    quickEntry->toggle(true);
+    EXPECT_EQ(asked.size(), 3);
 }
 
 TEST_F(QuickEntryTest, TextFromAnotherProgramOpensThePanelHoldingItsTasks) {

@@ -31,7 +31,10 @@ public:
     void setSelectedTasks(const QList<TDTask*>& tasks) override { selection = tasks; }
     TDGroup* selectedGroup() const override { return selected; }
     bool selectGroup(TDGroup* group) override;
-    void save() override { ++saves; }
+    bool save() override {
+        ++saves;
+        return m_manager.saveLibrary();
+    }
     TDTimerController* timerController() override;
 
     bool libraryOpen = true;

@@ -8,8 +8,25 @@
 #include "platform/objectstore/managed_object.h"
 #include "platform/undo/undo_manager.h"
 #include "tests/auxiliary/scripting_fixture.h"
+#include "tests/support/standard_error_capture.h"
 
+#include "foundation/alias.h"
+#include "foundation/file_attachment.h"
+#include "store/library_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +228,139 @@ TEST_F(ScriptingObjectsTest, NotesAreWrittenAsPlainTextAndRichNotesStayWhenNotWr
     EXPECT_TRUE(undo().canRedo());
 }
 
+TEST_F(ScriptingObjectsTest, MakeTaskChecksTheImportKeysAsThePropertiesTheySet) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* key;
+        QVariant value;
+        const char* why;
+    } cases[] = {
+        {"estimatedtime", nan, "An estimate is a number of seconds"},
+        {"ESTIMATEDTIME", infinity, "An estimate is a number of seconds"},
+        {"estimatedTime", -infinity, "An estimate is a number of seconds"},
+        {"estimatedtime", -5, "An estimate is a number of seconds"},
+        {"estimatedtime", 2e9, "An estimate is a number of seconds"},
+        {"priority", nan, "A priority is a whole number"},
+        {"title", QStringLiteral("a\u0007b"), "The title holds a control character"},
+        {"urltitle", QString((1 << 20) + 1, QLatin1Char('u')), "The note is too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.value.toString().left(20).toStdString());
+        expectError(statusOf(objects->makeTask(errands, {{QString::fromUtf8(c.key), c.value}}, 0)),
+                    TDScriptErrorInvalidValue, c.why);
+    }
+    EXPECT_TRUE(titles(errands).isEmpty());
+    EXPECT_FALSE(undo().canUndo());
+
+    // What the properties take, the import keys take too: a number or typed words.
+    const Result<TDTask*> made = objects->makeTask(
+        errands, {{QStringLiteral("estimatedtime"), 5400}, {QStringLiteral("title"), QStringLiteral("Plan")}},
+        0);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ((*made)->estimatedTime(), 5400.0);
+}
+
+TEST_F(ScriptingObjectsTest, AnEstimateThatIsNoNumberLeavesTheTaskAsItWasWithAWarning) {
+    draft->setEstimatedTime(600);
+    for (const double value :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        testsupport::StandardErrorCapture log;
+        draft->setEstimatedTime(value);
+        EXPECT_EQ(draft->estimatedTime(), 600.0);
+        EXPECT_TRUE(log.text().contains(QStringLiteral("WARNING"))) << value;
+    }
+}
+
+TEST_F(ScriptingObjectsTest, ARangeEditOfRichNotesKeepsTheStylesAndAttachmentsOutsideIt) {
+    QFile file(QDir(tempPath()).filePath(QStringLiteral("plan.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTextDocument rich;
+    rich.setHtml(QStringLiteral("<p><b>Bold</b> start, <i>middle</i> words, end</p>"));
+    QTextCursor cursor(&rich);
+    cursor.movePosition(QTextCursor::End);
+    insertFileAttachment(cursor, *BDAlias::fromPath(file.fileName()));
+    draft->setAttributedNotes(&rich);
+    processChanges();
+    const QString before = rich.toPlainText();
+    const qsizetype middle = before.indexOf(QStringLiteral("middle"));
+
+    ASSERT_TRUE(objects->replaceInNotes(draft, middle, 6, QStringLiteral("centre \U0001F4CC")).ok());
+    processChanges();
+    const std::shared_ptr<const QTextDocument> after = draft->attributedNotes();
+    ASSERT_TRUE(after);
+    const QString text = after->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Bold start, centre \U0001F4CC words, end")))
+        << text.toStdString();
+    // The bold word before the range, and the attachment after it, are as they were.
+    QTextCursor bold(const_cast<QTextDocument*>(after.get()));
+    bold.setPosition(2);
+    EXPECT_TRUE(bold.charFormat().fontWeight() > QFont::Normal);
+    QTextCursor attachment(const_cast<QTextDocument*>(after.get()));
+    attachment.setPosition(int(text.size()));
+    EXPECT_TRUE(isFileAttachment(attachment.charFormat()));
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Edit Note"));
+
+    // Counted in characters: the pin outside the basic plane is one; past the end is refused.
+    const qsizetype pin = text.indexOf(QStringLiteral("\U0001F4CC"));
+    ASSERT_TRUE(objects->replaceInNotes(draft, pin, 2, QStringLiteral("!")).ok());
+    processChanges();
+    EXPECT_TRUE(
+        draft->attributedNotes()->toPlainText().startsWith(QStringLiteral("Bold start, centre !words")));
+    const qsizetype length = draft->attributedNotes()->toPlainText().size();
+    expectError(objects->replaceInNotes(draft, length, 1, QStringLiteral("x")), TDScriptErrorInvalidValue,
+                "The range lies outside the notes");
+    expectError(objects->replaceInNotes(draft, -1, 1, QStringLiteral("x")), TDScriptErrorInvalidValue,
+                nullptr);
+    expectError(objects->replaceInNotes(draft, 0, 1, QStringLiteral("\u0001")), TDScriptErrorInvalidValue,
+                nullptr);
+}
+
+// The store's files made immutable while the library is open: the super-user cannot write them either,
+// through the files already open too. Undone when it goes.
+class ImmutableStore {
+public:
+    explicit ImmutableStore(const QString& storePath) {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            const int fd = ::open(QFile::encodeName(storePath + suffix).constData(), O_RDONLY);
+            int flags = 0;
+            if (fd < 0) continue;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                const int set = flags | FS_IMMUTABLE_FL;
+                if (::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0) {
+                    m_files.append({fd, flags});
+                    continue;
+                }
+            }
+            ::close(fd);
+        }
+    }
+    ~ImmutableStore() {
+        for (const auto& [fd, flags] : m_files) {
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            ::close(fd);
+        }
+    }
+    bool made() const { return !m_files.isEmpty(); }
+
+private:
+    QList<std::pair<int, int>> m_files;
+};
+
+TEST_F(ScriptingObjectsTest, SaveAnswersTheErrorWhenTheStoreCannotBeWritten) {
+    ASSERT_TRUE(objects->save().ok());
+    {
+        const ImmutableStore readOnly(manager->storePath());
+        if (!readOnly.made()) GTEST_SKIP() << "no way to make the store read-only here";
+        ASSERT_TRUE(objects->setTaskProperty(draft, QStringLiteral("Title"), QStringLiteral("Unsaved")).ok());
+        expectError(objects->save(), 9011, "Could not save library");
+    }
+    ASSERT_FALSE(appDelegate.errors.isEmpty()) << "the person is told as after any failed save";
+    appDelegate.errors.clear();
+}
+
 TEST_F(ScriptingObjectsTest, TimingGoesThroughTheTimer) {
     EXPECT_EQ(objects->timingTask(), nullptr);
     objects->beginTiming(outline);
@@ -221,7 +371,7 @@ TEST_F(ScriptingObjectsTest, TimingGoesThroughTheTimer) {
     EXPECT_EQ(objects->timingTask(), outline);
     objects->stopTiming();
     EXPECT_EQ(objects->timingTask(), nullptr);
-    objects->save();
+    EXPECT_TRUE(objects->save().ok());
     EXPECT_EQ(host->saves, 1);
 }
 

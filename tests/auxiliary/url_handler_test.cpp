@@ -6,6 +6,7 @@
 #include "model/task.h"
 #include "platform/undo/undo_manager.h"
 #include "tests/auxiliary/scripting_fixture.h"
+#include "tests/support/standard_error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,65 @@ TEST_F(URLHandlerTest, EverythingElseRevealsTheObjectOrTheOwnerOfItsTasks) {
     open((QStringLiteral("ordello:///") + outline->uid()).toUtf8().constData());
     EXPECT_EQ(host->revealed, QList<TDLibraryObject*>{outline});
     EXPECT_EQ(reports->orderedTasks()->count(), 1);
+    EXPECT_FALSE(manager->undoManager()->canUndo());
+}
+
+TEST_F(URLHandlerTest, LinkTextIsSplitAsWrittenSoALonePercentSpoilsOnlyItsOwnValue) {
+    const struct {
+        const char* query;
+        QString title;
+        QString notes;
+    } cases[] = {
+        // The value with the lone "%" is left out; the others decode as written.
+        {"title=Call%20Ann&notes=10%", QStringLiteral("Call Ann"), QString()},
+        {"title=Call%20Ann%", QString(), QString()},
+        {"title=100%25%20sure&notes=50%25", QStringLiteral("100% sure"), QStringLiteral("50%")},
+        {"title=%F0%9F%93%9E%20Ann&notes=%25", QStringLiteral("\U0001F4DE Ann"), QStringLiteral("%")},
+        {"title=\xF0\x9F\x93\x9E+Ann", QStringLiteral("\U0001F4DE Ann"), QString()},
+        // A character outside the basic plane cut in half by an escape does not decode.
+        {"title=Ann&notes=%F0%9F%93", QStringLiteral("Ann"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        handler->handleLink(QStringLiteral("ordello:///Errands/tasks?method=POST&") +
+                            QString::fromUtf8(c.query));
+        processChanges();
+        ASSERT_EQ(errands->orderedTasks()->count(), 1);
+        const TDTask* made = errands->orderedTasks()->objectsAs<TDTask>().first();
+        EXPECT_EQ(made->title(), c.title);
+        EXPECT_EQ(made->notesString().trimmed(), c.notes);
+        manager->undoManager()->undo();
+        processChanges();
+    }
+    // The path decodes too, and a lone "%" in it is taken as it stands.
+    handler->handleLink(QStringLiteral("ordello:///W%6Frk/Reports#fragment"));
+    handler->handleLink(QStringLiteral("ordello:///100%/Errands"));
+    EXPECT_EQ(host->revealed, (QList<TDLibraryObject*>{reports, errands}));
+}
+
+TEST_F(URLHandlerTest, ALinkWhoseTextFailsTheChecksOfScriptedInputMakesNothingAndSaysWhy) {
+    const struct {
+        QString query;
+        const char* why;
+    } cases[] = {
+        {QStringLiteral("title=") + QString(5000, QLatin1Char('x')), "The title is too long"},
+        {QStringLiteral("title=Ring%07bell"), "The title holds a control character"},
+        {QStringLiteral("title=Ok&notes=") + QString((1 << 20) + 1, QLatin1Char('n')),
+         "The note is too long"},
+        {QStringLiteral("TITLE=a%00b"), "The title holds a control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::StandardErrorCapture log;
+        handler->handleLink(QStringLiteral("ordello:///Errands/tasks?method=POST&") + c.query);
+        processChanges();
+        const QString logged = log.text();
+        EXPECT_TRUE(logged.contains(QStringLiteral("Failed to handle URL")))
+            << logged.left(400).toStdString();
+        EXPECT_TRUE(logged.contains(QLatin1String(c.why))) << logged.left(400).toStdString();
+        EXPECT_LT(logged.size(), 2000) << "the log holds the start of the link, not all of it";
+    }
+    EXPECT_EQ(errands->orderedTasks()->count(), 0);
     EXPECT_FALSE(manager->undoManager()->canUndo());
 }
 

@@ -1,7 +1,12 @@
 #include "app/desktop_requests.h"
 #include "app/gui/ordello_composition.h"
+#include "auxiliary/gui/support_window.h"
 #include "model/task.h"
 #include "tests/scenarios/scenario_test.h"
+#include "tests/support/standard_error_capture.h"
+
+#include <QApplication>
+#include <QLabel>
 
 namespace scenario {
 namespace {
@@ -64,6 +69,44 @@ TEST_F(LinkScenario, ALinkThatCouldRunSomethingOpensOnlyAfterTheQuestion) {
     prompter.answers = {1};  // Open
     press(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(workspace.opened, QList<QUrl>{QUrl(QStringLiteral("ssh://host.example"))});
+}
+
+TEST_F(LinkScenario, ASupportLinkAndTheMenuOpenContactSupportAfterLoggingCalendarSync) {
+    seedLibrary(seedWork);
+    launch();
+    const auto supportWindow = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<TDSupportWindow*>(top); window && window->isVisible())
+                return window;
+        return static_cast<TDSupportWindow*>(nullptr);
+    };
+    {
+        testsupport::StandardErrorCapture log;
+        ordello().requests().open({QStringLiteral("x-com-vantorel-ordello-support://help@example.org")});
+        settle();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Calendar syncing: OFF")));
+    }
+    TDSupportWindow* window = supportWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->recipient(), QStringLiteral("help@example.org"));
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("help@example.org")));
+    auto* to = window->findChild<QLabel*>(QStringLiteral("recipient"));
+    ASSERT_NE(to, nullptr);
+    EXPECT_TRUE(to->isVisible());
+    EXPECT_EQ(to->text(), QStringLiteral("To: help@example.org"));
+    screenshot(QStringLiteral("contact_support_from_link"));
+    window->close();
+    settle();
+
+    // The Help menu's item takes the same steps, addressed to the maker's support.
+    testsupport::StandardErrorCapture log;
+    chooseMenuItem(QStringLiteral("Help"), QStringLiteral("Contact Support…"));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Calendar syncing: OFF")));
+    window = supportWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->recipient(), QString());
+    EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("recipient"))->isVisible());
+    window->close();
 }
 
 }  // namespace

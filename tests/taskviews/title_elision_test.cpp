@@ -78,4 +78,27 @@ TEST(TitleElision, ATokenLongerThanTheRoomIsCutThroughAndKeepsItsLook) {
     EXPECT_LE(TDTitleTextLayout(cut, 1e6).naturalWidth(), width);
 }
 
+// A title far longer than any typed (pasted, synced) is set only as far as a row can show it, and an
+// unbroken word is cut into lines that each fill the width.
+TEST(TitleLayout, AVeryLongUnbrokenTitleIsSetInPartEndingInAnEllipsis) {
+    const TDStyledTitle title = styled(QString(100000, QLatin1Char('w')));
+    const qreal width = 300;
+    const TDTitleTextLayout layout(title, width);
+    EXPECT_EQ(layout.title().text.size(), TDLongestLaidOutTitle + 1);
+    EXPECT_TRUE(layout.title().text.endsWith(kEllipsis));
+    ASSERT_GT(layout.lines().size(), 2);
+    qsizetype next = 0;
+    for (const TDTitleParser::Range& line : layout.lines()) {
+        EXPECT_EQ(line.location, next);
+        next = line.location + line.length;
+    }
+    EXPECT_EQ(next, layout.title().text.size());
+    EXPECT_LE(layout.naturalWidth(), width);
+    // Every line but the last is full: one character more would not fit.
+    const TDTitleParser::Range first = layout.lines().first();
+    EXPECT_EQ(layout.lines().at(1).length, first.length);
+    EXPECT_GT(TDTitleTextLayout(styled(QString(first.length + 1, QLatin1Char('w'))), 1e6).naturalWidth(),
+              width);
+}
+
 }  // namespace

@@ -12,8 +12,10 @@ namespace platform {
 // the numbers; a backend only maps each number to its own grab or binding.
 class HotKeyBackend {
 public:
-    // Pressed (true) or released (false), with the desktop's time of the key event (0 when unknown).
-    using EventHandler = std::function<void(quint64 number, bool pressed, quint32 timestamp)>;
+    // Pressed (true) or released (false), with the desktop's time of the key event (0 when unknown) and
+    // the token a Wayland compositor gave for activating a window in answer (empty when none).
+    using EventHandler =
+        std::function<void(quint64 number, bool pressed, quint32 timestamp, const QString& activationToken)>;
 
     virtual ~HotKeyBackend() = default;
     // Where presses go; set once by the center.
@@ -25,8 +27,8 @@ public:
     virtual QString name() const = 0;
 
 protected:
-    void deliver(quint64 number, bool pressed, quint32 timestamp) const {
-        if (m_handler) m_handler(number, pressed, timestamp);
+    void deliver(quint64 number, bool pressed, quint32 timestamp, const QString& activationToken = {}) const {
+        if (m_handler) m_handler(number, pressed, timestamp, activationToken);
     }
 
 private:

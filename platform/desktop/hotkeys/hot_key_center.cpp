@@ -4,9 +4,10 @@ namespace platform {
 
 PTHotKeyCenter::PTHotKeyCenter(std::unique_ptr<HotKeyBackend> backend) : m_backend(std::move(backend)) {
     if (m_backend)
-        m_backend->setEventHandler([this](quint64 number, bool pressed, quint32 timestamp) {
-            sendHotKeyEvent(number, pressed, timestamp);
-        });
+        m_backend->setEventHandler(
+            [this](quint64 number, bool pressed, quint32 timestamp, const QString& activationToken) {
+                sendHotKeyEvent(number, pressed, timestamp, activationToken);
+            });
 }
 
 PTHotKeyCenter::~PTHotKeyCenter() {
@@ -32,6 +33,7 @@ void PTHotKeyCenter::unregisterHotKey(const QString& identifier) {
     const quint64 number = hotKey->registrationNumber();
     if (m_backend) m_backend->unregisterHotKey(number);
     m_hotKeys.remove(number);
+    m_held.remove(number);
 }
 
 const PTHotKey* PTHotKeyCenter::hotKeyWithIdentifier(const QString& identifier) const {
@@ -41,10 +43,19 @@ const PTHotKey* PTHotKeyCenter::hotKeyWithIdentifier(const QString& identifier) 
     return nullptr;
 }
 
-void PTHotKeyCenter::sendHotKeyEvent(quint64 number, bool pressed, quint32 timestamp) {
+void PTHotKeyCenter::sendHotKeyEvent(quint64 number, bool pressed, quint32 timestamp,
+                                     const QString& activationToken) {
     const auto found = m_hotKeys.constFind(number);
-    if (found == m_hotKeys.cend() || !pressed) return;
+    if (found == m_hotKeys.cend()) return;
+    if (!pressed) {
+        m_held.remove(number);
+        return;
+    }
+    // A held key repeats its press: the action is taken once, not toggled back and forth.
+    if (m_held.contains(number)) return;
+    m_held.insert(number);
     m_lastTimestamp = timestamp;
+    m_lastActivationToken = activationToken;
     // A copy: the action may replace or unregister this very hot key.
     const PTHotKey hotKey = *found;
     hotKey.invoke();

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 
 #include <memory>
 
@@ -31,16 +32,22 @@ public:
     quint32 hotKeyCount() const { return m_hotKeyCount; }
     // The time of the key event that fired the last hot key (0 when the backend does not know it).
     quint32 lastEventTimestamp() const { return m_lastTimestamp; }
+    // The compositor's activation token that came with it (empty when none came).
+    const QString& lastActivationToken() const { return m_lastActivationToken; }
 
-    // A backend's report: a press invokes the hot key of that number; a release and an unknown number
-    // do nothing.
-    void sendHotKeyEvent(quint64 number, bool pressed, quint32 timestamp);
+    // A backend's report: a press invokes the hot key of that number once until its release, however
+    // often a held key repeats; a release and an unknown number do nothing else.
+    void sendHotKeyEvent(quint64 number, bool pressed, quint32 timestamp,
+                         const QString& activationToken = {});
 
 private:
     std::unique_ptr<HotKeyBackend> m_backend;
     QMap<quint64, PTHotKey> m_hotKeys;
     quint32 m_hotKeyCount = 0;
     quint32 m_lastTimestamp = 0;
+    QString m_lastActivationToken;
+    // Hot keys pressed and not yet released.
+    QSet<quint64> m_held;
 };
 
 }  // namespace platform

@@ -108,6 +108,8 @@ QString PortalHotKeyBackend::preferredTrigger(const PTKeyCombo& combo) {
                                                          {PTShiftModifier, "SHIFT+"}};
     for (const auto& [modifier, word] : modifiers)
         if (combo.modifiers() & modifier) trigger += QLatin1String(word);
+    // Only the Function flag: a bare key is never offered, the desktop lets the person choose.
+    if (trigger.isEmpty()) return {};
     return trigger + QString::fromLatin1(name);
 }
 
@@ -252,10 +254,12 @@ qint64 PortalHotKeyBackend::p_numberOf(const QString& identifier) const {
 }
 
 void PortalHotKeyBackend::p_activated(const QDBusObjectPath& session, const QString& identifier, qulonglong,
-                                      const QVariantMap&) {
-    // The portal's time is not the display server's: the window manager could not use it.
+                                      const QVariantMap& options) {
+    // The portal's time is not the display server's: the window manager could not use it. The token is
+    // what lets the compositor hand the keyboard to the window the press opens.
     if (session.path() != m_session) return;
-    if (const qint64 number = p_numberOf(identifier); number >= 0) deliver(quint64(number), true, 0);
+    if (const qint64 number = p_numberOf(identifier); number >= 0)
+        deliver(quint64(number), true, 0, options.value(QStringLiteral("activation_token")).toString());
 }
 
 void PortalHotKeyBackend::p_deactivated(const QDBusObjectPath& session, const QString& identifier, qulonglong,

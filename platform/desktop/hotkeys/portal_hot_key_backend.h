@@ -27,7 +27,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
 // Hot keys through the desktop portal's global shortcuts, for a Wayland session. The portal binds the
 // shortcuts of a session once, so every change binds all of them anew in a fresh session, one change
 // at a time. The desktop may let the person change a trigger or refuse them: a refusal is logged, not
-// shown. Presses arrive as the portal's Activated signal, by identifier.
+// shown. Presses arrive as the portal's Activated signal, by identifier, with the compositor's
+// activation token when it gives one.
 class PortalHotKeyBackend final : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
@@ -41,7 +42,8 @@ public:
     void unregisterHotKey(quint64 number) override;
     QString name() const override { return QStringLiteral("portal"); }
 
-    // The trigger in the portal's words ("CTRL+ALT+space"); empty for a key without a name.
+    // The trigger in the portal's words ("CTRL+ALT+space"); empty for a key without a name or without
+    // a modifier the portal names.
     static QString preferredTrigger(const PTKeyCombo& combo);
 
 private Q_SLOTS:

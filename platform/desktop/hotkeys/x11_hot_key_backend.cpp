@@ -17,6 +17,10 @@ namespace {
 // The lock modifiers a grab must ignore: Caps Lock, and Num Lock where most servers put it.
 constexpr quint16 kNumLockMask = XCB_MOD_MASK_2;
 constexpr quint16 kComboMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+// A release and a press this close are the server's auto-repeat, not a person letting go and pressing
+// again; the release is handed on only once no press followed within the wait.
+constexpr quint32 kRepeatGapMilliseconds = 10;
+constexpr int kRepeatPairMilliseconds = 40;
 }  // namespace
 
 std::unique_ptr<X11HotKeyBackend> X11HotKeyBackend::create() {
@@ -65,6 +69,13 @@ bool X11HotKeyBackend::registerHotKey(quint64 number, const QString& identifier,
         return false;
     }
     const Grab grab{keycode, x11Modifiers(combo)};
+    if (grab.modifiers == 0) {
+        // Only a modifier X11 has no name for (Function, from a hand-edited setting): grabbing the key
+        // alone would take it from every other program.
+        logWithLevel(TDLogWarning, "WARNING", "The hot key %@ needs Ctrl, Alt, Meta or Shift on X11 (%@)",
+                     identifier, combo.description());
+        return false;
+    }
     QList<quint16> granted;
     bool refused = false;
     for (quint16 variant : p_lockVariants()) {
@@ -97,6 +108,7 @@ void X11HotKeyBackend::unregisterHotKey(quint64 number) {
     p_ungrab(*found, p_lockVariants());
     xcb_flush(m_connection);
     m_grabs.erase(found);
+    m_pendingReleases.remove(number);
 }
 
 void X11HotKeyBackend::p_ungrab(const Grab& grab, const QList<quint16>& variants) {
@@ -116,15 +128,32 @@ bool X11HotKeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     if (key->event != m_root) return false;
-    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it)
-        if (it->keycode == key->detail && it->modifiers == (key->state & kComboMask)) {
+    const bool pressed = type == XCB_KEY_PRESS;
+    bool taken = false;
+    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+        // A release counts whatever modifiers are still down: they may be let go before the key.
+        if (it->keycode != key->detail || (pressed && it->modifiers != (key->state & kComboMask))) continue;
+        taken = true;
+        const quint64 number = it.key();
+        if (!pressed) {
+            // Held back a moment: the server's auto-repeat sends a release and at once a press.
+            m_pendingReleases.insert(number, key->time);
+            QTimer::singleShot(kRepeatPairMilliseconds, &m_deliveries, [this, number, time = key->time] {
+                // Taken back by the repeat that followed it.
+                if (m_pendingReleases.value(number, 0) != time || !m_pendingReleases.remove(number)) return;
+                deliver(number, false, time);
+            });
+        } else if (const auto release = m_pendingReleases.constFind(number);
+                   release != m_pendingReleases.cend() &&
+                   quint32(key->time - *release) <= kRepeatGapMilliseconds) {
+            // A repeat: the key is still held.
+            m_pendingReleases.erase(release);
+        } else {
             QTimer::singleShot(0, &m_deliveries,
-                               [this, number = it.key(), pressed = type == XCB_KEY_PRESS, time = key->time] {
-                                   deliver(number, pressed, time);
-                               });
-            return true;
+                               [this, number, time = key->time] { deliver(number, true, time); });
         }
-    return false;
+    }
+    return taken;
 }
 
 }  // namespace platform

@@ -15,8 +15,9 @@ struct _XCBKeySymbols;
 namespace platform {
 
 // Hot keys as key grabs on the X11 root window: each combination is grabbed with and without Caps
-// Lock and Num Lock, and its presses are read from the program's own X11 events. Only in an X11
-// session: under XWayland a grab holds but fires only while an X11 window has the focus.
+// Lock and Num Lock, and its presses and releases are read from the program's own X11 events; a held
+// key's repeats reach the center as presses without a release between. Only in an X11 session: under
+// XWayland a grab holds but fires only while an X11 window has the focus.
 class X11HotKeyBackend final : public HotKeyBackend, public QAbstractNativeEventFilter {
 public:
     // None when the program does not run on an X11 display.
@@ -45,6 +46,8 @@ private:
     quint32 m_root;
     _XCBKeySymbols* m_symbols;
     QMap<quint64, Grab> m_grabs;
+    // Releases not yet handed on, by number, with their time: a press of the same time is a repeat.
+    QMap<quint64, quint32> m_pendingReleases;
     // Presses are handed on after the event filter returns; nothing arrives once this is gone.
     QObject m_deliveries;
 };

@@ -255,6 +255,14 @@ TEST_F(ScriptingBusTest, PropertiesNotesSelectionAndManyTasksInOneCall) {
         QDBusMessage::ReplyMessage);
     EXPECT_EQ(draft->notesString(), QStringLiteral("line one\nline two"));
     EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Edit Note"));
+    // Part of the notes, by range.
+    ASSERT_EQ(
+        call(taskPath(draft), kTask, QStringLiteral("ReplaceInNotes"), {5, 3, QStringLiteral("1")}).type(),
+        QDBusMessage::ReplyMessage);
+    EXPECT_EQ(draft->notesString(), QStringLiteral("line 1\nline two"));
+    EXPECT_EQ(call(taskPath(draft), kTask, QStringLiteral("ReplaceInNotes"), {50, 1, QStringLiteral("x")})
+                  .errorName(),
+              QStringLiteral("com.vantorel.Ordello.Error.InvalidValue"));
     ASSERT_EQ(set(taskPath(outline), kTask, QStringLiteral("Priority"), 3).type(),
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(outline->priority(), 3);

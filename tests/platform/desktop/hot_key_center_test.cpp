@@ -92,6 +92,29 @@ TEST_F(CenterFixture, PressesReachTheHotKeyOfTheirNumberOnly) {
     EXPECT_EQ(center->hotKeyWithIdentifier(QString()), nullptr);
 }
 
+TEST_F(CenterFixture, AHeldKeyFiresOnceUntilItsReleaseAndKeepsTheActivationToken) {
+    ASSERT_TRUE(center->registerHotKey(hotKey(QStringLiteral("QuickEntry"), {Qt::Key_Space, kCtrlAlt})));
+    ASSERT_TRUE(center->registerHotKey(hotKey(QStringLiteral("QuickEntryContext"), {Qt::Key_C, kCtrlAlt})));
+    // Held: the press, then its repeats.
+    backend->sendRaw(1, true, QStringLiteral("token-1"));
+    backend->sendRaw(1, true, QStringLiteral("token-2"));
+    backend->sendRaw(1, true);
+    EXPECT_EQ(firedIdentifiers, QStringList{QStringLiteral("QuickEntry")});
+    EXPECT_EQ(center->lastActivationToken(), QStringLiteral("token-1"));
+    // Another hot key is not held back by it.
+    backend->sendRaw(2, true);
+    backend->sendRaw(1, false);
+    backend->sendRaw(1, true);
+    EXPECT_EQ(firedIdentifiers,
+              (QStringList{QStringLiteral("QuickEntry"), QStringLiteral("QuickEntryContext"),
+                           QStringLiteral("QuickEntry")}));
+    EXPECT_EQ(center->lastActivationToken(), QString());
+    // Registered anew while held: the new registration's first press fires.
+    ASSERT_TRUE(center->registerHotKey(hotKey(QStringLiteral("QuickEntry"), {Qt::Key_Space, kCtrlAlt})));
+    backend->sendRaw(3, true);
+    EXPECT_EQ(firedIdentifiers.size(), 4);
+}
+
 TEST_F(CenterFixture, AHotKeyMayReplaceItselfWhenFired) {
     PTHotKey key(QStringLiteral("QuickEntry"), {Qt::Key_Space, kCtrlAlt});
     key.setAction([this](const PTHotKey& fired) {

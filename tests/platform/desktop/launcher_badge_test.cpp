@@ -90,9 +90,10 @@ TEST(DesktopEntry, RegistersTheProgramItsIconAndItsLinks) {
     EXPECT_EQ(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(entry.value(QStringLiteral("Exec")), QStringLiteral("ordello %U"));
     EXPECT_EQ(entry.value(QStringLiteral("Icon")), QStringLiteral("ordello"));
-    EXPECT_TRUE(entry.value(QStringLiteral("MimeType"))
-                    .split(QLatin1Char(';'))
-                    .contains(QStringLiteral("x-scheme-handler/ordello")));
+    const QStringList types = entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'));
+    EXPECT_TRUE(types.contains(QStringLiteral("x-scheme-handler/ordello")));
+    // Support links open Contact Support.
+    EXPECT_TRUE(types.contains(QStringLiteral("x-scheme-handler/x-com-vantorel-ordello-support")));
 }
 
 }  // namespace

@@ -52,11 +52,12 @@ public:
     }
     uint version() const { return 1; }
 
-    void activate(const QString& session, const QString& identifier) {
+    void activate(const QString& session, const QString& identifier, const QString& activationToken = {}) {
         QDBusMessage signal =
             QDBusMessage::createSignal(kDesktopPath, kGlobalShortcuts, QStringLiteral("Activated"));
-        signal << QVariant::fromValue(QDBusObjectPath(session)) << identifier << qulonglong(1234)
-               << QVariantMap();
+        QVariantMap options;
+        if (!activationToken.isEmpty()) options.insert(QStringLiteral("activation_token"), activationToken);
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << identifier << qulonglong(1234) << options;
         m_connection.send(signal);
     }
 
@@ -153,8 +154,9 @@ protected:
         portalThread.start();
         backend = PortalHotKeyBackend::create(bus.connect(QStringLiteral("ordello")));
         ASSERT_TRUE(backend) << "the fake portal offers global shortcuts";
-        backend->setEventHandler([this](quint64 number, bool pressed, quint32) {
+        backend->setEventHandler([this](quint64 number, bool pressed, quint32, const QString& token) {
             events.append({number, pressed});
+            tokens.append(token);
         });
     }
     void TearDown() override {
@@ -174,6 +176,7 @@ protected:
     std::unique_ptr<FakeGlobalShortcutsPortal> portal;
     std::unique_ptr<PortalHotKeyBackend> backend;
     QList<std::pair<quint64, bool>> events;
+    QStringList tokens;
 };
 
 TEST_F(PortalHotKeyBackendTest, RegistrationBindsAndAnActivationDispatchesItsIdentifier) {
@@ -197,6 +200,13 @@ TEST_F(PortalHotKeyBackendTest, RegistrationBindsAndAnActivationDispatchesItsIde
     portal->activate(portal->sessions().last(), QStringLiteral("QuickEntryContext"));
     ASSERT_TRUE(testsupport::spinUntil([this] { return !events.isEmpty(); }));
     EXPECT_EQ(events, (QList<std::pair<quint64, bool>>{{2, true}}));
+    EXPECT_EQ(tokens, QStringList{QString()});
+
+    // The compositor's token for activating the panel comes with the press.
+    portal->activate(portal->sessions().last(), QStringLiteral("QuickEntry"), QStringLiteral("compositor-7"));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return events.size() == 2; }));
+    EXPECT_EQ(events.last(), (std::pair<quint64, bool>{1, true}));
+    EXPECT_EQ(tokens.last(), QStringLiteral("compositor-7"));
 }
 
 TEST_F(PortalHotKeyBackendTest, AReplacedComboIsBoundInAFreshSessionAndTheOldOneNoLongerFires) {

@@ -3,11 +3,13 @@
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/quick_entry_window.h"
+#include "auxiliary/quick_entry_window_controller.h"
 #include "model/library.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/desktop/hotkeys/hot_key_center.h"
 #include "platform/desktop/hotkeys/x11_hot_key_backend.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTest>
@@ -44,6 +46,27 @@ public:
         const xcb_void_cookie_t cookie =
             xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1,
                                  keycode(XKB_KEY_space), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
+        std::free(error);
+        return !error;
+    }
+    // Ctrl+Alt+Space held down as long as it takes the keyboard to repeat Space several times (the
+    // server's auto-repeat), then let go.
+    void holdCtrlAltSpace(int milliseconds) {
+        const xcb_keycode_t keys[] = {keycode(XKB_KEY_Control_L), keycode(XKB_KEY_Alt_L),
+                                      keycode(XKB_KEY_space)};
+        for (xcb_keycode_t key : keys)
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+        QTest::qWait(milliseconds);
+        for (int i = 2; i >= 0; --i)
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, keys[i], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+    // Space alone held for itself; false when another program holds it.
+    bool grabBareSpace() {
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            m_connection, 1, m_root, 0, keycode(XKB_KEY_space), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
         std::free(error);
         return !error;
@@ -101,6 +124,76 @@ TEST_F(X11HotKeyScenario, TheGrabbedComboOpensThePanelAndFilesWhatWasTyped) {
     EXPECT_TRUE(testsupport::spinUntil([this] { return !panel()->isPanelVisible(); }));
     EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Inbox")),
               (QStringList{QStringLiteral("From the desk"), QStringLiteral("earlier")}));
+}
+
+// The presses of one key as the X server sends them to Ordello, repeats included.
+class KeyPressesSeen final : public QAbstractNativeEventFilter {
+public:
+    explicit KeyPressesSeen(xcb_keycode_t key) : m_key(key) { qApp->installNativeEventFilter(this); }
+    ~KeyPressesSeen() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) == XCB_KEY_PRESS &&
+            reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == m_key)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    xcb_keycode_t m_key;
+};
+
+// Counts the times a window is shown.
+class ShowingsSeen final : public QObject {
+public:
+    explicit ShowingsSeen(QWidget* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(X11HotKeyScenario, AHeldComboThatRepeatsOpensThePanelOnce) {
+    launch();
+    // The panel made beforehand, so that every opening and filing is seen.
+    ordello().toggleQuickEntry(false);
+    ASSERT_TRUE(panel());
+    panel()->controller().cancel();
+    ShowingsSeen showings(panel());
+    int filings = 0;
+    QObject::connect(&panel()->controller(), &TDQuickEntryWindowController::tasksFiled, panel(),
+                     [&filings] { ++filings; });
+    OtherX11Program keyboard;
+    KeyPressesSeen spacePresses(keyboard.keycode(XKB_KEY_space));
+
+    // Held past the keyboard's repeat delay: toggled by every repeat, the panel would open and close.
+    keyboard.holdCtrlAltSpace(1500);
+    ASSERT_TRUE(testsupport::spinUntil([this] { return panel()->isPanelVisible(); }));
+    QTest::qWait(300);
+    ASSERT_GE(spacePresses.count, 3) << "the repeats reached Ordello";
+    EXPECT_TRUE(panel()->isPanelVisible());
+    EXPECT_EQ(showings.count, 1);
+    EXPECT_EQ(filings, 0);
+
+    // Let go, the combination works again: it files and closes.
+    keyboard.typeCtrlAltSpace();
+    EXPECT_TRUE(testsupport::spinUntil([this] { return !panel()->isPanelVisible(); }));
+    EXPECT_EQ(filings, 1);
+}
+
+TEST_F(X11HotKeyScenario, AStoredComboWithOnlyTheFunctionFlagGrabsNoBareKey) {
+    defaults().setValue(TDShortcutDefaultPrefix + TDQuickEntryHotKeyIdentifier,
+                        QVariantMap{{QStringLiteral("keyCode"), int(Qt::Key_Space)},
+                                    {QStringLiteral("modifierFlags"), 0x800000}});
+    launch();
+    EXPECT_EQ(ordello().hotKeys().center().hotKeyWithIdentifier(TDQuickEntryHotKeyIdentifier), nullptr);
+    // Space is still every program's to take.
+    OtherX11Program other;
+    EXPECT_TRUE(other.grabBareSpace());
+    EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
 TEST_F(X11HotKeyScenario, AComboAnotherProgramHoldsIsLeftToItWithoutACrash) {

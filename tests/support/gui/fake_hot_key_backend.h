@@ -35,7 +35,9 @@ public:
             }
         return false;
     }
-    void sendRaw(quint64 number, bool pressed) const { deliver(number, pressed, 0); }
+    void sendRaw(quint64 number, bool pressed, const QString& activationToken = {}) const {
+        deliver(number, pressed, 0, activationToken);
+    }
 
     QMap<quint64, Grab> grabs;
     QList<quint64> requestedNumbers;
