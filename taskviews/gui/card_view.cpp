@@ -1,5 +1,6 @@
 #include "taskviews/gui/card_view.h"
 
+#include "controls/gui/accessibility_events.h"
 #include "controls/gui/accessible_role.h"
 #include "model/task.h"
 #include "store/library_manager.h"
@@ -59,6 +60,14 @@ void TDCardCheckbox::setState(qint64 state, bool recurring) {
     m_state = state;
     m_recurring = recurring;
     update();
+}
+
+void TDCardCheckbox::announceCheckedChange() {
+    if (!TDAccessibilityEventsHeard()) return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    TDSendAccessibilityEvent(event);
 }
 
 void TDCardCheckbox::paintEvent(QPaintEvent*) {

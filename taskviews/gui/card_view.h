@@ -23,6 +23,8 @@ class TDCardCheckbox final : public QAbstractButton {
 public:
     explicit TDCardCheckbox(QWidget* parent = nullptr);
     void setState(qint64 state, bool recurring);
+    // Tells screen readers that the box turned: its task was completed or taken back.
+    void announceCheckedChange();
     qint64 state() const { return m_state; }
     bool isCompleted() const { return m_state == 1; }
     QSize sizeHint() const override { return QSize(23, 18); }

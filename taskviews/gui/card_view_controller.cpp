@@ -110,6 +110,8 @@ void TDCardController::setTask(TDTask* task) {
         p_refresh();
         return;
     }
+    // A task completed on the card leaves the deck at once: its box turns before the next task comes.
+    if (TDTask* leaving = this->task(); leaving && leaving == m_refreshedTask) p_showCheckbox(leaving);
     m_task = task;
     m_view->setTask(task);
     m_view->setControlsVisible(task != nullptr);
@@ -126,7 +128,7 @@ void TDCardController::p_refresh() {
         if (m_task) setTask(nullptr);
         return;
     }
-    m_view->checkboxButton()->setState(shown->checkboxState(), shown->isRecurring());
+    p_showCheckbox(shown);
     m_view->priorityPopUpButton()->setPriority(shown->priority());
     setSubtaskCount(quint64(shown->objects(QStringLiteral("subtasks")).size()));
     // Screen readers read the card as the outline's row: the state in words, the priority by name;
@@ -142,6 +144,16 @@ void TDCardController::p_refresh() {
     if (!isEditingNote()) p_showNotes();
     m_fields->reload();
     m_view->update();
+}
+
+void TDCardController::p_showCheckbox(const TDTask* shown) {
+    TDCardCheckbox* checkbox = m_view->checkboxButton();
+    const bool wasCompleted = checkbox->isCompleted();
+    checkbox->setState(shown->checkboxState(), shown->isRecurring());
+    // Another task on the card is told by the card's description; only this one's box turning is news.
+    if (shown == m_refreshedTask && checkbox->isCompleted() != wasCompleted)
+        checkbox->announceCheckedChange();
+    m_refreshedTask = shown;
 }
 
 void TDCardController::p_showTitle() {

@@ -61,6 +61,7 @@ protected:
 
 private:
     void p_refresh();
+    void p_showCheckbox(const TDTask* shown);
     void p_showTitle();
     void p_showNotes();
     void p_showFields();
@@ -72,6 +73,8 @@ private:
     TDCardView* m_view;
     std::unique_ptr<TDTaskInfoViewController> m_fields;
     TDTask* m_task = nullptr;
+    // The task the last refresh showed: its checkbox turning is announced, another task's is not.
+    const TDTask* m_refreshedTask = nullptr;
     quint64 m_subtaskCount = 0;
     bool m_committing = false;
 };

@@ -232,6 +232,7 @@ private:
     // (tasks_view_accessibility.cpp).
     void p_followAccessibleStates();
     void p_announceStateChange(const QModelIndex& index, bool checked, bool expanded);
+    void p_announceCheckChange(const QModelIndex& index);
     TDTask* p_task(const QModelIndex& index) const;
     int p_kind(const QModelIndex& index) const;
     int p_depth(const QModelIndex& index) const;
@@ -304,6 +305,9 @@ private:
 
     TDTasksController& m_controller;
     TDTaskTreeModel& m_model;
+    // Each task's checkbox as screen readers last heard of it: a row changes often without its
+    // checkbox turning (a new title, a completion's date after its state).
+    QHash<const TDTask*, int> m_spokenCheckStates;
     TDTaskWindowContext* m_windowContext = nullptr;
     std::function<void()> m_insertNewlineHandler;
     TDTaskCell* m_taskCell = nullptr;

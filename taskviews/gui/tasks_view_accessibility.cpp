@@ -1,5 +1,6 @@
 // What the outline tells screen readers beyond what Qt's tree tells by itself: the title cell takes the
 // focus, a task's checkbox turns, a row's sub-tasks fold open or shut.
+#include "controls/gui/accessibility_events.h"
 #include "model/task.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/task_tree_model.h"
@@ -21,17 +22,29 @@ void TDTasksView::p_followAccessibleStates() {
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
                 const bool titles = topLeft.column() <= TDTaskTreeModel::TaskColumn &&
                                     bottomRight.column() >= TDTaskTreeModel::TaskColumn;
-                if (!QAccessible::isActive() || !titles ||
+                if (!TDAccessibilityEventsHeard() || !titles ||
                     !(roles.isEmpty() || roles.contains(Qt::CheckStateRole)))
                     return;
                 for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-                    p_announceStateChange(topLeft.siblingAtRow(row), true, false);
+                    p_announceCheckChange(topLeft.siblingAtRow(row));
             });
+    // A task met again after these may be another at the same address.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { m_spokenCheckStates.clear(); });
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this] { m_spokenCheckStates.clear(); });
+}
+
+void TDTasksView::p_announceCheckChange(const QModelIndex& index) {
+    const TDTask* task = p_task(index);
+    if (!task) return;
+    const int state = index.siblingAtColumn(TDTaskTreeModel::TaskColumn).data(Qt::CheckStateRole).toInt();
+    const auto spoken = m_spokenCheckStates.constFind(task);
+    if (spoken != m_spokenCheckStates.cend() && *spoken == state) return;
+    m_spokenCheckStates.insert(task, state);
+    p_announceStateChange(index, true, false);
 }
 
 void TDTasksView::p_announceStateChange(const QModelIndex& index, bool checked, bool expanded) {
-    if (!QAccessible::isActive() || !index.isValid()) return;
-    if (checked && !p_task(index)) return;
+    if (!TDAccessibilityEventsHeard() || !index.isValid()) return;
     const int row = rowForItem(index.siblingAtColumn(0));
     if (row < 0) return;
     QAccessible::State changed;
@@ -40,5 +53,5 @@ void TDTasksView::p_announceStateChange(const QModelIndex& index, bool checked, 
     QAccessibleStateChangeEvent event(this, changed);
     // Qt's tree numbers its cells row by row over every column, after the header's.
     event.setChild((row + 1) * m_model.columnCount() + TDTaskTreeModel::TaskColumn);
-    QAccessible::updateAccessibility(&event);
+    TDSendAccessibilityEvent(event);
 }
