@@ -10,6 +10,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/desktop/window_activation.h"
 #include "platform/undo/undo_manager.h"
+#include "taskviews/gui/tasks_header_view.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/task_tree_model.h"
@@ -97,6 +98,9 @@ TDQuickEntryWindow::TDQuickEntryWindow(TDLibraryManager& manager)
     layout->addLayout(bar);
 
     layout->addWidget(m_tasks, 1);
+    // No tab above the panel's list: its header is the list's paper with the task column's title.
+    if (auto* header = qobject_cast<TDTasksHeaderView*>(m_tasks->tasksView().header()))
+        header->setListHeaderLook(true);
 
     auto* buttons = new QHBoxLayout;
     m_cancelButton = new QPushButton(tr("Cancel"), this);

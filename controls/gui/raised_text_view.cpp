@@ -1,7 +1,8 @@
 #include "controls/gui/raised_text_view.h"
 
+#include <QAbstractScrollArea>
 #include <QFocusEvent>
-#include <QLineEdit>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -46,8 +47,8 @@ QImage shadowImage(QSize size, const QRectF& plate) {
     return image;
 }
 
-bool isEditable(const QLineEdit* field) {
-    return field->isEnabled() && !field->isReadOnly();
+bool isEditable(const QWidget* field) {
+    return field->isEnabled() && !field->property("readOnly").toBool();
 }
 
 }  // namespace
@@ -80,10 +81,13 @@ TDRaisedTextView::~TDRaisedTextView() {
     delete m_shadowView;
 }
 
-void TDRaisedTextView::serve(QLineEdit* field) {
+void TDRaisedTextView::serve(QWidget* field) {
     if (!field || m_fields.contains(field)) return;
     m_fields.append(field);
     field->installEventFilter(this);
+    // A text edit's clicks reach its viewport, not the edit.
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(field))
+        scrolled->viewport()->installEventFilter(this);
     connect(field, &QObject::destroyed, this, [this, field] {
         m_fields.removeOne(field);
         if (m_editedField == field) p_endEditing();
@@ -91,7 +95,7 @@ void TDRaisedTextView::serve(QLineEdit* field) {
     if (field->hasFocus()) p_beginEditing(field);
 }
 
-void TDRaisedTextView::p_beginEditing(QLineEdit* field) {
+void TDRaisedTextView::p_beginEditing(QWidget* field) {
     if (m_editedField == field && m_shadowView) return;
     p_endEditing();
     if (!isEditable(field) || !field->parentWidget()) return;
@@ -122,7 +126,7 @@ bool TDRaisedTextView::p_selectAllOnClick(QEvent* event) {
             const bool giveFocus = std::exchange(m_focusedByClick, false);
             if (!giveFocus || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
             m_clickedToBecomeFirstResponder = true;
-            m_editedField->selectAll();
+            QMetaObject::invokeMethod(m_editedField, "selectAll");
             return true;
         }
         // Dragging on with that click still selects everything.
@@ -135,9 +139,23 @@ bool TDRaisedTextView::p_selectAllOnClick(QEvent* event) {
     }
 }
 
+QWidget* TDRaisedTextView::p_fieldOf(QObject* watched) const {
+    for (QWidget* field : m_fields) {
+        if (field == watched) return field;
+        auto* scrolled = qobject_cast<QAbstractScrollArea*>(field);
+        if (scrolled && scrolled->viewport() == watched) return field;
+    }
+    return nullptr;
+}
+
 bool TDRaisedTextView::eventFilter(QObject* watched, QEvent* event) {
-    auto* field = qobject_cast<QLineEdit*>(watched);
-    if (!field || !m_fields.contains(field)) return QObject::eventFilter(watched, event);
+    QWidget* field = p_fieldOf(watched);
+    if (!field) return QObject::eventFilter(watched, event);
+    // Of the viewport only the clicks count; focus, moves and visibility are the field's own.
+    if (field != watched) {
+        if (field == m_editedField && p_selectAllOnClick(event)) return true;
+        return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
         case QEvent::FocusIn:
             p_beginEditing(field);

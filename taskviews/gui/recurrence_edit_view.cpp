@@ -4,6 +4,7 @@
 #include "controls/gui/balloon_panel.h"
 #include "controls/gui/linked_text_field.h"
 #include "controls/gui/raised_text_view.h"
+#include "controls/gui/wrapping_text_field.h"
 #include "language/natural_language_date_value_transformer.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/recurrence_edit_controller.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace {
 
@@ -43,7 +46,8 @@ QLineEdit* smallField(QWidget* parent, int width) {
 TDRecurrenceEditView::TDRecurrenceEditView(TDRecurrenceEditViewController& controller, QWidget* parent)
     : TDCompletionViewController(parent), m_controller(controller) {
     setAccessibleName(tr("Repeat"));
-    m_ruleField = new QLineEdit(this);
+    // A long rule wraps, and the field and its balloon grow with it.
+    m_ruleField = new TDWrappingTextField(this);
     m_ruleField->setPlaceholderText(localized("Repeat every…"));
     m_ruleField->setMinimumWidth(300);
     // The whole line leads to the help on rules.
@@ -109,12 +113,14 @@ TDRecurrenceEditView::TDRecurrenceEditView(TDRecurrenceEditViewController& contr
     layout->addWidget(m_containerView);
     layout->addStretch();
 
-    connect(m_ruleField, &QLineEdit::textEdited, &m_controller, &TDRecurrenceEditViewController::setRuleText);
-    connect(m_ruleField, &QLineEdit::editingFinished, this, [this] {
+    connect(m_ruleField, &TDWrappingTextField::textEdited, &m_controller,
+            &TDRecurrenceEditViewController::setRuleText);
+    connect(m_ruleField, &TDWrappingTextField::editingFinished, this, [this] {
         m_ruleField->setModified(false);
         m_controller.changeRecurrenceRule();
     });
-    connect(m_ruleField, &QLineEdit::returnPressed, this, &TDRecurrenceEditView::okay);
+    connect(m_ruleField, &TDWrappingTextField::returnPressed, this, &TDRecurrenceEditView::okay);
+    connect(m_ruleField, &TDWrappingTextField::heightChanged, this, &TDRecurrenceEditView::p_fitBalloon);
     connect(m_nextStartDateField, &QLineEdit::editingFinished, this, [this] {
         m_nextStartDateField->setModified(false);
         m_controller.setNextStartDateText(m_nextStartDateField->text());
@@ -162,8 +168,9 @@ TDRecurrenceEditView::TDRecurrenceEditView(TDRecurrenceEditViewController& contr
 
 TDRecurrenceEditView::~TDRecurrenceEditView() {
     // Fields losing the focus as the window closes have nothing left to commit to.
-    for (QLineEdit* field : {m_ruleField, m_nextStartDateField, m_endAfterOccurrencesField, m_endDateField,
-                             m_startDueGapDaysField})
+    m_ruleField->disconnect(this);
+    for (QLineEdit* field :
+         {m_nextStartDateField, m_endAfterOccurrencesField, m_endDateField, m_startDueGapDaysField})
         field->disconnect(this);
     disconnect(qApp, nullptr, this, nullptr);
 }
@@ -192,8 +199,9 @@ TDRecurrenceEditView* TDRecurrenceEditView::showInBalloon(TDBalloonPanel& balloo
 void TDRecurrenceEditView::editRule() {
     // The balloon's editor raises the field being typed in.
     if (TDBalloonPanel* balloon = p_balloon())
-        for (QLineEdit* field : {m_ruleField, m_nextStartDateField, m_endAfterOccurrencesField,
-                                 m_endDateField, m_startDueGapDaysField})
+        for (QWidget* field :
+             std::initializer_list<QWidget*>{m_ruleField, m_nextStartDateField, m_endAfterOccurrencesField,
+                                             m_endDateField, m_startDueGapDaysField})
             balloon->raisedTextView(true)->serve(field);
     p_updateUI();
     m_ruleField->setFocus(Qt::OtherFocusReason);
@@ -229,7 +237,8 @@ void TDRecurrenceEditView::changeEvent(QEvent* event) {
 }
 
 // A field being typed in keeps its text; the others follow the editor.
-void TDRecurrenceEditView::p_setText(QLineEdit* field, const QString& text) {
+template <class Field>
+void TDRecurrenceEditView::p_setText(Field* field, const QString& text) {
     if (field->isModified()) return;
     if (field->text() != text) field->setText(text);
 }
@@ -258,7 +267,13 @@ void TDRecurrenceEditView::p_updateUI() {
     m_startDueGapDaysField->setVisible(c.hasDueDate());
     m_startDueGapDaysLabel->setVisible(c.hasDueDate());
     p_setText(m_startDueGapDaysField, c.hasStartDueGap() ? QString::number(c.startDueGapDays()) : QString());
-    // The balloon follows the rows shown and hidden.
+    p_fitBalloon();
+}
+
+// The balloon follows the rows shown and hidden and the lines of the rule.
+void TDRecurrenceEditView::p_fitBalloon() {
+    // Inner first: the options' own layout hears of a row hidden only when it is next laid out.
+    m_containerView->layout()->activate();
     if (layout()) layout()->activate();
     if (TDBalloonPanel* balloon = p_balloon(); balloon && balloon->viewController() == this) {
         const QSize content = sizeHint();
@@ -269,8 +284,9 @@ void TDRecurrenceEditView::p_updateUI() {
 
 // What is typed in a field counts even when the field was not left.
 void TDRecurrenceEditView::p_finishEditing() {
-    for (QLineEdit* field : {m_ruleField, m_nextStartDateField, m_endAfterOccurrencesField, m_endDateField,
-                             m_startDueGapDaysField})
+    if (m_ruleField->isModified()) Q_EMIT m_ruleField->editingFinished();
+    for (QLineEdit* field :
+         {m_nextStartDateField, m_endAfterOccurrencesField, m_endDateField, m_startDueGapDaysField})
         if (field->isModified()) Q_EMIT field->editingFinished();
 }
 

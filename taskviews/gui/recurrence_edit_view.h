@@ -10,6 +10,7 @@ class TDBalloonPanel;
 class TDLinkedTextField;
 class TDRecurrenceEditViewController;
 class TDTasksController;
+class TDWrappingTextField;
 
 // The recurrence editor as a balloon's content: the rule typed in English, and below it, once the text
 // names a rule, the next start date, repeating after completion, the end (never, after a number of
@@ -39,7 +40,7 @@ public:
     bool cancelOperation() override;
     void windowDidResignKey() override;
 
-    QLineEdit* ruleField() const { return m_ruleField; }
+    TDWrappingTextField* ruleField() const { return m_ruleField; }
     TDLinkedTextField* exampleField() const { return m_exampleField; }
     QLineEdit* nextStartDateField() const { return m_nextStartDateField; }
     QCheckBox* repeatAfterCompletionCheckbox() const { return m_repeatAfterCompletionCheckbox; }
@@ -56,12 +57,14 @@ protected:
 
 private:
     void p_updateUI();
+    void p_fitBalloon();
     void p_finishEditing();
     TDBalloonPanel* p_balloon() const;
-    static void p_setText(QLineEdit* field, const QString& text);
+    template <class Field>
+    static void p_setText(Field* field, const QString& text);
 
     TDRecurrenceEditViewController& m_controller;
-    QLineEdit* m_ruleField;
+    TDWrappingTextField* m_ruleField;
     TDLinkedTextField* m_exampleField;
     QWidget* m_containerView;
     QLabel* m_nextStartDateLabel;

@@ -8,9 +8,12 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,9 +104,52 @@ void TDTasksHeaderView::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
+void TDTasksHeaderView::setListHeaderLook(bool listHeaderLook) {
+    m_listHeaderLook = listHeaderLook;
+    viewport()->update();
+}
+
+void TDTasksHeaderView::p_paintListHeader(QPainter& painter, const QRect& bounds) const {
+    const auto* outline = qobject_cast<const TDTasksView*>(parentWidget());
+    if (!outline) return;
+    painter.fillRect(bounds, outline->backgroundColor());
+    painter.fillRect(QRect(bounds.left(), bounds.top(), 1, bounds.height()), QColor::fromRgbF(1, 1, 1, 0.5f));
+    const QColor tint = outline->displayMode() == 1 ? QColor::fromRgbF(0x88 / 255.0f, 0x33 / 255.0f, 0, 0.03f)
+                                                    : outline->alternateColumnOverlayColor();
+    for (int column = TDTaskTreeModel::TaskColumn + 1; column < count(); ++column) {
+        if (isSectionHidden(column) || !outline->isAlternateColumn(column)) continue;
+        painter.fillRect(
+            QRect(sectionViewportPosition(column), bounds.top(), sectionSize(column), bounds.height()), tint);
+    }
+    // The title sits on the header's foot, in from the column's edge by the rows' checkbox.
+    QFont font = TDConstants::shared().TDListHeaderFont.value_or(QFont(QStringLiteral("Helvetica")));
+    if (!TDConstants::shared().TDListHeaderFont) font.setPointSizeF(28);
+    // The list-header font is set for a list's title row: in the header's height it would lose the tops
+    // of its letters, so it shrinks until its line fits.
+    painter.setFont(font);
+    while (painter.fontMetrics().height() > bounds.height() - 2 && font.pixelSize() != 1) {
+        font.setPixelSize(std::max(1, QFontInfo(font).pixelSize() - 1));
+        painter.setFont(font);
+    }
+    painter.setPen(QColor::fromRgbF(0.2f, 0.2f, 0.2f));
+    const QRect column(sectionViewportPosition(TDTaskTreeModel::TaskColumn) + 24, bounds.top(),
+                       sectionSize(TDTaskTreeModel::TaskColumn) - 24, bounds.height());
+    const int cellHeight = painter.fontMetrics().height();
+    painter.drawText(QRect(column.left(), column.bottom() + 1 - cellHeight, column.width(), cellHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(columnTitle(TDTaskTreeModel::TaskColumn),
+                                                      Qt::ElideRight, column.width()));
+}
+
 void TDTasksHeaderView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect bounds = viewport()->rect();
+    if (m_listHeaderLook) {
+        p_paintListHeader(painter, bounds);
+        painter.end();
+        QHeaderView::paintEvent(event);
+        return;
+    }
     m_band.paint(painter, bounds);
     if (const auto* outline = qobject_cast<const TDTasksView*>(parentWidget())) {
         // The tinted columns of the rows continue up through the header.

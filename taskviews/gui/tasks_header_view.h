@@ -37,6 +37,10 @@ public:
     // The group whose tab colours the band takes; none paints the plain list colours.
     void setGroup(const TDGroup* group, bool hasRows);
     TDTasksHeaderBand band() const { return m_band; }
+    // The quick-entry panel's look: the list's own paper under the task column's title in the list-header
+    // font, in place of the band.
+    void setListHeaderLook(bool listHeaderLook);
+    bool hasListHeaderLook() const { return m_listHeaderLook; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,5 +48,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void p_paintListHeader(QPainter& painter, const QRect& bounds) const;
+
+    bool m_listHeaderLook = false;
     TDTasksHeaderBand m_band = TDTasksHeaderBand::forGroup(nullptr, true);
 };

@@ -11,6 +11,8 @@
 #include "taskviews/task_tree_model.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +81,15 @@ TEST_F(QuickEntryScenario, TheHotKeyOpensThePanelWhereThreeTypedTasksAreFiledAtT
     press(Qt::Key_Return, Qt::ControlModifier);
     type(QStringLiteral("C"));
     screenshot(QStringLiteral("quick_entry_three_tasks"));
+    // The header is the list's own paper under the task column's title, without the tab's band, its
+    // shadow or its bottom line.
+    const TDTasksView& list = panel()->tasksViewController().tasksView();
+    const QHeaderView& header = *list.header();
+    const QImage look = header.viewport()->grab().toImage();
+    const int x = header.sectionViewportPosition(TDTaskTreeModel::TaskColumn) +
+                  header.sectionSize(TDTaskTreeModel::TaskColumn) - 4;
+    for (int y : {1, look.height() / 2, look.height() - 1})
+        EXPECT_EQ(QColor(look.pixel(x, y)), list.backgroundColor()) << "at y " << y;
     // Return in a title files them.
     press(Qt::Key_Return);
     waitForSave();

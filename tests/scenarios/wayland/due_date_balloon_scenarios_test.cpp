@@ -11,10 +11,35 @@
 #include "tests/scenarios/wayland/wayland_session.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QInputMethodEvent>
 #include <QTest>
+#include <QTextCharFormat>
 
 namespace scenario {
 namespace {
+
+// The pixels dark enough to be text on the cell's light paper.
+int inkIn(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+    return ink;
+}
+
+// What an on-screen keyboard or an input method sends the focused field: the word being composed, then
+// the word taken.
+void compose(QWidget* field, const QString& preedit, const QString& commit) {
+    QList<QInputMethodEvent::Attribute> attributes;
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    attributes.append({QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline});
+    attributes.append({QInputMethodEvent::Cursor, int(preedit.size()), 1, QVariant()});
+    QInputMethodEvent event(preedit, attributes);
+    event.setCommitString(commit);
+    QCoreApplication::sendEvent(field, &event);
+}
 
 class WaylandScenario : public ScenarioTest {
 protected:
@@ -62,6 +87,50 @@ TEST_F(WaylandScenario, ADueDateTypedWithItsBalloonOpenReachesTheStore) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->due, QDate(2026, 12, 10));
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
+    EXPECT_EQ(quit(), 0);
+}
+
+TEST_F(WaylandScenario, ADateComposedByAnInputMethodIsDrawnInTheCellAndReachesTheStore) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        seed.task(errands, QStringLiteral("Post the letter"));
+    });
+    launch();
+    clickGroup(QStringLiteral("Errands"));
+    click(QStringLiteral("Post the letter"));
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    press(Qt::Key_Tab);
+    if (!outline().isColumnHidden(TDTaskTreeModel::StartColumn)) press(Qt::Key_Tab);
+    TDTasksViewEditing& editing = outline().editing();
+    ASSERT_EQ(editing.editedColumn(), TDTaskTreeModel::DueColumn);
+    QWidget* cell = focusedWidget();
+    ASSERT_EQ(cell, editing.currentEditor());
+    ASSERT_TRUE(cell->testAttribute(Qt::WA_InputMethodEnabled)) << "the keyboard's text may come in";
+    const int blank = inkIn(cell);
+
+    // While the word is being composed it shows, underlined, before any of it is the cell's text.
+    compose(cell, QStringLiteral("tomorrow"), QString());
+    settle();
+    EXPECT_EQ(editing.currentEditor()->editedText(), QString());
+    EXPECT_GT(inkIn(cell), blank + 20) << "the word being composed is drawn";
+    screenshot(QStringLiteral("date_cell_composing_wayland"));
+
+    // Taken, it is the cell's text: drawn, followed by the balloon, and the keys stay with the cell.
+    compose(cell, QString(), QStringLiteral("tomorrow"));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return editing.datePanel() && editing.datePanel()->isVisible(); }));
+    EXPECT_EQ(editing.currentEditor()->editedText(), QStringLiteral("tomorrow"));
+    EXPECT_GT(inkIn(cell), blank + 20) << "the word taken is drawn";
+    EXPECT_EQ(focusedWidget(), cell);
+    auto* calendar = qobject_cast<TDDateCompletionViewController*>(editing.datePanel()->viewController());
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->datePicker()->dateValue(), QDate(2026, 12, 10));
+
+    press(Qt::Key_Return);
+    waitForSave();
+    const std::optional<StoredTask> stored = storedLibrary().task(QStringLiteral("Post the letter"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->due, QDate(2026, 12, 10));
     EXPECT_EQ(quit(), 0);
 }
 

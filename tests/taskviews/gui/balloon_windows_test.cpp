@@ -3,6 +3,7 @@
 // that does not let windows place themselves still shows it at the cell.
 #include "controls/gui/balloon_panel.h"
 #include "controls/gui/date_completion_view_controller.h"
+#include "controls/gui/wrapping_text_field.h"
 #include "language/natural_language_value_transformers.h"
 #include "taskviews/gui/recurrence_edit_view.h"
 #include "taskviews/gui/tasks_view.h"

@@ -1,12 +1,14 @@
 // The recurrence editor's pop-up at a row of the outline: every way out confirms.
 #include "taskviews/gui/recurrence_edit_view.h"
 #include "controls/gui/balloon_panel.h"
+#include "controls/gui/wrapping_text_field.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/recurrence_edit_controller.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/taskviews/gui/outline_fixture.h"
 #include "tests/taskviews/recurrence_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -115,6 +117,45 @@ TEST_F(RecurrenceEditViewTest, TheBalloonGrowsAndShrinksWithTheOptions) {
     EXPECT_EQ(balloon->height(), withOptions);
     editor->okay();
     EXPECT_FALSE(balloon->isVisible());
+}
+
+TEST_F(RecurrenceEditViewTest, TheRuleFieldAndItsBalloonGrowWithALongRule) {
+    TDRecurrenceEditView* editor = open();
+    auto* balloon = qobject_cast<TDBalloonPanel*>(editor->parentWidget());
+    ASSERT_TRUE(balloon && balloon->isVisible());
+    TDWrappingTextField* field = editor->ruleField();
+    // The options follow the typing after a pause, then the balloon moves.
+    const auto settleBalloon = [&] {
+        QTest::qWait(400);
+        return QTest::qWaitFor([&] { return !balloon->isResizing(); });
+    };
+    // Both rules show the same options: only the lines of the text differ.
+    const QString shortRule = QStringLiteral("every 2 weeks on monday");
+    typeRule(editor, shortRule);
+    ASSERT_TRUE(settleBalloon());
+    const int oneLine = field->height();
+    const int shortBalloon = balloon->height();
+    EXPECT_GE(oneLine, field->fontMetrics().lineSpacing());
+
+    typeRule(editor,
+             QStringLiteral("every 2 weeks on monday, tuesday, wednesday, thursday, friday and saturday"));
+    ASSERT_TRUE(settleBalloon());
+    EXPECT_TRUE(editor->endTypePopUpButton()->isVisibleTo(editor)) << "the long text is a rule";
+    EXPECT_GT(field->height(), oneLine) << "a long rule wraps onto more lines";
+    EXPECT_GE(field->viewport()->height(), int(field->document()->size().height())) << "every line shows";
+    EXPECT_EQ(balloon->height() - shortBalloon, field->height() - oneLine) << "the balloon grows as much";
+    EXPECT_TRUE(balloon->boxFrame().toRect().contains(editor->geometry()));
+
+    typeRule(editor, shortRule);
+    ASSERT_TRUE(settleBalloon());
+    EXPECT_EQ(field->height(), oneLine);
+    EXPECT_EQ(balloon->height(), shortBalloon);
+
+    // Return confirms the rule rather than breaking the line.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(balloon->isVisible());
+    ASSERT_TRUE(ruleOf(task));
+    EXPECT_EQ(ruleOf(task)->recurrenceInterval(), 2u);
 }
 
 TEST_F(RecurrenceEditViewTest, ConfirmingAgainAsTheBalloonClosesAppliesTheRuleOnce) {

@@ -1,6 +1,7 @@
 // Pictures of the notes editor in a row, the inspector and the recurrence editor, for a person to look at.
 #include "controls/gui/balloon_panel.h"
 #include "controls/gui/date_completion_view_controller.h"
+#include "controls/gui/wrapping_text_field.h"
 #include "foundation/attributed_string_additions.h"
 #include "foundation/file_attachment.h"
 #include "language/natural_language_value_transformers.h"
@@ -184,6 +185,15 @@ TEST_F(NotesInspectorRecurrenceScreenshotsTest, RecurrenceEditorOpen) {
     editor->controller().setOccurrenceCount(6);
     editor->controller().setHasDueDate(true);
     saveWithBalloons(*view, QStringLiteral("recurrence_editor_open"));
+
+    // A long rule wraps in its field, which grows with the balloon around it.
+    editor->ruleField()->setText(
+        QStringLiteral("every 2 weeks on monday, tuesday, wednesday, thursday, friday and saturday"));
+    Q_EMIT editor->ruleField()->textEdited(editor->ruleField()->text());
+    auto* balloon = qobject_cast<TDBalloonPanel*>(editor->parentWidget());
+    ASSERT_TRUE(balloon);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !balloon->isResizing(); }));
+    saveWithBalloons(*view, QStringLiteral("recurrence_editor_long_rule"));
 }
 
 }  // namespace

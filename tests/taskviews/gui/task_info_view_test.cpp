@@ -5,6 +5,7 @@
 #include "controls/gui/balloon_panel.h"
 #include "controls/gui/date_completion_view_controller.h"
 #include "controls/gui/raised_text_view.h"
+#include "controls/gui/wrapping_text_field.h"
 #include "language/natural_language_date_value_transformer.h"
 #include "language/natural_language_value_transformers.h"
 #include "taskviews/gui/estimate_completion_view_controller.h"
