@@ -4,8 +4,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QResizeEvent>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -86,7 +86,8 @@ void TDWrappingTextField::keyPressEvent(QKeyEvent* event) {
 void TDWrappingTextField::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
     // A menu over the field or another window in front does not end the edit.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason && m_modified)
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
+        m_modified)
         Q_EMIT editingFinished();
 }
 

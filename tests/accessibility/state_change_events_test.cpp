@@ -7,8 +7,8 @@
 #include "taskviews/gui/card_view.h"
 #include "taskviews/gui/cards_view.h"
 #include "taskviews/gui/task_cell.h"
-#include "taskviews/gui/title_editor.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/title_editor.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/accessibility/accessible_tree.h"
 #include "tests/scenarios/scenario_test.h"
@@ -44,7 +44,8 @@ private:
     void record(QAccessibleEvent& event) {
         if (event.type() != QAccessible::StateChanged) return;
         const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent&>(event).changedStates();
-        StateChange change{.checkedChanged = bool(changed.checked), .expandedChanged = bool(changed.expanded)};
+        StateChange change{.checkedChanged = bool(changed.checked),
+                           .expandedChanged = bool(changed.expanded)};
         // The element as the bridge finds it: the event's object, and the child it names.
         if (QAccessibleInterface* element = event.accessibleInterface()) {
             change.name = element->text(QAccessible::Name);
@@ -91,7 +92,8 @@ protected:
             QStyleOptionViewItem option;
             option.rect = outline().visualRect(index);
             option.widget = &outline();
-            auto* cell = qobject_cast<TDTaskCell*>(outline().itemDelegateForColumn(TDTaskTreeModel::TaskColumn));
+            auto* cell =
+                qobject_cast<TDTaskCell*>(outline().itemDelegateForColumn(TDTaskTreeModel::TaskColumn));
             return cell ? cell->rowLayout(option, index).checkboxFrame.toRect() : QRect();
         }
         return {};
@@ -104,7 +106,7 @@ protected:
     }
 
     // The changes of one kind, leaving out the others a step may raise on the way.
-    static QList<StateChange> only(const QList<StateChange>& changes, bool StateChange::* changed) {
+    static QList<StateChange> only(const QList<StateChange>& changes, bool StateChange::*changed) {
         QList<StateChange> kept;
         for (const StateChange& change : changes)
             if (change.*changed) kept << change;
@@ -148,7 +150,8 @@ TEST_F(StateChangeEventsTest, FoldingARowsSubTasksOpenOrShutSaysSoOfItsTitleCell
         const QList<StateChange> expanded = only(recorder.takeChanges(), &StateChange::expandedChanged);
         ASSERT_EQ(expanded.size(), 1) << (open ? "opening: " : "shutting: ") << describeChanges(expanded);
         EXPECT_EQ(expanded.first().name, QStringLiteral("Post the parcel"));
-        EXPECT_TRUE(expanded.first().description.endsWith(open ? QStringLiteral("shown") : QStringLiteral("hidden")))
+        EXPECT_TRUE(
+            expanded.first().description.endsWith(open ? QStringLiteral("shown") : QStringLiteral("hidden")))
             << expanded.first().description.toStdString();
     }
 }
