@@ -163,6 +163,17 @@ protected:
                    : nullptr;
     }
 
+    // From the Calendar Sync pane's focused list of groups, Down until the row of the title is current.
+    void stepDownToGroupRow(TDCalendarSyncPane* pane, const QString& title) {
+        for (int row = 0; row < 20; ++row) {
+            const QTreeWidgetItem* current = pane->groupTree()->currentItem();
+            if (current && current->text(0) == title) break;
+            press(Qt::Key_Down);
+        }
+        ASSERT_TRUE(pane->groupTree()->currentItem());
+        ASSERT_EQ(pane->groupTree()->currentItem()->text(0), title);
+    }
+
     QWidget* preferencesWindow() const {
         return TDPreferencesController::hasSharedController()
                    ? TDPreferencesController::sharedController().window()
@@ -453,13 +464,7 @@ TEST_F(SyncScenario, CalendarSyncSwitchedOnByKeysWritesTheMappedListsTasksAndThe
               QStringLiteral("Shopping"));
     press(Qt::Key_Tab);
     ASSERT_EQ(focusedWidget(), pane->groupTree());
-    for (int row = 0; row < 20; ++row) {
-        const QTreeWidgetItem* current = pane->groupTree()->currentItem();
-        if (current && current->text(0) == QStringLiteral("Errands")) break;
-        press(Qt::Key_Down);
-    }
-    ASSERT_TRUE(pane->groupTree()->currentItem());
-    ASSERT_EQ(pane->groupTree()->currentItem()->text(0), QStringLiteral("Errands"));
+    ASSERT_NO_FATAL_FAILURE(stepDownToGroupRow(pane, QStringLiteral("Errands")));
     press(Qt::Key_Space);
     settle();
     const QList<QTreeWidgetItem*> errands =
@@ -548,13 +553,7 @@ TEST_F(SyncScenario, AFullSyncClosesThePreferencesAndTheReopenedCalendarPaneMaps
     press(Qt::Key_Down);
     press(Qt::Key_Tab);
     ASSERT_EQ(focusedWidget(), pane->groupTree());
-    for (int row = 0; row < 20; ++row) {
-        const QTreeWidgetItem* current = pane->groupTree()->currentItem();
-        if (current && current->text(0) == QStringLiteral("Errands")) break;
-        press(Qt::Key_Down);
-    }
-    ASSERT_TRUE(pane->groupTree()->currentItem());
-    ASSERT_EQ(pane->groupTree()->currentItem()->text(0), QStringLiteral("Errands"));
+    ASSERT_NO_FATAL_FAILURE(stepDownToGroupRow(pane, QStringLiteral("Errands")));
     press(Qt::Key_Space);
     settle();
     press(Qt::Key_Escape);

@@ -49,22 +49,27 @@ protected:
         if (!reason.isEmpty()) GTEST_SKIP() << qPrintable(reason);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     }
+
+    // Ordello running on a list holding "Post the letter", that task's due date being edited.
+    void launchEditingTheLettersDueDate() {
+        seedLibrary([](LibrarySeed& seed) {
+            TDGroup* errands = seed.list(QStringLiteral("Errands"));
+            seed.task(errands, QStringLiteral("Post the letter"));
+        });
+        launch();
+        clickGroup(QStringLiteral("Errands"));
+        click(QStringLiteral("Post the letter"));
+        // Enter edits the title; Tab walks over the date columns shown to the due date.
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        press(Qt::Key_Tab);
+        if (!outline().isColumnHidden(TDTaskTreeModel::StartColumn)) press(Qt::Key_Tab);
+        ASSERT_EQ(outline().editing().editedColumn(), TDTaskTreeModel::DueColumn);
+    }
 };
 
 TEST_F(WaylandScenario, ADueDateTypedWithItsBalloonOpenReachesTheStore) {
-    seedLibrary([](LibrarySeed& seed) {
-        TDGroup* errands = seed.list(QStringLiteral("Errands"));
-        seed.task(errands, QStringLiteral("Post the letter"));
-    });
-    launch();
-    clickGroup(QStringLiteral("Errands"));
-    click(QStringLiteral("Post the letter"));
-    // Enter edits the title; Tab walks over the date columns shown to the due date.
-    press(Qt::Key_Enter, Qt::KeypadModifier);
-    press(Qt::Key_Tab);
-    if (!outline().isColumnHidden(TDTaskTreeModel::StartColumn)) press(Qt::Key_Tab);
+    ASSERT_NO_FATAL_FAILURE(launchEditingTheLettersDueDate());
     TDTasksViewEditing& editing = outline().editing();
-    ASSERT_EQ(editing.editedColumn(), TDTaskTreeModel::DueColumn);
 
     // The balloon opens after a pause in the typing and leaves the keys with the cell.
     type(QStringLiteral("tom"));
@@ -91,18 +96,8 @@ TEST_F(WaylandScenario, ADueDateTypedWithItsBalloonOpenReachesTheStore) {
 }
 
 TEST_F(WaylandScenario, ADateComposedByAnInputMethodIsDrawnInTheCellAndReachesTheStore) {
-    seedLibrary([](LibrarySeed& seed) {
-        TDGroup* errands = seed.list(QStringLiteral("Errands"));
-        seed.task(errands, QStringLiteral("Post the letter"));
-    });
-    launch();
-    clickGroup(QStringLiteral("Errands"));
-    click(QStringLiteral("Post the letter"));
-    press(Qt::Key_Enter, Qt::KeypadModifier);
-    press(Qt::Key_Tab);
-    if (!outline().isColumnHidden(TDTaskTreeModel::StartColumn)) press(Qt::Key_Tab);
+    ASSERT_NO_FATAL_FAILURE(launchEditingTheLettersDueDate());
     TDTasksViewEditing& editing = outline().editing();
-    ASSERT_EQ(editing.editedColumn(), TDTaskTreeModel::DueColumn);
     QWidget* cell = focusedWidget();
     ASSERT_EQ(cell, editing.currentEditor());
     ASSERT_TRUE(cell->testAttribute(Qt::WA_InputMethodEnabled)) << "the keyboard's text may come in";
