@@ -171,7 +171,7 @@ set(ordello_unity_excluded
     taskviews/gui/tasks_header_view.cpp
     taskviews/gui/tasks_view.cpp
     taskviews/gui/tasks_view_drawing.cpp
-    taskviews/gui/tasks_view_mouse.cpp
+    taskviews/gui/tasks_view_input.cpp
     taskviews/notes_comparison.cpp
     taskviews/recurrence_edit_controller.cpp
     taskviews/task_cell_values.cpp

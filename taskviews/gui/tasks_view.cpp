@@ -1,34 +1,27 @@
 #include "taskviews/gui/tasks_view.h"
 
-#include "controls/outline_item_roles.h"
+#include "controls/gui/balloon_panel.h"
 #include "model/group.h"
-#include "model/ordered_collection.h"
 #include "model/task.h"
 #include "taskviews/gui/attribute_cells.h"
-#include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/priority_box_cell.h"
+#include "taskviews/gui/recurrence_edit_view.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_corner_view.h"
 #include "taskviews/gui/tasks_header_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/tasks_view_notes.h"
+#include "taskviews/gui/tasks_view_row_heights.h"
+#include "taskviews/recurrence_edit_controller.h"
 #include "taskviews/task_cell_values.h"
-#include "taskviews/task_row_facts.h"
 #include "taskviews/task_row_layout.h"
-#include "taskviews/task_title_styling.h"
 #include "taskviews/task_tree_model.h"
 #include "taskviews/task_window_context.h"
 #include "taskviews/tasks_controller.h"
 
-#include <QDrag>
 #include <QHeaderView>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QTextDocument>
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -39,12 +32,6 @@ const QString kExpandedKey = QStringLiteral("expanded");
 const QString kScrollKey = QStringLiteral("scroll");
 const QString kSelectionKey = QStringLiteral("selection");
 
-// The height every row but a task's is reckoned from, rules included.
-constexpr int kRowHeight = 26;
-// The first row when it carries a list's title.
-constexpr int kHeaderRowHeight = 50;
-// A list's section on paper, where the lists are told apart by their titles alone.
-constexpr int kPrintedListSectionHeight = 40;
 constexpr int kIndentation = 18;
 
 // The cells of the outline take their heights from the outline, which caches them: the row's height is
@@ -71,17 +58,27 @@ private:
     const TDTasksView& m_view;
 };
 
-// The title's length, read where the task keeps it: a copy of the title would fetch its text as well.
-qsizetype titleLength(const TDTask* task) {
-    const QVariant& title = task->primitiveValue(TDTaskProperties::of(task->entity()).title);
-    if (title.typeId() == QMetaType::QString) return static_cast<const QString*>(title.constData())->size();
-    return title.toString().size();
-}
+// The tree's own expansion, as the expansion memory opens and closes rows.
+class TDTreeExpansion final : public TDTaskExpansionMemory::Outline {
+public:
+    explicit TDTreeExpansion(QTreeView& tree) : m_tree(tree) {}
+    bool isExpanded(const QModelIndex& item) const override { return m_tree.isExpanded(item); }
+    void expand(const QModelIndex& item) override { m_tree.expand(item); }
+    void collapse(const QModelIndex& item) override { m_tree.collapse(item); }
+
+private:
+    QTreeView& m_tree;
+};
 
 }  // namespace
 
 TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, QWidget* parent)
-    : TDExtendedOutlineView(parent), m_controller(controller), m_model(model) {
+    : TDExtendedOutlineView(parent),
+      m_controller(controller),
+      m_model(model),
+      m_rowHeights(std::make_unique<TDTasksViewRowHeights>(*this)),
+      m_expansionOutline(std::make_unique<TDTreeExpansion>(*this)),
+      m_expansion(std::make_unique<TDTaskExpansionMemory>(model, *m_expansionOutline)) {
     setHeader(new TDTasksHeaderView(this));
     // Before the tree's own handler, which forgets the rows the state is read from.
     connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TDTasksView::p_modelAboutToBeReset);
@@ -99,8 +96,8 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
     setDropIndicatorShown(true);
     viewport()->setAutoFillBackground(false);
     p_installCells();
+    m_notes = new TDTasksViewNotes(*this, *m_taskCell);
     p_followAccessibleStates();
-    p_setUpNotes();
     m_editing = new TDTasksViewEditing(*this);
     connect(&m_controller, &TDTasksController::recurrenceEditorRequested, this,
             &TDTasksView::p_showRecurrenceEditor);
@@ -119,16 +116,18 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
     });
     connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parent, int first, int last) {
-                p_forgetHeights(m_model.index(first, 0, parent), m_model.index(last, 0, parent));
+                m_rowHeights->forget(m_model.index(first, 0, parent), m_model.index(last, 0, parent));
             });
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
         p_updateInstructionMessage();
         p_updateHeaderBand();
     });
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) { p_forgetHeights(first, last); });
-    connect(this, &QTreeView::expanded, this, &TDTasksView::p_taskExpanded);
-    connect(this, &QTreeView::collapsed, this, &TDTasksView::p_taskCollapsed);
+            [this](const QModelIndex& first, const QModelIndex& last) { m_rowHeights->forget(first, last); });
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex& item) { m_expansion->rowExpanded(item); });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex& item) { m_expansion->rowCollapsed(item); });
     // Heights follow the task column's width (each cache keeps the width it was made at): the rows in
     // sight are measured again as they are painted, the others when they come into sight.
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int oldWidth, int newWidth) {
@@ -149,7 +148,7 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
 
 TDTasksView::~TDTasksView() {
     // The notes editor loses the focus as the window closes: nothing is left to store its note in.
-    if (m_notesEditor) m_notesEditor->disconnect(this);
+    m_notes->detachEditor();
 }
 
 int TDTasksView::displayModeForTabType(const QString& tabType) {
@@ -173,8 +172,7 @@ void TDTasksView::p_installCells() {
             [this](qint64 priority) { m_controller.assignPriority(priority > 0 ? priority : -1); });
     taskCell->setTracking(&m_tracking);
     taskCell->setEditingQuery([this](const TDTask* task) {
-        return (m_editing && m_editing->editedTask() == task) ||
-               (isEditingNote() && task && task->uid() == m_editedNoteTaskUID);
+        return (m_editing && m_editing->editedTask() == task) || (m_notes && m_notes->isEditing(task));
     });
     priorityCell->setTracking(&m_tracking);
     setItemDelegateForColumn(TDTaskTreeModel::TaskColumn, taskCell);
@@ -193,12 +191,6 @@ TDTask* TDTasksView::p_task(const QModelIndex& index) const {
 
 int TDTasksView::p_kind(const QModelIndex& index) const {
     return index.isValid() ? index.data(TDTaskTreeModel::ItemKindRole).toInt() : int(Kind::Root);
-}
-
-int TDTasksView::p_depth(const QModelIndex& index) const {
-    int depth = 0;
-    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) ++depth;
-    return depth;
 }
 
 bool TDTasksView::hasDummyHeader() const {
@@ -255,119 +247,34 @@ void TDTasksView::doItemsLayout() {
 // --- Heights
 
 int TDTasksView::heightOfRow(const QModelIndex& index) const {
-    const TDTaskRowItem item = m_model.itemForIndex(index);
-    switch (item.kind) {
-        case Kind::Task:
-            return p_heightOfTask(item.task(), index, false);
-        case Kind::Header:
-        case Kind::Section: {
-            if (index.parent().isValid()) return kRowHeight;
-            if (index.row() == 0) return kHeaderRowHeight;
-            if (m_printing && m_controller.isGroupingByList()) return kPrintedListSectionHeight;
-            if (hasDummyHeader()) return kRowHeight;
-            // A section after one cut short sits closer to its footer.
-            const QModelIndex above = m_model.index(index.row() - 1, 0);
-            const int children = m_model.rowCount(above);
-            const bool afterFooter =
-                children > 0 && p_kind(m_model.index(children - 1, 0, above)) == int(Kind::Footer);
-            return kHeaderRowHeight + (afterFooter ? 7 : 16);
-        }
-        case Kind::Footer: {
-            const QModelIndex section = index.parent();
-            const bool lastRow = !section.isValid() || section.row() == m_model.rowCount() - 1;
-            return lastRow ? kRowHeight : kRowHeight - 13;
-        }
-        case Kind::Root:
-            break;
-    }
-    return kRowHeight;
+    return m_rowHeights->heightOfRow(index);
 }
 
-TDTasksView::HeightCache& TDTasksView::p_currentHeightCache() const {
-    HeightCache* cache = &m_uncachedHeights;
-    TDGroup* group = m_controller.group();
-    if (isYellowLook()) {
-        cache = &m_yellowHeights;
-    } else if (!group || group->uid().isEmpty()) {
-        // Without a uid nothing is kept.
-        m_uncachedHeights.heights.clear();
-    } else {
-        // Asked once per row: the group's cache is looked up by uid only when the group changes.
-        if (group != m_whiteHeightsGroup || !m_currentWhiteHeights) {
-            m_currentWhiteHeights = &m_whiteHeights[group->uid()];
-            m_whiteHeightsGroup = group;
-        }
-        cache = m_currentWhiteHeights;
-    }
-    const int width = columnWidth(TDTaskTreeModel::TaskColumn);
-    if (cache->taskColumnWidth != width) {
-        cache->heights.clear();
-        cache->taskColumnWidth = width;
-    }
-    return *cache;
+void TDTasksView::rowHeightChanged(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const QModelIndex row = index.siblingAtColumn(0);
+    m_rowHeights->forget(row, row);
+    // The tree asks the row's height again and moves the rows below.
+    QTreeView::dataChanged(row, row, {Qt::SizeHintRole});
+    viewport()->update();
 }
 
-int TDTasksView::heightOfRowForTask(const QModelIndex& index) const {
-    return p_heightOfTask(p_task(index), index, false);
+void TDTasksView::noteHeightOfAllRowsChanged() {
+    m_rowHeights->forgetAll();
+    TDExtendedOutlineView::noteHeightOfAllRowsChanged();
 }
 
-// Rows nobody has seen yet are reckoned, not laid out: a long list shows at once, and each row is
-// measured when it is first painted (p_measureVisibleRows). The cache keeps reckoned heights
-// negative, measured ones positive.
-int TDTasksView::p_heightOfTask(const TDTask* task, const QModelIndex& index, bool measure) const {
-    if (!task || task->isDeleted()) return kRowHeight;
-    if (const int editing = p_heightOfRowWithNotesEditor(task, index)) return editing;
-    const int height = p_heightOfTaskTitle(task, index, measure);
-    return task == m_grownTitleTask ? qMax(kRowHeight, height + m_titleGrowth) : height;
+TDTaskRowLayout TDTasksView::taskRowLayout(const QModelIndex& index, const QRect& cellRect,
+                                           bool measuring) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = cellRect;
+    return m_taskCell->rowLayout(option, index.siblingAtColumn(TDTaskTreeModel::TaskColumn), measuring);
 }
 
 void TDTasksView::setEditedTitleGrowth(const TDTask* task, int growth) {
-    if (growth == 0) task = nullptr;
-    if (task == m_grownTitleTask && growth == m_titleGrowth) return;
-    m_grownTitleTask = task;
-    m_titleGrowth = growth;
     // The rows below move with the edited one.
-    doItemsLayout();
-}
-
-int TDTasksView::p_heightOfTaskTitle(const TDTask* task, const QModelIndex& index, bool measure) const {
-    HeightCache& heights = p_currentHeightCache();
-    Heights& cache = heights.heights;
-    const auto cached = cache.constFind(task);
-    if (cached != cache.constEnd() && (cached.value() > 0 || !measure)) return std::abs(cached.value());
-    // A first look at a long list reckons every row in turn: room for all of them at once, and the
-    // tasks below on their way from memory.
-    if (cache.isEmpty()) cache.reserve(m_model.rowCount());
-    m_model.prefetchTasksBelow(index);
-    const int width = p_taskCellWidth(index, heights.taskColumnWidth);
-    // Whether there are notes is read once: it takes the notes' text. An open note is laid out at once:
-    // its height is no guess.
-    const bool hasNotes = task->hasNotes();
-    const bool noteOpen = hasNotes && isTaskNoteExpanded(task);
-    if (!measure && !noteOpen) {
-        const int estimate = p_estimatedHeight(task, width, hasNotes);
-        cache.insert(task, -estimate);
-        return estimate;
-    }
-    int height = noteOpen ? 0 : p_oneLineHeight(task, width);
-    if (height == 0) {
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        option.rect = QRect(0, 0, width, 0);
-        const QModelIndex cell = index.siblingAtColumn(TDTaskTreeModel::TaskColumn);
-        height = int(std::ceil(m_taskCell->rowLayout(option, cell, true).height));
-    }
-    cache.insert(task, height);
-    return height;
-}
-
-int TDTasksView::p_taskCellWidth(const QModelIndex& index) const {
-    return p_taskCellWidth(index, columnWidth(TDTaskTreeModel::TaskColumn));
-}
-
-int TDTasksView::p_taskCellWidth(const QModelIndex& index, int taskColumnWidth) const {
-    const int indentationLevels = p_depth(index) + (rootIsDecorated() ? 1 : 0);
-    return qMax(1, taskColumnWidth - indentationLevels * indentation());
+    if (m_rowHeights->setEditedTitleGrowth(task, growth)) doItemsLayout();
 }
 
 void TDTasksView::updateGeometries() {
@@ -403,7 +310,7 @@ void TDTasksView::p_measureVisibleRows() {
             if (pass == 0 && rowItem.kind == Kind::Task && rowItem.task()->hasNotes())
                 (void)rowItem.task()->attributedNotes();
             const int height =
-                rowItem.kind == Kind::Task ? p_heightOfTask(rowItem.task(), item, true) : shown;
+                rowItem.kind == Kind::Task ? m_rowHeights->heightOfTask(rowItem.task(), item, true) : shown;
             if (height != shown) {
                 // The tree asks the changed row again and moves the rest.
                 QTreeView::dataChanged(item, item, {Qt::SizeHintRole});
@@ -413,94 +320,6 @@ void TDTasksView::p_measureVisibleRows() {
         }
         if (!changed) return;
     }
-}
-
-const TDTasksView::OneLineHeights& TDTasksView::p_oneLineHeights() const {
-    if (m_oneLineHeights) return *m_oneLineHeights;
-    // Outlines set in the same fonts share the figures: a new outline lays out no probes again.
-    static std::optional<std::pair<QList<QFont>, OneLineHeights>> shared;
-    const TDTitleFonts& fonts = TDTitleFonts::shared();
-    const QList<QFont> usedFonts{fonts.task, fonts.pastDue, TDTaskCell::noteFont()};
-    if (!shared || shared->first != usedFonts) {
-        TDTaskRowFacts probe;
-        probe.title = QStringLiteral("x");
-        TDTaskRowLayoutInput input;
-        input.rowRect = QRectF(0, 0, 1000, std::numeric_limits<double>::max());
-        input.title = TDAttributedTitle(probe, TDTitleContext(), true);
-        input.noteFont = TDTaskCell::noteFont();
-        const TDTaskRowLayout plain = TDLayOutTaskRow(input);
-        input.noteText = probe.title;
-        const TDTaskRowLayout noted = TDLayOutTaskRow(input);
-        // Two lines of title tell how far apart its lines are.
-        probe.title = QStringLiteral("x x");
-        input.title = TDAttributedTitle(probe, TDTitleContext(), true);
-        input.noteText.clear();
-        input.rowRect.setWidth(1000 - plain.titleFrame.width() + 1);
-        const TDTaskRowLayout twoLines = TDLayOutTaskRow(input);
-        const qsizetype lines = qMax<qsizetype>(2, twoLines.titleLines().size());
-        // The widest of the fonts a title is set in.
-        const TDCharacterAdvances widest(fonts.pastDue);
-        shared.emplace(usedFonts, OneLineHeights{int(std::ceil(plain.height)), int(std::ceil(noted.height)),
-                                                 (twoLines.height - plain.height) / qreal(lines - 1),
-                                                 1000 - plain.titleFrame.width(),
-                                                 widest.metrics().averageCharWidth(), widest});
-    }
-    m_oneLineHeights = shared->second;
-    return *m_oneLineHeights;
-}
-
-// A title that clearly fits on one line, without its notes open, needs no layout: a row of one line
-// is as tall as any other. 0 when the row has to be laid out.
-int TDTasksView::p_oneLineHeight(const TDTask* task, int width) const {
-    const OneLineHeights& heights = p_oneLineHeights();
-    const QString title = task->title();
-    if (title.size() > 120) return 0;
-    // Only the title and the notes line count: the rest of the row's facts are not read.
-    QString summary;
-    if (task->hasNotes())
-        if (const auto notes = task->attributedNotesSummary()) summary = notes->toPlainText();
-    if (summary.contains(QLatin1Char('\n'))) return 0;
-    // Tokens are drawn a little wider than their text.
-    const qreal needed = heights.widest.width(title) * 1.1 + 24;
-    if (needed >= width - heights.titleInset) return 0;
-    return summary.isEmpty() ? heights.plain : heights.withNote;
-}
-
-// The likely height from the title's length and whether there are notes, with no text shaped: right
-// for the usual one-line rows, near enough for the others until they are measured.
-int TDTasksView::p_estimatedHeight(const TDTask* task, int width, bool hasNotes) const {
-    const OneLineHeights& heights = p_oneLineHeights();
-    const qreal available = qMax<qreal>(1, width - heights.titleInset - 24);
-    const qreal needed = qreal(titleLength(task)) * heights.averageCharWidth * 1.1;
-    const int lines = qMax(1, int(std::ceil(needed / available)));
-    const int height = hasNotes ? heights.withNote : heights.plain;
-    return height + int(std::ceil((lines - 1) * heights.linePitch));
-}
-
-qsizetype TDTasksView::measuredHeightCount() const {
-    const auto measured = [](const HeightCache& cache) {
-        return std::count_if(cache.heights.cbegin(), cache.heights.cend(),
-                             [](int height) { return height > 0; });
-    };
-    qsizetype count = measured(m_yellowHeights);
-    for (const HeightCache& heights : m_whiteHeights) count += measured(heights);
-    return count;
-}
-
-void TDTasksView::p_forgetHeights(const QModelIndex& first, const QModelIndex& last) {
-    if (!first.isValid()) return;
-    for (int row = first.row(); row <= last.row(); ++row) {
-        const TDTask* task = p_task(m_model.index(row, 0, first.parent()));
-        if (!task) continue;
-        m_yellowHeights.heights.remove(task);
-        for (HeightCache& cache : m_whiteHeights) cache.heights.remove(task);
-    }
-}
-
-void TDTasksView::p_forgetAllHeights() {
-    m_yellowHeights = {};
-    m_whiteHeights.clear();
-    m_currentWhiteHeights = nullptr;
 }
 
 // --- Display mode
@@ -533,84 +352,8 @@ void TDTasksView::p_expandGroupItems() {
     }
 }
 
-bool TDTasksView::isRememberedAsExpanded(TDTask* task) const {
-    return task && m_expandedItems.contains(task->uid());
-}
-
-void TDTasksView::p_taskExpanded(const QModelIndex& item) {
-    TDTask* task = p_task(item);
-    if (!task || m_expansionBookkeepingPaused) return;
-    m_expandedItems.insert(task->uid());
-    // Subtasks that were expanded before their parent closed open again with it.
-    ++m_expansionBookkeepingPaused;
-    QList<QModelIndex> pending{item};
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeFirst();
-        for (int row = 0, rows = m_model.rowCount(parent); row < rows; ++row) {
-            const QModelIndex child = m_model.index(row, 0, parent);
-            const TDTask* subtask = p_task(child);
-            if (!subtask || !subtask->hasSubtasks()) continue;
-            if (m_expandedItems.contains(subtask->uid())) expand(child);
-            pending.append(child);
-        }
-    }
-    --m_expansionBookkeepingPaused;
-}
-
-void TDTasksView::p_taskCollapsed(const QModelIndex& item) {
-    TDTask* task = p_task(item);
-    if (!task || m_expansionBookkeepingPaused) return;
-    // The subtasks keep their expansion for when the parent opens again.
-    m_expandedItems.remove(task->uid());
-}
-
-void TDTasksView::expandItem(const QModelIndex& item, bool expandChildren) {
-    TDTask* task = p_task(item);
-    if (!task || !task->hasSubtasks()) return;
-    if (expandChildren) {
-        QList<QModelIndex> pending{item};
-        while (!pending.isEmpty()) {
-            const QModelIndex parent = pending.takeFirst();
-            for (int row = 0, rows = m_model.rowCount(parent); row < rows; ++row) {
-                const QModelIndex child = m_model.index(row, 0, parent);
-                const TDTask* subtask = p_task(child);
-                if (!subtask || !subtask->hasSubtasks()) continue;
-                m_expandedItems.insert(subtask->uid());
-                pending.append(child);
-            }
-        }
-    }
-    if (isExpanded(item))
-        p_taskExpanded(item);
-    else
-        expand(item);
-}
-
-void TDTasksView::collapseItem(const QModelIndex& item, bool collapseChildren) {
-    TDTask* task = p_task(item);
-    if (!task) return;
-    collapse(item);
-    m_expandedItems.remove(task->uid());
-    if (!collapseChildren) return;
-    for (TDTask* subtask : task->allSubtasks()) m_expandedItems.remove(subtask->uid());
-    ++m_expansionBookkeepingPaused;
-    QList<QModelIndex> pending{item};
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeFirst();
-        for (int row = 0, rows = m_model.rowCount(parent); row < rows; ++row) {
-            const QModelIndex child = m_model.index(row, 0, parent);
-            collapse(child);
-            pending.append(child);
-        }
-    }
-    --m_expansionBookkeepingPaused;
-}
-
 void TDTasksView::collapseAllTasks() {
-    ++m_expansionBookkeepingPaused;
-    collapseAll();
-    --m_expansionBookkeepingPaused;
-    m_expandedItems.clear();
+    m_expansion->collapseAll([this] { collapseAll(); });
     p_expandGroupItems();
 }
 
@@ -620,14 +363,11 @@ void TDTasksView::expandAll() {
         return;
     }
     QTreeView::expandAll();
-    m_expandedItems.clear();
-    TDOutlineViewItemEnumerator walk = objectEnumerator();
-    for (QModelIndex item = walk.nextObject(); item.isValid(); item = walk.nextObject())
-        if (const TDTask* task = p_task(item); task && isExpanded(item)) m_expandedItems.insert(task->uid());
+    m_expansion->rememberOpenRows();
 }
 
 void TDTasksView::clearAccumulatedExpandedState() {
-    m_expandedItems.clear();
+    m_expansion->forget();
     if (m_resetting) m_expansionClearedDuringReset = true;
 }
 
@@ -639,8 +379,7 @@ bool TDTasksView::isItemExpanded(const TDTaskRowItem& item) const {
 QVariant TDTasksView::expandedState() const {
     if (m_resetting) return m_expandedBeforeReset;
     if (!m_controller.group()) return {};
-    QStringList uids(m_expandedItems.cbegin(), m_expandedItems.cend());
-    uids.sort();
+    QStringList uids = m_expansion->uids();
     // A task shown without subtasks any more is no longer expanded; hidden ones are kept.
     const QList<QPersistentModelIndex> shown =
         itemsForPersistentObjects(QVariantList(uids.cbegin(), uids.cend()));
@@ -666,40 +405,10 @@ void TDTasksView::setExpandedState(const QVariant& state) {
     if (state.typeId() != QMetaType::QVariantList && state.typeId() != QMetaType::QStringList) return;
     saveSelection();
     const QList<QPersistentModelIndex> items = itemsForPersistentObjects(state.toList());
-    QSet<TDTask*> wanted;
-    for (const QPersistentModelIndex& item : items)
-        if (TDTask* task = p_task(item)) wanted.insert(task);
-    // A task opens when it and all its ancestors are wanted; the others are only remembered.
-    QSet<QModelIndex> shownExpanded;
-    for (const QPersistentModelIndex& item : items) {
-        TDTask* task = p_task(item);
-        if (!task) continue;
-        m_expandedItems.insert(task->uid());
-        bool ancestorsWanted = true;
-        for (TDTask* ancestor = task->parentTask(); ancestor && ancestorsWanted;
-             ancestor = ancestor->parentTask())
-            ancestorsWanted = wanted.contains(ancestor);
-        if (ancestorsWanted) shownExpanded.insert(item);
-    }
     // The rows are laid out once for the whole state: while a layout is pending, the tree only records
-    // each expansion. Sections stay open; every other item is expanded only when it is to be.
+    // each expansion.
     scheduleDelayedItemsLayout();
-    ++m_expansionBookkeepingPaused;
-    QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeLast();
-        for (int row = 0, rows = m_model.rowCount(parent); row < rows; ++row) {
-            const QModelIndex child = m_model.index(row, 0, parent);
-            if (!m_model.hasChildren(child)) continue;
-            pending.append(child);
-            if (p_kind(child) == int(Kind::Section) && isGrouping()) continue;
-            if (shownExpanded.contains(child))
-                expand(child);
-            else
-                collapse(child);
-        }
-    }
-    --m_expansionBookkeepingPaused;
+    m_expansion->restore(items, isGrouping());
     p_expandGroupItems();
     restoreSelection();
 }
@@ -816,8 +525,7 @@ void TDTasksView::p_modelAboutToBeReset() {
 
 void TDTasksView::p_modelReset() {
     m_resetting = false;
-    m_uncachedHeights = {};
-    m_currentWhiteHeights = nullptr;
+    m_rowHeights->rowsWereReset();
     setRootIsDecorated(!isGrouping());
     // New view options bring their own expansion, scroll and selection.
     if (m_expandAllAfterReset) expandAll();
@@ -867,94 +575,116 @@ void TDTasksView::p_updateInstructionMessage() {
     viewport()->update();
 }
 
-// --- Events
-
-void TDTasksView::focusInEvent(QFocusEvent* event) {
-    TDExtendedOutlineView::focusInEvent(event);
-    p_changeColors();
-    Q_EMIT didBecomeFirstResponder();
-}
-
-void TDTasksView::scrollContentsBy(int dx, int dy) {
-    TDExtendedOutlineView::scrollContentsBy(dx, dy);
-    // A balloon points at its cell: it does not follow the rows.
-    if (m_editing) m_editing->closeBalloons();
-    m_footerHovered = QPersistentModelIndex();
-    clearTrackingRowAndColumn();
-    // The rows moved under a pointer that stood still: its shape follows what is under it now.
-    if (m_pointer) p_updateCursor(*m_pointer);
-}
-
-void TDTasksView::mousePressEvent(QMouseEvent* event) {
-    // An edit ends, committed, before the click selects or moves anything.
-    finishEditing();
-    const QModelIndex item = indexAt(event->position().toPoint()).siblingAtColumn(0);
-    if (p_startListColumnResize(event)) {
-        event->accept();
-    } else if (event->button() == Qt::LeftButton &&
-               footerLinkRect(item).contains(event->position().toPoint())) {
-        m_footerPressed = item;
-        viewport()->update(visualRect(item).adjusted(0, -3, 0, 3));
-        event->accept();
-    } else {
-        TDExtendedOutlineView::mousePressEvent(event);
-    }
-    p_collapseExpandedNotes();
-}
-
-void TDTasksView::mouseDoubleClickEvent(QMouseEvent* event) {
-    // On the list column's edge a double click fits the column to its lists.
-    if (event->button() == Qt::LeftButton && listColumnResizeRect().contains(event->position().toPoint())) {
-        autosizeColumn(TDTaskTreeModel::ListColumn);
-        return event->accept();
-    }
-    if (p_openListOfSectionHeader(event)) return;
-    // A second click on the link soon after the first is a click all the same.
-    const QModelIndex item = indexAt(event->position().toPoint()).siblingAtColumn(0);
-    if (event->button() == Qt::LeftButton && footerLinkRect(item).contains(event->position().toPoint()))
-        return mousePressEvent(event);
-    if (event->button() != Qt::LeftButton) return TDExtendedOutlineView::mouseDoubleClickEvent(event);
-    event->accept();
-    if (p_isInNoteArea(item, event->position().toPoint())) return editNote(m_model.itemForIndex(item));
-    // A cell is edited; the empty area below the rows adds a task.
-    const QModelIndex cell = indexAt(event->position().toPoint());
-    m_controller.doubleClickAction(m_model.itemForIndex(item), cell.isValid() ? cell.column() : -1);
-}
-
-void TDTasksView::mouseReleaseEvent(QMouseEvent* event) {
-    if (p_endListColumnResize()) return event->accept();
-    if (!m_footerPressed.isValid()) return TDExtendedOutlineView::mouseReleaseEvent(event);
-    const QModelIndex footer = m_footerPressed;
-    m_footerPressed = QPersistentModelIndex();
+void TDTasksView::setExpandAllNotes(bool expand) {
+    if (!m_notes->setExpandAll(expand)) return;
+    m_rowHeights->forgetAll();
+    scheduleDelayedItemsLayout();
     viewport()->update();
-    event->accept();
-    // Released away from the link: nothing is selected.
-    if (!footerLinkRect(footer).contains(event->position().toPoint()) || !m_windowContext) return;
-    const TDGroupingFooter* item = m_model.itemForIndex(footer).footer();
-    if (!item || !item->orderedCollection()) return;
-    if (auto* group = dynamic_cast<TDGroup*>(item->orderedCollection()->object()))
-        m_windowContext->selectGroup(group);
 }
 
-void TDTasksView::mouseMoveEvent(QMouseEvent* event) {
-    m_pointer = event->position().toPoint();
-    if (p_trackListColumnResize(event)) return event->accept();
-    const QModelIndex item = indexAt(event->position().toPoint()).siblingAtColumn(0);
-    const QModelIndex hovered =
-        footerLinkRect(item).contains(event->position().toPoint()) ? item : QModelIndex();
-    if (hovered != QModelIndex(m_footerHovered)) {
-        m_footerHovered = hovered;
-        viewport()->update();
-    }
-    p_trackPointer(event->position().toPoint());
-    TDExtendedOutlineView::mouseMoveEvent(event);
+bool TDTasksView::isEditingNote() const {
+    return m_notes && m_notes->isEditing();
 }
 
-void TDTasksView::leaveEvent(QEvent* event) {
-    m_pointer.reset();
-    if (m_footerHovered.isValid()) {
-        m_footerHovered = QPersistentModelIndex();
-        viewport()->update();
+// --- The rows as the tasks controller's commands see them
+
+QList<TDTaskRowItem> TDTasksView::rowItems() const {
+    QList<TDTaskRowItem> rows;
+    for (QModelIndex index = m_model.index(0, 0); index.isValid(); index = indexBelow(index))
+        rows.append(m_model.itemForIndex(index));
+    return rows;
+}
+
+bool TDTasksView::isRowItemExpanded(const TDTaskRowItem& item) const {
+    const QModelIndex index = m_model.indexForItem(item);
+    return index.isValid() && isExpanded(index);
+}
+
+void TDTasksView::expandRowItem(const TDTaskRowItem& item) {
+    const QModelIndex index = m_model.indexForItem(item);
+    if (index.isValid()) m_expansion->expandItem(index, false);
+}
+
+// --- The off-screen copy that prints
+
+void TDTasksView::setPrinting(bool printing) {
+    m_printing = printing;
+    // On paper the list's title heads every mode's rows.
+    m_controller.setPrinting(printing);
+    // A page has no scroll bars and the column titles go into its top margin.
+    const Qt::ScrollBarPolicy bars = printing ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setHorizontalScrollBarPolicy(bars);
+    setVerticalScrollBarPolicy(bars);
+    setHeaderHidden(printing);
+    p_changeColors();
+    viewport()->update();
+}
+
+void TDTasksView::setPrintsLines(bool printsLines) {
+    m_printsLines = printsLines;
+    viewport()->update();
+}
+
+// --- The recurrence editor in a balloon below the row of its task
+
+void TDTasksView::p_showRecurrenceEditor(TDTask* task) {
+    // In card mode the cards show it at the card's title.
+    if (m_controller.mode() == 1) return;
+    TDRecurrenceEditViewController* editor = m_controller.recurrenceEditor();
+    if (!editor) return;
+    const QModelIndex index =
+        m_model.indexForItem(TDTaskRowItem::task(task)).siblingAtColumn(TDTaskTreeModel::TaskColumn);
+    scrollTo(index);
+    const QRect cell = visualRect(index);
+    const QRect target(viewport()->mapToGlobal(cell.topLeft()) + QPoint(0, 2), cell.size());
+    const QPoint location(target.center().x(), target.bottom());
+    TDBalloonPanel* balloon =
+        m_recurrenceEditView ? qobject_cast<TDBalloonPanel*>(m_recurrenceEditView->parentWidget()) : nullptr;
+    if (!balloon) {
+        m_recurrenceEditView = new TDRecurrenceEditView(*editor);
+        // A click back into the list confirms the editor.
+        connect(this, &TDTasksView::didBecomeFirstResponder, m_recurrenceEditView, [this] {
+            if (m_recurrenceEditView->isVisible()) m_recurrenceEditView->okay();
+        });
+        balloon = new TDBalloonPanel(this, location, 2, target, m_recurrenceEditView);
+        balloon->setCanBecomeKeyWindow(true);
+    } else {
+        balloon->setPreferredLocation(location, target);
     }
-    TDExtendedOutlineView::leaveEvent(event);
+    balloon->orderFront();
+    m_recurrenceEditView->editRule();
+}
+
+// --- Editing, which the editing helper does
+
+int TDTasksView::editedRow() const {
+    return m_editing ? m_editing->editedRow() : -1;
+}
+
+int TDTasksView::editedColumn() const {
+    return m_editing ? m_editing->editedColumn() : -1;
+}
+
+void TDTasksView::finishEditing() {
+    if (m_editing) m_editing->endEditing(true);
+}
+
+QVariant TDTasksView::interruptEditing() {
+    return m_editing ? m_editing->interruptEditing() : QVariant();
+}
+
+void TDTasksView::resumeEditing(const QVariant& editing) {
+    if (m_editing) m_editing->resumeEditing(editing);
+}
+
+void TDTasksView::editItem(const TDTaskRowItem& item, int column, bool selectAll) {
+    if (m_editing) m_editing->editItem(item, column, selectAll);
+}
+
+void TDTasksView::editNote(const TDTaskRowItem& item) {
+    if (m_editing) m_editing->editNote(item);
+}
+
+void TDTasksView::insertTextAtEndOfEditedText(const QString& text) {
+    if (m_editing) m_editing->insertTextAtEnd(text);
 }

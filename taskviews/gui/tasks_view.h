@@ -1,36 +1,36 @@
 #pragma once
 
 #include "controls/gui/extended_outline_view.h"
+#include "taskviews/task_expansion_memory.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_row_tracking.h"
-#include "taskviews/task_title_layout.h"
 
 #include <QHash>
 #include <QPixmap>
-#include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
-class QTimer;
 
-class TDGroup;
 class TDPriorityBoxCell;
 class TDTask;
 class TDTaskCell;
+struct TDTaskRowLayout;
 class TDTaskTreeModel;
 class TDTasksController;
-class TDNotesTextView;
 class TDRecurrenceEditView;
 class TDTaskWindowContext;
 class TDTasksCornerView;
 class TDTasksViewEditing;
+class TDTasksViewNotes;
+class TDTasksViewRowHeights;
 
 // The outline of the tasks area: header, section, task and footer rows of the tasks controller's
-// group, drawn on yellow notebook paper (lists and folders) or white (tags, smart folders). It measures
-// and caches each task row's height, keeps the expansion of tasks hidden under collapsed parents, and
-// turns checkbox, priority and footer clicks into controller commands.
+// group, drawn on yellow notebook paper (lists and folders) or white (tags, smart folders). It turns
+// checkbox, priority and footer clicks into controller commands; its row heights, the expansion it
+// remembers and its notes are kept by classes of their own.
 class TDTasksView : public TDExtendedOutlineView, public TDTaskPresentation {
     Q_OBJECT
 
@@ -75,43 +75,32 @@ public:
     // Columns after the task column are tinted in turn, the first visible one first.
     bool isAlternateColumn(int column) const;
 
-    // The off-screen copy that prints (tasks_view_printing.cpp): white paper without tints, a
+    // The off-screen copy that prints: white paper without tints, a
     // stronger margin line, and the rules only while `printsLines`.
     bool isPrinting() const { return m_printing; }
     void setPrinting(bool printing);
     bool printsLines() const { return m_printsLines; }
     void setPrintsLines(bool printsLines);
 
-    // Row heights: a task row is reckoned from its title's length until it is first painted, then
-    // measured at the task column's width and cached until it changes.
+    // Row heights, reckoned until measured and cached per group.
+    TDTasksViewRowHeights& rowHeights() const { return *m_rowHeights; }
     int heightOfRow(const QModelIndex& index) const;
-    int heightOfRowForTask(const QModelIndex& index) const;
-    // How many task rows have been measured rather than reckoned.
-    qsizetype measuredHeightCount() const;
+    // A row's height changed: it is measured again and the rows below move.
+    void rowHeightChanged(const QModelIndex& index);
+    // The task cell's layout of the row's task in a cell at `cellRect`; `measuring` lays it out as tall
+    // as it needs.
+    TDTaskRowLayout taskRowLayout(const QModelIndex& index, const QRect& cellRect,
+                                  bool measuring = false) const;
 
     // Expansion that remembers tasks hidden under a collapsed parent.
-    void expandItem(const QModelIndex& item, bool expandChildren);
-    void collapseItem(const QModelIndex& item, bool collapseChildren);
+    TDTaskExpansionMemory& expansion() const { return *m_expansion; }
+    // Every row but the sections closes, and no task is remembered as expanded.
     void collapseAllTasks();
-    bool isRememberedAsExpanded(TDTask* task) const;
 
-    // Notes shown open in full: every note, or those the user left open (by task uid). Open notes
-    // close again on the next click: one line at once, taller ones a moment later.
-    bool expandAllNotes() const { return m_expandAllNotes; }
+    // The notes shown open, and the notes editor.
+    TDTasksViewNotes& notes() const { return *m_notes; }
     void setExpandAllNotes(bool expand) override;
-    bool isTaskNoteExpanded(const TDTask* task) const;
-    // Keeps the task's note open after its editing ended with a click elsewhere.
-    void setTaskNoteExpanded(TDTask* task);
-    // How long taller notes stay open after the click that closes them.
-    static constexpr int kNoteClosingDelay = 500;
-    // A note area this high or lower is one line, closed on the click itself.
-    static constexpr qreal kOneLineNoteHeight = 17;
-    // Edits the note of the row's task in the notes editor, over the note's place in the row. Ending
-    // the edit stores a changed note ("Edit Note"); after a click elsewhere the note stays open.
-    void editNoteInRow(const QModelIndex& index);
-    // The outline's notes editor; nullptr until a note was first edited.
-    TDNotesTextView* notesEditor() const { return m_notesEditor; }
-    // The recurrence editor in its balloon at the row of its task (tasks_view_recurrence.cpp); nullptr
+    // The recurrence editor in its balloon at the row of its task; nullptr
     // until the tasks controller first asked for it.
     TDRecurrenceEditView* recurrenceEditView() const { return m_recurrenceEditView; }
 
@@ -131,7 +120,7 @@ public:
     // Where a footer row's link lies, in the viewport's coordinates; empty for other rows.
     QRect footerLinkRect(const QModelIndex& index) const;
 
-    // The outline's own keys (tasks_view_keys.cpp). Left and Right over every selected row: Left
+    // The outline's own keys (tasks_view_input.cpp). Left and Right over every selected row: Left
     // collapses each, or goes to its parent when collapsed; Right expands the collapsed ones, or goes
     // down to the children when all are expanded.
     void moveBackward();
@@ -169,11 +158,11 @@ public:
     TDTasksViewEditing& editing() const { return *m_editing; }
     int editedRow() const override;
     int editedColumn() const override;
-    bool isEditingNote() const override { return !m_editedNoteTaskUID.isEmpty(); }
+    bool isEditingNote() const override;
     void finishEditing() override;
     QVariant interruptEditing() override;
     void resumeEditing(const QVariant& editing) override;
-    // The row and area under the pointer (tasks_view_tracking.cpp).
+    // The row and area under the pointer (tasks_view_input.cpp).
     const TDTaskRowTracking& tracking() const { return m_tracking; }
     void clearTrackingRowAndColumn() override;
     void moveSelection(SelectionMove move) override;
@@ -185,7 +174,7 @@ public:
     void expandAll() override;
     void redisplay() override { viewport()->update(); }
     void doItemsLayout() override;
-    // What the commands need of the rows (tasks_view_commands.cpp).
+    // What the commands need of the rows.
     QList<TDTaskRowItem> rowItems() const override;
     bool isRowItemExpanded(const TDTaskRowItem& item) const override;
     void expandRowItem(const TDTaskRowItem& item) override;
@@ -235,44 +224,14 @@ private:
     void p_announceCheckChange(const QModelIndex& index);
     TDTask* p_task(const QModelIndex& index) const;
     int p_kind(const QModelIndex& index) const;
-    int p_depth(const QModelIndex& index) const;
-    using Heights = QHash<const TDTask*, int>;
-    // Heights hold for one width of the task column: a cache met at another width starts again.
-    struct HeightCache {
-        int taskColumnWidth = -1;
-        Heights heights;
-    };
-    HeightCache& p_currentHeightCache() const;
-    int p_heightOfTask(const TDTask* task, const QModelIndex& index, bool measure) const;
-    int p_heightOfTaskTitle(const TDTask* task, const QModelIndex& index, bool measure) const;
-    int p_taskCellWidth(const QModelIndex& index) const;
-    int p_taskCellWidth(const QModelIndex& index, int taskColumnWidth) const;
-    int p_estimatedHeight(const TDTask* task, int width, bool hasNotes) const;
-    int p_oneLineHeight(const TDTask* task, int width) const;
     // Rows about to be painted get their exact heights.
     void p_measureVisibleRows();
-    void p_forgetHeights(const QModelIndex& first, const QModelIndex& last);
-    void p_forgetAllHeights();
     void p_changeColors();
     void p_updateRowSpans();
     void p_expandGroupItems();
-    void p_taskExpanded(const QModelIndex& item);
-    void p_taskCollapsed(const QModelIndex& item);
     void p_modelAboutToBeReset();
     void p_modelReset();
     void p_updateInstructionMessage();
-    void p_setUpNotes();
-    void p_collapseExpandedNotes();
-    void p_collapseExpandedNotes(const QStringList& uids);
-    void p_collapseExpandedNotesTimerFired();
-    qreal p_noteHeight(const QModelIndex& index) const;
-    void p_noteHeightOfRowChanged(const QModelIndex& index);
-    bool p_isInNoteArea(const QModelIndex& index, const QPoint& point) const;
-    // The row of the note being edited is as tall as the notes editor needs; 0 for other rows.
-    int p_heightOfRowWithNotesEditor(const TDTask* task, const QModelIndex& index) const;
-    void p_placeNotesEditor();
-    QRectF p_noteFrameForEditing(const QModelIndex& index, const QRect& cellRect) const;
-    void p_notesEditorDidEndEditing(bool byMouse);
     void p_showRecurrenceEditor(TDTask* task);
     bool p_startListColumnResize(QMouseEvent* event);
     bool p_trackListColumnResize(QMouseEvent* event);
@@ -314,6 +273,11 @@ private:
     TDPriorityBoxCell* m_priorityCell = nullptr;
     TDTasksCornerView* m_cornerView = nullptr;
     TDTasksViewEditing* m_editing = nullptr;
+    std::unique_ptr<TDTasksViewRowHeights> m_rowHeights;
+    // The tree's own expansion, as the expansion memory opens and closes rows.
+    std::unique_ptr<TDTaskExpansionMemory::Outline> m_expansionOutline;
+    std::unique_ptr<TDTaskExpansionMemory> m_expansion;
+    TDTasksViewNotes* m_notes = nullptr;
 
     int m_displayMode = -1;
     bool m_printing = false;
@@ -323,30 +287,11 @@ private:
     QColor m_selectionColor;
     QColor m_secondarySelectionColor;
 
-    // Task -> height: one cache for the yellow lists, one per group (by uid) for the white ones.
-    mutable HeightCache m_yellowHeights;
-    mutable QHash<QString, HeightCache> m_whiteHeights;
-    mutable HeightCache m_uncachedHeights;
-    mutable const TDGroup* m_whiteHeightsGroup = nullptr;
-    mutable HeightCache* m_currentWhiteHeights = nullptr;
-    struct OneLineHeights {
-        int plain;
-        int withNote;
-        qreal linePitch;
-        qreal titleInset;
-        qreal averageCharWidth;
-        TDCharacterAdvances widest;
-    };
-    const OneLineHeights& p_oneLineHeights() const;
-    mutable std::optional<OneLineHeights> m_oneLineHeights;
     // While the tree works out its scroll range it measures every row, asking for the item option
     // each time: within one geometry update the option cannot change, so it is made once.
     bool m_updatingGeometries = false;
     mutable std::optional<QStyleOptionViewItem> m_geometryUpdateOption;
 
-    // The uids of every task the user expanded, also while hidden under a collapsed parent.
-    QSet<QString> m_expandedItems;
-    int m_expansionBookkeepingPaused = 0;
     // Across a reset of the rows.
     QVariant m_expandedBeforeReset;
     QVariant m_scrollBeforeReset;
@@ -361,16 +306,6 @@ private:
     std::optional<QList<TDTaskRowItem>> m_selectionAfterReset;
 
     std::optional<QVariantMap> m_savedState;
-    QSet<QString> m_expandedNotes;
-    bool m_expandAllNotes = false;
-    QTimer* m_collapseNotesTimer = nullptr;
-    TDNotesTextView* m_notesEditor = nullptr;
-    // Places the notes editor once its document has finished a change, never from inside one.
-    QTimer* m_placeNotesEditorSoon = nullptr;
-    QString m_editedNoteTaskUID;
-    int m_notesEditorHeight = 0;
-    const TDTask* m_grownTitleTask = nullptr;
-    int m_titleGrowth = 0;
     TDRecurrenceEditView* m_recurrenceEditView = nullptr;
     QMenu* m_taskMenu = nullptr;
     struct ListColumnResize {

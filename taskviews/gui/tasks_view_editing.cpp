@@ -15,6 +15,7 @@
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/recurrence_edit_view.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/task_cell_values.h"
 #include "taskviews/task_find.h"
 #include "taskviews/task_key_map.h"
@@ -112,8 +113,8 @@ bool TDTasksViewEditing::editNote(const TDTaskRowItem& item) {
     m_view.revealItem(index);
     if (m_view.selectedItem() != index || m_view.selectedItems().size() != 1) m_view.selectItem(index);
     m_view.scrollTo(index);
-    m_view.editNoteInRow(index);
-    if (TDNotesTextView* notes = m_view.notesEditor()) notes->moveCursor(QTextCursor::End);
+    m_view.notes().editNoteInRow(index);
+    if (TDNotesTextView* notes = m_view.notes().editor()) notes->moveCursor(QTextCursor::End);
     return true;
 }
 
@@ -462,7 +463,7 @@ bool TDTasksViewEditing::p_indent() {
     if (platform::UndoManager* undo = m_view.tasksController().undoManager())
         undo->setActionName(tr("Indent"));
     p_processPendingChanges();
-    m_view.expandItem(p_itemOfTask(previous), false);
+    m_view.expansion().expandItem(p_itemOfTask(previous), false);
     editTask(task, kTask, false);
     return true;
 }
@@ -580,8 +581,8 @@ void TDTasksViewEditing::p_editNote(TDTask* task, int x, bool lastLine) {
     const QModelIndex item = p_itemOfTask(task);
     if (!item.isValid()) return;
     if (m_view.selectedItem() != item || m_view.selectedItems().size() != 1) m_view.selectItem(item);
-    m_view.editNoteInRow(item);
-    TDNotesTextView* notes = m_view.notesEditor();
+    m_view.notes().editNoteInRow(item);
+    TDNotesTextView* notes = m_view.notes().editor();
     if (!notes || !notes->isVisible()) return;
     // On the note's first line, or on its last one, as near to the caret's place on screen as it goes.
     if (lastLine) notes->moveCursor(QTextCursor::End);
@@ -660,7 +661,7 @@ bool TDTasksViewEditing::handleOutlineKey(QKeyEvent* event) {
             if (selected.size() == 1) editTask(selected.first(), kTask, true);
             return true;
         default:
-            // The outline's other keys (tasks_view_keys.cpp).
+            // The outline's other keys (tasks_view_input.cpp).
             return false;
     }
     return false;
@@ -710,44 +711,4 @@ bool TDTasksViewEditing::findString(const QString& text, bool backwards) {
     hit.setPosition(int(at + text.size()), QTextCursor::KeepAnchor);
     m_titleEditor->setTextCursor(hit);
     return true;
-}
-
-// --- The outline's side
-
-int TDTasksView::editedRow() const {
-    return m_editing ? m_editing->editedRow() : -1;
-}
-
-int TDTasksView::editedColumn() const {
-    return m_editing ? m_editing->editedColumn() : -1;
-}
-
-void TDTasksView::finishEditing() {
-    if (m_editing) m_editing->endEditing(true);
-}
-
-QVariant TDTasksView::interruptEditing() {
-    return m_editing ? m_editing->interruptEditing() : QVariant();
-}
-
-void TDTasksView::resumeEditing(const QVariant& editing) {
-    if (m_editing) m_editing->resumeEditing(editing);
-}
-
-void TDTasksView::editItem(const TDTaskRowItem& item, int column, bool selectAll) {
-    if (m_editing) m_editing->editItem(item, column, selectAll);
-}
-
-void TDTasksView::editNote(const TDTaskRowItem& item) {
-    if (m_editing) m_editing->editNote(item);
-}
-
-void TDTasksView::insertTextAtEndOfEditedText(const QString& text) {
-    if (m_editing) m_editing->insertTextAtEnd(text);
-}
-
-void TDTasksView::keyPressEvent(QKeyEvent* event) {
-    if (m_editing && m_editing->handleOutlineKey(event)) return event->accept();
-    if (p_performKey(event)) return event->accept();
-    TDExtendedOutlineView::keyPressEvent(event);
 }

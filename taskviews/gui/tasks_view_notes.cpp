@@ -1,4 +1,4 @@
-// Notes the outline shows open in full, their closing after a click, and their editing.
+#include "taskviews/gui/tasks_view_notes.h"
 
 #include "model/library.h"
 #include "model/task.h"
@@ -8,218 +8,186 @@
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/tasks_view_row_heights.h"
 #include "taskviews/notes_comparison.h"
+#include "taskviews/task_row_layout.h"
 #include "taskviews/task_tree_model.h"
 #include "taskviews/tasks_controller.h"
 
-#include <QContextMenuEvent>
 #include <QTimer>
 
+#include <cmath>
 #include <utility>
 
-void TDTasksView::p_setUpNotes() {
-    m_expandAllNotes = platform::UserDefaults::standard().boolean(QStringLiteral("expandNotes"));
-    m_taskCell->setExpandAllNotes(m_expandAllNotes);
-    m_collapseNotesTimer = new QTimer(this);
-    m_collapseNotesTimer->setSingleShot(true);
-    m_collapseNotesTimer->setInterval(kNoteClosingDelay);
-    connect(m_collapseNotesTimer, &QTimer::timeout, this, &TDTasksView::p_collapseExpandedNotesTimerFired);
+TDTasksViewNotes::TDTasksViewNotes(TDTasksView& view, TDTaskCell& taskCell)
+    : QObject(&view),
+      m_view(view),
+      m_taskCell(taskCell),
+      m_expandAll(platform::UserDefaults::standard().boolean(QStringLiteral("expandNotes"))),
+      m_collapseTimer(new QTimer(this)) {
+    m_taskCell.setExpandAllNotes(m_expandAll);
+    m_collapseTimer->setSingleShot(true);
+    m_collapseTimer->setInterval(kClosingDelay);
+    connect(m_collapseTimer, &QTimer::timeout, this,
+            [this] { p_collapse(QStringList(m_expanded.cbegin(), m_expanded.cend())); });
 }
 
-void TDTasksView::noteHeightOfAllRowsChanged() {
-    p_forgetAllHeights();
-    TDExtendedOutlineView::noteHeightOfAllRowsChanged();
+TDTask* TDTasksViewNotes::p_taskWithUID(const QString& uid) const {
+    TDLibrary* library = m_view.tasksController().library();
+    return library && !uid.isEmpty() ? library->taskWithUID(uid) : nullptr;
 }
 
-void TDTasksView::setExpandAllNotes(bool expand) {
-    if (expand == m_expandAllNotes) return;
-    m_expandAllNotes = expand;
-    m_taskCell->setExpandAllNotes(expand);
-    p_forgetAllHeights();
-    scheduleDelayedItemsLayout();
-    viewport()->update();
+QModelIndex TDTasksViewNotes::p_rowOfTask(TDTask* task) const {
+    return task ? m_view.treeModel().indexForItem(TDTaskRowItem::task(task)) : QModelIndex();
 }
 
-bool TDTasksView::isTaskNoteExpanded(const TDTask* task) const {
-    return m_expandAllNotes || (task && m_expandedNotes.contains(task->uid()));
+bool TDTasksViewNotes::setExpandAll(bool expand) {
+    if (expand == m_expandAll) return false;
+    m_expandAll = expand;
+    m_taskCell.setExpandAllNotes(expand);
+    return true;
 }
 
-void TDTasksView::setTaskNoteExpanded(TDTask* task) {
-    if (!task || m_expandedNotes.contains(task->uid())) return;
-    m_expandedNotes.insert(task->uid());
-    m_taskCell->setExpandedNotes(m_expandedNotes);
-    p_noteHeightOfRowChanged(m_model.indexForItem(TDTaskRowItem::task(task)));
+bool TDTasksViewNotes::isExpanded(const TDTask* task) const {
+    return m_expandAll || (task && m_expanded.contains(task->uid()));
 }
 
-qreal TDTasksView::p_noteHeight(const QModelIndex& index) const {
+void TDTasksViewNotes::setExpanded(TDTask* task) {
+    if (!task || m_expanded.contains(task->uid())) return;
+    m_expanded.insert(task->uid());
+    m_taskCell.setExpandedNotes(m_expanded);
+    m_view.rowHeightChanged(p_rowOfTask(task));
+}
+
+qreal TDTasksViewNotes::p_noteHeight(const QModelIndex& index) const {
     if (!index.isValid()) return 0;
-    const QModelIndex cell = index.siblingAtColumn(TDTaskTreeModel::TaskColumn);
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = visualRect(cell);
+    const QRect cell = m_view.visualRect(index.siblingAtColumn(TDTaskTreeModel::TaskColumn));
     // A row hidden under a collapsed parent shows no note.
-    if (option.rect.isEmpty()) return 0;
-    return m_taskCell->rowLayout(option, cell).noteFrame.height();
+    if (cell.isEmpty()) return 0;
+    return m_view.taskRowLayout(index, cell).noteFrame.height();
 }
 
-// After a click in the outline or a context menu: a note of one line closes with the click itself, taller
-// ones stay a moment so that the rows under them do not jump away from the pointer.
-void TDTasksView::p_collapseExpandedNotes() {
+void TDTasksViewNotes::collapseAfterClick() {
     QStringList oneLine;
-    TDLibrary* library = m_controller.library();
-    for (const QString& uid : std::as_const(m_expandedNotes)) {
-        TDTask* task = library ? library->taskWithUID(uid) : nullptr;
-        const QModelIndex index = task ? m_model.indexForItem(TDTaskRowItem::task(task)) : QModelIndex();
-        if (p_noteHeight(index) <= kOneLineNoteHeight) oneLine.append(uid);
-    }
-    p_collapseExpandedNotes(oneLine);
-    if (!m_expandedNotes.isEmpty()) m_collapseNotesTimer->start();
+    for (const QString& uid : std::as_const(m_expanded))
+        if (p_noteHeight(p_rowOfTask(p_taskWithUID(uid))) <= kOneLineHeight) oneLine.append(uid);
+    p_collapse(oneLine);
+    if (!m_expanded.isEmpty()) m_collapseTimer->start();
 }
 
-void TDTasksView::p_collapseExpandedNotesTimerFired() {
-    p_collapseExpandedNotes(QStringList(m_expandedNotes.cbegin(), m_expandedNotes.cend()));
-}
-
-void TDTasksView::p_collapseExpandedNotes(const QStringList& uids) {
+void TDTasksViewNotes::p_collapse(const QStringList& uids) {
     if (uids.isEmpty()) return;
-    TDLibrary* library = m_controller.library();
     QModelIndexList rows;
     for (const QString& uid : uids) {
-        m_expandedNotes.remove(uid);
-        if (TDTask* task = library ? library->taskWithUID(uid) : nullptr)
-            rows.append(m_model.indexForItem(TDTaskRowItem::task(task)));
+        m_expanded.remove(uid);
+        if (TDTask* task = p_taskWithUID(uid)) rows.append(p_rowOfTask(task));
     }
-    m_taskCell->setExpandedNotes(m_expandedNotes);
-    for (const QModelIndex& index : std::as_const(rows)) p_noteHeightOfRowChanged(index);
+    m_taskCell.setExpandedNotes(m_expanded);
+    for (const QModelIndex& index : std::as_const(rows)) m_view.rowHeightChanged(index);
 }
 
-void TDTasksView::p_noteHeightOfRowChanged(const QModelIndex& index) {
-    if (!index.isValid()) return;
-    const QModelIndex row = index.siblingAtColumn(0);
-    p_forgetHeights(row, row);
-    // The tree asks the row's height again and moves the rows below.
-    QTreeView::dataChanged(row, row, {Qt::SizeHintRole});
-    viewport()->update();
-}
-
-bool TDTasksView::viewportEvent(QEvent* event) {
-    const bool handled = TDExtendedOutlineView::viewportEvent(event);
-    // The menu has closed by the time its event is handled.
-    if (event->type() == QEvent::ContextMenu) p_collapseExpandedNotes();
-    if (event->type() == QEvent::Leave) clearTrackingRowAndColumn();
-    return handled;
+bool TDTasksViewNotes::isInNoteArea(const QModelIndex& index, const QPoint& point) const {
+    if (!TDTaskCell::taskForIndex(index)) return false;
+    const QRect cell = m_view.visualRect(index.siblingAtColumn(TDTaskTreeModel::TaskColumn));
+    return m_view.taskRowLayout(index, cell).noteFrame.contains(point);
 }
 
 // Editing a note
 
-bool TDTasksView::p_isInNoteArea(const QModelIndex& index, const QPoint& point) const {
-    if (!p_task(index)) return false;
-    const QModelIndex cell = index.siblingAtColumn(TDTaskTreeModel::TaskColumn);
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = visualRect(cell);
-    const TDTaskRowLayout layout = m_taskCell->rowLayout(option, cell);
-    return layout.noteFrame.contains(point);
+bool TDTasksViewNotes::isEditing(const TDTask* task) const {
+    return isEditing() && task && task->uid() == m_editedTaskUID;
 }
 
-void TDTasksView::editNoteInRow(const QModelIndex& index) {
-    TDTask* task = p_task(index);
+void TDTasksViewNotes::editNoteInRow(const QModelIndex& index) {
+    TDTask* task = TDTaskCell::taskForIndex(index);
     if (!task) return;
-    if (!m_notesEditor) {
-        m_notesEditor = new TDNotesTextView(viewport());
-        m_notesEditor->setFont(TDTaskCell::noteFont());
-        m_notesEditor->document()->setDocumentMargin(0);
-        m_notesEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        connect(m_notesEditor, &TDNotesTextView::editingFinished, this,
-                &TDTasksView::p_notesEditorDidEndEditing);
-        m_placeNotesEditorSoon = new QTimer(this);
-        m_placeNotesEditorSoon->setSingleShot(true);
-        m_placeNotesEditorSoon->setInterval(0);
-        connect(m_placeNotesEditorSoon, &QTimer::timeout, this, &TDTasksView::p_placeNotesEditor);
-        connect(m_notesEditor, &QTextEdit::textChanged, m_placeNotesEditorSoon, qOverload<>(&QTimer::start));
+    if (!m_editor) {
+        m_editor = new TDNotesTextView(m_view.viewport());
+        m_editor->setFont(TDTaskCell::noteFont());
+        m_editor->document()->setDocumentMargin(0);
+        m_editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        connect(m_editor, &TDNotesTextView::editingFinished, this, &TDTasksViewNotes::p_editorDidEndEditing);
+        m_placeEditorSoon = new QTimer(this);
+        m_placeEditorSoon->setSingleShot(true);
+        m_placeEditorSoon->setInterval(0);
+        connect(m_placeEditorSoon, &QTimer::timeout, this, &TDTasksViewNotes::p_placeEditor);
+        connect(m_editor, &QTextEdit::textChanged, m_placeEditorSoon, qOverload<>(&QTimer::start));
         // Up, Down and Backspace at the note's edges move editing to a title.
-        m_notesEditor->setLeavingHandler([this](TDEditorCommand command) {
-            TDLibrary* library = m_controller.library();
-            TDTask* task = library ? library->taskWithUID(m_editedNoteTaskUID) : nullptr;
-            return task && m_editing->leaveNote(*m_notesEditor, task, command);
+        m_editor->setLeavingHandler([this](TDEditorCommand command) {
+            TDTask* edited = p_taskWithUID(m_editedTaskUID);
+            return edited && m_view.editing().leaveNote(*m_editor, edited, command);
         });
     }
     // The note's text stands on a plain ground of the paper's colour while it is edited.
-    QPalette colors = m_notesEditor->palette();
-    colors.setColor(QPalette::Base, backgroundColor());
-    m_notesEditor->setPalette(colors);
-    m_notesEditor->viewport()->setAutoFillBackground(true);
-    m_notesEditor->setAttributedString(task->attributedNotes().get());
-    m_editedNoteTaskUID = task->uid();
+    QPalette colors = m_editor->palette();
+    colors.setColor(QPalette::Base, m_view.backgroundColor());
+    m_editor->setPalette(colors);
+    m_editor->viewport()->setAutoFillBackground(true);
+    m_editor->setAttributedString(task->attributedNotes().get());
+    m_editedTaskUID = task->uid();
     // Open in full while it is edited.
-    m_expandedNotes.insert(task->uid());
-    m_taskCell->setExpandedNotes(m_expandedNotes);
-    p_placeNotesEditor();
-    m_notesEditor->show();
-    m_notesEditor->setFocus(Qt::OtherFocusReason);
+    m_expanded.insert(task->uid());
+    m_taskCell.setExpandedNotes(m_expanded);
+    p_placeEditor();
+    m_editor->show();
+    m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 // The note's place in the row: under the title, as wide as the note (one line under the title for a
 // task without notes).
-QRectF TDTasksView::p_noteFrameForEditing(const QModelIndex& index, const QRect& cellRect) const {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = cellRect;
+QRectF TDTasksViewNotes::p_noteFrameForEditing(const QModelIndex& index, const QRect& cellRect) const {
     // Laid out unbounded, the note starts right under the title.
-    const TDTaskRowLayout layout =
-        m_taskCell->rowLayout(option, index.siblingAtColumn(TDTaskTreeModel::TaskColumn), true);
+    const TDTaskRowLayout layout = m_view.taskRowLayout(index, cellRect, true);
     if (!layout.noteFrame.isEmpty()) return layout.noteFrame;
     return QRectF(layout.titleFrame.left(), layout.titleFrame.bottom(), layout.titleFrame.width(), 0);
 }
 
 // Over the note's place in the row, as tall as its text; the row grows and shrinks with it.
-void TDTasksView::p_placeNotesEditor() {
-    TDLibrary* library = m_controller.library();
-    TDTask* task =
-        library && !m_editedNoteTaskUID.isEmpty() ? library->taskWithUID(m_editedNoteTaskUID) : nullptr;
-    const QModelIndex index = task ? m_model.indexForItem(TDTaskRowItem::task(task)) : QModelIndex();
+void TDTasksViewNotes::p_placeEditor() {
+    const QModelIndex index = p_rowOfTask(p_taskWithUID(m_editedTaskUID));
     if (!index.isValid()) return;
-    const QRectF width = p_noteFrameForEditing(index, QRect(0, 0, p_taskCellWidth(index), 0));
+    const QRectF width =
+        p_noteFrameForEditing(index, QRect(0, 0, m_view.rowHeights().taskCellWidth(index), 0));
     // The text wraps at the note's width whatever size the editor has at the moment.
-    m_notesEditor->setLineWrapColumnOrWidth(int(width.width()));
-    const int height =
-        int(std::ceil(std::max(kOneLineNoteHeight, m_notesEditor->document()->size().height())));
-    if (height != m_notesEditorHeight) {
-        m_notesEditorHeight = height;
-        p_noteHeightOfRowChanged(index);
-        doItemsLayout();
+    m_editor->setLineWrapColumnOrWidth(int(width.width()));
+    const int height = int(std::ceil(std::max(kOneLineHeight, m_editor->document()->size().height())));
+    if (height != m_editorHeight) {
+        m_editorHeight = height;
+        m_view.rowHeightChanged(index);
+        m_view.doItemsLayout();
     }
     const QRectF frame =
-        p_noteFrameForEditing(index, visualRect(index.siblingAtColumn(TDTaskTreeModel::TaskColumn)));
-    m_notesEditor->setGeometry(QRectF(frame.topLeft(), QSizeF(frame.width(), height)).toAlignedRect());
+        p_noteFrameForEditing(index, m_view.visualRect(index.siblingAtColumn(TDTaskTreeModel::TaskColumn)));
+    m_editor->setGeometry(QRectF(frame.topLeft(), QSizeF(frame.width(), height)).toAlignedRect());
 }
 
-int TDTasksView::p_heightOfRowWithNotesEditor(const TDTask* task, const QModelIndex& index) const {
-    if (!m_notesEditor || m_editedNoteTaskUID.isEmpty() || task->uid() != m_editedNoteTaskUID) return 0;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = QRect(0, 0, p_taskCellWidth(index), 0);
-    const TDTaskRowLayout layout =
-        m_taskCell->rowLayout(option, index.siblingAtColumn(TDTaskTreeModel::TaskColumn), true);
+int TDTasksViewNotes::heightOfRowWithEditor(const TDTask* task, const QModelIndex& index) const {
+    if (!m_editor || !isEditing(task)) return 0;
+    const QRect cell(0, 0, m_view.rowHeights().taskCellWidth(index), 0);
+    const TDTaskRowLayout layout = m_view.taskRowLayout(index, cell, true);
     const qreal noteHeight = layout.noteFrame.isEmpty() ? 0 : layout.noteFrame.height();
-    return int(std::ceil(layout.height - noteHeight + m_notesEditorHeight));
+    return int(std::ceil(layout.height - noteHeight + m_editorHeight));
 }
 
-void TDTasksView::p_notesEditorDidEndEditing(bool byMouse) {
-    const QString uid = std::exchange(m_editedNoteTaskUID, QString());
-    m_notesEditor->hide();
-    m_notesEditorHeight = 0;
-    TDLibrary* library = m_controller.library();
-    TDTask* task = library && !uid.isEmpty() ? library->taskWithUID(uid) : nullptr;
+void TDTasksViewNotes::p_editorDidEndEditing(bool byMouse) {
+    const QString uid = std::exchange(m_editedTaskUID, QString());
+    m_editor->hide();
+    m_editorHeight = 0;
+    TDTask* task = p_taskWithUID(uid);
     if (!task) return;
-    const std::unique_ptr<QTextDocument> edited = m_notesEditor->attributedString();
+    const std::unique_ptr<QTextDocument> edited = m_editor->attributedString();
     if (TDNotesDiffer(task->attributedNotes().get(), edited.get())) {
         task->setAttributedNotes(edited.get());
-        if (platform::UndoManager* undo = m_controller.undoManager()) undo->setActionName(tr("Edit Note"));
+        if (platform::UndoManager* undo = m_view.tasksController().undoManager())
+            undo->setActionName(tr("Edit Note"));
     }
     // A click elsewhere keeps the note open; other ways of leaving close it.
     if (byMouse)
-        p_noteHeightOfRowChanged(m_model.indexForItem(TDTaskRowItem::task(task)));
+        m_view.rowHeightChanged(p_rowOfTask(task));
     else
-        p_collapseExpandedNotes({uid});
+        p_collapse({uid});
+}
+
+void TDTasksViewNotes::detachEditor() {
+    if (m_editor) m_editor->disconnect(this);
 }

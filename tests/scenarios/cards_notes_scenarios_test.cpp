@@ -8,6 +8,7 @@
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "tests/scenarios/scenario_test.h"
 
 #include <QTest>
@@ -58,7 +59,7 @@ TEST_F(CardsNotesScenario, ALinkedNoteSurvivesSwitchingToCardsAndIsEditedInBoth)
     // In the outline: Edit Note, then a line of its own at the end.
     click(QStringLiteral("Plan the trip"));
     press(Qt::Key_Apostrophe, Qt::ControlModifier);
-    ASSERT_EQ(focusedWidget(), outline().notesEditor());
+    ASSERT_EQ(focusedWidget(), outline().notes().editor());
     press(Qt::Key_End, Qt::ControlModifier);
     press(Qt::Key_Return);
     type(QStringLiteral("see www.example.com"));

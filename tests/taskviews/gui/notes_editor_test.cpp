@@ -9,6 +9,7 @@
 #include "taskviews/gui/attachment_preview_window.h"
 #include "taskviews/gui/file_attachment_object.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/support/core/scripted_alert_prompter.h"
 #include "tests/taskviews/gui/outline_fixture.h"
@@ -367,7 +368,7 @@ protected:
 
     void endEditing(Qt::FocusReason reason) {
         QFocusEvent out(QEvent::FocusOut, reason);
-        QApplication::sendEvent(view->notesEditor(), &out);
+        QApplication::sendEvent(view->notes().editor(), &out);
         processChanges();
     }
 
@@ -396,9 +397,9 @@ TEST_F(OutlineNoteEditingTest, AChangedNoteIsOneUndoStepAndTheLibrarysHistorySta
     QCoreApplication::processEvents();  // the event's undo group closes
     ASSERT_EQ(undo->undoActionName(), QStringLiteral("Change Priority"));
 
-    view->editNoteInRow(rowOf(first));
+    view->notes().editNoteInRow(rowOf(first));
     ASSERT_TRUE(view->isEditingNote());
-    TDNotesTextView* notes = view->notesEditor();
+    TDNotesTextView* notes = view->notes().editor();
     EXPECT_EQ(notes->toPlainText(), QStringLiteral("About the tap"));
     notes->moveCursor(QTextCursor::End);
     notes->insertPlainText(QStringLiteral(" and the boiler"));
@@ -420,10 +421,10 @@ TEST_F(OutlineNoteEditingTest, AChangedNoteIsOneUndoStepAndTheLibrarysHistorySta
 
 TEST_F(OutlineNoteEditingTest, EscEndsEditingAndTheOutlineTakesTheKeyboard) {
     QApplication::setActiveWindow(view.get());
-    view->editNoteInRow(rowOf(second));
-    ASSERT_TRUE(view->notesEditor()->hasFocus());
-    QTest::keyClicks(view->notesEditor(), QStringLiteral("By Friday"));
-    QTest::keyClick(view->notesEditor(), Qt::Key_Escape);
+    view->notes().editNoteInRow(rowOf(second));
+    ASSERT_TRUE(view->notes().editor()->hasFocus());
+    QTest::keyClicks(view->notes().editor(), QStringLiteral("By Friday"));
+    QTest::keyClick(view->notes().editor(), Qt::Key_Escape);
     processChanges();
     EXPECT_FALSE(view->isEditingNote());
     EXPECT_TRUE(view->hasFocus());
@@ -432,18 +433,18 @@ TEST_F(OutlineNoteEditingTest, EscEndsEditingAndTheOutlineTakesTheKeyboard) {
 
 TEST_F(OutlineNoteEditingTest, AnUnchangedNoteRecordsNothingAndAClickAwayKeepsItOpen) {
     manager->undoManager()->removeAllActions();
-    view->editNoteInRow(rowOf(first));
+    view->notes().editNoteInRow(rowOf(first));
     endEditing(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     EXPECT_FALSE(manager->undoManager()->canUndo());
-    EXPECT_TRUE(view->isTaskNoteExpanded(first));
+    EXPECT_TRUE(view->notes().isExpanded(first));
 
-    view->editNoteInRow(rowOf(second));
-    view->notesEditor()->insertPlainText(QStringLiteral("Second class"));
+    view->notes().editNoteInRow(rowOf(second));
+    view->notes().editor()->insertPlainText(QStringLiteral("Second class"));
     endEditing(Qt::TabFocusReason);
     EXPECT_EQ(second->notesString(), QStringLiteral("Second class"));
     EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Edit Note"));
-    EXPECT_FALSE(view->isTaskNoteExpanded(second));
+    EXPECT_FALSE(view->notes().isExpanded(second));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "taskviews/gui/recurrence_edit_view.h"
 #include "taskviews/gui/task_info_view.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/recurrence_edit_controller.h"
 #include "taskviews/task_info_controller.h"
 #include "taskviews/task_tree_model.h"
@@ -118,8 +119,8 @@ protected:
 
 TEST_F(NotesInspectorRecurrenceScreenshotsTest, NoteWithAnAttachmentAndALink) {
     ASSERT_NO_FATAL_FAILURE(giveNotesWithAnAttachmentAndALink());
-    view->editNoteInRow(model->indexForItem(TDTaskRowItem::task(boiler)));
-    ASSERT_TRUE(view->notesEditor() && view->notesEditor()->isVisible());
+    view->notes().editNoteInRow(model->indexForItem(TDTaskRowItem::task(boiler)));
+    ASSERT_TRUE(view->notes().editor() && view->notes().editor()->isVisible());
     save(*view, QStringLiteral("notes_editor_attachment_and_link"));
 }
 
@@ -136,9 +137,9 @@ TEST_F(NotesInspectorRecurrenceScreenshotsTest, InspectorWithOneTask) {
 
 TEST_F(NotesInspectorRecurrenceScreenshotsTest, NoteWithAnAttachmentAndALinkNotEdited) {
     ASSERT_NO_FATAL_FAILURE(giveNotesWithAnAttachmentAndALink());
-    view->setTaskNoteExpanded(boiler);
+    view->notes().setExpanded(boiler);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(view->notesEditor() && view->notesEditor()->isVisible());
+    EXPECT_FALSE(view->notes().editor() && view->notes().editor()->isVisible());
     save(*view, QStringLiteral("note_row_attachment_and_link"));
 }
 

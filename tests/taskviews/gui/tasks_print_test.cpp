@@ -5,6 +5,7 @@
 #include "taskviews/gui/tasks_print_dialog.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/print_options.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/taskviews/tasks_controller_fixture.h"
@@ -226,7 +227,7 @@ TEST_F(TasksPrintTest, TheAccessoryTabStoresAndAppliesTheChoices) {
     EXPECT_TRUE(tab.linesBox().isChecked());
     tab.expandAllNotesBox().click();
     tab.linesBox().click();
-    EXPECT_TRUE(job.copy().tasksView().expandAllNotes());
+    EXPECT_TRUE(job.copy().tasksView().notes().expandAll());
     EXPECT_TRUE(defaults().boolean(TDPrintOptions::ExpandAllNotesKey));
     EXPECT_FALSE(defaults().boolean(TDPrintOptions::PrintLinesKey));
     TDPrintingAccessoryView next(job.options());

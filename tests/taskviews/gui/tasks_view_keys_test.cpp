@@ -6,6 +6,7 @@
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/taskviews/gui/outline_fixture.h"
@@ -318,7 +319,7 @@ protected:
         settleOutline();
     }
 
-    TDNotesTextView* notes() const { return view->notesEditor(); }
+    TDNotesTextView* notes() const { return view->notes().editor(); }
     bool editingNote() const { return view->isEditingNote() && notes() && notes()->hasFocus(); }
     int notesLine() const { return notes()->textCursor().blockNumber(); }
 

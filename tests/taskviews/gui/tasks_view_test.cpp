@@ -1,4 +1,5 @@
 #include "taskviews/gui/tasks_view.h"
+
 #include "language/natural_language_value_transformers.h"
 #include "model/folder.h"
 #include "model/managed_object_context.h"
@@ -6,6 +7,8 @@
 #include "platform/undo/undo_manager.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_header_view.h"
+#include "taskviews/gui/tasks_view_notes.h"
+#include "taskviews/gui/tasks_view_row_heights.h"
 #include "taskviews/gui/tasks_window.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/taskviews/gui/outline_fixture.h"
@@ -202,7 +205,7 @@ TEST_F(TasksViewTest, StateSurvivesReloadsAndGroupSwitches) {
     // Another group and back: its view options bring expansion, selection and the scroll position
     // it was left at (the selection centred) back; restoring the selection does not scroll.
     show(other);
-    EXPECT_FALSE(view->isRememberedAsExpanded(party));
+    EXPECT_FALSE(view->expansion().isRemembered(party));
     const QVariantMap left = manager->optionForKey(QStringLiteral("groupViewOptions"))
                                  .toMap()
                                  .value(errands->uid())
@@ -236,13 +239,13 @@ TEST_F(TasksViewTest, ExpansionUnderACollapsedParentIsRemembered) {
     view->setExpandedState(QStringList{kitchen->uid()});
     EXPECT_FALSE(view->isExpanded(indexOf(house, 0)));
     EXPECT_FALSE(view->isExpanded(indexOf(kitchen, 0)));
-    EXPECT_TRUE(view->isRememberedAsExpanded(kitchen));
+    EXPECT_TRUE(view->expansion().isRemembered(kitchen));
     view->expand(indexOf(house, 0));
     EXPECT_TRUE(view->isExpanded(indexOf(kitchen, 0)));
 
     // Collapsing with the children forgets them all.
-    view->collapseItem(indexOf(house, 0), true);
-    EXPECT_FALSE(view->isRememberedAsExpanded(kitchen));
+    view->expansion().collapseItem(indexOf(house, 0), true);
+    EXPECT_FALSE(view->expansion().isRemembered(kitchen));
     view->expand(indexOf(house, 0));
     EXPECT_FALSE(view->isExpanded(indexOf(kitchen, 0)));
 }
@@ -287,7 +290,7 @@ TEST_F(TasksViewTest, ARestoredExpansionLaysTheRowsOutOnce) {
     for (int i = 0; i < projects.size(); ++i)
         EXPECT_EQ(view->isExpanded(indexOf(projects[i], 0)), i == 1 || i == 3 || i == 4 || i == 6) << i;
     EXPECT_FALSE(view->isExpanded(indexOf(projects[2]->subtasks().first(), 0)));
-    EXPECT_TRUE(view->isRememberedAsExpanded(projects[2]->subtasks().first()));
+    EXPECT_TRUE(view->expansion().isRemembered(projects[2]->subtasks().first()));
     EXPECT_EQ(view->numberOfRealRows(), 8 + 4);
 }
 
@@ -503,7 +506,7 @@ TEST_F(TasksViewTest, RowsAreMeasuredWhenTheyComeIntoSight) {
     view->render(&picture);
     EXPECT_EQ(view->visualRect(indexOf(wordy)).height(), measured(wordy));
     EXPECT_GT(measured(wordy), 26 + 15);
-    EXPECT_LT(view->measuredHeightCount(), 100);
+    EXPECT_LT(view->rowHeights().measuredCount(), 100);
     EXPECT_EQ(view->visualRect(indexOf(tasks.first())).height(), 26);
 
     view->scrollToBottom();
@@ -544,16 +547,16 @@ TEST_F(TasksViewTest, OpenNotesCloseAfterTheNextClick) {
          {std::pair<const char*, std::function<void()>>{"click", click},
           std::pair<const char*, std::function<void()>>{"menu", openContextMenu}}) {
         SCOPED_TRACE(name);
-        view->setTaskNoteExpanded(shortNote);
-        view->setTaskNoteExpanded(longNote);
+        view->notes().setExpanded(shortNote);
+        view->notes().setExpanded(longNote);
         view->render(&picture);
-        ASSERT_TRUE(view->isTaskNoteExpanded(shortNote));
+        ASSERT_TRUE(view->notes().isExpanded(shortNote));
         ASSERT_GT(view->visualRect(indexOf(longNote)).height(), 40);
 
         trigger();
-        EXPECT_FALSE(view->isTaskNoteExpanded(shortNote));
-        EXPECT_TRUE(view->isTaskNoteExpanded(longNote));
-        QTRY_VERIFY(!view->isTaskNoteExpanded(longNote));
+        EXPECT_FALSE(view->notes().isExpanded(shortNote));
+        EXPECT_TRUE(view->notes().isExpanded(longNote));
+        QTRY_VERIFY(!view->notes().isExpanded(longNote));
         view->render(&picture);
         EXPECT_EQ(view->visualRect(indexOf(longNote)).height(), 40);
         EXPECT_EQ(view->visualRect(indexOf(shortNote)).height(), 40);
@@ -570,11 +573,11 @@ TEST_F(TasksViewTest, ExpandAllNotesOpensEveryNoteFromTheDefault) {
     controller->setPresentation(nullptr);
     view.reset();
     view = std::make_unique<TDTasksView>(*controller, *model);
-    EXPECT_TRUE(view->expandAllNotes());
+    EXPECT_TRUE(view->notes().expandAll());
     platform::UserDefaults::standard().removeValue(QStringLiteral("expandNotes"));
     view.reset();
     view = std::make_unique<TDTasksView>(*controller, *model);
-    EXPECT_FALSE(view->expandAllNotes());
+    EXPECT_FALSE(view->notes().expandAll());
     view->setWindowContext(&window);
     controller->setPresentation(view.get());
     view->resize(720, 420);
@@ -586,12 +589,12 @@ TEST_F(TasksViewTest, ExpandAllNotesOpensEveryNoteFromTheDefault) {
     EXPECT_EQ(view->visualRect(indexOf(longNote)).height(), 40);
     view->setExpandAllNotes(true);
     view->render(&picture);
-    EXPECT_TRUE(view->isTaskNoteExpanded(longNote));
+    EXPECT_TRUE(view->notes().isExpanded(longNote));
     EXPECT_GT(view->visualRect(indexOf(longNote)).height(), 40);
     // Opened for every task, notes do not close on a click.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(indexOf(longNote)).center());
-    QTest::qWait(TDTasksView::kNoteClosingDelay * 2);
-    EXPECT_TRUE(view->isTaskNoteExpanded(longNote));
+    QTest::qWait(TDTasksViewNotes::kClosingDelay * 2);
+    EXPECT_TRUE(view->notes().isExpanded(longNote));
     view->setExpandAllNotes(false);
     view->render(&picture);
     EXPECT_EQ(view->visualRect(indexOf(longNote)).height(), 40);

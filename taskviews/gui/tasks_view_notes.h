@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+class TDNotesTextView;
+class TDTask;
+class TDTaskCell;
+class TDTasksView;
+
+// The notes of the task outline: which are shown open in full (every note, or those the user left
+// open, by task uid), their closing after the next click (one line at once, taller ones a moment later
+// so that the rows under them do not jump away from the pointer), and their editing in the notes
+// editor over the note's place in the row.
+class TDTasksViewNotes final : public QObject {
+    Q_OBJECT
+
+public:
+    // How long taller notes stay open after the click that closes them.
+    static constexpr int kClosingDelay = 500;
+    // A note area this high or lower is one line, closed on the click itself.
+    static constexpr qreal kOneLineHeight = 17;
+
+    TDTasksViewNotes(TDTasksView& view, TDTaskCell& taskCell);
+
+    bool expandAll() const { return m_expandAll; }
+    // False when nothing changed.
+    bool setExpandAll(bool expand);
+    bool isExpanded(const TDTask* task) const;
+    // Keeps the task's note open, as after its editing ended with a click elsewhere.
+    void setExpanded(TDTask* task);
+    // After a click in the outline or a context menu.
+    void collapseAfterClick();
+    // Whether the point (the viewport's coordinates) is on the note of the row's task.
+    bool isInNoteArea(const QModelIndex& index, const QPoint& point) const;
+
+    // Edits the note of the row's task in the notes editor, over the note's place in the row. Ending
+    // the edit stores a changed note ("Edit Note"); after a click elsewhere the note stays open.
+    void editNoteInRow(const QModelIndex& index);
+    // nullptr until a note was first edited.
+    TDNotesTextView* editor() const { return m_editor; }
+    bool isEditing() const { return !m_editedTaskUID.isEmpty(); }
+    bool isEditing(const TDTask* task) const;
+    // The row of the note being edited is as tall as the notes editor needs; 0 for other rows.
+    int heightOfRowWithEditor(const TDTask* task, const QModelIndex& index) const;
+    // The outline is going: an editor losing the focus has nowhere left to store its note.
+    void detachEditor();
+
+private:
+    void p_collapse(const QStringList& uids);
+    qreal p_noteHeight(const QModelIndex& index) const;
+    QRectF p_noteFrameForEditing(const QModelIndex& index, const QRect& cellRect) const;
+    void p_placeEditor();
+    void p_editorDidEndEditing(bool byMouse);
+    TDTask* p_taskWithUID(const QString& uid) const;
+    QModelIndex p_rowOfTask(TDTask* task) const;
+
+    TDTasksView& m_view;
+    TDTaskCell& m_taskCell;
+    QSet<QString> m_expanded;
+    bool m_expandAll = false;
+    QTimer* m_collapseTimer;
+    TDNotesTextView* m_editor = nullptr;
+    // Places the notes editor once its document has finished a change, never from inside one.
+    QTimer* m_placeEditorSoon = nullptr;
+    QString m_editedTaskUID;
+    int m_editorHeight = 0;
+};
