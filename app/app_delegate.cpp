@@ -2,8 +2,9 @@
 
 #include "app/backup_restorer.h"
 #include "app/badge_sink.h"
+#include "app/error_presenter.h"
 #include "app/help_pages.h"
-#include "app/library_location_chooser.h"
+#include "app/library_launcher.h"
 #include "app/main_window_host.h"
 #include "foundation/alert.h"
 #include "foundation/date_change_notifier.h"
@@ -25,23 +26,18 @@
 #include "store/library_manager.h"
 #include "store/library_opening_errors.h"
 #include "store/library_update_progress.h"
-#include "store/property_list_library_restore_operation.h"
-#include "store/standard_library_migration_delegate.h"
 #include "sync/corvane_errors.h"
 #include "sync/corvane_sync_operation.h"
 #include "sync/sync_control.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 using platform::NotificationCenter;
@@ -56,42 +52,6 @@ constexpr int kSyncErrorFullSyncRequired = 605;
 // After waking, the network is looked for at doubling intervals while they stay below this.
 constexpr double kWakeRetryLimitSeconds = 300.0;
 constexpr std::chrono::milliseconds kBusyStoreRetryInterval{100};
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("AppDelegate", text);
-}
-
-QString storeFilePath(const QString& packagePath) {
-    return QDir(packagePath).filePath(QStringLiteral("library.sqlite3"));
-}
-
-// The store a stored location must have to be used without asking.
-// Why the library at the path cannot be opened, for the log; nothing when it can.
-std::optional<QString> whyStoreIsUnusable(const QString& packagePath) {
-    const QFileInfo store(storeFilePath(packagePath));
-    if (!store.exists()) return QStringLiteral("it holds no store");
-    if (store.isDir()) return QStringLiteral("its store '%1' is a folder").arg(store.filePath());
-    if (!store.isReadable() || !store.isWritable())
-        return QStringLiteral("its store '%1' cannot be read and written").arg(store.filePath());
-    return std::nullopt;
-}
-
-void storeLibraryLocation(const QString& packagePath) {
-    UserDefaults::standard().setValue(QStringLiteral("libraryURL"),
-                                      QUrl::fromLocalFile(packagePath).toString());
-    // Written at once: a later process started while this one runs must find the same library.
-    UserDefaults::standard().synchronize();
-}
-
-QString restoreBackupOption() {
-    return tr("Restore Backup");
-}
-
-// A reason as a sentence of its own, whatever stop it came with.
-QString asSentence(const QString& reason) {
-    const QString trimmed = reason.trimmed();
-    return trimmed.endsWith(QLatin1Char('.')) ? trimmed : trimmed + QLatin1Char('.');
-}
 
 // Errors of opening a library, whose "Quit" ends the program.
 bool isLibraryOpeningError(const TDError& error) {
@@ -120,9 +80,10 @@ AppDelegate::AppDelegate(TDLibraryManager& manager, const TDAppDelegateServices&
     : QObject(parent),
       m_manager(manager),
       m_services(services),
-      m_updateProgress(new TDLibraryUpdateProgress(this)),
-      m_migration(
-          std::make_unique<TDStandardLibraryMigrationDelegate>(services.prompter, *m_updateProgress)) {
+      m_launcher(std::make_unique<TDLibraryLauncher>(manager, services, *this, [this] { showMainWindow(); })),
+      m_errors(new TDErrorPresenter(
+          services.prompter, services.syncAlerts, services.syncControl,
+          [this] { return m_launcher->hasEnded(); }, this)) {
 }
 
 AppDelegate::~AppDelegate() {
@@ -163,7 +124,7 @@ void AppDelegate::applicationWillFinishLaunching() {
     });
     center.addObserver(this, TDSyncDidSignOut, nullptr, [this](const platform::Notification&) {
         // A later sign-in starts afresh: its errors and its full sync are told again.
-        m_shownSyncErrorCode.reset();
+        m_errors->forgetShownSyncErrors();
         m_fullSyncNoticeGiven = false;
     });
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
@@ -174,232 +135,31 @@ void AppDelegate::applicationWillFinishLaunching() {
 
 std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOptions& options) {
     pushTimestamp();
-    m_launching = true;
-    m_launchExitStatus.reset();
-    m_failedRestores.clear();
-    m_lastFailedRestore.reset();
-    m_manager.setBackupsNotToOffer({});
-    bool creationAttempted = false;
-    bool mustAsk = false;
-    std::optional<QString> retryPath;
-    while (!m_manager.library() && !m_launchExitStatus) {
-        QString path;
-        if (retryPath) {
-            path = *retryPath;
-            retryPath.reset();
-        } else {
-            const Qt::KeyboardModifiers held =
-                options.heldModifiers ? options.heldModifiers() : Qt::NoModifier;
-            const bool altHeld =
-                options.chooseLibrary || (held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                                                  Qt::MetaModifier)) == Qt::AltModifier;
-            const std::optional<QString> stored = p_libraryURL();
-            const std::optional<QString> location =
-                (altHeld || mustAsk || !stored) ? p_createOrLocateLibrary() : stored;
-            if (!location) break;
-            path = *location;
-            mustAsk = false;
-        }
-        // Before asking whether a library is there: a restore cut short may have moved it aside.
-        TDRecoverFromInterruptedRestore(path);
-        if (QFileInfo::exists(storeFilePath(path))) {
-            const Status opened = p_openLibraryAtURL(path);
-            if (opened.ok()) break;
-            if (m_migrationDeclined) {
-                m_launchExitStatus = 0;
-                break;
-            }
-            if (m_migrationFailed) {
-                m_launchExitStatus = 1;
-                break;
-            }
-            if (opened.error().isInDomain(TDErrorLibraryInUse)) {
-                p_refuseLibraryInUse(opened.error());
-                m_launchExitStatus = 1;
-                break;
-            }
-            const TDErrorPresentation answer =
-                presentError(p_offeringBackupRestore(opened.error()), QString());
-            // A restored package is opened again without asking where it is.
-            if (answer.recovered) retryPath = path;
-        } else if (TDLibraryManager::holdsOnlyAnInterruptedCreation(path)) {
-            // The creation clears the unfinished build under the lock and takes the lock file over.
-            logWithLevel(TDLogWarning, "WARNING",
-                         "'%@' holds only what an interrupted first start left; the library is made there",
-                         path);
-            creationAttempted = true;
-            if (!p_createLibraryAtURL(path)) mustAsk = true;
-        } else if (QFileInfo::exists(path)) {
-            // Whatever stands there without a store is not ours to build over.
-            logWithLevel(TDLogWarning, "WARNING", "'%@' exists but holds no library; it is left as it is",
-                         path);
-            mustAsk = true;
-        } else {
-            creationAttempted = true;
-            if (!p_createLibraryAtURL(path)) mustAsk = true;
-        }
-    }
-    m_launching = false;
-    // Later opens offer every backup again.
-    m_manager.setBackupsNotToOffer({});
-    if (m_launchExitStatus) return m_launchExitStatus;
+    const TDLibraryLauncher::Outcome launched = m_launcher->launch(options);
+    if (launched.exitStatus) return launched.exitStatus;
 
     showMainWindow();
     m_services.mainWindow.buildMenus();
-    if (creationAttempted) m_services.mainWindow.expandSourceList();
+    if (launched.creationAttempted) m_services.mainWindow.expandSourceList();
     logWithLevel(TDLogInfo, "INFO", "Launching the app took %lf seconds", popElapsedSeconds());
     return std::nullopt;
 }
 
-std::optional<QString> AppDelegate::p_libraryURL() {
-    UserDefaults& defaults = UserDefaults::standard();
-    if (defaults.boolean(QStringLiteral("firstLaunch"))) return TDLibraryManager::defaultLibraryPath();
-    QString path;
-    const QUrl stored(defaults.string(QStringLiteral("libraryURL")));
-    if (stored.isLocalFile()) path = stored.toLocalFile();
-    if (path.isEmpty()) path = TDLibraryManager::defaultLibraryPath();
-    // A first start killed before its store moved in is finished by the loop.
-    if (TDLibraryManager::holdsOnlyAnInterruptedCreation(path)) return path;
-    if (const std::optional<QString> unusable = whyStoreIsUnusable(path)) {
-        logWithLevel(TDLogWarning, "WARNING", "The library at '%@' cannot be opened: %@", path, *unusable);
-        return std::nullopt;
-    }
-    return path;
+bool AppDelegate::isLaunching() const {
+    return m_launcher->isLaunching();
 }
 
-std::optional<QString> AppDelegate::p_createOrLocateLibrary() {
-    TDAlert alert;
-    alert.messageText = tr("Choose Ordello Library");
-    alert.informativeText =
-        tr("Ordello needs a library to continue. You may choose an existing library or create a new one");
-    alert.buttons = {tr("Choose Library..."), tr("Create Library..."), tr("Quit")};
-    while (!m_launchExitStatus) {
-        std::optional<QString> chosen;
-        const int answer = m_services.prompter.runModal(alert);
-        if (m_launchExitStatus) break;
-        switch (answer) {
-            case 0:
-                chosen = m_services.locationChooser.chooseExistingLibrary();
-                break;
-            case 1:
-                chosen = m_services.locationChooser.chooseNewLibraryLocation();
-                break;
-            case 2:
-                // At once: there is nothing to save yet.
-                m_launchExitStatus = 0;
-                return std::nullopt;
-            default:
-                break;
-        }
-        if (chosen && !chosen->isEmpty()) {
-            const QString path = QFileInfo(*chosen).absoluteFilePath();
-            storeLibraryLocation(path);
-            return path;
-        }
-    }
-    return std::nullopt;
+void AppDelegate::quitWhileLaunching() {
+    m_launcher->quit(0);
 }
 
-Status AppDelegate::p_openLibraryAtURL(const QString& path) {
-    m_migrationDeclined = false;
-    m_migrationFailed = false;
-    m_manager.setLibraryPath(path);
-    m_manager.setMigrationDelegate(this);
-    // A library open in another process: its settings and window are left as they are.
-    if (const Status locked = m_manager.lockPackage();
-        !locked.ok() && locked.error().isInDomain(TDErrorLibraryInUse))
-        return locked.error();
-    m_manager.copyOptionsToUserDefaults();
-    // The window stands while a library that needs nothing first is read.
-    if (m_manager.libraryIsAccessible() && m_manager.libraryIsCompatible() &&
-        !m_manager.libraryNeedsMigration())
-        showMainWindow();
-    const Result<TDLibrary*> loaded = m_manager.loadLibrary();
-    if (!loaded.ok()) return loaded.error();
-    logWithLevel(TDLogInfo, "INFO", "Opened library at '%@'", path);
-    storeLibraryLocation(path);
-    return {};
-}
-
-bool AppDelegate::p_createLibraryAtURL(const QString& path) {
-    UserDefaults& defaults = UserDefaults::standard();
-    // The tabs of another library mean nothing in a new one.
-    for (const char* key :
-         {"TDTabControl %@ objects", "TDTabControl %@ userInfo", "TDTabControl %@ selected index"})
-        defaults.removeValue(formatString(key, QStringLiteral("tabs")));
-    showMainWindow();
-    m_services.mainWindow.clearOptions();
-    logWithLevel(TDLogInfo, "INFO", "Creating new library at '%@'", path);
-    m_manager.setLibraryPath(path);
-    m_manager.setMigrationDelegate(this);
-    m_manager.clearOptions();
-    const Result<TDLibrary*> created = m_manager.createLibrary();
-    if (!created.ok()) {
-        presentError(created.error(), QStringLiteral("Could not create library"));
-        return false;
-    }
-    storeLibraryLocation(path);
-    return true;
-}
-
-TDError AppDelegate::p_offeringBackupRestore(const TDError& error) {
-    TDError offering = error;
-    // First what just happened, then where that leaves the library.
-    if (const std::optional<FailedRestore> failed = std::exchange(m_lastFailedRestore, std::nullopt))
-        offering.recoverySuggestion =
-            tr("Restoring from \"%1\" failed: %2")
-                .arg(QFileInfo(failed->backupPath).fileName(), asSentence(failed->reason)) +
-            QLatin1Char(' ') + offering.recoverySuggestion;
-    if (!error.userInfo.contains(TDNewestBackupKey) || error.recoveryOptions.contains(restoreBackupOption()))
-        return offering;
-    offering.recoveryOptions.append(restoreBackupOption());
-    const QDateTime made = error.userInfo.value(TDNewestBackupDateKey).toDateTime().toLocalTime();
-    const QString offer = m_failedRestores.isEmpty() ? tr("You may restore the library as it was on %1 from "
-                                                          "its newest backup that reads back, \"%2\".")
-                                                     : tr("You may restore the library as it was on %1 from "
-                                                          "the newest of its other backups that reads "
-                                                          "back, \"%2\".");
-    offering.recoverySuggestion +=
-        QLatin1Char(' ') +
-        offer.arg(QLocale().toString(made, QLocale::LongFormat),
-                  QFileInfo(error.userInfo.value(TDNewestBackupKey).toString()).fileName());
-    return offering;
-}
-
-bool AppDelegate::p_restoreAtLaunch(const QString& backupPath) {
-    m_restoringLibrary = true;
-    TDImportProgress* progress = m_services.backupRestorer.restoreLibraryFromBackupAtPath(
-        backupPath, TDRestoreFailureTelling::LeftToCaller);
-    // Before the event loop runs: the restore's calls to the main thread are served here. A quit
-    // cancels the restore, and the launch ends once it has.
-    if (progress) progress->waitUntilRestoreHasEnded();
-    m_restoringLibrary = false;
-    if (progress && !progress->restoreError()) return true;
-    // The next question says why, and offers the newest of the backups not tried yet.
-    m_failedRestores.append(backupPath);
-    m_manager.setBackupsNotToOffer(m_failedRestores);
-    QString reason = tr("Ordello cannot read a file of its kind.");
-    if (progress) {
-        const TDError& failure = *progress->restoreError();
-        reason = failure.userInfo.value(TDRestoreFailureReasonKey, failure.description).toString();
-    }
-    m_lastFailedRestore = FailedRestore{backupPath, reason};
-    return false;
-}
-
-void AppDelegate::p_refuseLibraryInUse(const TDError& error) {
-    // Only a process that found no desktop service to hand over to gets here while another runs,
-    // typically one started from a terminal: it says so there, not in a window over the running one's.
-    const QString notice =
-        tr("Ordello is already running with this library. %1").arg(error.recoverySuggestion);
-    logWithLevel(TDLogError, "ERROR", "%@", notice);
-    std::fprintf(stdout, "%s\n", notice.toUtf8().constData());
-    std::fflush(stdout);
+TDLibraryUpdateProgress& AppDelegate::updateProgress() {
+    return m_launcher->updateProgress();
 }
 
 void AppDelegate::p_requestQuit(int status) {
-    if (m_launching) {
-        m_launchExitStatus = status;
+    if (m_launcher->isLaunching()) {
+        m_launcher->quit(status);
         return;
     }
     terminate();
@@ -408,38 +168,6 @@ void AppDelegate::p_requestQuit(int status) {
 void AppDelegate::showMainWindow() {
     if (m_upgradingAfterLibraryLoadError || m_services.syncControl.isFullSyncing()) return;
     m_services.mainWindow.showMainWindow();
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Migration: the user is asked first; declining or failing ends the launch.
-
-bool AppDelegate::shouldMigratePersistentStore(double fromVersion, double toVersion, int stepCount) {
-    const bool migrate = m_migration->shouldMigratePersistentStore(fromVersion, toVersion, stepCount);
-    m_migrationDeclined = !migrate;
-    return migrate;
-}
-
-void AppDelegate::willRunMigration(const platform::MigrationManager& manager, const QString& fromModelName,
-                                   const QString& toModelName) {
-    m_migration->willRunMigration(manager, fromModelName, toModelName);
-}
-
-void AppDelegate::migrationProgressChanged(double progress) {
-    m_migration->migrationProgressChanged(progress);
-}
-
-void AppDelegate::didRunMigration(const platform::MigrationManager& manager, const QString& fromModelName,
-                                  const QString& toModelName) {
-    m_migration->didRunMigration(manager, fromModelName, toModelName);
-}
-
-void AppDelegate::didFinishMigratingPersistentStore() {
-    m_migration->didFinishMigratingPersistentStore();
-}
-
-void AppDelegate::failedMigratingPersistentStore() {
-    m_migrationFailed = true;
-    m_migration->failedMigratingPersistentStore();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -540,7 +268,7 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Errors
+// Errors: the presenter shows them; the recovery options are carried out here.
 
 void AppDelegate::handleError(const std::optional<TDError>& error, const QString& message) {
     if (!error) return;
@@ -548,34 +276,7 @@ void AppDelegate::handleError(const std::optional<TDError>& error, const QString
 }
 
 TDErrorPresentation AppDelegate::presentError(const TDError& error, const QString& message) {
-    if (QThread::currentThread() != thread()) {
-        // The main thread never blocks on a worker (it waits in event loops), so it gets to this.
-        TDErrorPresentation answer;
-        QMetaObject::invokeMethod(
-            this, [this, &answer, &error, &message] { answer = presentError(error, message); },
-            Qt::BlockingQueuedConnection);
-        return answer;
-    }
-    // The presented error itself is logged below; a missing message adds no line of its own.
-    if (!message.isEmpty()) logWithLevel(TDLogError, "ERROR", "%@", message);
-    // A quit during the launch ends it: nothing more is asked or done.
-    if (m_launching && m_launchExitStatus) return {};
-    applicationWillPresentError(error);
-    TDErrorPresentation answer;
-    answer.optionIndex = m_services.prompter.runModal(alertWithOrdelloError(error));
-    if (m_launching && m_launchExitStatus) return answer;
-    if (error.recoveryAttempter && answer.optionIndex >= 0 &&
-        answer.optionIndex < error.recoveryOptions.size())
-        answer.recovered = error.recoveryAttempter->attemptRecovery(error, answer.optionIndex);
-    return answer;
-}
-
-void AppDelegate::applicationWillPresentError(const TDError& error) {
-    // Written whatever the log level: the log of a report must show what the user saw.
-    const QByteArray rule(93, '-');
-    std::fprintf(stderr, "%s\nApplication presenting error:\n%s\n%s\n%s\n", rule.constData(),
-                 rule.constData(), error.detailedDescription().toUtf8().constData(), rule.constData());
-    std::fflush(stderr);
+    return m_errors->presentError(error, message);
 }
 
 bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex) {
@@ -597,9 +298,10 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
         return optionIndex == 0;
     }
     if (isLibraryOpeningError(error)) {
-        if (option == restoreBackupOption()) {
+        if (option == TDLibraryLauncher::restoreBackupOption()) {
             const QString backup = error.userInfo.value(TDNewestBackupKey).toString();
-            return m_launching ? p_restoreAtLaunch(backup) : restoreFromBackupAtPath(backup);
+            return m_launcher->isLaunching() ? m_launcher->restoreAtLaunch(backup)
+                                             : restoreFromBackupAtPath(backup);
         }
         if (option == TDOpenAsItIsOption()) {
             // The caller opens the library again, which then takes the store as it is.
@@ -627,57 +329,16 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
 }
 
 bool AppDelegate::isRestoringLibrary() const {
-    return m_restoringLibrary || m_services.syncControl.isFullSyncing();
+    return m_restoringLibrary || m_launcher->isRestoring() || m_services.syncControl.isFullSyncing();
 }
 
 void AppDelegate::syncDidFinish(const std::optional<TDError>& syncError,
                                 const QStringList& skippedObjectIDs) {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, syncError, skippedObjectIDs] { syncDidFinish(syncError, skippedObjectIDs); },
-            Qt::QueuedConnection);
-        return;
-    }
-    // Until the sync windows exist the skipped objects are only listed in the log.
-    if (!skippedObjectIDs.isEmpty())
-        logWithLevel(TDLogWarning, "WARNING", "Sync skipped %ld objects: %@",
-                     static_cast<long>(skippedObjectIDs.size()), skippedObjectIDs.join(QStringLiteral(", ")));
-    if (!skippedObjectIDs.isEmpty())
-        QTimer::singleShot(0, this, [this, skippedObjectIDs] {
-            m_services.syncControl.showSkippedObjects(skippedObjectIDs);
-        });
-    if (!syncError) {
-        m_shownSyncErrorCode.reset();
-        return;
-    }
-    // A full-sync window tells of its own failure; nothing is taken as shown.
-    if (!isImportantSyncError(*syncError) || m_services.syncControl.isFullSyncing()) return;
-    // The periodic sync fails the same way every few minutes: the user hears of it once.
-    if (m_showingSyncError || m_shownSyncErrorCode == syncError->code) {
-        logWithLevel(TDLogInfo, "INFO", "Sync failed again with error %ld, already shown",
-                     static_cast<long>(syncError->code));
-        return;
-    }
-    m_shownSyncErrorCode = syncError->code;
-    m_showingSyncError = true;
-    showSyncError(*syncError);
-    m_showingSyncError = false;
+    m_errors->syncDidFinish(syncError, skippedObjectIDs);
 }
 
 void AppDelegate::showSyncError(const TDError& error) {
-    if (m_services.syncControl.isFullSyncing()) return;
-    TDAlert alert = alertWithOrdelloError(error);
-    TDAlertPrompter& panel = m_services.syncAlerts ? *m_services.syncAlerts : m_services.prompter;
-    if (error.recoveryAttempter) {
-        const int chosen = panel.runModal(alert);
-        error.recoveryAttempter->attemptRecovery(error, chosen);
-        return;
-    }
-    if (error.recoveryOptions.isEmpty()) alert.buttons = {tr("Try Again"), tr("Cancel")};
-    if (panel.runModal(alert) != 0) return;
-    // Asked for: a failure of this sync is shown again.
-    m_shownSyncErrorCode.reset();
-    m_services.syncControl.sync();
+    m_errors->showSyncError(error);
 }
 
 void AppDelegate::fullSync() {
@@ -707,7 +368,7 @@ bool AppDelegate::switchToLibraryAtPath(const QString& path) {
         NotificationCenter::defaultCenter().post(TDActiveLibraryDidChangeNotification, m_manager.library());
         return false;
     }
-    const Status opened = p_openLibraryAtURL(absolute);
+    const Status opened = m_launcher->openLibraryAtPath(absolute);
     if (!opened.ok()) {
         logWithLevel(TDLogError, "ERROR", "Could not open library (d52hVP)");
         presentError(opened.error(), QString());
@@ -781,7 +442,7 @@ void AppDelegate::p_libraryDidFinishLoading(TDLibrary* library) {
     }
     p_updateBadge();
     p_scheduleSync(0.5);
-    m_updateProgress->close();
+    m_launcher->updateProgress().close();
     Q_EMIT libraryDidOpen();
 }
 
@@ -805,7 +466,7 @@ void AppDelegate::p_resumeTiming(TDTask* task) {
 
 void AppDelegate::p_activeLibraryWillChange() {
     // Another library has its own account and sync state.
-    m_shownSyncErrorCode.reset();
+    m_errors->forgetShownSyncErrors();
     m_fullSyncNoticeGiven = false;
     if (m_observedLibrary && m_observedLibrary == m_manager.library())
         m_observedLibrary->removeObserver(m_badgeObservation);
@@ -818,7 +479,7 @@ void AppDelegate::p_activeLibraryWillChange() {
 }
 
 void AppDelegate::p_activeLibraryDidChange() {
-    if (m_launching) return;  // the launch opens the restored library itself
+    if (m_launcher->isLaunching()) return;  // the launch opens the restored library itself
     if (!m_manager.library()) {
         // A restore replaced the package: read the new one.
         m_manager.copyOptionsToUserDefaults();

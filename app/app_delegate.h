@@ -1,7 +1,6 @@
 #pragma once
 
 #include "foundation/application_delegate.h"
-#include "store/library_migration_delegate.h"
 
 #include <QObject>
 #include <QString>
@@ -14,12 +13,13 @@
 class TDAlertPrompter;
 class TDBackupRestorer;
 class TDBadgeSink;
+class TDErrorPresenter;
 class TDLibrary;
+class TDLibraryLauncher;
 class TDLibraryLocationChooser;
 class TDLibraryManager;
 class TDLibraryUpdateProgress;
 class TDMainWindowHost;
-class TDStandardLibraryMigrationDelegate;
 class TDSyncControl;
 class TDTask;
 
@@ -49,10 +49,11 @@ struct TDAppDelegateServices {
     TDAlertPrompter* syncAlerts = nullptr;
 };
 
-// The application delegate: it finds, chooses, creates, migrates and opens the library at launch,
-// presents every error that must reach the user (from any thread), carries out recovery options, quits
-// without losing an edit, and answers the desktop's events. Lives on the main thread.
-class AppDelegate final : public QObject, public TDApplicationDelegate, private TDLibraryMigrationDelegate {
+// The application delegate: it has the library found, chosen, created, migrated and opened at launch
+// (TDLibraryLauncher), has every error that must reach the user presented (TDErrorPresenter), carries
+// out recovery options, quits without losing an edit, and answers the desktop's events. Lives on the
+// main thread.
+class AppDelegate final : public QObject, public TDApplicationDelegate {
     Q_OBJECT
 public:
     // Calls made after a delay (sync scheduling, the checks after waking): tests run them at once.
@@ -79,8 +80,6 @@ public:
     void handleError(const std::optional<TDError>& error, const QString& message) override;
     TDErrorPresentation presentError(const TDError& error, const QString& message) override;
     bool attemptRecoveryFromError(const TDError& error, int optionIndex) override;
-    // The five lines logged before each presentation.
-    void applicationWillPresentError(const TDError& error);
 
     // A sync has finished (any thread): skipped objects are logged, an important error is shown once,
     // not again at each periodic sync that fails the same way until a sync succeeds or the user signs
@@ -123,13 +122,13 @@ public:
     void showMainWindow();
     // A restore, or a full sync, which replaces the library as a restore does.
     bool isRestoringLibrary() const;
-    bool isLaunching() const { return m_launching; }
+    bool isLaunching() const;
     // A quit asked for while the launch still asks: no question is asked or acted on after it, and the
     // launch ends with status 0 once the question up is dismissed.
-    void quitWhileLaunching() { m_launchExitStatus = 0; }
+    void quitWhileLaunching();
     bool isUpgradingAfterLibraryLoadError() const { return m_upgradingAfterLibraryLoadError; }
     // The migration progress window's state.
-    TDLibraryUpdateProgress& updateProgress() { return *m_updateProgress; }
+    TDLibraryUpdateProgress& updateProgress();
 
 Q_SIGNALS:
     // The program should end with this status.
@@ -140,17 +139,7 @@ Q_SIGNALS:
     void libraryDidOpen();
 
 private:
-    // Launch.
-    std::optional<QString> p_libraryURL();
-    std::optional<QString> p_createOrLocateLibrary();
-    Status p_openLibraryAtURL(const QString& path);
-    bool p_createLibraryAtURL(const QString& path);
-    // Offers the newest backup beside "Quit" for a library that failed to open or lost saves, and says
-    // why the restore just tried failed.
-    TDError p_offeringBackupRestore(const TDError& error);
-    bool p_restoreAtLaunch(const QString& backupPath);
-    // Another process holds the library: says so and ends the launch, without a window.
-    void p_refuseLibraryInUse(const TDError& error);
+    // Ends the launch with the status, or starts the quit sequence after it.
     void p_requestQuit(int status);
 
     // Quit.
@@ -168,41 +157,16 @@ private:
     void p_cancelScheduledSync();
     void p_afterDelay(double seconds, std::function<void()> call);
 
-    // Migration.
-    bool shouldMigratePersistentStore(double fromVersion, double toVersion, int stepCount) override;
-    void willRunMigration(const platform::MigrationManager& manager, const QString& fromModelName,
-                          const QString& toModelName) override;
-    void migrationProgressChanged(double progress) override;
-    void didRunMigration(const platform::MigrationManager& manager, const QString& fromModelName,
-                         const QString& toModelName) override;
-    void didFinishMigratingPersistentStore() override;
-    void failedMigratingPersistentStore() override;
-
     TDLibraryManager& m_manager;
     TDAppDelegateServices m_services;
-    TDLibraryUpdateProgress* m_updateProgress;
-    std::unique_ptr<TDStandardLibraryMigrationDelegate> m_migration;
+    std::unique_ptr<TDLibraryLauncher> m_launcher;
+    TDErrorPresenter* m_errors;
     TDBadgeSink* m_badgeSink = nullptr;
     DelayedCallScheduler m_scheduleCall;
     TDLibrary* m_observedLibrary = nullptr;
-    // The code of the important sync error shown last, until a sync succeeds.
-    std::optional<int> m_shownSyncErrorCode;
-    bool m_showingSyncError = false;
     bool m_fullSyncNoticeGiven = false;
     int m_badgeObservation = 0;
     int m_syncGeneration = 0;  // a scheduled sync runs only while no later scheduling replaced it
-    bool m_launching = false;
-    std::optional<int> m_launchExitStatus;
-    // Backups whose restore failed in this launch: not offered again.
-    QStringList m_failedRestores;
-    struct FailedRestore {
-        QString backupPath;
-        QString reason;
-    };
-    // Until the next question has said why.
-    std::optional<FailedRestore> m_lastFailedRestore;
-    bool m_migrationDeclined = false;
-    bool m_migrationFailed = false;
     bool m_restoringLibrary = false;
     bool m_upgradingAfterLibraryLoadError = false;
     bool m_terminating = false;
