@@ -1,5 +1,6 @@
 #include "controls/gui/extended_outline_view.h"
 
+#include "controls/gui/outline_accessible.h"
 #include "controls/outline_item_roles.h"
 #include "model/library_options.h"
 
@@ -38,6 +39,11 @@ bool isListVariant(const QVariant& value) {
 }  // namespace
 
 TDExtendedOutlineView::TDExtendedOutlineView(QWidget* parent) : QTreeView(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&TDOutlineAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Offsets within a row are part of the saved scroll position.
@@ -161,8 +167,10 @@ void TDExtendedOutlineView::setModel(QAbstractItemModel* newModel) {
 
 void TDExtendedOutlineView::selectionChanged(const QItemSelection& selected,
                                              const QItemSelection& deselected) {
-    QTreeView::selectionChanged(selected, deselected);
+    // Past QTreeView's own, which tells screen readers of cells numbered among hidden columns too.
+    QAbstractItemView::selectionChanged(selected, deselected);
     p_rebuildSelectedItems();
+    p_announceSelection(selected, deselected);
 }
 
 void TDExtendedOutlineView::p_rebuildSelectedItems() {

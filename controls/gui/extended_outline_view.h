@@ -2,6 +2,7 @@
 
 #include "controls/outline_view_item_enumerator.h"
 
+#include <QAccessible>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QTreeView>
@@ -128,6 +129,9 @@ public:
     void autosizeColumn(int column);
     void autosizeColumn(int column, const QModelIndex& afterSettingValueForItem);
     QList<int> visibleTableColumns() const;
+    // The cell of a selected row that takes the focus, which screen readers announce: the first shown
+    // column, unless the view has a column that names its rows.
+    virtual int focusedColumn() const { return p_firstShownColumn(); }
 
     // The menu commands.
     void expandSelectedItems();
@@ -135,17 +139,19 @@ public:
     bool validateAction(Action action) const;
 
 protected:
+    // Screen readers hear of the focus and selection by the cells of the shown columns
+    // (extended_outline_view_accessibility.cpp).
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    // The cell of a selected row that takes the focus, which screen readers announce: the first shown
-    // column, unless the view has a column that names its rows.
-    virtual int focusedColumn() const { return p_firstShownColumn(); }
 
 private:
+    void p_announceSelection(const QItemSelection& selected, const QItemSelection& deselected);
+    void p_announceCell(const QModelIndex& index, QAccessible::Event type);
     // Visits the shown rows from the top, with their row numbers, while `visit` returns true.
     void p_walkRows(const std::function<bool(const QModelIndex&, int)>& visit) const;
     QList<QModelIndex> p_rows() const;

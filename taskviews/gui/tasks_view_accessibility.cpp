@@ -1,6 +1,7 @@
-// What the outline tells screen readers beyond what Qt's tree tells by itself: the title cell takes the
-// focus, a task's checkbox turns, a row's sub-tasks fold open or shut.
+// What the outline tells screen readers beyond what its tree of cells tells by itself: the title cell takes
+// the focus, a task's checkbox turns, a row's sub-tasks fold open or shut.
 #include "controls/gui/accessibility_events.h"
+#include "controls/gui/outline_accessible.h"
 #include "model/task.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/task_tree_model.h"
@@ -45,13 +46,14 @@ void TDTasksView::p_announceCheckChange(const QModelIndex& index) {
 
 void TDTasksView::p_announceStateChange(const QModelIndex& index, bool checked, bool expanded) {
     if (!TDAccessibilityEventsHeard() || !index.isValid()) return;
-    const int row = rowForItem(index.siblingAtColumn(0));
-    if (row < 0) return;
+    // The checkbox is the title cell's; the folding, the cell's that names the row.
+    const int child = TDOutlineAccessibleChild(
+        *this, index.siblingAtColumn(checked ? int(TDTaskTreeModel::TaskColumn) : focusedColumn()));
+    if (child < 0) return;
     QAccessible::State changed;
     changed.checked = checked;
     changed.expanded = expanded;
     QAccessibleStateChangeEvent event(this, changed);
-    // Qt's tree numbers its cells row by row over every column, after the header's.
-    event.setChild((row + 1) * m_model.columnCount() + TDTaskTreeModel::TaskColumn);
+    event.setChild(child);
     TDSendAccessibilityEvent(event);
 }

@@ -26,6 +26,7 @@ struct StateChange {
     bool checkedChanged = false;
     bool expandedChanged = false;
     bool checked = false;
+    bool expanded = false;
 };
 
 // Catches the state changes Ordello announces while it lives, as the desktop's bridge would receive
@@ -51,6 +52,7 @@ private:
             change.name = element->text(QAccessible::Name);
             change.description = element->text(QAccessible::Description);
             change.checked = element->state().checked;
+            change.expanded = element->state().expanded;
         }
         m_changes << change;
     }
@@ -150,6 +152,7 @@ TEST_F(StateChangeEventsTest, FoldingARowsSubTasksOpenOrShutSaysSoOfItsTitleCell
         const QList<StateChange> expanded = only(recorder.takeChanges(), &StateChange::expandedChanged);
         ASSERT_EQ(expanded.size(), 1) << (open ? "opening: " : "shutting: ") << describeChanges(expanded);
         EXPECT_EQ(expanded.first().name, QStringLiteral("Post the parcel"));
+        EXPECT_EQ(expanded.first().expanded, open);
         EXPECT_TRUE(
             expanded.first().description.endsWith(open ? QStringLiteral("shown") : QStringLiteral("hidden")))
             << expanded.first().description.toStdString();

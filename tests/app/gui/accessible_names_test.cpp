@@ -65,10 +65,13 @@ TEST_F(AccessibleNamesTest, TheOutlinesHeaderSectionsCarryTheirColumnTitles) {
     TDTasksView& outline = mainWindow->tasksViewController().tasksView();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&outline);
     ASSERT_TRUE(table);
-    // The header's cells come first among the outline's children.
-    EXPECT_EQ(childNames(table, TDTaskTreeModel::ColumnCount),
-              (QStringList{QStringLiteral("List"), QStringLiteral("Priority"), QStringLiteral("Task"),
-                           QStringLiteral("Start"), QStringLiteral("Due"), QStringLiteral("Estimate")}));
+    ASSERT_TRUE(table->tableInterface());
+    // The header's cells of the shown columns come first among the outline's children; a list hides
+    // the List column.
+    ASSERT_TRUE(outline.isColumnHidden(TDTaskTreeModel::ListColumn));
+    EXPECT_EQ(childNames(table, table->tableInterface()->columnCount()),
+              (QStringList{QStringLiteral("Priority"), QStringLiteral("Task"), QStringLiteral("Start"),
+                           QStringLiteral("Due"), QStringLiteral("Estimate")}));
 }
 
 TEST_F(AccessibleNamesTest, TheToolbarsIconButtonsAreNamedAfterTheirActionsAndCanBePressed) {
