@@ -53,7 +53,7 @@ TDTasksController::~TDTasksController() {
 }
 
 TDTaskPresentation* TDTasksController::presentation() const {
-    return m_mode == 1 ? m_cards : m_outline;
+    return m_mode == TDTasksMode::Cards ? m_cards : m_outline;
 }
 
 TDLibrary* TDTasksController::library() const {
@@ -162,7 +162,7 @@ void TDTasksController::setGroup(TDGroup* group) {
 
     if (m_context) m_context->processPendingChanges();
     if (undo) undo->enableUndoRegistration();
-    if (m_mode == 1 && m_cardDeck) m_cardDeck->setGroup(group);
+    if (m_mode == TDTasksMode::Cards && m_cardDeck) m_cardDeck->setGroup(group);
 }
 
 void TDTasksController::p_observeGroupTitle(TDGroup* group) {
@@ -175,21 +175,21 @@ void TDTasksController::p_observeGroupTitle(TDGroup* group) {
     });
 }
 
-void TDTasksController::setMode(qint64 mode) {
+void TDTasksController::setMode(TDTasksMode mode) {
     if (mode == m_mode) return;
     finishEditing();
     if (m_context) m_context->processPendingChanges();
-    if (mode == 1 && !m_cardDeck) {
+    if (mode == TDTasksMode::Cards && !m_cardDeck) {
         m_cardDeck = std::make_unique<TDCardDeck>(*this, m_outline);
         m_cards = m_cardDeck.get();
     }
     m_mode = mode;
-    if (m_cardDeck) m_cardDeck->setGroup(mode == 1 ? m_group : nullptr);
+    if (m_cardDeck) m_cardDeck->setGroup(mode == TDTasksMode::Cards ? m_group : nullptr);
     if (TDTaskPresentation* shown = presentation()) {
         shown->setDrawsOverlay(m_drawsOverlay);
-        if (mode != 1) shown->centerSelectionIfNotFullyVisible();
+        if (mode != TDTasksMode::Cards) shown->centerSelectionIfNotFullyVisible();
     }
-    if (m_window) m_window->tasksModeDidChange(int(mode));
+    if (m_window) m_window->tasksModeDidChange(mode);
     Q_EMIT modeChanged(mode);
 }
 
@@ -261,7 +261,7 @@ void TDTasksController::p_willUndoOrRedo() {
 
 void TDTasksController::p_didUndoOrRedo() {
     if (m_outline) m_outline->restoreState();
-    if (m_mode == 1 && m_cardDeck) m_cardDeck->didUndoOrRedo();
+    if (m_mode == TDTasksMode::Cards && m_cardDeck) m_cardDeck->didUndoOrRedo();
 }
 
 void TDTasksController::p_defaultDidChange(const QString& key) {

@@ -4,6 +4,7 @@
 #include "platform/predicates/sort_descriptor.h"
 #include "taskviews/task_drop_validation.h"
 #include "taskviews/task_row_item.h"
+#include "taskviews/tasks_mode.h"
 
 #include <QDateTime>
 #include <QList>
@@ -59,7 +60,7 @@ public:
     explicit TDTasksController(TDLibraryManager& libraryManager, QObject* parent = nullptr);
     ~TDTasksController() override;
 
-    // The views (not owned; nullptr for none): the outline shows mode 0, the cards mode 1.
+    // The views (not owned; nullptr for none) of the two modes.
     void setPresentation(TDTaskPresentation* outline) { m_outline = outline; }
     void setCardPresentation(TDTaskPresentation* cards) { m_cards = cards; }
     void setWindowContext(TDTaskWindowContext* context) { m_window = context; }
@@ -87,9 +88,9 @@ public:
     TDGroup* group() const { return m_group; }
     TDOrderedCollection* topTasks() const { return m_topTasks; }
     void setGroup(TDGroup* group);
-    // -1 until the first setMode; 0 outline, 1 cards (the deck is made on the first switch to them).
-    qint64 mode() const { return m_mode; }
-    void setMode(qint64 mode);
+    // Unset until the first setMode; the deck is made on the first switch to the cards.
+    TDTasksMode mode() const { return m_mode; }
+    void setMode(TDTasksMode mode);
     TDCardDeck* cardDeck() const { return m_cardDeck.get(); }
     int displayMode() const { return m_displayMode; }
     void setDisplayMode(int displayMode);
@@ -354,8 +355,8 @@ Q_SIGNALS:
     void selectionChanged();
     // The shown group's title changed while row 0 shows it.
     void headerRowNeedsDisplay();
-    // setMode switched the presentation (0 outline, 1 cards).
-    void modeChanged(qint64 mode);
+    // setMode switched the presentation.
+    void modeChanged(TDTasksMode mode);
     // editRecurrence loaded the editor with the task: the outline shows it at the task's row, the cards
     // at the card's title.
     void recurrenceEditorRequested(TDTask* task);
@@ -444,7 +445,7 @@ private:
     // The shown group's title, heard as it changes: row 0 shows it.
     int m_groupTitleObservation = -1;
     TDOrderedCollection* m_topTasks = nullptr;
-    qint64 m_mode = -1;
+    TDTasksMode m_mode = TDTasksMode::Unset;
     int m_displayMode = NoGroupMode;
     bool m_printing = false;
     std::unique_ptr<TDOrderedCollection> m_printedHeader;

@@ -35,7 +35,7 @@ void TDTasksController::p_shuffleSelectionBeforeClosing() {
 }
 
 void TDTasksController::toggleCompleted() {
-    if (m_mode == 1 && m_cardDeck) return m_cardDeck->toggleCompleted();
+    if (m_mode == TDTasksMode::Cards && m_cardDeck) return m_cardDeck->toggleCompleted();
     const QList<TDTask*> tasks = selection();
     if (tasks.isEmpty()) return;
     if (p_refuseInArchivedGroup()) return;
@@ -46,7 +46,7 @@ void TDTasksController::toggleCompleted() {
 }
 
 void TDTasksController::toggleCanceled() {
-    if (m_mode == 1 && m_cardDeck) return m_cardDeck->toggleCanceled();
+    if (m_mode == TDTasksMode::Cards && m_cardDeck) return m_cardDeck->toggleCanceled();
     const QList<TDTask*> tasks = selection();
     if (tasks.isEmpty()) return;
     if (m_group && !m_group->isArchived() && m_group->isTodayGroup() && tasks.first()->isIncomplete())
@@ -197,7 +197,7 @@ void TDTasksController::showFileToGroupWindow() {
         return;
     }
     finishEditing();
-    m_window->showFileToGroupWindow(selected, int(m_mode));
+    m_window->showFileToGroupWindow(selected, m_mode);
 }
 
 void TDTasksController::stopTiming() {

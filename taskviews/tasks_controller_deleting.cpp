@@ -51,7 +51,7 @@ void TDTasksController::p_selectRowUpward(qsizetype row) {
 
 void TDTasksController::remove() {
     // The card drops first, then its task goes.
-    if (m_mode == 1 && m_cardDeck) return m_cardDeck->deleteCard();
+    if (m_mode == TDTasksMode::Cards && m_cardDeck) return m_cardDeck->deleteCard();
     TDTaskPresentation* shown = presentation();
     const QList<TDTask*> tasks = selection();
     if (!shown || tasks.isEmpty()) return;

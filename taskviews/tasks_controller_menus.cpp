@@ -131,7 +131,7 @@ bool TDTasksController::validate(const QString& action, qint64 tag) {
     const QList<TDTask*> tasks = selection();
     const bool selected = shown && !shown->selectedItems().isEmpty();
     const bool archived = m_group && m_group->isArchived();
-    const bool outline = m_mode != 1;
+    const bool outline = m_mode != TDTasksMode::Cards;
     const bool addable = m_group && (m_group->isList() || m_group->isTag() || m_group->isTodayGroup() ||
                                      m_group->isUpcomingGroup());
     static const QSet<QString> needSelection{

@@ -75,7 +75,7 @@ TDOrderedCollection* TDTasksController::p_collectionOfParent(const TDTaskRowItem
 
 bool TDTasksController::canMoveTasks() {
     const QList<TDTask*> selected = selection();
-    if (m_mode == 1 || selected.isEmpty() || !m_group) return false;
+    if (m_mode == TDTasksMode::Cards || selected.isEmpty() || !m_group) return false;
     if ((m_group->isSmartFolder() || m_group->isTag()) && !m_sortingAttribute.isEmpty()) {
         if (m_feedback) m_feedback->showMessageSheet(tr("Cannot reorder tasks here"));
         return false;
@@ -304,7 +304,7 @@ void TDTasksController::revealInList() {
         m_window->addTabWithGroup(list);
         m_window->selectTabForGroup(list);
     }
-    setMode(0);
+    setMode(TDTasksMode::Outline);
     if (m_group != list) setGroup(list);
     if (TDTaskPresentation* shown = presentation()) shown->selectItems({TDTaskRowItem::task(task)}, true);
 }

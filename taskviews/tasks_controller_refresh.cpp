@@ -122,7 +122,7 @@ void TDTasksController::updateUI() {
     const TDTodayRoutingPass routing;
     m_canShowAllCompletedTasks = m_group && !m_group->isArchived() && !m_group->isUpcomingGroup();
     // The cards count open tasks only.
-    const bool cards = m_mode == 1;
+    const bool cards = m_mode == TDTasksMode::Cards;
     SubtaskTest hasSubtasks;
     auto counted = [cards, &hasSubtasks](TDTask* task) {
         return !hasSubtasks(task) && (!cards || task->isIncomplete());

@@ -56,7 +56,8 @@ QVariantMap TDTasksController::viewOptionsForGroup(TDGroup* group) const {
 
 QVariantMap TDTasksController::viewOptions() const {
     QVariantMap options;
-    options.insert(kDisplayMode, m_mode < 0 ? 0 : m_mode);
+    options.insert(kDisplayMode,
+                   qint64(m_mode == TDTasksMode::Cards ? TDTasksMode::Cards : TDTasksMode::Outline));
     if (m_outline) {
         options.insert(kExpandedState, m_outline->expandedState());
         options.insert(kScrollPositionState, m_outline->scrollPositionState());
@@ -108,7 +109,7 @@ void TDTasksController::setViewOptions(const QVariantMap& options) {
 void TDTasksController::applyViewOptionsBeforeReloading(const QVariantMap& options) {
     p_beginReloadingRows();
     if (m_outline) m_outline->clearAccumulatedExpandedState();
-    setMode(options.value(kDisplayMode, 0).toLongLong());
+    setMode(TDTasksModeFromNumber(options.value(kDisplayMode, 0).toLongLong()));
 
     QString grouping = m_group ? m_group->defaultGroupingAttribute() : QString();
     QString sorting = m_group ? m_group->defaultSortingAttribute() : QString();
@@ -155,7 +156,7 @@ void TDTasksController::applyViewOptionsBeforeReloading(const QVariantMap& optio
 
 void TDTasksController::applyViewOptionsAfterReloading(const QVariantMap& options) {
     // The stack under the front card shows as many cards as when the options were saved.
-    if (m_mode == 1 && m_cardDeck && options.contains(kNumberOfCards))
+    if (m_mode == TDTasksMode::Cards && m_cardDeck && options.contains(kNumberOfCards))
         m_cardDeck->setNumberOfCards(options.value(kNumberOfCards).toLongLong());
     if (!m_outline) return;
     if (options.contains(kExpandedState)) m_outline->setExpandedState(options.value(kExpandedState));

@@ -21,7 +21,7 @@ protected:
         processChanges();
         manager->undoManager()->removeAllActions();
         setActionsOnly(false);
-        controller->setMode(0);
+        controller->setMode(TDTasksMode::Outline);
         showCards(jobs);
         deck = controller->cardDeck();
         ASSERT_NE(deck, nullptr);
@@ -30,7 +30,7 @@ protected:
     // Each group keeps its own presentation; these show their cards.
     void showCards(TDGroup* group) {
         controller->setGroup(group);
-        controller->setMode(1);
+        controller->setMode(TDTasksMode::Cards);
     }
     void setActionsOnly(bool on) { defaults().setValue(QStringLiteral("showActionsOnlyInCardView"), on); }
     TDTask* find(const QString& title) {
@@ -213,10 +213,10 @@ TEST_F(CardDeckTest, NothingOnTheCardBeeps) {
 }
 
 TEST_F(CardDeckTest, LeavingTheCardsForgetsTheGroup) {
-    controller->setMode(0);
+    controller->setMode(TDTasksMode::Outline);
     EXPECT_EQ(deck->group(), nullptr);
     EXPECT_EQ(controller->presentation(), &outline);
-    controller->setMode(1);
+    controller->setMode(TDTasksMode::Cards);
     EXPECT_EQ(deck->group(), jobs);
     EXPECT_EQ(window.modes, QList<int>({0, 1, 0, 1}));
 }

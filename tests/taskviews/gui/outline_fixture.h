@@ -23,7 +23,7 @@ protected:
         view = std::make_unique<TDTasksView>(*this->controller, *model);
         if (window) view->setWindowContext(window);
         this->controller->setPresentation(view.get());
-        this->controller->setMode(0);
+        this->controller->setMode(TDTasksMode::Outline);
     }
 
     void TearDown() override {
