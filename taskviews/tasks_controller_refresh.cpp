@@ -11,7 +11,7 @@
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_sections.h"
 #include "taskviews/task_window_context.h"
-#include "taskviews/tasks_controller_filter_predicates.h"
+#include "taskviews/task_filter_predicates.h"
 #include "taskviews/today_section_predicate.h"
 
 #include <QHash>

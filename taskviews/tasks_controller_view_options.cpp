@@ -11,7 +11,7 @@
 #include "taskviews/mutable_comparison_predicate.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_window_context.h"
-#include "taskviews/tasks_controller_filter_predicates.h"
+#include "taskviews/task_filter_predicates.h"
 
 namespace {
 
