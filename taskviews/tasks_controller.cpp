@@ -14,8 +14,6 @@
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
 #include "taskviews/card_deck.h"
-#include "taskviews/mutable_comparison_predicate.h"
-#include "taskviews/mutable_compound_predicate.h"
 #include "taskviews/task_feedback.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_window_context.h"
@@ -26,16 +24,12 @@
 using platform::NotificationCenter;
 
 TDTasksController::TDTasksController(TDLibraryManager& libraryManager, QObject* parent)
-    : QObject(parent), m_manager(libraryManager) {
-    m_hideOldCompletedPredicate = std::make_shared<TDMutableComparisonPredicate>();
-    m_tagFilterPredicate = std::make_shared<TDMutableComparisonPredicate>();
-    m_tagFilterPredicate->setEnabled(false);
-    m_titleFilterPredicate = std::make_shared<TDMutableComparisonPredicate>();
-    m_titleFilterPredicate->setEnabled(false);
-    m_filterPredicate = TDMutableCompoundPredicate::andPredicateWithSubpredicates(
-        {m_hideOldCompletedPredicate, m_tagFilterPredicate, m_titleFilterPredicate});
-    setHideOldCompletedTasksCutoffDate(QDateTime());
-
+    : QObject(parent),
+      m_manager(libraryManager),
+      m_filter(std::make_unique<TDTaskFilter>()),
+      m_arrangement(std::make_unique<TDTaskArrangement>()),
+      m_clipboard(std::make_unique<TDTaskClipboard>(*this)),
+      m_menuCommands(std::make_unique<TDTaskMenuCommands>(*this)) {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
                        [this](const platform::Notification&) { p_libraryDidFinishLoading(); });
@@ -54,6 +48,10 @@ TDTasksController::~TDTasksController() {
 
 TDTaskPresentation* TDTasksController::presentation() const {
     return m_mode == TDTasksMode::Cards ? m_cards : m_outline;
+}
+
+bool TDTasksController::isInQuickEntry() const {
+    return m_window && m_window->isQuickEntry();
 }
 
 TDLibrary* TDTasksController::library() const {
@@ -104,14 +102,12 @@ void TDTasksController::p_releaseObjects() {
     if (!m_context) return;
     if (m_cardDeck) m_cardDeck->setGroup(nullptr);
     p_beginReloadingRows();
-    p_clearSections();
+    m_arrangement->clear();
     p_observeGroupTitle(nullptr);
     m_group = nullptr;
     m_topTasks = nullptr;
-    m_filterTags.clear();
+    m_filter->clearTags();
     m_filterTagInfo.clear();
-    m_tagFilterPredicate->setRealPredicate({});
-    m_tagFilterPredicate->setEnabled(false);
     m_context = nullptr;
     m_temporaryLibrary = nullptr;
     m_temporaryUndo = nullptr;
@@ -131,9 +127,9 @@ void TDTasksController::setGroup(TDGroup* group) {
     if (m_context) m_context->processPendingChanges();
     if (undo) undo->disableUndoRegistration();
 
-    m_tagFilterPredicate->setEnabled(false);
-    m_titleFilterPredicate->setEnabled(false);
-    m_titleFilterString.clear();
+    m_filter->setTagFilterEnabled(false);
+    m_filter->setTitleFilterEnabled(false);
+    m_filter->setTitleString(QString());
     setTitleFilterPredicate({}, false);
     saveViewOptions();
 
@@ -238,7 +234,7 @@ void TDTasksController::p_managedObjectContextDidChange(const platform::Notifica
         qsizetype lists = 0;
         for (TDGroup* subgroup : m_group->subgroups())
             if (subgroup->isList()) ++lists;
-        if (lists != m_sectionPointers.size()) p_groupByAttribute(m_groupingAttribute, m_reverseSort, true);
+        if (lists != sections().size()) p_groupByAttribute(groupingAttribute(), reverseSort(), true);
     }
     QList<TDTaskRowItem> remembered;
     if (m_changeGroupToRestoreSelection && presentation()) remembered = presentation()->selectedItems();
@@ -342,7 +338,7 @@ void TDTasksController::p_setNumberOfVisibleActions(qint64 count) {
 QString TDTasksController::statusBarSummary() const {
     if (m_numberOfActions == 0) return QString();
     const QString actions = stringWithQuantity(qulonglong(m_numberOfActions), tr("action"), tr("actions"));
-    if (isFiltering() || m_groupingLimit != 0)
+    if (isFiltering() || groupingLimit() != 0)
         return tr("%1 of %2").arg(m_numberOfVisibleActions).arg(actions);
     return actions;
 }

@@ -35,11 +35,11 @@ bool TDTasksController::p_validateForAddingTask() {
     if (!m_group) return false;
     if (isTodayOrUpcoming(m_group)) return true;
     if (m_group->isFolder() && (!presentation() || presentation()->selectedItems().isEmpty())) {
-        p_beep();
+        beep();
         return false;
     }
     if (m_group->isSmartFolder()) {
-        p_beep();
+        beep();
         if (m_feedback) m_feedback->showMessageSheet(tr("You cannot add tasks here"));
         return false;
     }
@@ -66,7 +66,7 @@ void TDTasksController::p_closeNewTaskBracket() {
 void TDTasksController::p_clearTitleFilterForNewTask() {
     if (m_window && m_window->isTitleFilterFieldFirstResponder()) m_window->focusInitialFirstResponder();
     if (isFilteringByTitle()) {
-        m_titleFilterString.clear();
+        m_filter->setTitleString(QString());
         setTitleFilterPredicate({});
     }
 }
@@ -74,14 +74,14 @@ void TDTasksController::p_clearTitleFilterForNewTask() {
 TDTask* TDTasksController::p_createNewTask() {
     TDTask* task = library()->createOrphanTask();
     task->setTitle(QString());
-    task->addTags(QList<TDTag*>(m_filterTags.begin(), m_filterTags.end()));
+    task->addTags(QList<TDTag*>(filterTags().begin(), filterTags().end()));
     return task;
 }
 
 TDTask* TDTasksController::p_insertNewTaskAfter(TDTask* sibling) {
     TDTask* task = p_createNewTask();
     // Only the priority is carried over: a date copied from the row above would surprise.
-    if (m_sortingAttribute == QLatin1String("priority")) task->setPriority(sibling->priority());
+    if (sortingAttribute() == QLatin1String("priority")) task->setPriority(sibling->priority());
     sibling->insertSibling(task, true);
     if (m_group && m_group->isTag() && task->parentObject()) (void)m_group->orderedTasks()->addObject(task);
     return p_placedNewTask(task);
@@ -96,7 +96,7 @@ TDTask* TDTasksController::p_insertNewChildTask(TDTask* parent) {
 TDTask* TDTasksController::p_placedNewTask(TDTask* task) {
     if (!task->parentObject()) {
         task->deleteObject();
-        p_beep();
+        beep();
         return nullptr;
     }
     task->inheritTags();
@@ -112,7 +112,7 @@ TDTask* TDTasksController::addChildTask(TDTask* task) {
 }
 
 TDTask* TDTasksController::p_addNewTaskNextTo(TDTask* task, const std::function<TDTask*(TDTask*)>& insert) {
-    if (!library() || !task || p_refuseInArchivedGroup()) return nullptr;
+    if (!library() || !task || refuseInArchivedGroup()) return nullptr;
     p_openNewTaskBracket();
     TDTask* added = insert(task);
     if (added) {
@@ -173,7 +173,7 @@ void TDTasksController::addChildTask() {
 }
 
 void TDTasksController::insertNewline(bool shift) {
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     if (!shift && !p_validateForAddingTask()) return;
     if (!library()) return;
     m_changeGroupToRestoreSelection = true;
@@ -195,7 +195,7 @@ void TDTasksController::insertNewline(bool shift) {
         return;
     }
     if (isFilteringByTitle()) {
-        m_titleFilterString.clear();
+        m_filter->setTitleString(QString());
         setTitleFilterPredicate({});
     }
     p_openNewTaskBracket();

@@ -38,9 +38,9 @@ void TDTasksController::toggleCompleted() {
     if (m_mode == TDTasksMode::Cards && m_cardDeck) return m_cardDeck->toggleCompleted();
     const QList<TDTask*> tasks = selection();
     if (tasks.isEmpty()) return;
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     if (m_group && m_group->isTodayGroup() && tasks.first()->isIncomplete() &&
-        m_groupingAttribute == QLatin1String("dueOrStartDate"))
+        groupingAttribute() == QLatin1String("dueOrStartDate"))
         p_shuffleSelectionBeforeClosing();
     toggleCompletionOfTasks(tasks);
 }
@@ -56,10 +56,10 @@ void TDTasksController::toggleCanceled() {
 
 void TDTasksController::adjustEstimatedTime(qint64 seconds) {
     finishEditing();
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     m_changeGroupToRestoreSelection = true;
     TDTaskPresentation* shown = presentation();
-    const bool keepsSelection = m_sortingAttribute == QLatin1String("estimatedTime") && shown;
+    const bool keepsSelection = sortingAttribute() == QLatin1String("estimatedTime") && shown;
     if (keepsSelection) shown->saveSelection();
     for (TDTask* task : selection()) {
         if (task->estimatedTimeIsCalculated()) continue;
@@ -76,10 +76,10 @@ void TDTasksController::adjustEstimatedTime(qint64 seconds) {
 void TDTasksController::p_changeDates(const QString& key, const QString& undoName,
                                       const std::function<QDateTime(const QDateTime&)>& newDate) {
     finishEditing();
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     m_changeGroupToRestoreSelection = true;
     TDTaskPresentation* shown = presentation();
-    const bool keepsSelection = m_sortingAttribute == key && shown;
+    const bool keepsSelection = sortingAttribute() == key && shown;
     if (keepsSelection) shown->saveSelection();
     const bool due = key == QLatin1String("dueDate");
     for (TDTask* task : selection()) {
@@ -112,10 +112,10 @@ void TDTasksController::adjustStartDate(qint64 days) {
 
 void TDTasksController::p_toggleToday(const QString& key, const QString& setName, const QString& clearName) {
     finishEditing();
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     m_changeGroupToRestoreSelection = true;
     TDTaskPresentation* shown = presentation();
-    const bool keepsSelection = m_sortingAttribute == key && shown;
+    const bool keepsSelection = sortingAttribute() == key && shown;
     if (keepsSelection) shown->saveSelection();
     const bool due = key == QLatin1String("dueDate");
     const QDateTime today = dates::dateAtStartOfDay(TDClock::currentDateTime());
@@ -184,7 +184,7 @@ void TDTasksController::beginTiming() {
     const QList<TDTask*> selected = selection();
     if (selected.isEmpty()) return;
     finishEditing();
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     TDTask* task = selected.first();
     if (m_timer && m_timer->isTimingTask(task)) return;
     task->beginTiming();
@@ -193,7 +193,7 @@ void TDTasksController::beginTiming() {
 void TDTasksController::showFileToGroupWindow() {
     const QList<TDTask*> selected = selection();
     if (selected.isEmpty() || !m_window || m_window->isQuickEntry()) {
-        p_beep();
+        beep();
         return;
     }
     finishEditing();

@@ -11,13 +11,13 @@
 #include <algorithm>
 
 // Nothing changes in the archive; the window shakes to say so.
-bool TDTasksController::p_refuseInArchivedGroup() {
+bool TDTasksController::refuseInArchivedGroup() {
     if (!m_group || !m_group->isArchived()) return false;
     if (m_feedback) m_feedback->shakeWindow();
     return true;
 }
 
-void TDTasksController::p_beep() {
+void TDTasksController::beep() {
     if (m_feedback)
         m_feedback->beep();
     else
@@ -26,7 +26,7 @@ void TDTasksController::p_beep() {
 
 void TDTasksController::toggleCompletionOfTasks(const QList<TDTask*>& tasks) {
     finishEditing();
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     platform::UndoManager* undo = undoManager();
     const bool allCompleted =
         std::all_of(tasks.begin(), tasks.end(), [](TDTask* t) { return t->isCompleted(); });
@@ -47,7 +47,7 @@ void TDTasksController::toggleCompletionOfTasks(const QList<TDTask*>& tasks) {
 
 void TDTasksController::toggleCancellationOfTasks(const QList<TDTask*>& tasks) {
     finishEditing();
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     platform::UndoManager* undo = undoManager();
     unregisterForMOCObserving();
     const bool allCanceled =
@@ -84,13 +84,13 @@ void TDTasksController::adjustPriority(qint64 step) {
 }
 
 void TDTasksController::p_changePriorities(const std::function<qint64(qint64)>& newPriority) {
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     m_changeGroupToRestoreSelection = true;
     TDTaskPresentation* shown = presentation();
     QVariant interrupted;
     if (shown && shown->editedRow() >= 0) interrupted = shown->interruptEditing();
-    const bool keepsSelection = m_sortingAttribute == QLatin1String("priority") ||
-                                m_sortingAttribute == QLatin1String("modifiedDate");
+    const bool keepsSelection = sortingAttribute() == QLatin1String("priority") ||
+                                sortingAttribute() == QLatin1String("modifiedDate");
     if (keepsSelection && shown) shown->saveSelection();
 
     bool changed = false;

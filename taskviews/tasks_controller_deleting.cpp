@@ -65,7 +65,7 @@ void TDTasksController::remove() {
 
 // Backspace in the outline or in an empty title: Delete, but not in the archive.
 void TDTasksController::deleteBackward() {
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     remove();
 }
 
@@ -149,13 +149,13 @@ void TDTasksController::doubleClickAction(const TDTaskRowItem& item, int column)
 }
 
 void TDTasksController::tag() {
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     edit();
     if (TDTaskPresentation* shown = presentation()) shown->insertTextAtEndOfEditedText(QStringLiteral(" /"));
 }
 
 void TDTasksController::tagContext() {
-    if (p_refuseInArchivedGroup()) return;
+    if (refuseInArchivedGroup()) return;
     edit();
     if (TDTaskPresentation* shown = presentation()) shown->insertTextAtEndOfEditedText(QStringLiteral(" @"));
 }

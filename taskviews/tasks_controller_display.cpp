@@ -25,7 +25,7 @@ void TDTasksController::changeGroupingLimit(qint64 limit) {
     if (m_outline) m_outline->finishEditing();
     setGroupingLimit(quint64(std::max<qint64>(limit, 0)));
     if (m_window) m_window->updateToolbarLayout();
-    p_groupByAttribute(m_groupingAttribute, m_reverseSort, true);
+    p_groupByAttribute(groupingAttribute(), reverseSort(), true);
     reload();
 }
 
@@ -40,7 +40,7 @@ void TDTasksController::hideCompletedTasks() {
         }
     if (!closedShown) return;
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (m_hideOldCompletedTasks && defaults.boolean(QStringLiteral("playSoundEffects")))
+    if (hideOldCompletedTasks() && defaults.boolean(QStringLiteral("playSoundEffects")))
         platform::SoundSink::shared().playSound(QStringLiteral("archive.oga"),
                                                 defaults.real(QStringLiteral("soundEffectVolume")));
     setHideOldCompletedTasksCutoffDate(TDClock::currentDateTime());

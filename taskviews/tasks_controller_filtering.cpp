@@ -1,22 +1,15 @@
-// The shared filter (old completed tasks, tags, title) and its propagation into subtask collections.
+// Changes of the filter, the rows reloaded after each, and the filter handed to the collections shown.
 #include "taskviews/tasks_controller.h"
 
-#include "language/date_additions.h"
 #include "model/group.h"
 #include "model/list.h"
 #include "model/ordered_collection.h"
 #include "model/tag.h"
 #include "model/task.h"
-#include "platform/base/clock.h"
-#include "platform/defaults/user_defaults.h"
-#include "platform/predicates/predicate_parser.h"
 #include "store/library_manager.h"
 #include "sync/corvane_task_get_operation.h"
-#include "taskviews/mutable_comparison_predicate.h"
-#include "taskviews/mutable_compound_predicate.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_window_context.h"
-#include "taskviews/task_filter_predicates.h"
 
 #include <QPair>
 #include <QSet>
@@ -26,44 +19,7 @@ namespace {
 // TDCorvaneCompletedTaskDownloadStatus of a list whose completed tasks are all here.
 constexpr int kAllCompletedTasksFetched = 2;
 
-platform::PredicatePtr parsed(const QString& format, const QVariantList& arguments = {}) {
-    auto predicate = platform::predicateWithFormat(format, arguments);
-    Q_ASSERT(predicate.ok());
-    return predicate.ok() ? *predicate : platform::Predicate::truePredicate();
-}
-
 }  // namespace
-
-platform::PredicatePtr TDTasksController::filterPredicate() const {
-    return m_filterPredicate;
-}
-
-platform::PredicatePtr TDTasksController::titleFilterPredicate() const {
-    return m_titleFilterPredicate->realPredicate();
-}
-
-bool TDTasksController::isFilteringByTitle() const {
-    return m_titleFilterPredicate->isEnabled() && m_titleFilterPredicate->realPredicate();
-}
-
-bool TDTasksController::isFilteringByTags() const {
-    return !m_filterTags.isEmpty() && m_tagFilterPredicate->isEnabled();
-}
-
-void TDTasksController::setHideOldCompletedTasksCutoffDate(const QDateTime& date) {
-    m_hideOldCompletedTasksCutoffDate = date;
-    QDateTime cutoff = date;
-    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (defaults.boolean(QStringLiteral("automaticallyHideTasks"))) {
-        const qint64 days = defaults.value(QStringLiteral("completedDaysToShow")).toLongLong();
-        const QDateTime automatic =
-            dates::dateByAddingDays(dates::dateAtStartOfDay(TDClock::currentDateTime()), 1 - days);
-        if (!cutoff.isValid() || automatic > cutoff) cutoff = automatic;
-    }
-    m_hideOldCompletedPredicate->setRealPredicate(
-        cutoff.isValid() ? parsed(QStringLiteral("completedDate = NIL OR completedDate > %@"), {cutoff})
-                         : parsed(QStringLiteral("1 = 1")));
-}
 
 void TDTasksController::setHideOldCompletedTasks(bool hide) {
     finishEditing();
@@ -76,8 +32,7 @@ void TDTasksController::setHideOldCompletedTasks(bool hide) {
 }
 
 void TDTasksController::p_setHideOldCompletedTasks(bool hide, bool reload) {
-    m_hideOldCompletedTasks = hide;
-    m_hideOldCompletedPredicate->setEnabled(hide);
+    m_filter->setHidesOldCompletedTasks(hide);
     if (!reload) return;
     p_beginReloadingRows();
     filterPredicateDidChange();
@@ -91,12 +46,9 @@ void TDTasksController::p_setHideOldCompletedTasks(bool hide, bool reload) {
 }
 
 void TDTasksController::setFilterTags(const QSet<TDTag*>& tags, bool reload) {
-    if (tags == m_filterTags && m_tagFilterPredicate->isEnabled() == !tags.isEmpty()) return;
+    if (m_filter->filtersBy(tags)) return;
     finishEditing();
-    m_filterTags = tags;
-    m_tagFilterPredicate->setEnabled(!tags.isEmpty());
-    m_tagFilterPredicate->setRealPredicate(tags.isEmpty() ? platform::PredicatePtr()
-                                                          : TDMakeTagFilterPredicate(tags));
+    m_filter->setTags(tags);
     if (reload) {
         p_beginReloadingRows();
         filterPredicateDidChange();
@@ -109,7 +61,7 @@ void TDTasksController::setFilterTags(const QSet<TDTag*>& tags, bool reload) {
 
 void TDTasksController::toggleFilteringByTag(TDTag* tag) {
     finishEditing();
-    QSet<TDTag*> tags = m_filterTags;
+    QSet<TDTag*> tags = filterTags();
     if (tags.contains(tag))
         tags.remove(tag);
     else
@@ -118,14 +70,13 @@ void TDTasksController::toggleFilteringByTag(TDTag* tag) {
 }
 
 void TDTasksController::setTitleFilterString(const QString& text) {
-    m_titleFilterString = text;
-    setTitleFilterPredicate(text.isEmpty() ? platform::PredicatePtr() : TDMakeTitleFilterPredicate(text));
+    m_filter->setTitleString(text);
+    setTitleFilterPredicate(TDTaskFilter::titlePredicateFor(text));
 }
 
 void TDTasksController::setTitleFilterPredicate(const platform::PredicatePtr& predicate, bool reload) {
     const bool wasFiltering = isFilteringByTitle();
-    m_titleFilterPredicate->setRealPredicate(predicate);
-    m_titleFilterPredicate->setEnabled(bool(predicate));
+    m_filter->setTitlePredicate(predicate);
     if (reload) {
         p_beginReloadingRows();
         filterPredicateDidChange();
@@ -149,55 +100,16 @@ void TDTasksController::setTitleFilterPredicate(const platform::PredicatePtr& pr
 
 void TDTasksController::p_tellWindowWhetherFiltering() {
     if (m_window)
-        m_window->tasksControllerDidEnableTaskFilter(!m_filterTags.isEmpty() || isFilteringByTitle());
-    Q_EMIT titleFilterChanged(isFilteringByTitle() ? m_titleFilterString : QString());
+        m_window->tasksControllerDidEnableTaskFilter(!filterTags().isEmpty() || isFilteringByTitle());
+    Q_EMIT titleFilterChanged(isFilteringByTitle() ? titleFilterString() : QString());
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Propagation into the collections shown
-
-bool TDTasksController::p_propagateFilterPredicate(const platform::PredicatePtr& predicate, TDTask* task) {
-    bool changed = false;
-    if (!task->hasSubtasks() && !task->existingOrderedTasks()) return false;
-    TDOrderedCollection* subtasks = task->orderedTasks();
-    if (subtasks->filterPredicate() != predicate) {
-        subtasks->setFilterPredicate(predicate);
-        changed = true;
-    }
-    for (platform::ManagedObject* object : subtasks->array().unfilteredObjectArray())
-        if (TDTask* subtask = TDTask::from(object)) changed |= p_propagateFilterPredicate(predicate, subtask);
-    return changed;
-}
-
-bool TDTasksController::p_propagateFilterPredicate(const platform::PredicatePtr& predicate,
-                                                   TDOrderedCollection* collection) {
-    bool changed = false;
-    const QList<platform::ManagedObject*>& members = collection->filteredMembers();
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        TDPrefetchSubtasksAhead(members, i);
-        if (TDTask* task = TDTask::from(members.at(i)))
-            changed |= p_propagateFilterPredicate(predicate, task);
-    }
-    if (changed) collection->setNeedsFiltering(true);
-    return changed;
-}
+// Into the collections shown
 
 void TDTasksController::p_updateFilterForObject(TDOrderedCollection* collection, bool refilter) {
-    if (refilter) collection->setNeedsFiltering(true);
-    const QList<platform::ManagedObject*>& members = collection->array().unfilteredObjectArray();
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        TDPrefetchSubtasksAhead(members, i);
-        if (TDTask* task = TDTask::from(members.at(i))) p_updateFilterForObject(task);
-    }
-    p_giveSortDescriptors(collection);
-}
-
-// Leaf tasks get their collection when they first show subtasks (see child()).
-void TDTasksController::p_updateFilterForObject(TDTask* task) {
-    if (!task->hasSubtasks()) return;
-    TDOrderedCollection* subtasks = task->orderedTasks();
-    if (!subtasks->filterPredicate()) subtasks->setFilterPredicate(filterPredicate());
-    p_updateFilterForObject(subtasks);
+    m_filter->refilter(collection, refilter,
+                       [this](TDOrderedCollection* reached) { m_arrangement->giveSortDescriptors(reached); });
 }
 
 void TDTasksController::filterPredicateDidChange() {
@@ -205,11 +117,11 @@ void TDTasksController::filterPredicateDidChange() {
 }
 
 void TDTasksController::p_filterPredicateDidChange(bool refilterSections) {
-    if (m_grouping) {
+    if (isGrouping()) {
         // Sections over the same relationship have the same members (the Today sections all hold the
         // whole group): their subtasks are seen to once, not once per section.
         QSet<QPair<const TDLibraryObject*, QString>> walked;
-        for (TDOrderedCollection* section : std::as_const(m_sectionPointers)) {
+        for (TDOrderedCollection* section : sections()) {
             const QPair<const TDLibraryObject*, QString> members{section->object(), section->keyPath()};
             if (section->fetchRequest() || !walked.contains(members)) {
                 walked.insert(members);
@@ -217,7 +129,7 @@ void TDTasksController::p_filterPredicateDidChange(bool refilterSections) {
                 continue;
             }
             if (refilterSections) section->setNeedsFiltering(true);
-            p_giveSortDescriptors(section);
+            m_arrangement->giveSortDescriptors(section);
         }
     } else if (m_topTasks) {
         p_updateFilterForObject(m_topTasks, true);

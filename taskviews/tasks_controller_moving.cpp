@@ -60,8 +60,8 @@ QList<ManagedObject*> sortedWouldBeOrder(QList<ManagedObject*> order,
 // Where a task stands in the outline: under its parent task, in a section, or at the top level.
 TDTaskRowItem TDTasksController::p_parentForItem(TDTask* task) {
     if (TDTask* parent = task->parentTask()) return TDTaskRowItem::task(parent);
-    if (m_grouping) {
-        for (TDOrderedCollection* section : std::as_const(m_sectionPointers))
+    if (isGrouping()) {
+        for (TDOrderedCollection* section : sections())
             if (section->containsObject(task)) return TDTaskRowItem::section(section);
     }
     return hasDummyHeader() && m_topTasks ? TDTaskRowItem::header(m_topTasks) : TDTaskRowItem::root();
@@ -76,7 +76,7 @@ TDOrderedCollection* TDTasksController::p_collectionOfParent(const TDTaskRowItem
 bool TDTasksController::canMoveTasks() {
     const QList<TDTask*> selected = selection();
     if (m_mode == TDTasksMode::Cards || selected.isEmpty() || !m_group) return false;
-    if ((m_group->isSmartFolder() || m_group->isTag()) && !m_sortingAttribute.isEmpty()) {
+    if ((m_group->isSmartFolder() || m_group->isTag()) && !sortingAttribute().isEmpty()) {
         if (m_feedback) m_feedback->showMessageSheet(tr("Cannot reorder tasks here"));
         return false;
     }
@@ -88,14 +88,14 @@ bool TDTasksController::canMoveTasks() {
 
 void TDTasksController::moveTasksVerticallyByDistance(qint64 distance) {
     if (!canMoveTasks()) {
-        p_beep();
+        beep();
         return;
     }
     const QList<TDTask*> moving = selection();
     const TDTaskRowItem parent = p_parentForItem(moving.first());
     TDOrderedCollection* collection = p_collectionOfParent(parent);
     if (!collection) return;
-    const bool wraps = m_groupingAttribute == QLatin1String("priority") && parent.collection() != nullptr &&
+    const bool wraps = groupingAttribute() == QLatin1String("priority") && parent.collection() != nullptr &&
                        parent.kind == TDTaskRowItem::Kind::Section;
     const QList<ManagedObject*> present = collection->objects();
     const qsizetype first = present.indexOf(moving.first());
@@ -137,37 +137,37 @@ void TDTasksController::moveTasksVerticallyByDistance(qint64 distance) {
 
     if (up && first == 0) {
         const qint64 p = moving.first()->priority();
-        if (!wraps || (m_reverseSort ? p == 9 : p < 2)) {
-            p_beep();
+        if (!wraps || (reverseSort() ? p == 9 : p < 2)) {
+            beep();
             return;
         }
-        wrapInto(m_reverseSort ? p + 1 : p - 1, true);
+        wrapInto(reverseSort() ? p + 1 : p - 1, true);
         return;
     }
     if (!up && last == present.size() - 1) {
         const qint64 p = moving.last()->priority();
         if (!wraps || p < 1) {
-            p_beep();
+            beep();
             return;
         }
-        wrapInto(m_reverseSort ? (p + 9) % 10 : (p + 1) % 10, false);
+        wrapInto(reverseSort() ? (p + 9) % 10 : (p + 1) % 10, false);
         return;
     }
     if (first < 0 || last < 0) {
-        p_beep();
+        beep();
         return;
     }
     const qsizetype targetIndex = up ? std::max<qsizetype>(first + distance, 0)
                                      : std::min<qsizetype>(last + distance, present.size() - 1);
     auto* target = static_cast<TDTask*>(present.at(targetIndex));
     if (moving.contains(target)) {
-        p_beep();
+        beep();
         return;
     }
 
     std::optional<qint64> copiedPriority;
-    if (!m_sortingAttribute.isEmpty()) {
-        if (m_sortingAttribute == QLatin1String("priority")) copiedPriority = target->priority();
+    if (!sortingAttribute().isEmpty()) {
+        if (sortingAttribute() == QLatin1String("priority")) copiedPriority = target->priority();
         const QSet<ManagedObject*> moved(moving.begin(), moving.end());
         QList<ManagedObject*> wouldBe;
         for (ManagedObject* member : present)
@@ -176,7 +176,7 @@ void TDTasksController::moveTasksVerticallyByDistance(qint64 distance) {
         for (qsizetype i = 0; i < moving.size(); ++i) wouldBe.insert(at + i, moving.at(i));
         // A move the sort would undo changes nothing, not even the priority.
         if (sortedWouldBeOrder(wouldBe, collection->sortDescriptors(), moved, copiedPriority) == present) {
-            p_beep();
+            beep();
             return;
         }
     }
@@ -205,7 +205,7 @@ void TDTasksController::moveTasksVerticallyByDistance(qint64 distance) {
 void TDTasksController::moveTasksLeft() {
     if (!canMoveTasks()) {
         registerForMOCObserving();
-        p_beep();
+        beep();
         return;
     }
     m_changeGroupToRestoreSelection = true;
@@ -217,7 +217,7 @@ void TDTasksController::moveTasksLeft() {
         TDTask* parent = task->parentTask();
         if (!parent) {
             registerForMOCObserving();
-            p_beep();
+            beep();
             return;
         }
         TDOrderedCollection* siblings = nullptr;
@@ -227,7 +227,7 @@ void TDTasksController::moveTasksLeft() {
             siblings = group->orderedTasks();
         if (!siblings) {
             registerForMOCObserving();
-            p_beep();
+            beep();
             return;
         }
         const qsizetype index = siblings->objects().indexOf(parent);
@@ -249,7 +249,7 @@ void TDTasksController::moveTasksLeft() {
 void TDTasksController::moveTasksRight() {
     if (!canMoveTasks()) {
         registerForMOCObserving();
-        p_beep();
+        beep();
         return;
     }
     const QList<TDTask*> moving = selection();
@@ -259,7 +259,7 @@ void TDTasksController::moveTasksRight() {
     for (TDTask* task : moving)
         if (collection->objects().indexOf(task) == 0) {
             registerForMOCObserving();
-            p_beep();
+            beep();
             return;
         }
     finishEditing();
@@ -289,14 +289,14 @@ void TDTasksController::moveTasksRight() {
 void TDTasksController::revealInList() {
     const QList<TDTask*> selected = selection();
     if (selected.isEmpty()) {
-        p_beep();
+        beep();
         return;
     }
     TDTask* task = selected.first();
     TDList* list = task->list();
     // Never a tab for no group.
     if (!list || !m_window) {
-        p_beep();
+        beep();
         return;
     }
     // One tab per group: the first that shows the list, or a new one.

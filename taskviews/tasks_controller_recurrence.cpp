@@ -9,10 +9,10 @@ void TDTasksController::editRecurrence() {
 
 TDRecurrenceEditViewController* TDTasksController::loadRecurrenceEditor() {
     finishEditing();
-    if (p_refuseInArchivedGroup()) return nullptr;
+    if (refuseInArchivedGroup()) return nullptr;
     const QList<TDTask*> selected = selection();
     if (selected.size() != 1) {
-        p_beep();
+        beep();
         return nullptr;
     }
     if (!m_recurrenceEditor) m_recurrenceEditor = new TDRecurrenceEditViewController(this);

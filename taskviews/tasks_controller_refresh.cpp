@@ -7,11 +7,9 @@
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/objectstore/entity_description.h"
-#include "taskviews/mutable_comparison_predicate.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_sections.h"
 #include "taskviews/task_window_context.h"
-#include "taskviews/task_filter_predicates.h"
 #include "taskviews/today_section_predicate.h"
 
 #include <QHash>
@@ -77,9 +75,9 @@ private:
 void TDTasksController::reload() {
     if (m_group && m_group->isTodayGroup()) {
         const TDTodayRoutingPass routing;
-        for (TDOrderedCollection* section : std::as_const(m_sectionPointers))
+        for (TDOrderedCollection* section : sections())
             if (platform::PredicatePtr children = TDSectionPredicateForChildren(section))
-                p_propagateFilterPredicate(children, section);
+                TDTaskFilter::handDown(children, section);
     }
     TDTaskPresentation* shown = presentation();
     if (shown) shown->saveSelection();
@@ -109,8 +107,8 @@ void TDTasksController::p_walkShownTasks(TaskWalk how, const std::function<void(
             walk(subtasks);
         }
     };
-    if (m_grouping) {
-        for (TDOrderedCollection* section : std::as_const(m_sectionPointers)) walk(section);
+    if (isGrouping()) {
+        for (TDOrderedCollection* section : sections()) walk(section);
     } else if (m_topTasks) {
         walk(m_topTasks);
     }
@@ -131,14 +129,14 @@ void TDTasksController::updateUI() {
     const bool byTags = isFilteringByTags();
     const bool byTitle = isFilteringByTitle();
     const bool filtering = byTags || byTitle;
-    if (byTags) m_tagFilterPredicate->setEnabled(false);
-    if (byTitle) m_titleFilterPredicate->setEnabled(false);
+    if (byTags) m_filter->setTagFilterEnabled(false);
+    if (byTitle) m_filter->setTitleFilterEnabled(false);
     qint64 actions = 0;
     if (filtering) p_walkShownTasks(TaskWalk::Reevaluated, [&](TDTask* task) { actions += counted(task); });
 
     // The tag information covers the tasks the title filter leaves, whatever their tags. Counted by
     // tag first: the dictionary entries are made once per tag, not once per tagged task.
-    if (byTitle) m_titleFilterPredicate->setEnabled(true);
+    if (byTitle) m_filter->setTitleFilterEnabled(true);
     QHash<TDGroup*, qint64> tagCounts;
     const platform::RelationshipDescription* tagsRelationship = nullptr;
     qint64 visibleWithoutTags = 0;
@@ -158,16 +156,13 @@ void TDTasksController::updateUI() {
     p_setNumberOfActions(actions);
 
     // Tags that no shown task carries any more stop filtering.
-    QSet<TDTag*> kept;
-    for (TDTag* tag : std::as_const(m_filterTags))
-        if (m_filterTagInfo.contains(tag->uid())) kept.insert(tag);
-    const bool dropped = kept.size() != m_filterTags.size();
-    if (dropped) m_filterTags = kept;
+    if (byTags) m_filter->setTagFilterEnabled(true);
+    QSet<TDTag*> shownTags;
+    for (TDTag* tag : filterTags())
+        if (m_filterTagInfo.contains(tag->uid())) shownTags.insert(tag);
+    const bool dropped = m_filter->keepTagsAmong(shownTags);
     if (byTags) {
-        m_tagFilterPredicate->setEnabled(!m_filterTags.isEmpty());
         if (dropped) {
-            m_tagFilterPredicate->setRealPredicate(
-                m_filterTags.isEmpty() ? platform::PredicatePtr() : TDMakeTagFilterPredicate(m_filterTags));
             p_beginReloadingRows();
             filterPredicateDidChange();
             p_endReloadingRows();
@@ -178,7 +173,7 @@ void TDTasksController::updateUI() {
 
     // What a section's limit hides behind its footer is not shown.
     qint64 visible = visibleWithoutTags;
-    if (byTags || m_groupingLimit != 0) {
+    if (byTags || groupingLimit() != 0) {
         visible = 0;
         p_walkShownTasks(TaskWalk::AsShown, [&](TDTask* task) { visible += counted(task); });
     }
@@ -189,9 +184,9 @@ void TDTasksController::reloadAfterDateChange() {
     m_reloadAfterDateChangeScheduled = false;
     finishEditing();
     p_beginReloadingRows();
-    setHideOldCompletedTasksCutoffDate(m_hideOldCompletedTasksCutoffDate);
+    setHideOldCompletedTasksCutoffDate(hideOldCompletedTasksCutoffDate());
     filterPredicateDidChange();
-    p_groupByAttribute(m_groupingAttribute, m_reverseSort, true);
+    p_groupByAttribute(groupingAttribute(), reverseSort(), true);
     p_endReloadingRows();
     reload();
 }

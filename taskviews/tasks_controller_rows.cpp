@@ -7,49 +7,6 @@
 #include "model/ordered_collection.h"
 #include "model/task.h"
 
-namespace {
-
-// Our descriptors carry comparators that cannot be compared; key, direction and kind tell them apart.
-bool sameDescriptors(const QList<platform::SortDescriptor>& a, const QList<platform::SortDescriptor>& b) {
-    if (a.size() != b.size()) return false;
-    if (a.constData() == b.constData()) return true;  // one shared list: asked for every row
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].keyPath() != b[i].keyPath() || a[i].ascending() != b[i].ascending() ||
-            a[i].comparison() != b[i].comparison() || a[i].hasComparator() != b[i].hasComparator())
-            return false;
-    return true;
-}
-
-}  // namespace
-
-// Setting descriptors resorts, so a collection that has them already is left alone.
-void TDTasksController::p_giveSortDescriptors(TDOrderedCollection* collection) {
-    if (!collection->sortingChangeEnabled() ||
-        sameDescriptors(collection->sortDescriptors(), m_sortDescriptors))
-        return;
-    collection->setSortDescriptors(m_sortDescriptors);
-}
-
-QList<TDOrderedCollection*> TDTasksController::p_visibleSections() {
-    QList<TDOrderedCollection*> visible;
-    for (TDOrderedCollection* section : std::as_const(m_sectionPointers))
-        if (section->count() != 0) visible.append(section);
-    return visible;
-}
-
-TDGroupingFooter* TDTasksController::p_footerForSection(TDOrderedCollection* section) {
-    std::unique_ptr<TDGroupingFooter>& footer = m_footers[section];
-    if (!footer) footer = std::make_unique<TDGroupingFooter>(section);
-    return footer.get();
-}
-
-void TDTasksController::p_clearSections() {
-    m_footers.clear();
-    m_sectionPointers.clear();
-    m_sections.clear();
-    m_grouping = false;
-}
-
 void TDTasksController::setPrinting(bool printing) {
     if (printing == m_printing) return;
     p_beginReloadingRows();
@@ -76,8 +33,8 @@ TDTaskRowItem TDTasksController::child(const TDTaskRowItem& parent, qsizetype in
                 if (index == 0) return TDTaskRowItem::header(header);
                 --index;
             }
-            if (m_grouping) {
-                const QList<TDOrderedCollection*> visible = p_visibleSections();
+            if (isGrouping()) {
+                const QList<TDOrderedCollection*> visible = m_arrangement->visibleSections();
                 return index < visible.size() ? TDTaskRowItem::section(visible.at(index))
                                               : TDTaskRowItem::root();
             }
@@ -90,14 +47,14 @@ TDTaskRowItem TDTasksController::child(const TDTaskRowItem& parent, qsizetype in
         case TDTaskRowItem::Kind::Section:
             collection = parent.collection();
             if (collection->limit() != 0 && index == collection->count())
-                return TDTaskRowItem::footer(p_footerForSection(collection));
+                return TDTaskRowItem::footer(m_arrangement->footerForSection(collection));
             break;
         default:
             qDebug("Tried to get child from unknown item");
             return TDTaskRowItem::root();
     }
     if (!collection) return TDTaskRowItem::root();
-    p_giveSortDescriptors(collection);
+    m_arrangement->giveSortDescriptors(collection);
     if (index >= collection->count()) return TDTaskRowItem::root();
     // Rows are mostly asked for in order, each then asked for its subtasks.
     TDPrefetchSubtasksAhead(collection->array().filteredObjects(), index);
@@ -110,9 +67,9 @@ qsizetype TDTasksController::numberOfChildren(const TDTaskRowItem& parent) {
         case TDTaskRowItem::Kind::Root: {
             if (!library()) return 0;
             const qsizetype header = headerCollection() ? 1 : 0;
-            if (m_grouping) return p_visibleSections().size() + header;
+            if (isGrouping()) return m_arrangement->visibleSections().size() + header;
             if (!m_topTasks) return header;
-            p_giveSortDescriptors(m_topTasks);
+            m_arrangement->giveSortDescriptors(m_topTasks);
             return m_topTasks->count() + header;
         }
         case TDTaskRowItem::Kind::Task: {
@@ -120,14 +77,14 @@ qsizetype TDTasksController::numberOfChildren(const TDTaskRowItem& parent) {
             if (!task->hasSubtasks()) return 0;
             TDOrderedCollection* subtasks = task->orderedTasks();
             if (!subtasks->filterPredicate()) subtasks->setFilterPredicate(filterPredicate());
-            p_giveSortDescriptors(subtasks);
+            m_arrangement->giveSortDescriptors(subtasks);
             return subtasks->count();
         }
         case TDTaskRowItem::Kind::Section: {
             TDOrderedCollection* section = parent.collection();
-            p_giveSortDescriptors(section);
+            m_arrangement->giveSortDescriptors(section);
             const qsizetype count = section->count();
-            const bool footer = m_displayMode == FolderMode && m_groupingLimit >= 1 &&
+            const bool footer = m_displayMode == FolderMode && groupingLimit() >= 1 &&
                                 TDSectionListActionCount(section) != TDSectionShownActionCount(section);
             return count + (footer ? 1 : 0);
         }

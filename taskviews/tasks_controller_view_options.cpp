@@ -8,10 +8,8 @@
 #include "platform/defaults/user_defaults.h"
 #include "store/library_manager.h"
 #include "taskviews/card_deck.h"
-#include "taskviews/mutable_comparison_predicate.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_window_context.h"
-#include "taskviews/task_filter_predicates.h"
 
 namespace {
 
@@ -64,16 +62,16 @@ QVariantMap TDTasksController::viewOptions() const {
         options.insert(kSelectionState, m_outline->selectionState());
     }
     if (p_shouldSaveGroupingAndSortingOptions()) {
-        if (!m_groupingAttribute.isNull()) options.insert(kGroupingAttribute, m_groupingAttribute);
-        options.insert(kGroupingLimit, m_groupingLimit);
-        if (!m_sortingAttribute.isNull()) {
-            options.insert(kSortingAttribute, m_sortingAttribute);
-            options.insert(kReverseSort, m_reverseSort);
+        if (!groupingAttribute().isNull()) options.insert(kGroupingAttribute, groupingAttribute());
+        options.insert(kGroupingLimit, groupingLimit());
+        if (!sortingAttribute().isNull()) {
+            options.insert(kSortingAttribute, sortingAttribute());
+            options.insert(kReverseSort, reverseSort());
         }
     }
-    options.insert(kHideOldCompletedTasks, m_hideOldCompletedTasks);
-    if (m_hideOldCompletedTasksCutoffDate.isValid())
-        options.insert(kHideOldCompletedTasksCutoffDate, m_hideOldCompletedTasksCutoffDate);
+    options.insert(kHideOldCompletedTasks, hideOldCompletedTasks());
+    if (hideOldCompletedTasksCutoffDate().isValid())
+        options.insert(kHideOldCompletedTasksCutoffDate, hideOldCompletedTasksCutoffDate());
     if (m_group) options.insert(kTitle, m_group->title());
     if (m_cardDeck) options.insert(kNumberOfCards, m_cardDeck->numberOfCards());
     return options;
@@ -81,11 +79,11 @@ QVariantMap TDTasksController::viewOptions() const {
 
 QVariantMap TDTasksController::tabViewOptions() const {
     QVariantMap options = viewOptions();
-    if (isFilteringByTitle() && !m_titleFilterString.isEmpty())
-        options.insert(kTitleFilterString, m_titleFilterString);
-    if (!m_filterTags.isEmpty()) {
+    if (isFilteringByTitle() && !titleFilterString().isEmpty())
+        options.insert(kTitleFilterString, titleFilterString());
+    if (!filterTags().isEmpty()) {
         QStringList uids;
-        for (TDTag* tag : m_filterTags) uids << tag->uid();
+        for (TDTag* tag : filterTags()) uids << tag->uid();
         uids.sort();
         options.insert(kFilterTagUIDs, uids);
     }
@@ -118,13 +116,13 @@ void TDTasksController::applyViewOptionsBeforeReloading(const QVariantMap& optio
     const bool reverse = options.value(kReverseSort).toBool();
     if (m_group && m_group->isFolder()) {
         const QVariant limit = options.value(kGroupingLimit);
-        m_groupingLimit = limit.isValid() ? limit.toULongLong()
-                                          : platform::UserDefaults::standard()
-                                                .value(QStringLiteral("defaultGroupingLimit"))
-                                                .toULongLong();
+        setGroupingLimit(limit.isValid() ? limit.toULongLong()
+                                         : platform::UserDefaults::standard()
+                                               .value(QStringLiteral("defaultGroupingLimit"))
+                                               .toULongLong());
         grouping = QStringLiteral("subgroup");
     } else {
-        m_groupingLimit = 0;
+        setGroupingLimit(0);
     }
     if (m_outline) m_outline->deselectAll();
 
@@ -135,10 +133,8 @@ void TDTasksController::applyViewOptionsBeforeReloading(const QVariantMap& optio
     p_setHideOldCompletedTasks(hide, false);
 
     // The whole filter is set before the sections are built, so they are filtered once.
-    m_titleFilterString = options.value(kTitleFilterString).toString();
-    setTitleFilterPredicate(m_titleFilterString.isEmpty() ? platform::PredicatePtr()
-                                                          : TDMakeTitleFilterPredicate(m_titleFilterString),
-                            false);
+    m_filter->setTitleString(options.value(kTitleFilterString).toString());
+    setTitleFilterPredicate(TDTaskFilter::titlePredicateFor(titleFilterString()), false);
     QSet<TDTag*> tags;
     if (library())
         for (const QString& uid : options.value(kFilterTagUIDs).toStringList())
