@@ -284,5 +284,25 @@ TEST_F(CardDeckTest, TheNumberOfCardsIsKeptInTheViewOptions) {
     EXPECT_NE(deck->numberOfCards(), 2);
 }
 
+// The mode travels in the view options as its number, 0 for the outline and 1 for the cards; a number
+// that names neither reads as the outline.
+TEST_F(CardDeckTest, TheModeIsStoredAsItsNumber) {
+    const struct {
+        QVariant stored;
+        TDTasksMode read;
+        qint64 written;
+    } cases[] = {
+        {1, TDTasksMode::Cards, 1},   {0, TDTasksMode::Outline, 0},  {qint64(1), TDTasksMode::Cards, 1},
+        {7, TDTasksMode::Outline, 0}, {-1, TDTasksMode::Outline, 0}, {QVariant(), TDTasksMode::Outline, 0},
+    };
+    for (const auto& c : cases) {
+        controller->setViewOptions({{QStringLiteral("displayMode"), c.stored}});
+        EXPECT_EQ(controller->mode(), c.read) << c.stored.toString().toStdString();
+        const QVariant written = controller->viewOptions().value(QStringLiteral("displayMode"));
+        EXPECT_EQ(written.metaType(), QMetaType::fromType<qint64>());
+        EXPECT_EQ(written.toLongLong(), c.written) << c.stored.toString().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace taskviewstest
