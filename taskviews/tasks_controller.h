@@ -220,8 +220,8 @@ public:
     // Steps the priority of the selected tasks that have one: a positive step raises the priority
     // (lowers its number), within 1 to 9.
     void adjustPriority(qint64 step);
-    // Opens the recurrence editor for the one selected task (tasks_controller_recurrence.cpp): the
-    // outline shows it at the task's row. Refused in the archive; nothing without exactly one task.
+    // Opens the recurrence editor for the one selected task: the outline shows it at the task's row.
+    // Refused in the archive; nothing without exactly one task.
     void editRecurrence();
     // What editRecurrence does short of showing the editor (for a balloon that swaps it in): the editor
     // loaded with the one selected task; nullptr, after a beep or shake, where there is none to edit.
@@ -237,7 +237,7 @@ public:
     TDTask* addChildTask(TDTask* task);
     void deleteBackward();
 
-    // Adding tasks (tasks_controller_adding.cpp). A new task stays out of autosave and the sync journal
+    // Adding tasks (tasks_controller_editing.cpp). A new task stays out of autosave and the sync journal
     // until its title is edited.
     bool canAddTask() const;
     bool p_validateForAddingTask();
@@ -247,7 +247,7 @@ public:
     // Return in the outline; with `shift` a child of the selected task.
     void insertNewline(bool shift);
 
-    // Deleting and editing (tasks_controller_deleting.cpp).
+    // Deleting and editing (tasks_controller_editing.cpp).
     void remove();
     // Deletes these tasks, whatever is selected ("Delete").
     void deleteTasks(const QList<TDTask*>& tasks);
@@ -271,20 +271,20 @@ public:
     void moveTasksRight();
     void revealInList();
     // Selects the first row whose task starts (is due) on the group's earliest date, and centres it
-    // (tasks_controller_selecting.cpp); nothing when no row does.
+    // (tasks_controller_moving.cpp); nothing when no row does.
     void selectEarliestStartDateTask();
     void selectEarliestDueDateTask();
     // Moves the selection as the outline's keys do: 0 up, 1 forward (into the children), 2 down,
     // 3 backward (to the parents); other values do nothing.
     void modifySelection(qint64 direction);
-    // Debugging (tasks_controller_debugging.cpp): the display orders of the group's tasks and of the
+    // Debugging (tasks_controller_moving.cpp): the display orders of the group's tasks and of the
     // selected tasks' subtasks renumbered, or checked (false and a message when one is out of order);
     // what the selected rows hold, logged.
     void fixDisplayOrder();
     bool checkDisplayOrder();
     void logItemInfo();
 
-    // Attributes, links and timing (tasks_controller_attributes.cpp).
+    // Attributes, links and timing (tasks_controller_editing.cpp).
     void toggleCompleted();
     void toggleCanceled();
     void adjustEstimatedTime(qint64 seconds);
@@ -300,7 +300,7 @@ public:
     void showFileToGroupWindow();
     void stopTiming();
 
-    // What the list shows (tasks_controller_display.cpp).
+    // What the list shows (tasks_controller.cpp).
     bool isColumnShown(int column) const;
     void toggleColumn(int column);
     void toggleCompletedTasks() { setHideOldCompletedTasks(!hideOldCompletedTasks()); }

@@ -1,5 +1,6 @@
 // Moving the selected tasks: up and down (into the neighbouring priority section of a list grouped by
-// priority), left and right, and revealing a task in its list.
+// priority), left and right, and revealing a task in its list; moving the selection; the
+// debugging commands.
 #include "taskviews/tasks_controller.h"
 
 #include "model/group.h"
@@ -9,6 +10,7 @@
 #include "model/ordered_collection.h"
 #include "model/task.h"
 #include "model/task_sort_descriptor.h"
+#include "platform/base/log.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/task_feedback.h"
 #include "taskviews/task_presentation.h"
@@ -307,4 +309,79 @@ void TDTasksController::revealInList() {
     setMode(TDTasksMode::Outline);
     if (m_group != list) setGroup(list);
     if (TDTaskPresentation* shown = presentation()) shown->selectItems({TDTaskRowItem::task(task)}, true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Selecting the task that starts or is due first, wherever it stands in the list.
+
+void TDTasksController::selectEarliestStartDateTask() {
+    p_selectFirstTaskWithDate(true);
+}
+
+void TDTasksController::selectEarliestDueDateTask() {
+    p_selectFirstTaskWithDate(false);
+}
+
+void TDTasksController::p_selectFirstTaskWithDate(bool start) {
+    TDTaskPresentation* shown = presentation();
+    if (!shown || !m_group) return;
+    const QDateTime earliest = start ? m_group->earliestStartDate() : m_group->earliestDueDate();
+    if (!earliest.isValid()) return;
+    for (const TDTaskRowItem& item : shown->rowItems()) {
+        TDTask* task = item.task();
+        if (!task || (start ? task->startDate() : task->dueDate()) != earliest) continue;
+        shown->selectItems({item}, false);
+        shown->centerSelectionInVisibleArea();
+        return;
+    }
+}
+
+void TDTasksController::modifySelection(qint64 direction) {
+    using Move = TDTaskPresentation::SelectionMove;
+    TDTaskPresentation* shown = presentation();
+    if (!shown || direction < 0 || direction > 3) return;
+    static constexpr Move kMoves[] = {Move::Up, Move::Forward, Move::Down, Move::Backward};
+    shown->moveSelection(kMoves[direction]);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The Debug menu's look into display orders: the group's tasks and the subtasks of the selected ones.
+
+void TDTasksController::fixDisplayOrder() {
+    if (!m_group) return;
+    m_group->orderedTasks()->resetDisplayOrders();
+    for (TDTask* task : selection()) task->orderedTasks()->resetDisplayOrders();
+}
+
+bool TDTasksController::checkDisplayOrder() {
+    if (!m_group) return true;
+    QString failure;
+    if (!m_group->orderedTasks()->checkDisplayOrders())
+        failure = tr("parent group: %1").arg(m_group->title());
+    for (TDTask* task : selection())
+        if (failure.isEmpty() && !task->orderedTasks()->checkDisplayOrders())
+            failure = tr("parent task: %1").arg(task->title());
+    if (failure.isEmpty()) return true;
+    if (m_feedback) m_feedback->showMessageSheet(tr("Incorrect display order") + QLatin1Char('\n') + failure);
+    const QString dashes(61, QLatin1Char('-'));
+    logWithLevel(TDLogDebug, "DEBUG", "%@", dashes);
+    for (TDTask* task : m_group->orderedTasks()->objectsAs<TDTask>())
+        logWithLevel(TDLogDebug, "DEBUG", "%@ -- %@",
+                     QString::number(task->value(QStringLiteral("displayOrder")).toDouble(), 'f', 30),
+                     task->title());
+    logWithLevel(TDLogDebug, "DEBUG", "%@", dashes);
+    return false;
+}
+
+void TDTasksController::logItemInfo() {
+    TDTaskPresentation* shown = presentation();
+    if (!shown) return;
+    for (const TDTaskRowItem& item : shown->selectedItems()) {
+        if (TDTask* task = item.task())
+            logWithLevel(TDLogDebug, "DEBUG", "task %@ \"%@\" display order %@", task->uid(), task->title(),
+                         task->value(QStringLiteral("displayOrder")).toDouble());
+        else if (TDOrderedCollection* collection = item.collection())
+            logWithLevel(TDLogDebug, "DEBUG", "rows \"%@\" (%@ shown)", collection->title(),
+                         collection->count());
+    }
 }
