@@ -1,5 +1,7 @@
 #pragma once
 
+#include "taskviews/tasks_mode.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -40,11 +42,11 @@ public:
     // Not owned; nullptr for none.
     void setWindow(TDFileToGroupWindow* window) { m_window = window; }
 
-    // The tasks to file and the tasks view's display mode (0 outline, else cards), set before open().
+    // The tasks to file and the mode the tasks view shows them in, set before open().
     void setTasks(const QList<TDTask*>& tasks) { m_tasks = tasks; }
     QList<TDTask*> tasks() const { return m_tasks; }
-    void setMode(int mode) { m_mode = mode; }
-    int mode() const { return m_mode; }
+    void setMode(TDTasksMode mode) { m_mode = mode; }
+    TDTasksMode mode() const { return m_mode; }
 
     // Shows the source list in lists mode and answers the remembered abbreviation (empty for none),
     // already matched, for the field to show fully selected.
@@ -93,7 +95,7 @@ private:
     std::unique_ptr<TDAbbreviationIndex> m_index;  // the lists offered while the panel is open
 
     QList<TDTask*> m_tasks;
-    int m_mode = 0;
+    TDTasksMode m_mode = TDTasksMode::Outline;
     bool m_open = false;
     int m_savedSourceListMode = -1;
     std::optional<QStringList> m_expandedState;

@@ -97,15 +97,15 @@ public:
     QVariantMap selectedTabViewOptions() const override;
     void selectGroup(TDGroup* group) override;
     void tasksControllerDidEnableTaskFilter(bool enabled) override;
-    void tasksModeDidChange(int mode) override { Q_EMIT tasksModeChanged(mode); }
+    void tasksModeDidChange(TDTasksMode mode) override { Q_EMIT tasksModeChanged(mode); }
     bool isQuickEntry() const override { return false; }
     bool selectTabForGroup(TDGroup* group) override { return group && m_tabs.selectTabWithGroup(group); }
     void updateToolbarLayout() override { Q_EMIT toolbarLayoutNeedsUpdate(); }
-    void showFileToGroupWindow(const QList<TDTask*>& tasks, int mode) override {
+    void showFileToGroupWindow(const QList<TDTask*>& tasks, TDTasksMode mode) override {
         if (m_fileToGroupHandler) m_fileToGroupHandler(tasks, mode);
     }
     // The window's filing panel, which File Task opens.
-    void setFileToGroupHandler(std::function<void(const QList<TDTask*>&, int)> handler) {
+    void setFileToGroupHandler(std::function<void(const QList<TDTask*>&, TDTasksMode)> handler) {
         m_fileToGroupHandler = std::move(handler);
     }
     bool isTaskFilterEnabled() const { return m_taskFilterEnabled; }
@@ -123,8 +123,8 @@ Q_SIGNALS:
     void taskFilterEnabledChanged(bool enabled);
     void syncStateChanged();
     void statusTextChanged();
-    // The task list changed between outline (0) and cards (1); the toolbar follows.
-    void tasksModeChanged(int mode);
+    // The task list changed between the outline and the cards; the toolbar follows.
+    void tasksModeChanged(TDTasksMode mode);
     // The grouping limit or the columns changed under the toolbar's controls.
     void toolbarLayoutNeedsUpdate();
 
@@ -150,5 +150,5 @@ private:
     bool m_syncing = false;
     std::optional<TDError> m_syncError;
     QString m_syncNotice;
-    std::function<void(const QList<TDTask*>&, int)> m_fileToGroupHandler;
+    std::function<void(const QList<TDTask*>&, TDTasksMode)> m_fileToGroupHandler;
 };

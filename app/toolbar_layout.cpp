@@ -8,7 +8,6 @@ namespace {
 
 // A folder's tasks grouped by list.
 constexpr int kFolderDisplayMode = 3;
-constexpr int kCardsMode = 1;
 
 QString tr(const char* text) {
     return QCoreApplication::translate("TDToolbarLayout", text);
@@ -16,8 +15,8 @@ QString tr(const char* text) {
 
 }  // namespace
 
-Accessory accessoryFor(int tasksMode, int displayMode, bool showActionsOnlyInCardView) {
-    if (tasksMode == kCardsMode && showActionsOnlyInCardView) return Accessory::None;
+Accessory accessoryFor(TDTasksMode tasksMode, int displayMode, bool showActionsOnlyInCardView) {
+    if (tasksMode == TDTasksMode::Cards && showActionsOnlyInCardView) return Accessory::None;
     return displayMode == kFolderDisplayMode ? Accessory::LimitChooser : Accessory::CompletedToggle;
 }
 
@@ -27,13 +26,13 @@ LimitLabels limitLabels(qint64 limit) {
     return {tr("Show top"), tr("tasks from each list")};
 }
 
-int stripRightEdge(int tasksMode, int column2RightEdge, int cardsRightEdge) {
-    return tasksMode == kCardsMode ? cardsRightEdge : column2RightEdge;
+int stripRightEdge(TDTasksMode tasksMode, int column2RightEdge, int cardsRightEdge) {
+    return tasksMode == TDTasksMode::Cards ? cardsRightEdge : column2RightEdge;
 }
 
-QRect accessoryFrame(const QSize& size, int stripHeight, int tasksMode, int column2RightEdge,
+QRect accessoryFrame(const QSize& size, int stripHeight, TDTasksMode tasksMode, int column2RightEdge,
                      int cardsRightEdge) {
-    const int right = tasksMode == kCardsMode ? cardsRightEdge - kCardsInset : column2RightEdge;
+    const int right = tasksMode == TDTasksMode::Cards ? cardsRightEdge - kCardsInset : column2RightEdge;
     return {right - size.width(), (stripHeight - size.height()) / 2, size.width(), size.height()};
 }
 

@@ -41,14 +41,14 @@ void BM_NextCardFromTheLast(benchmark::State& state) {
     TDTasksController controller(manager);
     controller.setSavesOptions(false);
     controller.setGroup(list);
-    controller.setMode(1);
+    controller.setMode(TDTasksMode::Cards);
     TDCardDeck* deck = controller.cardDeck();
     for (auto _ : state) {
         deck->setTask(last);
         deck->nextCard();
         benchmark::DoNotOptimize(deck->task());
     }
-    controller.setMode(0);
+    controller.setMode(TDTasksMode::Outline);
     controller.setGroup(nullptr);
     platform::UserDefaults::standard().removeValue(QStringLiteral("showActionsOnlyInCardView"));
 }

@@ -40,7 +40,7 @@ void BM_TypeTitleKeystroke(benchmark::State& state) {
     TDTaskTreeModel model(&controller);
     TDTasksView view(controller, model);
     controller.setPresentation(&view);
-    controller.setMode(0);
+    controller.setMode(TDTasksMode::Outline);
     view.resize(900, 700);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();

@@ -181,9 +181,8 @@ set(ordello_unity_excluded
     taskviews/task_pasteboard.cpp
     taskviews/task_sections.cpp
     taskviews/task_title_styling.cpp
-    taskviews/tasks_controller_filtering.cpp
+    taskviews/tasks_controller.cpp
     taskviews/tasks_controller_moving.cpp
-    taskviews/tasks_controller_view_options.cpp
     taskviews/today_section_predicate.cpp
     tests/app/groups_commands_test.cpp
     tests/app/gui/tag_filter_bar_test.cpp

@@ -22,11 +22,10 @@ set(ordello_unity_apart_batches
     sync/calendar_store_sync_operation.cpp,sync/corvane_download_check.cpp,sync/corvane_errors.cpp,sync/corvane_full_sync_operation.cpp,sync/corvane_url.cpp,sync/full_sync_window_controller.cpp,sync/ical_backup_operation.cpp
     sync/corvane_full_sync_alert.cpp,sync/corvane_merge.cpp
     taskviews/card_facts.cpp,taskviews/notes_comparison.cpp,taskviews/task_cell_values.cpp,taskviews/task_drop_validation.cpp,taskviews/task_menus.cpp,taskviews/task_pasteboard.cpp,taskviews/task_sections.cpp,taskviews/task_title_styling.cpp
-    taskviews/file_attachment_actions.cpp,taskviews/tasks_controller_filtering.cpp,taskviews/tasks_controller_moving.cpp,taskviews/tasks_controller_view_options.cpp
+    taskviews/file_attachment_actions.cpp,taskviews/tasks_controller.cpp,taskviews/tasks_controller_moving.cpp,taskviews/today_section_predicate.cpp
     taskviews/gui/card_view.cpp,taskviews/gui/completion_balloons.cpp,taskviews/gui/file_attachment_object.cpp,taskviews/gui/single_task_view.cpp,taskviews/gui/tasks_header_view.cpp,taskviews/gui/tasks_view.cpp
     taskviews/gui/cell_picture_cache.cpp,taskviews/gui/recurrence_edit_view.cpp,taskviews/gui/task_info_text_field.cpp,taskviews/gui/tasks_view_input.cpp
     taskviews/gui/task_info_view.cpp,taskviews/gui/tasks_view_drawing.cpp
-    taskviews/recurrence_edit_controller.cpp,taskviews/today_section_predicate.cpp
     tests/app/groups_commands_test.cpp,tests/app/tab_list_test.cpp,tests/app/toolbar_layout_test.cpp
     tests/model/ordered_collection_test.cpp,tests/model/recurrence_next_date_test.cpp,tests/model/recurrence_test.cpp,tests/model/rule_archiving_test.cpp,tests/model/rule_predicate_translator_test.cpp,tests/model/task_dictionary_test.cpp
     tests/model/recurrence_rule_test.cpp,tests/model/recurring_copies_test.cpp,tests/model/rule_test.cpp,tests/model/sort_key_cache_test.cpp

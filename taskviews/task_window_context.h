@@ -1,5 +1,7 @@
 #pragma once
 
+#include "taskviews/tasks_mode.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -26,8 +28,8 @@ public:
     virtual void selectGroup(TDGroup* group) = 0;
     // The status bar's filter indicator.
     virtual void tasksControllerDidEnableTaskFilter(bool enabled) = 0;
-    // The toolbar follows the presentation mode (0 outline, 1 cards).
-    virtual void tasksModeDidChange(int mode) = 0;
+    // The toolbar follows the presentation mode.
+    virtual void tasksModeDidChange(TDTasksMode mode) = 0;
     // The quick-entry window refuses filing and timing.
     virtual bool isQuickEntry() const = 0;
     // Selects a tab that shows the group; false when no tab does (or the window has no tabs).
@@ -36,7 +38,7 @@ public:
     virtual void addTabWithGroup(TDGroup* group) = 0;
     // The toolbar's controls lie over the outline's columns: they follow a change of the columns.
     virtual void updateToolbarLayout() = 0;
-    // Opens the panel that files the tasks into another list, under the selected row or card (mode 0
-    // outline, 1 cards). The quick-entry window refuses the command before it comes here.
-    virtual void showFileToGroupWindow(const QList<TDTask*>& tasks, int mode) = 0;
+    // Opens the panel that files the tasks into another list, under the selected row or card (as the
+    // mode shows them). The quick-entry window refuses the command before it comes here.
+    virtual void showFileToGroupWindow(const QList<TDTask*>& tasks, TDTasksMode mode) = 0;
 };

@@ -1,3 +1,5 @@
+// The controller itself: the library and the group shown, the mode, the view options of a group
+// and a tab, what the list shows, model observation, the selection and the counts.
 #include "taskviews/tasks_controller.h"
 
 #include "foundation/string_additions.h"
@@ -9,13 +11,14 @@
 #include "model/ordered_collection.h"
 #include "model/tag.h"
 #include "model/task.h"
+#include "platform/base/clock.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/sound/sound_sink.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
 #include "taskviews/card_deck.h"
-#include "taskviews/mutable_comparison_predicate.h"
-#include "taskviews/mutable_compound_predicate.h"
+#include "taskviews/recurrence_edit_controller.h"
 #include "taskviews/task_feedback.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_window_context.h"
@@ -26,16 +29,12 @@
 using platform::NotificationCenter;
 
 TDTasksController::TDTasksController(TDLibraryManager& libraryManager, QObject* parent)
-    : QObject(parent), m_manager(libraryManager) {
-    m_hideOldCompletedPredicate = std::make_shared<TDMutableComparisonPredicate>();
-    m_tagFilterPredicate = std::make_shared<TDMutableComparisonPredicate>();
-    m_tagFilterPredicate->setEnabled(false);
-    m_titleFilterPredicate = std::make_shared<TDMutableComparisonPredicate>();
-    m_titleFilterPredicate->setEnabled(false);
-    m_filterPredicate = TDMutableCompoundPredicate::andPredicateWithSubpredicates(
-        {m_hideOldCompletedPredicate, m_tagFilterPredicate, m_titleFilterPredicate});
-    setHideOldCompletedTasksCutoffDate(QDateTime());
-
+    : QObject(parent),
+      m_manager(libraryManager),
+      m_filter(std::make_unique<TDTaskFilter>()),
+      m_arrangement(std::make_unique<TDTaskArrangement>()),
+      m_clipboard(std::make_unique<TDTaskClipboard>(*this)),
+      m_menuCommands(std::make_unique<TDTaskMenuCommands>(*this)) {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
                        [this](const platform::Notification&) { p_libraryDidFinishLoading(); });
@@ -53,7 +52,11 @@ TDTasksController::~TDTasksController() {
 }
 
 TDTaskPresentation* TDTasksController::presentation() const {
-    return m_mode == 1 ? m_cards : m_outline;
+    return m_mode == TDTasksMode::Cards ? m_cards : m_outline;
+}
+
+bool TDTasksController::isInQuickEntry() const {
+    return m_window && m_window->isQuickEntry();
 }
 
 TDLibrary* TDTasksController::library() const {
@@ -104,14 +107,12 @@ void TDTasksController::p_releaseObjects() {
     if (!m_context) return;
     if (m_cardDeck) m_cardDeck->setGroup(nullptr);
     p_beginReloadingRows();
-    p_clearSections();
+    m_arrangement->clear();
     p_observeGroupTitle(nullptr);
     m_group = nullptr;
     m_topTasks = nullptr;
-    m_filterTags.clear();
+    m_filter->clearTags();
     m_filterTagInfo.clear();
-    m_tagFilterPredicate->setRealPredicate({});
-    m_tagFilterPredicate->setEnabled(false);
     m_context = nullptr;
     m_temporaryLibrary = nullptr;
     m_temporaryUndo = nullptr;
@@ -131,9 +132,9 @@ void TDTasksController::setGroup(TDGroup* group) {
     if (m_context) m_context->processPendingChanges();
     if (undo) undo->disableUndoRegistration();
 
-    m_tagFilterPredicate->setEnabled(false);
-    m_titleFilterPredicate->setEnabled(false);
-    m_titleFilterString.clear();
+    m_filter->setTagFilterEnabled(false);
+    m_filter->setTitleFilterEnabled(false);
+    m_filter->setTitleString(QString());
     setTitleFilterPredicate({}, false);
     saveViewOptions();
 
@@ -162,7 +163,7 @@ void TDTasksController::setGroup(TDGroup* group) {
 
     if (m_context) m_context->processPendingChanges();
     if (undo) undo->enableUndoRegistration();
-    if (m_mode == 1 && m_cardDeck) m_cardDeck->setGroup(group);
+    if (m_mode == TDTasksMode::Cards && m_cardDeck) m_cardDeck->setGroup(group);
 }
 
 void TDTasksController::p_observeGroupTitle(TDGroup* group) {
@@ -175,21 +176,21 @@ void TDTasksController::p_observeGroupTitle(TDGroup* group) {
     });
 }
 
-void TDTasksController::setMode(qint64 mode) {
+void TDTasksController::setMode(TDTasksMode mode) {
     if (mode == m_mode) return;
     finishEditing();
     if (m_context) m_context->processPendingChanges();
-    if (mode == 1 && !m_cardDeck) {
+    if (mode == TDTasksMode::Cards && !m_cardDeck) {
         m_cardDeck = std::make_unique<TDCardDeck>(*this, m_outline);
         m_cards = m_cardDeck.get();
     }
     m_mode = mode;
-    if (m_cardDeck) m_cardDeck->setGroup(mode == 1 ? m_group : nullptr);
+    if (m_cardDeck) m_cardDeck->setGroup(mode == TDTasksMode::Cards ? m_group : nullptr);
     if (TDTaskPresentation* shown = presentation()) {
         shown->setDrawsOverlay(m_drawsOverlay);
-        if (mode != 1) shown->centerSelectionIfNotFullyVisible();
+        if (mode != TDTasksMode::Cards) shown->centerSelectionIfNotFullyVisible();
     }
-    if (m_window) m_window->tasksModeDidChange(int(mode));
+    if (m_window) m_window->tasksModeDidChange(mode);
     Q_EMIT modeChanged(mode);
 }
 
@@ -238,7 +239,7 @@ void TDTasksController::p_managedObjectContextDidChange(const platform::Notifica
         qsizetype lists = 0;
         for (TDGroup* subgroup : m_group->subgroups())
             if (subgroup->isList()) ++lists;
-        if (lists != m_sectionPointers.size()) p_groupByAttribute(m_groupingAttribute, m_reverseSort, true);
+        if (lists != sections().size()) p_groupByAttribute(groupingAttribute(), reverseSort(), true);
     }
     QList<TDTaskRowItem> remembered;
     if (m_changeGroupToRestoreSelection && presentation()) remembered = presentation()->selectedItems();
@@ -261,7 +262,7 @@ void TDTasksController::p_willUndoOrRedo() {
 
 void TDTasksController::p_didUndoOrRedo() {
     if (m_outline) m_outline->restoreState();
-    if (m_mode == 1 && m_cardDeck) m_cardDeck->didUndoOrRedo();
+    if (m_mode == TDTasksMode::Cards && m_cardDeck) m_cardDeck->didUndoOrRedo();
 }
 
 void TDTasksController::p_defaultDidChange(const QString& key) {
@@ -342,7 +343,7 @@ void TDTasksController::p_setNumberOfVisibleActions(qint64 count) {
 QString TDTasksController::statusBarSummary() const {
     if (m_numberOfActions == 0) return QString();
     const QString actions = stringWithQuantity(qulonglong(m_numberOfActions), tr("action"), tr("actions"));
-    if (isFiltering() || m_groupingLimit != 0)
+    if (isFiltering() || groupingLimit() != 0)
         return tr("%1 of %2").arg(m_numberOfVisibleActions).arg(actions);
     return actions;
 }
@@ -380,4 +381,231 @@ qint64 TDTasksController::numberOfMatchesForFindString(const QString& text) {
     while (TDTask* task = tasks.nextObject())
         if (task->title().contains(text, Qt::CaseInsensitive)) ++count;
     return count;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The view options of a group (library option "groupViewOptions") and of a tab.
+
+namespace {
+
+const QString kGroupViewOptions = QStringLiteral("groupViewOptions");
+const QString kDisplayMode = QStringLiteral("displayMode");
+const QString kExpandedState = QStringLiteral("expandedState");
+const QString kGroupingAttribute = QStringLiteral("groupingAttribute");
+const QString kGroupingLimit = QStringLiteral("groupingLimit");
+const QString kSortingAttribute = QStringLiteral("sortingAttribute");
+const QString kReverseSort = QStringLiteral("reverseSort");
+const QString kScrollPositionState = QStringLiteral("scrollPositionState");
+const QString kSelectionState = QStringLiteral("selectionState");
+const QString kHideOldCompletedTasks = QStringLiteral("hideOldCompletedTasks");
+const QString kHideOldCompletedTasksCutoffDate = QStringLiteral("hideOldCompletedTasksCutoffDate");
+const QString kTitle = QStringLiteral("title");
+const QString kNumberOfCards = QStringLiteral("numberOfCards");
+const QString kTitleFilterString = QStringLiteral("titleFilterString");
+const QString kFilterTagUIDs = QStringLiteral("filterTagUIDs");
+
+// A key that is absent keeps the group's default; a stored null does too.
+QString stringOption(const QVariantMap& options, const QString& key, const QString& fallback) {
+    const QVariant value = options.value(key);
+    return value.isValid() && !value.isNull() ? value.toString() : fallback;
+}
+
+}  // namespace
+
+// Every group with a uid keeps its own grouping and sorting.
+bool TDTasksController::p_shouldSaveGroupingAndSortingOptions() const {
+    return m_group && !m_group->uid().isEmpty();
+}
+
+QVariantMap TDTasksController::viewOptionsForGroup(TDGroup* group) const {
+    if (!group) return {};
+    if (m_window && m_window->selectedTabGroupUID() == group->uid()) {
+        const QVariantMap tab = m_window->selectedTabViewOptions();
+        if (!tab.isEmpty()) return tab;
+    }
+    if (!library()) return {};
+    return m_manager.optionForKey(kGroupViewOptions).toMap().value(group->uid()).toMap();
+}
+
+QVariantMap TDTasksController::viewOptions() const {
+    QVariantMap options;
+    options.insert(kDisplayMode,
+                   qint64(m_mode == TDTasksMode::Cards ? TDTasksMode::Cards : TDTasksMode::Outline));
+    if (m_outline) {
+        options.insert(kExpandedState, m_outline->expandedState());
+        options.insert(kScrollPositionState, m_outline->scrollPositionState());
+        options.insert(kSelectionState, m_outline->selectionState());
+    }
+    if (p_shouldSaveGroupingAndSortingOptions()) {
+        if (!groupingAttribute().isNull()) options.insert(kGroupingAttribute, groupingAttribute());
+        options.insert(kGroupingLimit, groupingLimit());
+        if (!sortingAttribute().isNull()) {
+            options.insert(kSortingAttribute, sortingAttribute());
+            options.insert(kReverseSort, reverseSort());
+        }
+    }
+    options.insert(kHideOldCompletedTasks, hideOldCompletedTasks());
+    if (hideOldCompletedTasksCutoffDate().isValid())
+        options.insert(kHideOldCompletedTasksCutoffDate, hideOldCompletedTasksCutoffDate());
+    if (m_group) options.insert(kTitle, m_group->title());
+    if (m_cardDeck) options.insert(kNumberOfCards, m_cardDeck->numberOfCards());
+    return options;
+}
+
+QVariantMap TDTasksController::tabViewOptions() const {
+    QVariantMap options = viewOptions();
+    if (isFilteringByTitle() && !titleFilterString().isEmpty())
+        options.insert(kTitleFilterString, titleFilterString());
+    if (!filterTags().isEmpty()) {
+        QStringList uids;
+        for (TDTag* tag : filterTags()) uids << tag->uid();
+        uids.sort();
+        options.insert(kFilterTagUIDs, uids);
+    }
+    return options;
+}
+
+void TDTasksController::saveViewOptions() {
+    if (!m_savesOptions || !m_group || m_group->isDeleted() || m_group->uid().isEmpty() || !library()) return;
+    QVariantMap all = m_manager.optionForKey(kGroupViewOptions).toMap();
+    all.insert(m_group->uid(), viewOptions());
+    m_manager.setOption(all, kGroupViewOptions);
+}
+
+void TDTasksController::setViewOptions(const QVariantMap& options) {
+    p_beginReloadingRows();
+    applyViewOptionsBeforeReloading(options);
+    p_endReloadingRows();
+    applyViewOptionsAfterReloading(options);
+}
+
+void TDTasksController::applyViewOptionsBeforeReloading(const QVariantMap& options) {
+    p_beginReloadingRows();
+    if (m_outline) m_outline->clearAccumulatedExpandedState();
+    setMode(TDTasksModeFromNumber(options.value(kDisplayMode, 0).toLongLong()));
+
+    QString grouping = m_group ? m_group->defaultGroupingAttribute() : QString();
+    QString sorting = m_group ? m_group->defaultSortingAttribute() : QString();
+    if (options.contains(kGroupingAttribute)) grouping = stringOption(options, kGroupingAttribute, QString());
+    sorting = stringOption(options, kSortingAttribute, sorting);
+    const bool reverse = options.value(kReverseSort).toBool();
+    if (m_group && m_group->isFolder()) {
+        const QVariant limit = options.value(kGroupingLimit);
+        setGroupingLimit(limit.isValid() ? limit.toULongLong()
+                                         : platform::UserDefaults::standard()
+                                               .value(QStringLiteral("defaultGroupingLimit"))
+                                               .toULongLong());
+        grouping = QStringLiteral("subgroup");
+    } else {
+        setGroupingLimit(0);
+    }
+    if (m_outline) m_outline->deselectAll();
+
+    setHideOldCompletedTasksCutoffDate(options.value(kHideOldCompletedTasksCutoffDate).toDateTime());
+    bool hide = options.value(kHideOldCompletedTasks, true).toBool();
+    // Archived tasks are all completed: hiding them would show an empty archive.
+    if (m_group && library() && m_group->isDescendantOf(library()->archiveGroup())) hide = false;
+    p_setHideOldCompletedTasks(hide, false);
+
+    // The whole filter is set before the sections are built, so they are filtered once.
+    m_filter->setTitleString(options.value(kTitleFilterString).toString());
+    setTitleFilterPredicate(TDTaskFilter::titlePredicateFor(titleFilterString()), false);
+    QSet<TDTag*> tags;
+    if (library())
+        for (const QString& uid : options.value(kFilterTagUIDs).toStringList())
+            if (TDTag* tag = library()->tagWithUID(uid)) tags.insert(tag);
+    setFilterTags(tags, false);
+
+    p_groupByAttribute(grouping, reverse, true);
+    p_sortByAttribute(sorting, reverse);
+
+    if (m_topTasks) m_topTasks->setFilterPredicate(filterPredicate());
+    // Notes become rich text as their rows come into sight (the outline asks before painting).
+    p_filterPredicateDidChange(false);
+    p_endReloadingRows();
+}
+
+void TDTasksController::applyViewOptionsAfterReloading(const QVariantMap& options) {
+    // The stack under the front card shows as many cards as when the options were saved.
+    if (m_mode == TDTasksMode::Cards && m_cardDeck && options.contains(kNumberOfCards))
+        m_cardDeck->setNumberOfCards(options.value(kNumberOfCards).toLongLong());
+    if (!m_outline) return;
+    if (options.contains(kExpandedState)) m_outline->setExpandedState(options.value(kExpandedState));
+    if (options.contains(kScrollPositionState))
+        m_outline->setScrollPositionState(options.value(kScrollPositionState));
+    if (options.contains(kSelectionState))
+        m_outline->setSelectionState(options.value(kSelectionState));
+    else
+        m_outline->deselectAll();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// What the list shows: columns, the grouping limit, hidden completed tasks and expanded notes.
+
+bool TDTasksController::isColumnShown(int column) const {
+    return m_outline && !m_outline->isTaskColumnHidden(column);
+}
+
+void TDTasksController::toggleColumn(int column) {
+    if (!m_outline || column < 0) return;
+    m_outline->finishEditing();
+    m_outline->setTaskColumnHidden(column, !m_outline->isTaskColumnHidden(column));
+    if (m_window) m_window->updateToolbarLayout();
+}
+
+void TDTasksController::changeGroupingLimit(qint64 limit) {
+    if (m_outline) m_outline->finishEditing();
+    setGroupingLimit(quint64(std::max<qint64>(limit, 0)));
+    if (m_window) m_window->updateToolbarLayout();
+    p_groupByAttribute(groupingAttribute(), reverseSort(), true);
+    reload();
+}
+
+void TDTasksController::hideCompletedTasks() {
+    if (!m_group || m_group->isArchived()) return;
+    bool closedShown = false;
+    TDTasksViewTaskEnumerator tasks(this);
+    while (TDTask* task = tasks.nextObject())
+        if (!task->isIncomplete()) {
+            closedShown = true;
+            break;
+        }
+    if (!closedShown) return;
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (hideOldCompletedTasks() && defaults.boolean(QStringLiteral("playSoundEffects")))
+        platform::SoundSink::shared().playSound(QStringLiteral("archive.oga"),
+                                                defaults.real(QStringLiteral("soundEffectVolume")));
+    setHideOldCompletedTasksCutoffDate(TDClock::currentDateTime());
+    setHideOldCompletedTasks(true);
+}
+
+bool TDTasksController::toggleNotes() {
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const bool expand = !defaults.boolean(QStringLiteral("expandNotes"));
+    defaults.setValue(QStringLiteral("expandNotes"), expand);
+    if (m_outline) m_outline->setExpandAllNotes(expand);
+    return expand;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The recurrence editor of the selected task.
+
+void TDTasksController::editRecurrence() {
+    if (TDRecurrenceEditViewController* editor = loadRecurrenceEditor())
+        Q_EMIT recurrenceEditorRequested(editor->task());
+}
+
+TDRecurrenceEditViewController* TDTasksController::loadRecurrenceEditor() {
+    finishEditing();
+    if (refuseInArchivedGroup()) return nullptr;
+    const QList<TDTask*> selected = selection();
+    if (selected.size() != 1) {
+        beep();
+        return nullptr;
+    }
+    if (!m_recurrenceEditor) m_recurrenceEditor = new TDRecurrenceEditViewController(this);
+    // An editor still open is confirmed first: it has no cancel.
+    if (m_recurrenceEditor->task()) m_recurrenceEditor->okay();
+    m_recurrenceEditor->setTask(selected.first());
+    return m_recurrenceEditor;
 }

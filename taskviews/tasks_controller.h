@@ -2,11 +2,17 @@
 
 #include "platform/predicates/predicate.h"
 #include "platform/predicates/sort_descriptor.h"
+#include "taskviews/task_arrangement.h"
+#include "taskviews/task_clipboard.h"
 #include "taskviews/task_drop_validation.h"
+#include "taskviews/task_filter.h"
+#include "taskviews/task_menu_commands.h"
 #include "taskviews/task_row_item.h"
+#include "taskviews/tasks_mode.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QMimeData>
 #include <QObject>
 #include <QSet>
 #include <QUrl>
@@ -14,17 +20,13 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 
 class TDCardDeck;
 class TDGroup;
-class QMimeData;
 class TDLibrary;
 class TDLibraryObject;
 class TDLibraryManager;
 class TDManagedObjectContext;
-class TDMutableComparisonPredicate;
-class TDMutableCompoundPredicate;
 class TDRecurrenceEditViewController;
 class TDTag;
 class TDTask;
@@ -40,9 +42,10 @@ struct Notification;
 class UndoManager;
 }  // namespace platform
 
-// The model side of a window's tasks area: the shown group, its sections, sort order and filters, the
-// rows its presentation shows, the per-group view options, the counts, and the commands the rows send.
-// It follows the library's changes and talks to its views only through small interfaces. Main thread.
+// The model side of a window's tasks area: the shown group, the rows its presentation shows, the
+// per-group view options, the counts, and the commands the rows send. Its filter, arrangement (sections
+// and sort order), clipboard and menu commands are its own parts, reached through it. It follows the
+// library's changes and talks to its views only through small interfaces. Main thread.
 class TDTasksController : public QObject {
     Q_OBJECT
 public:
@@ -59,10 +62,13 @@ public:
     explicit TDTasksController(TDLibraryManager& libraryManager, QObject* parent = nullptr);
     ~TDTasksController() override;
 
-    // The views (not owned; nullptr for none): the outline shows mode 0, the cards mode 1.
+    // The views (not owned; nullptr for none) of the two modes.
     void setPresentation(TDTaskPresentation* outline) { m_outline = outline; }
     void setCardPresentation(TDTaskPresentation* cards) { m_cards = cards; }
     void setWindowContext(TDTaskWindowContext* context) { m_window = context; }
+    TDTaskWindowContext* windowContext() const { return m_window; }
+    // The quick-entry window refuses filing and timing.
+    bool isInQuickEntry() const;
     void setFeedback(TDTaskFeedback* feedback) { m_feedback = feedback; }
     TDTaskFeedback* feedback() const { return m_feedback; }
     void setTimerController(TDTimerController* timer) { m_timer = timer; }
@@ -87,9 +93,9 @@ public:
     TDGroup* group() const { return m_group; }
     TDOrderedCollection* topTasks() const { return m_topTasks; }
     void setGroup(TDGroup* group);
-    // -1 until the first setMode; 0 outline, 1 cards (the deck is made on the first switch to them).
-    qint64 mode() const { return m_mode; }
-    void setMode(qint64 mode);
+    // Unset until the first setMode; the deck is made on the first switch to the cards.
+    TDTasksMode mode() const { return m_mode; }
+    void setMode(TDTasksMode mode);
     TDCardDeck* cardDeck() const { return m_cardDeck.get(); }
     int displayMode() const { return m_displayMode; }
     void setDisplayMode(int displayMode);
@@ -110,15 +116,18 @@ public:
     bool isGroupItem(const TDTaskRowItem& item) const { return item.kind == TDTaskRowItem::Kind::Section; }
 
     // Sections, grouping and sorting.
-    const QList<TDOrderedCollection*>& sections() const { return m_sectionPointers; }
-    bool isGrouping() const { return m_grouping; }
-    QString groupingAttribute() const { return m_groupingAttribute; }
-    bool isGroupingByList() const;
-    quint64 groupingLimit() const { return m_groupingLimit; }
-    void setGroupingLimit(quint64 limit) { m_groupingLimit = limit; }
-    QString sortingAttribute() const { return m_sortingAttribute; }
-    bool reverseSort() const { return m_reverseSort; }
-    const QList<platform::SortDescriptor>& sortDescriptors() const { return m_sortDescriptors; }
+    TDTaskArrangement& arrangement() const { return *m_arrangement; }
+    const QList<TDOrderedCollection*>& sections() const { return m_arrangement->sections(); }
+    bool isGrouping() const { return m_arrangement->isGrouping(); }
+    QString groupingAttribute() const { return m_arrangement->groupingAttribute(); }
+    bool isGroupingByList() const { return m_arrangement->isGroupingByList(); }
+    quint64 groupingLimit() const { return m_arrangement->groupingLimit(); }
+    void setGroupingLimit(quint64 limit) { m_arrangement->setGroupingLimit(limit); }
+    QString sortingAttribute() const { return m_arrangement->sortingAttribute(); }
+    bool reverseSort() const { return m_arrangement->reverseSort(); }
+    const QList<platform::SortDescriptor>& sortDescriptors() const {
+        return m_arrangement->sortDescriptors();
+    }
     // Builds the sections for the attribute (a null one: none); false when nothing changed.
     bool p_groupByAttribute(const QString& attribute, bool reverse, bool force);
     bool p_sortByAttribute(const QString& attribute, bool reverse);
@@ -129,27 +138,28 @@ public:
     // `descending`), or into reverse order when the name is null.
     void sort(const QString& displayString, bool descending);
 
-    // Filtering.
-    platform::PredicatePtr filterPredicate() const;
-    bool hideOldCompletedTasks() const { return m_hideOldCompletedTasks; }
+    // Filtering: the filter's settings, the rows reloaded after each change.
+    TDTaskFilter& filter() const { return *m_filter; }
+    platform::PredicatePtr filterPredicate() const { return m_filter->predicate(); }
+    bool hideOldCompletedTasks() const { return m_filter->hidesOldCompletedTasks(); }
     void setHideOldCompletedTasks(bool hide);
-    QDateTime hideOldCompletedTasksCutoffDate() const { return m_hideOldCompletedTasksCutoffDate; }
-    void setHideOldCompletedTasksCutoffDate(const QDateTime& date);
-    const QSet<TDTag*>& filterTags() const { return m_filterTags; }
+    QDateTime hideOldCompletedTasksCutoffDate() const { return m_filter->cutoffDate(); }
+    void setHideOldCompletedTasksCutoffDate(const QDateTime& date) { m_filter->setCutoffDate(date); }
+    const QSet<TDTag*>& filterTags() const { return m_filter->tags(); }
     void setFilterTags(const QSet<TDTag*>& tags) { setFilterTags(tags, true); }
     void setFilterTags(const QSet<TDTag*>& tags, bool reload);
     void toggleFilteringByTag(TDTag* tag);
-    QString titleFilterString() const { return m_titleFilterString; }
+    QString titleFilterString() const { return m_filter->titleString(); }
     // Filters by the text in the titles of each task's tree; an empty string ends the title filter.
     void setTitleFilterString(const QString& text);
-    platform::PredicatePtr titleFilterPredicate() const;
+    platform::PredicatePtr titleFilterPredicate() const { return m_filter->titlePredicate(); }
     void setTitleFilterPredicate(const platform::PredicatePtr& predicate) {
         setTitleFilterPredicate(predicate, true);
     }
     void setTitleFilterPredicate(const platform::PredicatePtr& predicate, bool reload);
     bool isFiltering() const { return isFilteringByTitle() || isFilteringByTags(); }
-    bool isFilteringByTitle() const;
-    bool isFilteringByTags() const;
+    bool isFilteringByTitle() const { return m_filter->isFilteringByTitle(); }
+    bool isFilteringByTags() const { return m_filter->isFilteringByTags(); }
     void filterPredicateDidChange();
     // Per tag uid: {"tag": the tag (a TDGroup* as object variant), "count": how many shown tasks carry it}.
     QVariantMap filterTagInfo() const { return m_filterTagInfo; }
@@ -210,8 +220,8 @@ public:
     // Steps the priority of the selected tasks that have one: a positive step raises the priority
     // (lowers its number), within 1 to 9.
     void adjustPriority(qint64 step);
-    // Opens the recurrence editor for the one selected task (tasks_controller_recurrence.cpp): the
-    // outline shows it at the task's row. Refused in the archive; nothing without exactly one task.
+    // Opens the recurrence editor for the one selected task: the outline shows it at the task's row.
+    // Refused in the archive; nothing without exactly one task.
     void editRecurrence();
     // What editRecurrence does short of showing the editor (for a balloon that swaps it in): the editor
     // loaded with the one selected task; nullptr, after a beep or shake, where there is none to edit.
@@ -227,7 +237,7 @@ public:
     TDTask* addChildTask(TDTask* task);
     void deleteBackward();
 
-    // Adding tasks (tasks_controller_adding.cpp). A new task stays out of autosave and the sync journal
+    // Adding tasks (tasks_controller_editing.cpp). A new task stays out of autosave and the sync journal
     // until its title is edited.
     bool canAddTask() const;
     bool p_validateForAddingTask();
@@ -237,7 +247,7 @@ public:
     // Return in the outline; with `shift` a child of the selected task.
     void insertNewline(bool shift);
 
-    // Deleting and editing (tasks_controller_deleting.cpp).
+    // Deleting and editing (tasks_controller_editing.cpp).
     void remove();
     // Deletes these tasks, whatever is selected ("Delete").
     void deleteTasks(const QList<TDTask*>& tasks);
@@ -261,20 +271,20 @@ public:
     void moveTasksRight();
     void revealInList();
     // Selects the first row whose task starts (is due) on the group's earliest date, and centres it
-    // (tasks_controller_selecting.cpp); nothing when no row does.
+    // (tasks_controller_moving.cpp); nothing when no row does.
     void selectEarliestStartDateTask();
     void selectEarliestDueDateTask();
     // Moves the selection as the outline's keys do: 0 up, 1 forward (into the children), 2 down,
     // 3 backward (to the parents); other values do nothing.
     void modifySelection(qint64 direction);
-    // Debugging (tasks_controller_debugging.cpp): the display orders of the group's tasks and of the
+    // Debugging (tasks_controller_moving.cpp): the display orders of the group's tasks and of the
     // selected tasks' subtasks renumbered, or checked (false and a message when one is out of order);
     // what the selected rows hold, logged.
     void fixDisplayOrder();
     bool checkDisplayOrder();
     void logItemInfo();
 
-    // Attributes, links and timing (tasks_controller_attributes.cpp).
+    // Attributes, links and timing (tasks_controller_editing.cpp).
     void toggleCompleted();
     void toggleCanceled();
     void adjustEstimatedTime(qint64 seconds);
@@ -290,54 +300,61 @@ public:
     void showFileToGroupWindow();
     void stopTiming();
 
-    // What the list shows (tasks_controller_display.cpp).
+    // What the list shows (tasks_controller.cpp).
     bool isColumnShown(int column) const;
     void toggleColumn(int column);
-    void toggleCompletedTasks() { setHideOldCompletedTasks(!m_hideOldCompletedTasks); }
+    void toggleCompletedTasks() { setHideOldCompletedTasks(!hideOldCompletedTasks()); }
     void changeGroupingLimit(qint64 limit);
     void hideCompletedTasks();
     // Expands or collapses every note; true when they are now expanded.
     bool toggleNotes();
 
-    // Menus (tasks_controller_menus.cpp): prepared before they open, every item validated by its action
-    // and tag. The command bar asks validate() too.
-    void setupTaskMenu(TDTaskMenu& menu);
-    void setupSortByMenu(TDTaskMenu& menu);
-    void setupSortMenu(TDTaskMenu& menu);
-    void setupColumnsMenu(TDTaskMenu& menu);
-    bool validate(const QString& action, qint64 tag = 0);
-    bool validateMenuItem(const TDTaskMenuItem& item);
-    // Whether the selection is contiguous among its siblings for the one-time Sort.
-    bool validateSortMenuItem();
-    // Sends the item's command; `alternate` while Alt is held (Sort By reverses the order).
-    void perform(const TDTaskMenuItem& item, bool alternate = false);
+    // Menus: prepared before they open, every item validated by its action and tag (the command bar
+    // asks validate() too).
+    TDTaskMenuCommands& menuCommands() const { return *m_menuCommands; }
+    void setupTaskMenu(TDTaskMenu& menu) { m_menuCommands->setupTaskMenu(menu); }
+    void setupSortByMenu(TDTaskMenu& menu) { m_menuCommands->setupSortByMenu(menu); }
+    void setupSortMenu(TDTaskMenu& menu) { m_menuCommands->setupSortMenu(menu); }
+    void setupColumnsMenu(TDTaskMenu& menu) { m_menuCommands->setupColumnsMenu(menu); }
+    bool validate(const QString& action, qint64 tag = 0) { return m_menuCommands->validate(action, tag); }
+    bool validateMenuItem(const TDTaskMenuItem& item) { return m_menuCommands->validateMenuItem(item); }
+    bool validateSortMenuItem() { return m_menuCommands->validateSortMenuItem(); }
+    void perform(const TDTaskMenuItem& item, bool alternate = false) {
+        m_menuCommands->perform(item, alternate);
+    }
 
-    // The clipboard and drags (tasks_controller_pasteboard.cpp).
-    enum class PasteboardCommand { Copy, CopyWithNotes, CopyAsLink, Cut, Paste, Duplicate };
-    bool validatePasteboardCommand(PasteboardCommand command) const;
-    // Every written form of the tasks (TDTaskPasteboard::mimeDataForTasks).
-    std::unique_ptr<QMimeData> writeItems(const QList<TDTask*>& tasks, bool includeNotes = false) const;
-    // A drag starts only with tasks that all have one parent.
-    bool canDragItems(const QList<TDTaskRowItem>& items) const;
-    // Moves the tasks of an ID list (never when copying) or makes tasks from the first other accepted
-    // type, into the item (the root: the group) before its child at childIndex (-1: at the top);
-    // answers the tasks placed and saves the library.
+    // The clipboard and drags.
+    TDTaskClipboard& clipboard() const { return *m_clipboard; }
+    using PasteboardCommand = TDTaskClipboard::Command;
+    bool validatePasteboardCommand(PasteboardCommand command) const {
+        return m_clipboard->validateCommand(command);
+    }
+    std::unique_ptr<QMimeData> writeItems(const QList<TDTask*>& tasks, bool includeNotes = false) const {
+        return m_clipboard->writeItems(tasks, includeNotes);
+    }
+    bool canDragItems(const QList<TDTaskRowItem>& items) const { return m_clipboard->canDragItems(items); }
     QList<TDTask*> readFromPasteboard(const QMimeData* data, const TDTaskRowItem& item, qsizetype childIndex,
-                                      bool copy);
-    // Whether and where the outline takes a drop; pointerItem is the row under the pointer.
+                                      bool copy) {
+        return m_clipboard->readFromPasteboard(data, item, childIndex, copy);
+    }
     TDTaskDropVerdict validateDrop(const QMimeData* data, const TDTaskDrop& proposed,
-                                   const TDTaskRowItem& pointerItem, bool sourceAllowsMove);
-    // Makes a drop that validateDrop took, where it said; undo name "Drag Operation".
-    bool acceptDrop(const QMimeData* data, const TDTaskDrop& drop, bool sourceAllowsMove);
-    bool canPaste() const;
-    void copy();
-    void copyWithNotes();
-    void copyAsLink();
-    // The undo action takes the command's menu title.
-    void cut(const QString& actionName);
-    void paste(const QString& actionName);
-    // Copies of the selected trees right after their originals.
-    void duplicate();
+                                   const TDTaskRowItem& pointerItem, bool sourceAllowsMove) {
+        return m_clipboard->validateDrop(data, proposed, pointerItem, sourceAllowsMove);
+    }
+    bool acceptDrop(const QMimeData* data, const TDTaskDrop& drop, bool sourceAllowsMove) {
+        return m_clipboard->acceptDrop(data, drop, sourceAllowsMove);
+    }
+    bool canPaste() const { return m_clipboard->canPaste(); }
+    void copy() { m_clipboard->copy(); }
+    void copyWithNotes() { m_clipboard->copyWithNotes(); }
+    void copyAsLink() { m_clipboard->copyAsLink(); }
+    void cut(const QString& actionName) { m_clipboard->cut(actionName); }
+    void paste(const QString& actionName) { m_clipboard->paste(actionName); }
+    void duplicate() { m_clipboard->duplicate(); }
+
+    // For the parts: the command refused in the archive, after a shake of the window; a beep.
+    bool refuseInArchivedGroup();
+    void beep();
 
 Q_SIGNALS:
     // Wholesale: a new group, regrouping, a new sort or filter.
@@ -354,8 +371,8 @@ Q_SIGNALS:
     void selectionChanged();
     // The shown group's title changed while row 0 shows it.
     void headerRowNeedsDisplay();
-    // setMode switched the presentation (0 outline, 1 cards).
-    void modeChanged(qint64 mode);
+    // setMode switched the presentation.
+    void modeChanged(TDTasksMode mode);
     // editRecurrence loaded the editor with the task: the outline shows it at the task's row, the cards
     // at the card's title.
     void recurrenceEditorRequested(TDTask* task);
@@ -375,32 +392,15 @@ private:
     void p_beginReloadingRows();
     void p_endReloadingRows();
 
-    QList<TDOrderedCollection*> p_visibleSections();
-    void p_giveSortDescriptors(TDOrderedCollection* collection);
-    void p_propagateSortDescriptors(TDOrderedCollection* collection);
-    TDGroupingFooter* p_footerForSection(TDOrderedCollection* section);
-    void p_clearSections();
-
-    bool p_propagateFilterPredicate(const platform::PredicatePtr& predicate, TDTask* task);
-    bool p_propagateFilterPredicate(const platform::PredicatePtr& predicate, TDOrderedCollection* collection);
     // `refilter` false leaves the collection's own members as they are (it was filtered since the filter
     // last changed) and tells only the subtask collections below it.
     void p_updateFilterForObject(TDOrderedCollection* collection, bool refilter = true);
-    void p_updateFilterForObject(TDTask* task);
     // `refilterSections` false: the sections were built after the filter last changed.
     void p_filterPredicateDidChange(bool refilterSections);
     void p_setHideOldCompletedTasks(bool hide, bool reload);
     void p_tellWindowWhetherFiltering();
     bool p_shouldSaveGroupingAndSortingOptions() const;
 
-    QList<TDTask*> p_readFromPasteboard(const QMimeData* data, TDLibraryObject* target,
-                                        TDOrderedCollection* section, qsizetype index, bool copy);
-    TDTaskDropFacts p_dropFacts(const QMimeData* data, const TDTaskRowItem& pointerItem,
-                                bool sourceAllowsMove);
-    void p_copyToClipboard(bool includeNotes);
-    void p_placeReadTasks(const QList<TDTask*>& tasks);
-
-    bool p_refuseInArchivedGroup();
     void p_openNewTaskBracket();
     void p_closeNewTaskBracket();
     void p_clearTitleFilterForNewTask();
@@ -422,7 +422,6 @@ private:
                        const std::function<QDateTime(const QDateTime&)>& newDate);
     void p_toggleToday(const QString& key, const QString& setName, const QString& clearName);
     void p_changePriorities(const std::function<qint64(qint64)>& newPriority);
-    void p_beep();
     void p_setNumberOfActions(qint64 count);
     void p_setNumberOfVisibleActions(qint64 count);
     enum class TaskWalk { AsShown, LimitsLifted, Reevaluated };
@@ -444,29 +443,16 @@ private:
     // The shown group's title, heard as it changes: row 0 shows it.
     int m_groupTitleObservation = -1;
     TDOrderedCollection* m_topTasks = nullptr;
-    qint64 m_mode = -1;
+    TDTasksMode m_mode = TDTasksMode::Unset;
     int m_displayMode = NoGroupMode;
     bool m_printing = false;
     std::unique_ptr<TDOrderedCollection> m_printedHeader;
 
-    bool m_grouping = false;
-    std::vector<std::unique_ptr<TDOrderedCollection>> m_sections;
-    QList<TDOrderedCollection*> m_sectionPointers;
-    std::unordered_map<TDOrderedCollection*, std::unique_ptr<TDGroupingFooter>> m_footers;
-    QString m_groupingAttribute;
-    quint64 m_groupingLimit = 0;
-    QString m_sortingAttribute;
-    QList<platform::SortDescriptor> m_sortDescriptors;
-    bool m_reverseSort = false;
-
-    std::shared_ptr<TDMutableCompoundPredicate> m_filterPredicate;
-    std::shared_ptr<TDMutableComparisonPredicate> m_hideOldCompletedPredicate;
-    std::shared_ptr<TDMutableComparisonPredicate> m_tagFilterPredicate;
-    std::shared_ptr<TDMutableComparisonPredicate> m_titleFilterPredicate;
-    QDateTime m_hideOldCompletedTasksCutoffDate;
-    bool m_hideOldCompletedTasks = false;
-    QSet<TDTag*> m_filterTags;
-    QString m_titleFilterString;
+    const std::unique_ptr<TDTaskFilter> m_filter;
+    const std::unique_ptr<TDTaskArrangement> m_arrangement;
+    const std::unique_ptr<TDTaskClipboard> m_clipboard;
+    const std::unique_ptr<TDTaskMenuCommands> m_menuCommands;
+    // Per tag uid, as filterTagInfo() answers.
     QVariantMap m_filterTagInfo;
     QVariant m_expandedStateBeforeFiltering;
 

@@ -1,5 +1,6 @@
 // Moving the selected tasks: up and down (into the neighbouring priority section of a list grouped by
-// priority), left and right, and revealing a task in its list.
+// priority), left and right, and revealing a task in its list; moving the selection; the
+// debugging commands.
 #include "taskviews/tasks_controller.h"
 
 #include "model/group.h"
@@ -9,6 +10,7 @@
 #include "model/ordered_collection.h"
 #include "model/task.h"
 #include "model/task_sort_descriptor.h"
+#include "platform/base/log.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/task_feedback.h"
 #include "taskviews/task_presentation.h"
@@ -60,8 +62,8 @@ QList<ManagedObject*> sortedWouldBeOrder(QList<ManagedObject*> order,
 // Where a task stands in the outline: under its parent task, in a section, or at the top level.
 TDTaskRowItem TDTasksController::p_parentForItem(TDTask* task) {
     if (TDTask* parent = task->parentTask()) return TDTaskRowItem::task(parent);
-    if (m_grouping) {
-        for (TDOrderedCollection* section : std::as_const(m_sectionPointers))
+    if (isGrouping()) {
+        for (TDOrderedCollection* section : sections())
             if (section->containsObject(task)) return TDTaskRowItem::section(section);
     }
     return hasDummyHeader() && m_topTasks ? TDTaskRowItem::header(m_topTasks) : TDTaskRowItem::root();
@@ -75,8 +77,8 @@ TDOrderedCollection* TDTasksController::p_collectionOfParent(const TDTaskRowItem
 
 bool TDTasksController::canMoveTasks() {
     const QList<TDTask*> selected = selection();
-    if (m_mode == 1 || selected.isEmpty() || !m_group) return false;
-    if ((m_group->isSmartFolder() || m_group->isTag()) && !m_sortingAttribute.isEmpty()) {
+    if (m_mode == TDTasksMode::Cards || selected.isEmpty() || !m_group) return false;
+    if ((m_group->isSmartFolder() || m_group->isTag()) && !sortingAttribute().isEmpty()) {
         if (m_feedback) m_feedback->showMessageSheet(tr("Cannot reorder tasks here"));
         return false;
     }
@@ -88,14 +90,14 @@ bool TDTasksController::canMoveTasks() {
 
 void TDTasksController::moveTasksVerticallyByDistance(qint64 distance) {
     if (!canMoveTasks()) {
-        p_beep();
+        beep();
         return;
     }
     const QList<TDTask*> moving = selection();
     const TDTaskRowItem parent = p_parentForItem(moving.first());
     TDOrderedCollection* collection = p_collectionOfParent(parent);
     if (!collection) return;
-    const bool wraps = m_groupingAttribute == QLatin1String("priority") && parent.collection() != nullptr &&
+    const bool wraps = groupingAttribute() == QLatin1String("priority") && parent.collection() != nullptr &&
                        parent.kind == TDTaskRowItem::Kind::Section;
     const QList<ManagedObject*> present = collection->objects();
     const qsizetype first = present.indexOf(moving.first());
@@ -137,37 +139,37 @@ void TDTasksController::moveTasksVerticallyByDistance(qint64 distance) {
 
     if (up && first == 0) {
         const qint64 p = moving.first()->priority();
-        if (!wraps || (m_reverseSort ? p == 9 : p < 2)) {
-            p_beep();
+        if (!wraps || (reverseSort() ? p == 9 : p < 2)) {
+            beep();
             return;
         }
-        wrapInto(m_reverseSort ? p + 1 : p - 1, true);
+        wrapInto(reverseSort() ? p + 1 : p - 1, true);
         return;
     }
     if (!up && last == present.size() - 1) {
         const qint64 p = moving.last()->priority();
         if (!wraps || p < 1) {
-            p_beep();
+            beep();
             return;
         }
-        wrapInto(m_reverseSort ? (p + 9) % 10 : (p + 1) % 10, false);
+        wrapInto(reverseSort() ? (p + 9) % 10 : (p + 1) % 10, false);
         return;
     }
     if (first < 0 || last < 0) {
-        p_beep();
+        beep();
         return;
     }
     const qsizetype targetIndex = up ? std::max<qsizetype>(first + distance, 0)
                                      : std::min<qsizetype>(last + distance, present.size() - 1);
     auto* target = static_cast<TDTask*>(present.at(targetIndex));
     if (moving.contains(target)) {
-        p_beep();
+        beep();
         return;
     }
 
     std::optional<qint64> copiedPriority;
-    if (!m_sortingAttribute.isEmpty()) {
-        if (m_sortingAttribute == QLatin1String("priority")) copiedPriority = target->priority();
+    if (!sortingAttribute().isEmpty()) {
+        if (sortingAttribute() == QLatin1String("priority")) copiedPriority = target->priority();
         const QSet<ManagedObject*> moved(moving.begin(), moving.end());
         QList<ManagedObject*> wouldBe;
         for (ManagedObject* member : present)
@@ -176,7 +178,7 @@ void TDTasksController::moveTasksVerticallyByDistance(qint64 distance) {
         for (qsizetype i = 0; i < moving.size(); ++i) wouldBe.insert(at + i, moving.at(i));
         // A move the sort would undo changes nothing, not even the priority.
         if (sortedWouldBeOrder(wouldBe, collection->sortDescriptors(), moved, copiedPriority) == present) {
-            p_beep();
+            beep();
             return;
         }
     }
@@ -205,7 +207,7 @@ void TDTasksController::moveTasksVerticallyByDistance(qint64 distance) {
 void TDTasksController::moveTasksLeft() {
     if (!canMoveTasks()) {
         registerForMOCObserving();
-        p_beep();
+        beep();
         return;
     }
     m_changeGroupToRestoreSelection = true;
@@ -217,7 +219,7 @@ void TDTasksController::moveTasksLeft() {
         TDTask* parent = task->parentTask();
         if (!parent) {
             registerForMOCObserving();
-            p_beep();
+            beep();
             return;
         }
         TDOrderedCollection* siblings = nullptr;
@@ -227,7 +229,7 @@ void TDTasksController::moveTasksLeft() {
             siblings = group->orderedTasks();
         if (!siblings) {
             registerForMOCObserving();
-            p_beep();
+            beep();
             return;
         }
         const qsizetype index = siblings->objects().indexOf(parent);
@@ -249,7 +251,7 @@ void TDTasksController::moveTasksLeft() {
 void TDTasksController::moveTasksRight() {
     if (!canMoveTasks()) {
         registerForMOCObserving();
-        p_beep();
+        beep();
         return;
     }
     const QList<TDTask*> moving = selection();
@@ -259,7 +261,7 @@ void TDTasksController::moveTasksRight() {
     for (TDTask* task : moving)
         if (collection->objects().indexOf(task) == 0) {
             registerForMOCObserving();
-            p_beep();
+            beep();
             return;
         }
     finishEditing();
@@ -289,14 +291,14 @@ void TDTasksController::moveTasksRight() {
 void TDTasksController::revealInList() {
     const QList<TDTask*> selected = selection();
     if (selected.isEmpty()) {
-        p_beep();
+        beep();
         return;
     }
     TDTask* task = selected.first();
     TDList* list = task->list();
     // Never a tab for no group.
     if (!list || !m_window) {
-        p_beep();
+        beep();
         return;
     }
     // One tab per group: the first that shows the list, or a new one.
@@ -304,7 +306,82 @@ void TDTasksController::revealInList() {
         m_window->addTabWithGroup(list);
         m_window->selectTabForGroup(list);
     }
-    setMode(0);
+    setMode(TDTasksMode::Outline);
     if (m_group != list) setGroup(list);
     if (TDTaskPresentation* shown = presentation()) shown->selectItems({TDTaskRowItem::task(task)}, true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Selecting the task that starts or is due first, wherever it stands in the list.
+
+void TDTasksController::selectEarliestStartDateTask() {
+    p_selectFirstTaskWithDate(true);
+}
+
+void TDTasksController::selectEarliestDueDateTask() {
+    p_selectFirstTaskWithDate(false);
+}
+
+void TDTasksController::p_selectFirstTaskWithDate(bool start) {
+    TDTaskPresentation* shown = presentation();
+    if (!shown || !m_group) return;
+    const QDateTime earliest = start ? m_group->earliestStartDate() : m_group->earliestDueDate();
+    if (!earliest.isValid()) return;
+    for (const TDTaskRowItem& item : shown->rowItems()) {
+        TDTask* task = item.task();
+        if (!task || (start ? task->startDate() : task->dueDate()) != earliest) continue;
+        shown->selectItems({item}, false);
+        shown->centerSelectionInVisibleArea();
+        return;
+    }
+}
+
+void TDTasksController::modifySelection(qint64 direction) {
+    using Move = TDTaskPresentation::SelectionMove;
+    TDTaskPresentation* shown = presentation();
+    if (!shown || direction < 0 || direction > 3) return;
+    static constexpr Move kMoves[] = {Move::Up, Move::Forward, Move::Down, Move::Backward};
+    shown->moveSelection(kMoves[direction]);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The Debug menu's look into display orders: the group's tasks and the subtasks of the selected ones.
+
+void TDTasksController::fixDisplayOrder() {
+    if (!m_group) return;
+    m_group->orderedTasks()->resetDisplayOrders();
+    for (TDTask* task : selection()) task->orderedTasks()->resetDisplayOrders();
+}
+
+bool TDTasksController::checkDisplayOrder() {
+    if (!m_group) return true;
+    QString failure;
+    if (!m_group->orderedTasks()->checkDisplayOrders())
+        failure = tr("parent group: %1").arg(m_group->title());
+    for (TDTask* task : selection())
+        if (failure.isEmpty() && !task->orderedTasks()->checkDisplayOrders())
+            failure = tr("parent task: %1").arg(task->title());
+    if (failure.isEmpty()) return true;
+    if (m_feedback) m_feedback->showMessageSheet(tr("Incorrect display order") + QLatin1Char('\n') + failure);
+    const QString dashes(61, QLatin1Char('-'));
+    logWithLevel(TDLogDebug, "DEBUG", "%@", dashes);
+    for (TDTask* task : m_group->orderedTasks()->objectsAs<TDTask>())
+        logWithLevel(TDLogDebug, "DEBUG", "%@ -- %@",
+                     QString::number(task->value(QStringLiteral("displayOrder")).toDouble(), 'f', 30),
+                     task->title());
+    logWithLevel(TDLogDebug, "DEBUG", "%@", dashes);
+    return false;
+}
+
+void TDTasksController::logItemInfo() {
+    TDTaskPresentation* shown = presentation();
+    if (!shown) return;
+    for (const TDTaskRowItem& item : shown->selectedItems()) {
+        if (TDTask* task = item.task())
+            logWithLevel(TDLogDebug, "DEBUG", "task %@ \"%@\" display order %@", task->uid(), task->title(),
+                         task->value(QStringLiteral("displayOrder")).toDouble());
+        else if (TDOrderedCollection* collection = item.collection())
+            logWithLevel(TDLogDebug, "DEBUG", "rows \"%@\" (%@ shown)", collection->title(),
+                         collection->count());
+    }
 }

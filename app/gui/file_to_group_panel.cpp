@@ -132,9 +132,9 @@ bool TDFileToGroupPanel::isVisible() const {
     return m_balloon && m_balloon->isVisible();
 }
 
-QRect TDFileToGroupPanel::p_targetFrame(int mode) const {
+QRect TDFileToGroupPanel::p_targetFrame(TDTasksMode mode) const {
     TDTasksViewController& tasks = m_window.tasksViewController();
-    if (mode != 0) {
+    if (mode == TDTasksMode::Cards) {
         if (TDCardsView* cards = tasks.cardsView()) {
             const QRect title = cards->titleFrame();
             return QRect(cards->mapToGlobal(title.topLeft()), title.size());
@@ -149,13 +149,13 @@ QRect TDFileToGroupPanel::p_targetFrame(int mode) const {
     return QRect(view.viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
-void TDFileToGroupPanel::showForTasks(const QList<TDTask*>& tasks, int mode) {
+void TDFileToGroupPanel::showForTasks(const QList<TDTask*>& tasks, TDTasksMode mode) {
     if (isVisible()) return;
     m_controller.setTasks(tasks);
     m_controller.setMode(mode);
     const QRect target = p_targetFrame(mode);
     // The pointer stands over the start of the task's title.
-    const QPoint location(target.left() + (mode == 0 ? 36 : 42), target.bottom() - 4);
+    const QPoint location(target.left() + (mode == TDTasksMode::Cards ? 42 : 36), target.bottom() - 4);
     if (!m_balloon) {
         m_content = new TDFileToGroupPanelContentView;
         m_content->searchField()->setDelegate(this);
@@ -266,7 +266,7 @@ void TDFileToGroupPanel::closePanel() {
     // The keyboard goes back to the task list.
     m_window.activateWindow();
     TDTasksViewController& tasks = m_window.tasksViewController();
-    if (m_controller.mode() != 0 && tasks.cardsView())
+    if (m_controller.mode() == TDTasksMode::Cards && tasks.cardsView())
         tasks.cardsView()->setFocus(Qt::OtherFocusReason);
     else
         tasks.tasksView().setFocus(Qt::OtherFocusReason);

@@ -55,8 +55,8 @@ public:
     ~TDFileToGroupPanel() override;
 
     TDFileToGroupController& controller() { return m_controller; }
-    // Opens the balloon for the tasks; the tasks view's mode (0 outline, 1 cards) places it.
-    void showForTasks(const QList<TDTask*>& tasks, int mode);
+    // Opens the balloon for the tasks, at the row or the card the mode shows.
+    void showForTasks(const QList<TDTask*>& tasks, TDTasksMode mode);
     bool isVisible() const;
     TDBalloonPanel* balloon() const { return m_balloon; }
     TDFileToGroupPanelContentView* contentView() const { return m_content; }
@@ -72,7 +72,7 @@ private:
     void p_done();
     void p_updateUI();
     void p_markGroup(TDGroup* group);
-    QRect p_targetFrame(int mode) const;
+    QRect p_targetFrame(TDTasksMode mode) const;
 
     TDMainWindow& m_window;
     TDFileToGroupController m_controller;

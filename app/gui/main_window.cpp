@@ -177,13 +177,15 @@ TDMainWindow::TDMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter,
     connect(m_controller.get(), &TDMainWindowController::tasksModeChanged, m_toolbar.get(),
             &TDToolbarViewController::setMode);
     // The hidden outline would hold Tab where it is; the cards take the keyboard from Tab like any view.
-    connect(m_controller.get(), &TDMainWindowController::tasksModeChanged, this,
-            [this](int mode) { setFocusProxy(mode == 1 ? nullptr : &m_tasksViewController->tasksView()); });
+    connect(m_controller.get(), &TDMainWindowController::tasksModeChanged, this, [this](TDTasksMode mode) {
+        setFocusProxy(mode == TDTasksMode::Cards ? nullptr : &m_tasksViewController->tasksView());
+    });
     connect(m_controller.get(), &TDMainWindowController::toolbarLayoutNeedsUpdate, m_toolbar.get(),
             &TDToolbarViewController::updateLayout);
-    m_toolbar->setMode(int(tasks.mode()));
-    m_controller->setFileToGroupHandler(
-        [this](const QList<TDTask*>& filed, int mode) { fileToGroupPanel().showForTasks(filed, mode); });
+    m_toolbar->setMode(tasks.mode());
+    m_controller->setFileToGroupHandler([this](const QList<TDTask*>& filed, TDTasksMode mode) {
+        fileToGroupPanel().showForTasks(filed, mode);
+    });
 
     m_commandBar = std::make_unique<TDCommandBarState>(defaults());
     m_commandBar->setPresentation(this);
@@ -606,7 +608,7 @@ void TDMainWindow::buildMenus() {
     m_toggleStatusBarAction = view->addAction(QString(), this, [this] { toggleStatusBar(); });
     view->addAction(tr("Outline or Cards"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), this, [this] {
         TDTasksController& tasks = m_tasksViewController->tasksController();
-        tasks.setMode(tasks.mode() == 1 ? 0 : 1);
+        tasks.setMode(tasks.mode() == TDTasksMode::Cards ? TDTasksMode::Outline : TDTasksMode::Cards);
     });
     p_updateMenuTitles();
     view->addSeparator();
@@ -1017,7 +1019,7 @@ void TDMainWindow::p_showHintsForFocus() {
     }
 }
 
-void TDMainWindow::toggleDisplayMode(int mode) {
+void TDMainWindow::toggleDisplayMode(TDTasksMode mode) {
     m_tasksViewController->tasksController().setMode(mode);
     m_toolbar->setMode(mode);
 }

@@ -103,8 +103,7 @@ public:
     void closeCommandBar() { m_commandBar->closeCommandBar(); }
     // Puts the keyboard in the title filter field of the hints, or of the tag filter (opened first).
     void filterByTitle();
-    // Outline (0) or cards (1).
-    void toggleDisplayMode(int mode);
+    void toggleDisplayMode(TDTasksMode mode);
 
     bool isSourceListHidden() const override;
     void toggleSourceList() override;

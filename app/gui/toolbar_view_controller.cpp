@@ -121,8 +121,9 @@ TDToolbarViewController::TDToolbarViewController(TDGroupsController& groups, TDT
     m_viewMode->setSegmentToolTip(0, tr("Outline"));
     m_viewMode->setSegmentToolTip(1, tr("Cards"));
     m_viewMode->setInteriorVerticalOffset(-1.0);
+    // The segments stand in the modes' order: outline, cards.
     connect(m_viewMode, &TDToolbarSegmentedControl::segmentClicked, this,
-            &TDToolbarViewController::displayModeChosen);
+            [this](int segment) { Q_EMIT displayModeChosen(TDTasksModeFromNumber(segment)); });
     m_backAndForward->move(6, 1);
     m_viewMode->move(m_backAndForward->geometry().right() + 7, 1);
 
@@ -189,21 +190,21 @@ void TDToolbarViewController::p_updateHistory() {
     m_backAndForward->setSegmentEnabled(1, m_groups.canGoForward());
 }
 
-void TDToolbarViewController::setMode(int mode) {
-    m_viewMode->setSelectedSegment(mode == 1 ? 1 : 0);
+void TDToolbarViewController::setMode(TDTasksMode mode) {
+    m_viewMode->setSelectedSegment(mode == TDTasksMode::Cards ? 1 : 0);
     tasksViewDidChangeDisplayMode();
 }
 
 void TDToolbarViewController::tasksViewDidChangeDisplayMode() {
-    const int mode = m_tasks.mode() == 1 ? 1 : 0;
-    m_viewMode->setSelectedSegment(mode);
+    const TDTasksMode mode = m_tasks.mode();
+    m_viewMode->setSelectedSegment(mode == TDTasksMode::Cards ? 1 : 0);
     const Layout::Accessory accessory = Layout::accessoryFor(
         mode, m_tasks.displayMode(),
         platform::UserDefaults::standard().boolean(QStringLiteral("showActionsOnlyInCardView")));
     m_limitChooseView->setVisible(accessory == Layout::Accessory::LimitChooser);
     m_toggleCompletedView->setVisible(accessory == Layout::Accessory::CompletedToggle);
     m_toggleCompletedButton->setChecked(!m_tasks.hideOldCompletedTasks());
-    m_view->setMenuSource(mode == 0 ? &m_tasksView : nullptr);
+    m_view->setMenuSource(mode != TDTasksMode::Cards ? &m_tasksView : nullptr);
     updateLayout();
 }
 
@@ -219,7 +220,7 @@ int TDToolbarViewController::p_cardsRightEdge() const {
 }
 
 void TDToolbarViewController::updateLayout() {
-    const int mode = m_tasks.mode() == 1 ? 1 : 0;
+    const TDTasksMode mode = m_tasks.mode();
     const QHeaderView* header = m_tasksView.header();
     const QPoint headerTop = header->mapTo(m_container, QPoint(0, 0));
     const int right = Layout::stripRightEdge(mode, p_column2RightEdge(), p_cardsRightEdge());
@@ -249,7 +250,7 @@ void TDToolbarViewController::p_layoutLimitChooseView() {
 
 void TDToolbarViewController::p_layoutAccessory(QWidget* accessory) {
     accessory->adjustSize();
-    const int mode = m_tasks.mode() == 1 ? 1 : 0;
+    const TDTasksMode mode = m_tasks.mode();
     // Column 2's right edge in the strip's own coordinates: the strip starts at the container's left.
     accessory->setGeometry(Layout::accessoryFrame(accessory->sizeHint(), m_view->height(), mode,
                                                   p_column2RightEdge() - m_view->x(),

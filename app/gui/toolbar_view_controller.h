@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/toolbar_layout.h"
+#include "taskviews/tasks_mode.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,16 +53,15 @@ public:
     QWidget* toggleCompletedView() const { return m_toggleCompletedView; }
     TDToolbarButton* toggleCompletedButton() const { return m_toggleCompletedButton; }
 
-    // Mode 1 cards, anything else outline.
-    void setMode(int mode);
+    void setMode(TDTasksMode mode);
     // Shows the limit chooser or the completed toggle for the list's display mode, then lays out.
     void tasksViewDidChangeDisplayMode();
     // The strip's and its controls' places over the task list.
     void updateLayout();
 
 Q_SIGNALS:
-    // The view-mode control chose outline (0) or cards (1).
-    void displayModeChosen(int mode);
+    // The view-mode control chose the outline or the cards.
+    void displayModeChosen(TDTasksMode mode);
 
 private:
     void p_makeLimitChooseView();

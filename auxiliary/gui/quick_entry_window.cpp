@@ -344,7 +344,7 @@ void TDQuickEntryWindow::tasksControllerDidEnableTaskFilter(bool) {
     // The panel has no filter bar.
 }
 
-void TDQuickEntryWindow::tasksModeDidChange(int) {
+void TDQuickEntryWindow::tasksModeDidChange(TDTasksMode) {
     // The panel shows the outline only.
 }
 

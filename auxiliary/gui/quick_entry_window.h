@@ -73,13 +73,13 @@ public:
     QVariantMap selectedTabViewOptions() const override { return {}; }
     void selectGroup(TDGroup* group) override;
     void tasksControllerDidEnableTaskFilter(bool enabled) override;
-    void tasksModeDidChange(int mode) override;
+    void tasksModeDidChange(TDTasksMode mode) override;
     bool isQuickEntry() const override { return true; }
     // The panel has no tabs, no toolbar and files its own way.
     bool selectTabForGroup(TDGroup*) override { return false; }
     void addTabWithGroup(TDGroup*) override {}
     void updateToolbarLayout() override {}
-    void showFileToGroupWindow(const QList<TDTask*>&, int) override {}
+    void showFileToGroupWindow(const QList<TDTask*>&, TDTasksMode) override {}
 
 protected:
     void paintEvent(QPaintEvent* event) override;

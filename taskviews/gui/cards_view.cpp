@@ -264,7 +264,9 @@ void TDCardsView::p_showRecurrenceEditor(TDTask* task) {
     // The outline shows it at the task's row; here it hangs from the front card's title.
     TDRecurrenceEditViewController* editor = m_tasksController.recurrenceEditor();
     const QRect title = titleFrame();
-    if (m_tasksController.mode() != 1 || !editor || !task || task != m_deck.task() || title.isEmpty()) return;
+    if (m_tasksController.mode() != TDTasksMode::Cards || !editor || !task || task != m_deck.task() ||
+        title.isEmpty())
+        return;
     const QRect target(mapToGlobal(title.topLeft()), title.size());
     const QPoint location(target.center().x(), target.bottom());
     TDBalloonPanel* balloon =

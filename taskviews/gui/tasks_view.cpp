@@ -629,7 +629,7 @@ void TDTasksView::setPrintsLines(bool printsLines) {
 
 void TDTasksView::p_showRecurrenceEditor(TDTask* task) {
     // In card mode the cards show it at the card's title.
-    if (m_controller.mode() == 1) return;
+    if (m_controller.mode() == TDTasksMode::Cards) return;
     TDRecurrenceEditViewController* editor = m_controller.recurrenceEditor();
     if (!editor) return;
     const QModelIndex index =

@@ -24,7 +24,7 @@ TDTasksViewController::TDTasksViewController(TDLibraryManager& libraryManager, Q
     m_controller->setPresentation(m_view);
     m_controller->setFeedback(m_feedback.get());
     m_controller->setLinkOpener(m_feedback.get());
-    m_controller->setMode(0);
+    m_controller->setMode(TDTasksMode::Outline);
     setFocusProxy(m_view);
 }
 
@@ -36,13 +36,13 @@ void TDTasksViewController::setAlertPrompter(TDAlertPrompter* prompter) {
     m_feedback->setAlertPrompter(prompter);
 }
 
-void TDTasksViewController::p_modeChanged(qint64 mode) {
+void TDTasksViewController::p_modeChanged(TDTasksMode mode) {
     const bool hadFocus = focusWidget() != nullptr;
-    if (mode == 1 && !m_cardsView && m_controller->cardDeck()) {
+    if (mode == TDTasksMode::Cards && !m_cardsView && m_controller->cardDeck()) {
         m_cardsView = new TDCardsView(*m_controller, *m_controller->cardDeck(), this);
         m_layout->addWidget(m_cardsView);
     }
-    QWidget* shown = mode == 1 && m_cardsView ? static_cast<QWidget*>(m_cardsView) : m_view;
+    QWidget* shown = mode == TDTasksMode::Cards && m_cardsView ? static_cast<QWidget*>(m_cardsView) : m_view;
     m_layout->setCurrentWidget(shown);
     setFocusProxy(shown);
     if (hadFocus) shown->setFocus(Qt::OtherFocusReason);
@@ -58,7 +58,7 @@ TDTasksViewController::~TDTasksViewController() {
 
 std::unique_ptr<TDPrintRenderer> TDTasksViewController::makePrintRenderer(platform::UserDefaults& defaults) {
     // In card mode the front card prints.
-    if (m_controller->mode() == 1 && m_cardsView && !m_cardsView->frontCardSize().isEmpty())
+    if (m_controller->mode() == TDTasksMode::Cards && m_cardsView && !m_cardsView->frontCardSize().isEmpty())
         return std::make_unique<TDCardPrintJob>(*m_cardsView, *m_controller, defaults);
     return std::make_unique<TDTasksPrintJob>(*this, defaults);
 }

@@ -43,7 +43,7 @@ public:
     std::unique_ptr<TDPrintRenderer> makePrintRenderer(platform::UserDefaults& defaults);
 
 private:
-    void p_modeChanged(qint64 mode);
+    void p_modeChanged(TDTasksMode mode);
 
     std::unique_ptr<TDTasksController> m_controller;
     std::unique_ptr<TDTaskTreeModel> m_model;

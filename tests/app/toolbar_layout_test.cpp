@@ -29,30 +29,30 @@ TEST(ToolbarLayoutTest, TheLimitChooserReadsAsASentenceForEachLimit) {
 TEST(ToolbarLayoutTest, TheControlEndsOnColumnTwoOrInsideTheCards) {
     const QSize size(180, 22);
     // Outline: the right edge on column 2's; cards: 15 inside the cards' right edge.
-    EXPECT_EQ(Layout::accessoryFrame(size, 28, 0, 520, 900), QRect(340, 3, 180, 22));
-    EXPECT_EQ(Layout::accessoryFrame(size, 28, 1, 520, 900), QRect(705, 3, 180, 22));
-    EXPECT_EQ(Layout::stripRightEdge(0, 520, 900), 520);
-    EXPECT_EQ(Layout::stripRightEdge(1, 520, 900), 900);
+    EXPECT_EQ(Layout::accessoryFrame(size, 28, TDTasksMode::Outline, 520, 900), QRect(340, 3, 180, 22));
+    EXPECT_EQ(Layout::accessoryFrame(size, 28, TDTasksMode::Cards, 520, 900), QRect(705, 3, 180, 22));
+    EXPECT_EQ(Layout::stripRightEdge(TDTasksMode::Outline, 520, 900), 520);
+    EXPECT_EQ(Layout::stripRightEdge(TDTasksMode::Cards, 520, 900), 900);
 }
 
 TEST(ToolbarLayoutTest, AFolderGroupedByListGetsTheChooserOthersTheToggle) {
     using A = Layout::Accessory;
     const struct {
-        int tasksMode;
+        TDTasksMode tasksMode;
         int displayMode;
         bool actionsOnlyInCards;
         A expected;
     } cases[] = {
-        {0, 3, false, A::LimitChooser},
-        {0, 1, false, A::CompletedToggle},
-        {0, 4, true, A::CompletedToggle},
-        {1, 3, false, A::LimitChooser},
-        {1, 3, true, A::None},
-        {1, 2, true, A::None},
+        {TDTasksMode::Outline, 3, false, A::LimitChooser},
+        {TDTasksMode::Outline, 1, false, A::CompletedToggle},
+        {TDTasksMode::Outline, 4, true, A::CompletedToggle},
+        {TDTasksMode::Cards, 3, false, A::LimitChooser},
+        {TDTasksMode::Cards, 3, true, A::None},
+        {TDTasksMode::Cards, 2, true, A::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Layout::accessoryFor(c.tasksMode, c.displayMode, c.actionsOnlyInCards), c.expected)
-            << c.tasksMode << " " << c.displayMode << " " << c.actionsOnlyInCards;
+            << qint64(c.tasksMode) << " " << c.displayMode << " " << c.actionsOnlyInCards;
 }
 
 TEST(HintsStripTest, TheStripFollowsWhatIsEdited) {

@@ -21,7 +21,7 @@ protected:
         processChanges();
         manager->undoManager()->removeAllActions();
         setActionsOnly(false);
-        controller->setMode(0);
+        controller->setMode(TDTasksMode::Outline);
         showCards(jobs);
         deck = controller->cardDeck();
         ASSERT_NE(deck, nullptr);
@@ -30,7 +30,7 @@ protected:
     // Each group keeps its own presentation; these show their cards.
     void showCards(TDGroup* group) {
         controller->setGroup(group);
-        controller->setMode(1);
+        controller->setMode(TDTasksMode::Cards);
     }
     void setActionsOnly(bool on) { defaults().setValue(QStringLiteral("showActionsOnlyInCardView"), on); }
     TDTask* find(const QString& title) {
@@ -213,10 +213,10 @@ TEST_F(CardDeckTest, NothingOnTheCardBeeps) {
 }
 
 TEST_F(CardDeckTest, LeavingTheCardsForgetsTheGroup) {
-    controller->setMode(0);
+    controller->setMode(TDTasksMode::Outline);
     EXPECT_EQ(deck->group(), nullptr);
     EXPECT_EQ(controller->presentation(), &outline);
-    controller->setMode(1);
+    controller->setMode(TDTasksMode::Cards);
     EXPECT_EQ(deck->group(), jobs);
     EXPECT_EQ(window.modes, QList<int>({0, 1, 0, 1}));
 }
@@ -282,6 +282,26 @@ TEST_F(CardDeckTest, TheNumberOfCardsIsKeptInTheViewOptions) {
     outline.insert(QStringLiteral("numberOfCards"), 2);
     controller->setViewOptions(outline);
     EXPECT_NE(deck->numberOfCards(), 2);
+}
+
+// The mode travels in the view options as its number, 0 for the outline and 1 for the cards; a number
+// that names neither reads as the outline.
+TEST_F(CardDeckTest, TheModeIsStoredAsItsNumber) {
+    const struct {
+        QVariant stored;
+        TDTasksMode read;
+        qint64 written;
+    } cases[] = {
+        {1, TDTasksMode::Cards, 1},   {0, TDTasksMode::Outline, 0},  {qint64(1), TDTasksMode::Cards, 1},
+        {7, TDTasksMode::Outline, 0}, {-1, TDTasksMode::Outline, 0}, {QVariant(), TDTasksMode::Outline, 0},
+    };
+    for (const auto& c : cases) {
+        controller->setViewOptions({{QStringLiteral("displayMode"), c.stored}});
+        EXPECT_EQ(controller->mode(), c.read) << c.stored.toString().toStdString();
+        const QVariant written = controller->viewOptions().value(QStringLiteral("displayMode"));
+        EXPECT_EQ(written.metaType(), QMetaType::fromType<qint64>());
+        EXPECT_EQ(written.toLongLong(), c.written) << c.stored.toString().toStdString();
+    }
 }
 
 }  // namespace

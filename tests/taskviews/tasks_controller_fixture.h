@@ -111,7 +111,7 @@ public:
     QVariantMap selectedTabViewOptions() const override { return tabViewOptions; }
     void selectGroup(TDGroup* group) override { selectedGroups << group; }
     void tasksControllerDidEnableTaskFilter(bool enabled) override { filterIndicator = enabled; }
-    void tasksModeDidChange(int mode) override { modes << mode; }
+    void tasksModeDidChange(TDTasksMode mode) override { modes << int(mode); }
     bool selectTabForGroup(TDGroup* group) override {
         if (!tabs.contains(group)) return false;
         selectedTab = group;
@@ -120,9 +120,9 @@ public:
     void addTabWithGroup(TDGroup* group) override { tabs << group; }
     void updateToolbarLayout() override {}
     bool isQuickEntry() const override { return quickEntry; }
-    void showFileToGroupWindow(const QList<TDTask*>& tasks, int mode) override {
+    void showFileToGroupWindow(const QList<TDTask*>& tasks, TDTasksMode mode) override {
         filed << tasks;
-        fileModes << mode;
+        fileModes << int(mode);
     }
 
     // What File Task asked to file, and in which mode, per request.

@@ -93,7 +93,7 @@ TEST_F(AccessibleNamesTest, TheToolbarsIconButtonsAreNamedAfterTheirActionsAndCa
     ASSERT_TRUE(press);
     press->doAction(QAccessibleActionInterface::pressAction());
     QCoreApplication::processEvents();
-    EXPECT_EQ(mainWindow->tasksViewController().tasksController().mode(), 1);
+    EXPECT_EQ(mainWindow->tasksViewController().tasksController().mode(), TDTasksMode::Cards);
     EXPECT_TRUE(modes->child(1)->state().checked);
 }
 

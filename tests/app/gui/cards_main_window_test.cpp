@@ -74,7 +74,7 @@ protected:
     TDCardsView& switchToCards() {
         QTest::keyClick(mainWindow.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
         QCoreApplication::processEvents();
-        EXPECT_EQ(tasksController().mode(), 1);
+        EXPECT_EQ(tasksController().mode(), TDTasksMode::Cards);
         return *mainWindow->tasksViewController().cardsView();
     }
     TDTask* cardTask() const { return tasksController().cardDeck()->task(); }
@@ -87,10 +87,10 @@ protected:
 
 TEST_F(CardsMainWindowTest, ControlAltCSwitchesBetweenTheOutlineAndTheCards) {
     ASSERT_EQ(tasksController().group(), home);
-    EXPECT_EQ(tasksController().mode(), 0);
+    EXPECT_EQ(tasksController().mode(), TDTasksMode::Outline);
     QTest::keyClick(mainWindow.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
     QCoreApplication::processEvents();
-    ASSERT_EQ(tasksController().mode(), 1);
+    ASSERT_EQ(tasksController().mode(), TDTasksMode::Cards);
     TDCardsView* cards = mainWindow->tasksViewController().cardsView();
     ASSERT_NE(cards, nullptr);
     EXPECT_TRUE(cards->isVisible());
@@ -106,7 +106,7 @@ TEST_F(CardsMainWindowTest, ControlAltCSwitchesBetweenTheOutlineAndTheCards) {
 
     QTest::keyClick(mainWindow.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
     QCoreApplication::processEvents();
-    EXPECT_EQ(tasksController().mode(), 0);
+    EXPECT_EQ(tasksController().mode(), TDTasksMode::Outline);
     EXPECT_TRUE(mainWindow->tasksViewController().tasksView().isVisible());
 }
 
@@ -127,7 +127,7 @@ TEST_F(CardsMainWindowTest, TheToolbarStripStaysAboveTheCards) {
 
     TDToolbarSegmentedControl* modes = toolbar.viewModeSegmentedControl();
     QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(0).center());
-    EXPECT_EQ(tasksController().mode(), 0);
+    EXPECT_EQ(tasksController().mode(), TDTasksMode::Outline);
 }
 
 TEST_F(CardsMainWindowTest, ARightClickOnTheCardShowsTheTaskMenu) {

@@ -220,12 +220,12 @@ public:
     QVariantMap selectedTabViewOptions() const override { return {}; }
     void selectGroup(TDGroup*) override {}
     void tasksControllerDidEnableTaskFilter(bool) override {}
-    void tasksModeDidChange(int) override {}
+    void tasksModeDidChange(TDTasksMode) override {}
     bool isQuickEntry() const override { return quickEntry; }
     bool selectTabForGroup(TDGroup*) override { return false; }
     void addTabWithGroup(TDGroup*) override {}
     void updateToolbarLayout() override {}
-    void showFileToGroupWindow(const QList<TDTask*>& tasks, int) override { filed << tasks; }
+    void showFileToGroupWindow(const QList<TDTask*>& tasks, TDTasksMode) override { filed << tasks; }
 
     QList<QList<TDTask*>> filed;
     bool quickEntry = false;

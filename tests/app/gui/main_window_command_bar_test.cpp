@@ -163,9 +163,9 @@ TEST_F(MainWindowCommandBarTest, AListShowsTheCompletedToggleAndTheHistoryEnable
     // The view-mode switch hands the mode to the tasks controller.
     TDToolbarSegmentedControl* modes = toolbar().viewModeSegmentedControl();
     QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(1).center());
-    EXPECT_EQ(tasksController().mode(), 1);
+    EXPECT_EQ(tasksController().mode(), TDTasksMode::Cards);
     QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(0).center());
-    EXPECT_EQ(tasksController().mode(), 0);
+    EXPECT_EQ(tasksController().mode(), TDTasksMode::Outline);
     EXPECT_EQ(modes->selectedSegment(), 0);
 }
 

@@ -45,7 +45,7 @@ protected:
         processChanges();
         manager->undoManager()->removeAllActions();
         controller->setGroup(jobs);
-        controller->setMode(1);
+        controller->setMode(TDTasksMode::Cards);
         view = std::make_unique<TDCardsView>(*controller, *controller->cardDeck());
         view->resize(600, 500);
         view->show();
@@ -252,7 +252,7 @@ TEST_F(CardsViewTest, ALongTitleGrowsUpToThreeLines) {
 
 TEST_F(CardsViewTest, AnEmptyListShowsItsMessageInPlaceOfTheCards) {
     controller->setGroup(newList(QStringLiteral("Empty")));
-    controller->setMode(1);
+    controller->setMode(TDTasksMode::Cards);
     QCoreApplication::processEvents();
     ASSERT_NE(view->messageField(), nullptr);
     EXPECT_EQ(view->messageField()->text(),

@@ -11,8 +11,8 @@
 namespace taskviewstest {
 
 // A tasks controller fixture (`Base`) with a real outline over the controller: the model of its rows and
-// the view, the controller's presentation in mode 0. The fixture opens it in its SetUp; the outline goes,
-// view first, before the controller does.
+// the view, the controller's presentation in the outline mode. The fixture opens it in its SetUp; the
+// outline goes, view first, before the controller does.
 template <class Base = TasksControllerTest>
 class OutlineTest : public Base {
 protected:
@@ -23,7 +23,7 @@ protected:
         view = std::make_unique<TDTasksView>(*this->controller, *model);
         if (window) view->setWindowContext(window);
         this->controller->setPresentation(view.get());
-        this->controller->setMode(0);
+        this->controller->setMode(TDTasksMode::Outline);
     }
 
     void TearDown() override {

@@ -35,7 +35,7 @@ protected:
         TDAddTaskEditActions(edit, *controller);
         TDAddTaskFindActions(edit, *view);
         controller->setPresentation(view);
-        controller->setMode(0);
+        controller->setMode(TDTasksMode::Outline);
         window->resize(720, 420);
         window->show();
         QApplication::setActiveWindow(window.get());

@@ -31,7 +31,7 @@ protected:
         view = std::make_unique<TDTasksView>(*controller, *model);
         view->setWindowContext(&window);
         controller->setPresentation(view.get());
-        controller->setMode(0);
+        controller->setMode(TDTasksMode::Outline);
         controller->setGroup(list);
         processChanges();
         view->resize(720, 420);

@@ -1,6 +1,4 @@
-// The clipboard and drags: copy, cut, paste and duplicate, the reader of pasted and dropped data, and
-// the outline's drop rules.
-#include "taskviews/tasks_controller.h"
+#include "taskviews/task_clipboard.h"
 
 #include "model/group.h"
 #include "model/library.h"
@@ -15,6 +13,7 @@
 #include "taskviews/task_pasteboard.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_sections.h"
+#include "taskviews/tasks_controller.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,12 +52,11 @@ void setClipboardData(std::unique_ptr<QMimeData> data) {
 
 }  // namespace
 
-std::unique_ptr<QMimeData> TDTasksController::writeItems(const QList<TDTask*>& tasks,
-                                                         bool includeNotes) const {
+std::unique_ptr<QMimeData> TDTaskClipboard::writeItems(const QList<TDTask*>& tasks, bool includeNotes) const {
     return TDTaskPasteboard::mimeDataForTasks(tasks, includeNotes);
 }
 
-bool TDTasksController::canDragItems(const QList<TDTaskRowItem>& items) const {
+bool TDTaskClipboard::canDragItems(const QList<TDTaskRowItem>& items) const {
     if (items.isEmpty()) return false;
     const TDTask* first = items.first().task();
     if (!first) return false;
@@ -71,12 +69,12 @@ bool TDTasksController::canDragItems(const QList<TDTaskRowItem>& items) const {
 // ---------------------------------------------------------------------------------------------------
 // Reading
 
-QList<TDTask*> TDTasksController::readFromPasteboard(const QMimeData* data, const TDTaskRowItem& item,
-                                                     qsizetype childIndex, bool copy) {
+QList<TDTask*> TDTaskClipboard::readFromPasteboard(const QMimeData* data, const TDTaskRowItem& item,
+                                                   qsizetype childIndex, bool copy) {
     switch (item.kind) {
         case TDTaskRowItem::Kind::Root:
         case TDTaskRowItem::Kind::Header:
-            return p_readFromPasteboard(data, m_group, nullptr, childIndex, copy);
+            return p_readFromPasteboard(data, m_tasks.group(), nullptr, childIndex, copy);
         case TDTaskRowItem::Kind::Task:
             return p_readFromPasteboard(data, item.task(), nullptr, childIndex, copy);
         case TDTaskRowItem::Kind::Section:
@@ -87,14 +85,14 @@ QList<TDTask*> TDTasksController::readFromPasteboard(const QMimeData* data, cons
     return {};
 }
 
-QList<TDTask*> TDTasksController::p_readFromPasteboard(const QMimeData* data, TDLibraryObject* target,
-                                                       TDOrderedCollection* section, qsizetype index,
-                                                       bool copy) {
-    if (!data || !m_context || !library()) return {};
+QList<TDTask*> TDTaskClipboard::p_readFromPasteboard(const QMimeData* data, TDLibraryObject* target,
+                                                     TDOrderedCollection* section, qsizetype index,
+                                                     bool copy) {
+    if (!data || !m_tasks.managedObjectContext() || !m_tasks.library()) return {};
     QString type = TDTaskPasteboard::firstAcceptedType(*data, copy);
     TDTaskPasteboard::TaskIDs ids;
     if (type == TDPasteboardTypes::TaskMOIDs) {
-        ids = TDTaskPasteboard::tasksForIDList(data->data(type), *m_context);
+        ids = TDTaskPasteboard::tasksForIDList(data->data(type), *m_tasks.managedObjectContext());
         // Tasks of another library are not here to move: their copy forms come instead.
         if (ids.outcome != TDTaskPasteboard::TaskIDs::Outcome::Tasks)
             type = TDTaskPasteboard::firstAcceptedType(*data, true);
@@ -119,12 +117,12 @@ QList<TDTask*> TDTasksController::p_readFromPasteboard(const QMimeData* data, TD
     if (!destination) return {};
     index = std::max<qsizetype>(index, 0);
 
-    unregisterForMOCObserving();
+    m_tasks.unregisterForMOCObserving();
     QList<TDTask*> tasks;
     if (type == TDPasteboardTypes::TaskMOIDs) {
         tasks = ids.tasks;
         if (tasks.isEmpty()) {
-            registerForMOCObserving();
+            m_tasks.registerForMOCObserving();
             return {};
         }
         destination->beginEditing();
@@ -134,34 +132,34 @@ QList<TDTask*> TDTasksController::p_readFromPasteboard(const QMimeData* data, TD
             (void)destination->removeObjectAtIndex(at);
             if (at < index) --index;
         }
-        if (section && m_groupingAttribute == QLatin1String("priority") && destination->count() > 0) {
+        if (section && m_tasks.groupingAttribute() == QLatin1String("priority") && destination->count() > 0) {
             const qint64 priority =
                 TDTask::from(destination->objectAtIndex(destination->count() - 1))->priority();
             for (TDTask* task : std::as_const(tasks)) task->setPriority(priority);
         }
         // The collection logs a refusal (a task dropped under itself).
         (void)destination->insertObjects(managedObjects(tasks), std::min(index, destination->count()));
-        m_context->processPendingChanges();
+        m_tasks.managedObjectContext()->processPendingChanges();
         destination->endEditing();
     } else {
-        tasks = library()->createTasksFromMimeData(data);
+        tasks = m_tasks.library()->createTasksFromMimeData(data);
         if (tasks.isEmpty()) {
-            registerForMOCObserving();
+            m_tasks.registerForMOCObserving();
             return {};
         }
         // A smart folder takes no tasks by hand: they land in the Inbox below.
         (void)destination->insertObjects(managedObjects(tasks), std::min(index, destination->count()));
     }
     p_placeReadTasks(tasks);
-    m_manager.saveLibrary();
-    registerForMOCObserving();
+    m_tasks.libraryManager().saveLibrary();
+    m_tasks.registerForMOCObserving();
     return tasks;
 }
 
 // Tasks that found no list go to the top of the Inbox; in a tag they carry the tag.
-void TDTasksController::p_placeReadTasks(const QList<TDTask*>& tasks) {
-    TDGroup* inbox = library()->inboxGroup();
-    auto* tag = dynamic_cast<TDTag*>(m_group);
+void TDTaskClipboard::p_placeReadTasks(const QList<TDTask*>& tasks) {
+    TDGroup* inbox = m_tasks.library()->inboxGroup();
+    auto* tag = dynamic_cast<TDTag*>(m_tasks.group());
     for (auto it = tasks.crbegin(); it != tasks.crend(); ++it) {
         TDTask* task = *it;
         if (!task->list() && inbox) (void)inbox->orderedTasks()->insertObject(task, 0);
@@ -172,26 +170,26 @@ void TDTasksController::p_placeReadTasks(const QList<TDTask*>& tasks) {
 // ---------------------------------------------------------------------------------------------------
 // Drops
 
-TDTaskDropFacts TDTasksController::p_dropFacts(const QMimeData* data, const TDTaskRowItem& pointerItem,
-                                               bool sourceAllowsMove) {
+TDTaskDropFacts TDTaskClipboard::p_dropFacts(const QMimeData* data, const TDTaskRowItem& pointerItem,
+                                             bool sourceAllowsMove) {
     TDTaskDropFacts facts;
     facts.sourceAllowsMove = sourceAllowsMove;
-    facts.group = m_group;
-    facts.hasDummyHeader = hasDummyHeader();
-    facts.grouping = m_grouping;
-    facts.groupingAttribute = m_groupingAttribute;
-    facts.groupingLimit = m_groupingLimit;
-    facts.sortingAttribute = m_sortingAttribute;
+    facts.group = m_tasks.group();
+    facts.hasDummyHeader = m_tasks.hasDummyHeader();
+    facts.grouping = m_tasks.isGrouping();
+    facts.groupingAttribute = m_tasks.groupingAttribute();
+    facts.groupingLimit = m_tasks.groupingLimit();
+    facts.sortingAttribute = m_tasks.sortingAttribute();
     facts.pointerItem = pointerItem;
     facts.parentOf = [this](TDTask* task) {
         if (TDTask* parent = task->parentTask()) return TDTaskRowItem::task(parent);
-        if (m_grouping)
-            for (TDOrderedCollection* section : std::as_const(m_sectionPointers))
+        if (m_tasks.isGrouping())
+            for (TDOrderedCollection* section : std::as_const(m_tasks.sections()))
                 if (section->containsObject(task)) return TDTaskRowItem::section(section);
         return TDTaskRowItem::root();
     };
     facts.sortedIndex = [this](TDTask* task, const TDTaskRowItem& item) {
-        TDOrderedCollection* children = item.isRoot() ? m_topTasks
+        TDOrderedCollection* children = item.isRoot() ? m_tasks.topTasks()
                                         : item.task() ? item.task()->orderedTasks()
                                                       : item.collection();
         if (!children) return qsizetype(0);
@@ -200,7 +198,7 @@ TDTaskDropFacts TDTasksController::p_dropFacts(const QMimeData* data, const TDTa
         for (platform::ManagedObject* child : children->objects()) {
             if (child == task) continue;
             std::weak_ordering order = std::weak_ordering::equivalent;
-            for (const platform::SortDescriptor& descriptor : std::as_const(m_sortDescriptors)) {
+            for (const platform::SortDescriptor& descriptor : std::as_const(m_tasks.sortDescriptors())) {
                 order = descriptor.compareObjects(platform::objectVariant(child), moved);
                 if (order != std::weak_ordering::equivalent) break;
             }
@@ -208,11 +206,12 @@ TDTaskDropFacts TDTasksController::p_dropFacts(const QMimeData* data, const TDTa
         }
         return index;
     };
-    if (!data || !m_context || !library()) return facts;
+    if (!data || !m_tasks.managedObjectContext() || !m_tasks.library()) return facts;
 
     QString type = TDTaskPasteboard::firstAcceptedType(*data, false);
     if (type == TDPasteboardTypes::TaskMOIDs) {
-        TDTaskPasteboard::TaskIDs ids = TDTaskPasteboard::tasksForIDList(data->data(type), *m_context);
+        TDTaskPasteboard::TaskIDs ids =
+            TDTaskPasteboard::tasksForIDList(data->data(type), *m_tasks.managedObjectContext());
         if (ids.outcome == TDTaskPasteboard::TaskIDs::Outcome::Tasks) {
             // An ID list of tasks that are all gone leaves nothing to drop.
             facts.type = ids.tasks.isEmpty() ? TDTaskDropType::None : TDTaskDropType::TaskIDs;
@@ -225,7 +224,7 @@ TDTaskDropFacts TDTasksController::p_dropFacts(const QMimeData* data, const TDTa
         facts.type = TDTaskDropType::TaskPlist;
     } else if (type == TDPasteboardTypes::GroupUIDs) {
         facts.type = TDTaskDropType::GroupUIDs;
-        facts.draggedGroups = TDTaskPasteboard::groupsForUIDList(data->data(type), *library());
+        facts.draggedGroups = TDTaskPasteboard::groupsForUIDList(data->data(type), *m_tasks.library());
     } else if (data->hasUrls()) {
         const QList<QUrl> urls = data->urls();
         const bool files =
@@ -238,12 +237,12 @@ TDTaskDropFacts TDTasksController::p_dropFacts(const QMimeData* data, const TDTa
     return facts;
 }
 
-TDTaskDropVerdict TDTasksController::validateDrop(const QMimeData* data, const TDTaskDrop& proposed,
-                                                  const TDTaskRowItem& pointerItem, bool sourceAllowsMove) {
+TDTaskDropVerdict TDTaskClipboard::validateDrop(const QMimeData* data, const TDTaskDrop& proposed,
+                                                const TDTaskRowItem& pointerItem, bool sourceAllowsMove) {
     return TDValidateTaskDrop(p_dropFacts(data, pointerItem, sourceAllowsMove), proposed);
 }
 
-bool TDTasksController::acceptDrop(const QMimeData* data, const TDTaskDrop& drop, bool sourceAllowsMove) {
+bool TDTaskClipboard::acceptDrop(const QMimeData* data, const TDTaskDrop& drop, bool sourceAllowsMove) {
     const TDTaskDropFacts facts = p_dropFacts(data, drop.item, sourceAllowsMove);
     if (facts.type == TDTaskDropType::GroupUIDs) {
         TDTask* task = drop.item.task();
@@ -255,53 +254,53 @@ bool TDTasksController::acceptDrop(const QMimeData* data, const TDTaskDrop& drop
     } else {
         qsizetype index = drop.childIndex;
         // Root rows count the list's own row; its tasks do not.
-        if (drop.item.isRoot() && hasDummyHeader()) --index;
+        if (drop.item.isRoot() && m_tasks.hasDummyHeader()) --index;
         if (readFromPasteboard(data, drop.item, index, !sourceAllowsMove).isEmpty()) return false;
-        reload();
+        m_tasks.reload();
     }
-    if (platform::UndoManager* undo = undoManager()) undo->setActionName(tr("Drag Operation"));
+    if (platform::UndoManager* undo = m_tasks.undoManager()) undo->setActionName(tr("Drag Operation"));
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Commands
 
-bool TDTasksController::validatePasteboardCommand(PasteboardCommand command) const {
+bool TDTaskClipboard::validateCommand(Command command) const {
     switch (command) {
-        case PasteboardCommand::Copy:
-        case PasteboardCommand::CopyWithNotes:
-        case PasteboardCommand::CopyAsLink:
-        case PasteboardCommand::Cut:
-            return !selection().isEmpty();
-        case PasteboardCommand::Paste:
+        case Command::Copy:
+        case Command::CopyWithNotes:
+        case Command::CopyAsLink:
+        case Command::Cut:
+            return !m_tasks.selection().isEmpty();
+        case Command::Paste:
             return canPaste();
-        case PasteboardCommand::Duplicate:
-            return m_group && !m_group->isArchived() && !selection().isEmpty();
+        case Command::Duplicate:
+            return m_tasks.group() && !m_tasks.group()->isArchived() && !m_tasks.selection().isEmpty();
     }
     return false;
 }
 
-bool TDTasksController::canPaste() const {
+bool TDTaskClipboard::canPaste() const {
     const QMimeData* data = clipboardData();
     return data && !TDTaskPasteboard::firstAcceptedType(*data, false).isEmpty();
 }
 
-void TDTasksController::p_copyToClipboard(bool includeNotes) {
-    const QList<TDTask*> tasks = selection();
+void TDTaskClipboard::p_copyToClipboard(bool includeNotes) {
+    const QList<TDTask*> tasks = m_tasks.selection();
     if (tasks.isEmpty()) return;
     setClipboardData(writeItems(tasks, includeNotes));
 }
 
-void TDTasksController::copy() {
+void TDTaskClipboard::copy() {
     p_copyToClipboard(false);
 }
 
-void TDTasksController::copyWithNotes() {
+void TDTaskClipboard::copyWithNotes() {
     p_copyToClipboard(true);
 }
 
-void TDTasksController::copyAsLink() {
-    const QList<TDTask*> tasks = selection();
+void TDTaskClipboard::copyAsLink() {
+    const QList<TDTask*> tasks = m_tasks.selection();
     if (tasks.isEmpty()) return;
     auto data = std::make_unique<QMimeData>();
     if (tasks.size() == 1) {
@@ -315,20 +314,20 @@ void TDTasksController::copyAsLink() {
     setClipboardData(std::move(data));
 }
 
-void TDTasksController::cut(const QString& actionName) {
-    const QList<TDTask*> tasks = selection();
+void TDTaskClipboard::cut(const QString& actionName) {
+    const QList<TDTask*> tasks = m_tasks.selection();
     if (tasks.isEmpty()) return;
     p_copyToClipboard(false);
     // Deleted as Delete does, the row above taking the selection.
-    remove();
-    if (platform::UndoManager* undo = undoManager()) undo->setActionName(actionName);
+    m_tasks.remove();
+    if (platform::UndoManager* undo = m_tasks.undoManager()) undo->setActionName(actionName);
 }
 
-void TDTasksController::paste(const QString& actionName) {
-    if (!m_group) return;
-    TDTaskPresentation* shown = presentation();
+void TDTaskClipboard::paste(const QString& actionName) {
+    if (!m_tasks.group()) return;
+    TDTaskPresentation* shown = m_tasks.presentation();
     const QList<TDTaskRowItem> selected = shown ? shown->selectedItems() : QList<TDTaskRowItem>();
-    TDLibraryObject* target = m_group;
+    TDLibraryObject* target = m_tasks.group();
     qsizetype index = 0;
     if (TDTask* task = selected.isEmpty() ? nullptr : selected.first().task()) {
         if (shown->isItemExpanded(selected.first())) {
@@ -340,38 +339,38 @@ void TDTasksController::paste(const QString& actionName) {
             index = siblings->objects().indexOf(task) + 1;
         }
     }
-    finishEditing();
+    m_tasks.finishEditing();
     const QList<TDTask*> tasks = p_readFromPasteboard(clipboardData(), target, nullptr, index, true);
-    reload();
+    m_tasks.reload();
     if (tasks.isEmpty()) return;
     if (shown) {
         QList<TDTaskRowItem> items;
         for (TDTask* task : tasks) items.append(TDTaskRowItem::task(task));
         shown->selectItems(items, true);
     }
-    if (platform::UndoManager* undo = undoManager()) undo->setActionName(actionName);
+    if (platform::UndoManager* undo = m_tasks.undoManager()) undo->setActionName(actionName);
 }
 
-void TDTasksController::duplicate() {
-    if (p_refuseInArchivedGroup() || !library()) return;
-    const QList<TDTask*> roots = treeRoots(selection());
+void TDTaskClipboard::duplicate() {
+    if (m_tasks.refuseInArchivedGroup() || !m_tasks.library()) return;
+    const QList<TDTask*> roots = treeRoots(m_tasks.selection());
     if (roots.isEmpty()) return;
-    finishEditing();
-    unregisterForMOCObserving();
+    m_tasks.finishEditing();
+    m_tasks.unregisterForMOCObserving();
     QList<TDTask*> copies;
     for (TDTask* original : roots) {
         QMimeData form;
         form.setData(TDPasteboardTypes::TaskPlist, TDTaskPasteboard::taskPropertyLists({original}));
-        const QList<TDTask*> made = library()->createTasksFromMimeData(&form);
+        const QList<TDTask*> made = m_tasks.library()->createTasksFromMimeData(&form);
         if (made.isEmpty()) continue;
         original->insertSibling(made.first(), true);
         copies.append(made.first());
     }
     p_placeReadTasks(copies);
-    registerForMOCObserving();
-    if (m_context) m_context->processPendingChanges();
-    reload();
+    m_tasks.registerForMOCObserving();
+    if (m_tasks.managedObjectContext()) m_tasks.managedObjectContext()->processPendingChanges();
+    m_tasks.reload();
     if (copies.isEmpty()) return;
-    setSelection(copies);
-    if (platform::UndoManager* undo = undoManager()) undo->setActionName(tr("Duplicate"));
+    m_tasks.setSelection(copies);
+    if (platform::UndoManager* undo = m_tasks.undoManager()) undo->setActionName(tr("Duplicate"));
 }

@@ -1,19 +1,18 @@
-// The Task, Sort By, Sort and Columns menus: titles and states before they open, which items are
-// enabled, and the commands their items send.
-#include "taskviews/tasks_controller.h"
+#include "taskviews/task_menu_commands.h"
 
 #include "model/group.h"
-#include "model/ordered_collection.h"
 #include "model/task.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
+#include "taskviews/task_arrangement.h"
 #include "taskviews/task_menus.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_window_context.h"
+#include "taskviews/tasks_controller.h"
 #include "taskviews/tasks_view_task_enumerator.h"
 #include "taskviews/timer_controller.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -27,8 +26,8 @@ bool allTasks(const QList<TDTask*>& tasks, Test test) {
 
 }  // namespace
 
-void TDTasksController::setupTaskMenu(TDTaskMenu& menu) {
-    const QList<TDTask*> tasks = selection();
+void TDTaskMenuCommands::setupTaskMenu(TDTaskMenu& menu) {
+    const QList<TDTask*> tasks = m_tasks.selection();
     if (!menu.items.isEmpty())
         menu.items[0].title = allTasks(tasks, [](TDTask* t) { return t->isCompleted(); })
                                   ? tr("Mark as Incomplete")
@@ -36,7 +35,7 @@ void TDTasksController::setupTaskMenu(TDTaskMenu& menu) {
     if (menu.items.size() > 1)
         menu.items[1].title =
             allTasks(tasks, [](TDTask* t) { return t->isCanceled(); }) ? tr("Un-Cancel") : tr("Cancel");
-    const bool several = selectedLinks(2).size() > 1;
+    const bool several = m_tasks.selectedLinks(2).size() > 1;
     if (TDTaskMenuItem* open = menu.itemWithAction(QStringLiteral("openLink")))
         open->title = several ? tr("Open Links") : tr("Open Link");
     if (TDTaskMenuItem* open = menu.itemWithAction(QStringLiteral("openLinkInBackground")))
@@ -45,30 +44,31 @@ void TDTasksController::setupTaskMenu(TDTaskMenu& menu) {
         if (!entry.isSeparator()) entry.enabled = validateMenuItem(entry);
 }
 
-void TDTasksController::setupSortByMenu(TDTaskMenu& menu) {
+void TDTaskMenuCommands::setupSortByMenu(TDTaskMenu& menu) {
+    TDGroup* const group = m_tasks.group();
     for (TDTaskMenuItem& entry : menu.items) {
         if (entry.action != QLatin1String("sortBy")) continue;
         if (entry.tag == TDSortByManualOrderTag) {
-            if (m_group && m_group->isTodayGroup())
+            if (group && group->isTodayGroup())
                 entry.title = tr("Today");
-            else if (m_group && m_group->isUpcomingGroup())
+            else if (group && group->isUpcomingGroup())
                 entry.title = tr("Upcoming");
             else
                 entry.title = tr("Manual Order");
         }
-        entry.checked = (m_groupingAttribute.isEmpty() && entry.tag == TDSortByManualOrderTag) ||
-                        (!m_groupingAttribute.isEmpty() &&
-                         m_groupingAttribute == TDTask::attributeNameForDisplayString(entry.title));
-        if (entry.title == tr("List")) entry.hidden = m_group && (m_group->isFolder() || m_group->isList());
+        entry.checked = (m_tasks.groupingAttribute().isEmpty() && entry.tag == TDSortByManualOrderTag) ||
+                        (!m_tasks.groupingAttribute().isEmpty() &&
+                         m_tasks.groupingAttribute() == TDTask::attributeNameForDisplayString(entry.title));
+        if (entry.title == tr("List")) entry.hidden = group && (group->isFolder() || group->isList());
         entry.enabled = validateMenuItem(entry);
     }
 }
 
-void TDTasksController::setupSortMenu(TDTaskMenu& menu) {
+void TDTaskMenuCommands::setupSortMenu(TDTaskMenu& menu) {
     menu.items.removeIf([](const TDTaskMenuItem& entry) { return entry.tag == TDSortInformationTag; });
     QString explanation;
-    TDTaskPresentation* shown = presentation();
-    if (!m_sortingAttribute.isEmpty())
+    TDTaskPresentation* shown = m_tasks.presentation();
+    if (!m_tasks.sortingAttribute().isEmpty())
         explanation = tr("Not sorting by manual order");
     else if (!shown || shown->selectedItems().size() < 2 || shown->editedRow() >= 0)
         explanation = tr("Too few tasks selected");
@@ -86,54 +86,39 @@ void TDTasksController::setupSortMenu(TDTaskMenu& menu) {
     menu.items.append(information);
 }
 
-void TDTasksController::setupColumnsMenu(TDTaskMenu& menu) {
+void TDTaskMenuCommands::setupColumnsMenu(TDTaskMenu& menu) {
     for (TDTaskMenuItem& entry : menu.items) {
-        if (entry.action == QLatin1String("toggleColumn")) entry.checked = isColumnShown(int(entry.tag));
+        if (entry.action == QLatin1String("toggleColumn"))
+            entry.checked = m_tasks.isColumnShown(int(entry.tag));
         if (entry.action == QLatin1String("toggleNotes"))
             entry.title = platform::UserDefaults::standard().boolean(QStringLiteral("expandNotes"))
                               ? tr("Collapse Notes")
                               : tr("Expand Notes");
-        if (entry.action == QLatin1String("toggleCompletedTasks")) entry.checked = !m_hideOldCompletedTasks;
+        if (entry.action == QLatin1String("toggleCompletedTasks"))
+            entry.checked = !m_tasks.hideOldCompletedTasks();
         if (entry.action != QLatin1String("sortBy") && !entry.isSeparator())
             entry.enabled = validateMenuItem(entry);
     }
     setupSortByMenu(menu);
 }
 
-bool TDTasksController::validateSortMenuItem() {
-    TDTaskPresentation* shown = presentation();
-    if (!shown || shown->editedRow() >= 0 || !m_sortingAttribute.isEmpty()) return false;
-    const QList<TDTask*> tasks = selection();
-    if (tasks.size() < 2) return false;
-    QHash<const TDLibraryObject*, QList<TDTask*>> byParent;
-    for (TDTask* task : tasks) byParent[task->parentObject()].append(task);
-    for (auto it = byParent.begin(); it != byParent.end(); ++it) {
-        QList<TDTask*> siblings = it.value();
-        std::sort(siblings.begin(), siblings.end(),
-                  [](const TDTask* a, const TDTask* b) { return a->displayOrder() < b->displayOrder(); });
-        TDOrderedCollection* collection = nullptr;
-        if (TDTask* parentTask = TDTask::from(const_cast<TDLibraryObject*>(it.key())))
-            collection = parentTask->orderedTasks();
-        else if (TDGroup* parentGroup = TDGroup::from(const_cast<TDLibraryObject*>(it.key())))
-            collection = parentGroup->orderedTasks();
-        if (!collection) return false;
-        const QList<platform::ManagedObject*> members = collection->objects();
-        const qsizetype start = members.indexOf(siblings.first());
-        if (start < 0 || start + siblings.size() > members.size()) return false;
-        for (qsizetype i = 0; i < siblings.size(); ++i)
-            if (members.at(start + i) != siblings.at(i)) return false;
-    }
-    return true;
+bool TDTaskMenuCommands::validateSortMenuItem() {
+    TDTaskPresentation* shown = m_tasks.presentation();
+    if (!shown || shown->editedRow() >= 0 || !m_tasks.sortingAttribute().isEmpty()) return false;
+    const QList<TDTask*> tasks = m_tasks.selection();
+    return tasks.size() >= 2 && TDTaskArrangement::areContiguousAmongSiblings(tasks);
 }
 
-bool TDTasksController::validate(const QString& action, qint64 tag) {
-    TDTaskPresentation* shown = presentation();
-    const QList<TDTask*> tasks = selection();
+bool TDTaskMenuCommands::validate(const QString& action, qint64 tag) {
+    TDGroup* const group = m_tasks.group();
+    TDTimerController* const timer = m_tasks.timerController();
+    TDTaskPresentation* shown = m_tasks.presentation();
+    const QList<TDTask*> tasks = m_tasks.selection();
     const bool selected = shown && !shown->selectedItems().isEmpty();
-    const bool archived = m_group && m_group->isArchived();
-    const bool outline = m_mode != 1;
-    const bool addable = m_group && (m_group->isList() || m_group->isTag() || m_group->isTodayGroup() ||
-                                     m_group->isUpcomingGroup());
+    const bool archived = group && group->isArchived();
+    const bool outline = m_tasks.mode() != TDTasksMode::Cards;
+    const bool addable =
+        group && (group->isList() || group->isTag() || group->isTodayGroup() || group->isUpcomingGroup());
     static const QSet<QString> needSelection{
         QStringLiteral("edit"),        QStringLiteral("editEstimate"),   QStringLiteral("editStartDate"),
         QStringLiteral("editDueDate"), QStringLiteral("editNote"),       QStringLiteral("delete"),
@@ -165,145 +150,144 @@ bool TDTasksController::validate(const QString& action, qint64 tag) {
     if (action == QLatin1String("moveTasksLeft") || action == QLatin1String("moveTasksRight"))
         return !archived && outline && selected;
     if (action == QLatin1String("openLink") || action == QLatin1String("openLinkInBackground"))
-        return !selectedLinks(1).isEmpty();
+        return !m_tasks.selectedLinks(1).isEmpty();
     // Reveal needs a task with a list to show.
     if (action == QLatin1String("revealInList"))
-        return !tasks.isEmpty() && tasks.first()->list() && m_group && !m_group->isList();
+        return !tasks.isEmpty() && tasks.first()->list() && group && !group->isList();
     if (action == QLatin1String("modifySelection")) return shown && shown->numberOfRealRows() > 0;
     if (action == QLatin1String("beginTiming")) {
-        if (archived || (m_window && m_window->isQuickEntry()) || tasks.isEmpty()) return false;
+        if (archived || m_tasks.isInQuickEntry() || tasks.isEmpty()) return false;
         TDTask* task = tasks.first();
-        return !(m_timer && m_timer->isTimingTask(task)) && !task->isCompleted() && !task->isCanceled();
+        return !(timer && timer->isTimingTask(task)) && !task->isCompleted() && !task->isCanceled();
     }
     if (action == QLatin1String("toggleStartToday") || action == QLatin1String("toggleDueToday"))
         return !archived && std::any_of(tasks.begin(), tasks.end(), [](TDTask* t) { return !t->isTiming(); });
-    if (action == QLatin1String("stopTiming")) return m_timer && m_timer->task();
+    if (action == QLatin1String("stopTiming")) return timer && timer->task();
     if (action == QLatin1String("sort")) return validateSortMenuItem();
     if (action == QLatin1String("sortBy")) {
-        if (m_group && (m_group->isTodayGroup() || m_group->isUpcomingGroup())) return true;
-        return tag != TDSortByManualOrderTag || (m_group && (m_group->isList() || m_group->isFolder()));
+        if (group && (group->isTodayGroup() || group->isUpcomingGroup())) return true;
+        return tag != TDSortByManualOrderTag || (group && (group->isList() || group->isFolder()));
     }
     if (action == QLatin1String("addTask")) return !archived && addable;
     if (action == QLatin1String("addTaskBelow"))
-        return !archived && (addable || (m_group && m_group->isFolder() && selected));
+        return !archived && (addable || (group && group->isFolder() && selected));
     if (action == QLatin1String("hideCompletedTasks")) {
         if (archived) return false;
-        TDTasksViewTaskEnumerator shownTasks(this);
+        TDTasksViewTaskEnumerator shownTasks(&m_tasks);
         while (TDTask* task = shownTasks.nextObject())
             if (!task->isIncomplete()) return true;
         return false;
     }
-    if (action == QLatin1String("showFileToGroupWindow"))
-        return !(m_window && m_window->isQuickEntry()) && selected;
+    if (action == QLatin1String("showFileToGroupWindow")) return !m_tasks.isInQuickEntry() && selected;
     if (action == QLatin1String("toggleColumn") || action == QLatin1String("toggleNotes")) return outline;
     if (action == QLatin1String("changeGroupingLimit") || action == QLatin1String("checkDisplayOrder") ||
         action == QLatin1String("fixDisplayOrder") ||
         action == QLatin1String("selectEarliestStartDateTask") ||
         action == QLatin1String("selectEarliestDueDateTask"))
         return true;
-    if (action == QLatin1String("toggleCompletedTasks")) return !(m_group && m_group->isFolder());
+    if (action == QLatin1String("toggleCompletedTasks")) return !(group && group->isFolder());
     logWithLevel(TDLogDebug, "DEBUG", "Unknown action %@ sent to %@ for validation", action,
                  QStringLiteral("TDTasksController"));
     return true;
 }
 
-void TDTasksController::perform(const TDTaskMenuItem& item, bool alternate) {
+void TDTaskMenuCommands::perform(const TDTaskMenuItem& item, bool alternate) {
     if (!validateMenuItem(item)) {
-        p_beep();
+        m_tasks.beep();
         return;
     }
     const QString& action = item.action;
     const qint64 value = item.tag;
     if (action == QLatin1String("toggleCompleted"))
-        toggleCompleted();
+        m_tasks.toggleCompleted();
     else if (action == QLatin1String("toggleCanceled"))
-        toggleCanceled();
+        m_tasks.toggleCanceled();
     else if (action == QLatin1String("addTask"))
-        addTask();
+        m_tasks.addTask();
     else if (action == QLatin1String("addTaskBelow"))
-        addTaskBelow();
+        m_tasks.addTaskBelow();
     else if (action == QLatin1String("addChildTask"))
-        addChildTask();
+        m_tasks.addChildTask();
     else if (action == QLatin1String("edit"))
-        edit();
+        m_tasks.edit();
     else if (action == QLatin1String("editNote"))
-        editNote();
+        m_tasks.editNote();
     else if (action == QLatin1String("editEstimate"))
-        editColumn(5);
+        m_tasks.editColumn(5);
     else if (action == QLatin1String("editStartDate"))
-        editColumn(3);
+        m_tasks.editColumn(3);
     else if (action == QLatin1String("editDueDate"))
-        editColumn(4);
+        m_tasks.editColumn(4);
     else if (action == QLatin1String("editRecurrence"))
-        editRecurrence();
+        m_tasks.editRecurrence();
     else if (action == QLatin1String("tag"))
-        tag();
+        m_tasks.tag();
     else if (action == QLatin1String("tagContext"))
-        tagContext();
+        m_tasks.tagContext();
     else if (action == QLatin1String("assignPriority"))
-        assignPriority(value);
+        m_tasks.assignPriority(value);
     else if (action == QLatin1String("adjustPriority"))
-        adjustPriority(value);
+        m_tasks.adjustPriority(value);
     else if (action == QLatin1String("toggleStartToday"))
-        toggleStartToday();
+        m_tasks.toggleStartToday();
     else if (action == QLatin1String("toggleDueToday"))
-        toggleDueToday();
+        m_tasks.toggleDueToday();
     else if (action == QLatin1String("adjustStartDate"))
-        adjustStartDate(value);
+        m_tasks.adjustStartDate(value);
     else if (action == QLatin1String("adjustDueDate"))
-        adjustDueDate(value);
+        m_tasks.adjustDueDate(value);
     else if (action == QLatin1String("adjustEstimatedTime"))
-        adjustEstimatedTime(value);
+        m_tasks.adjustEstimatedTime(value);
     else if (action == QLatin1String("moveTasksVertically"))
-        moveTasksVerticallyByDistance(value);
+        m_tasks.moveTasksVerticallyByDistance(value);
     else if (action == QLatin1String("moveTasksLeft"))
-        moveTasksLeft();
+        m_tasks.moveTasksLeft();
     else if (action == QLatin1String("moveTasksRight"))
-        moveTasksRight();
+        m_tasks.moveTasksRight();
     else if (action == QLatin1String("openLink"))
-        openLinks(false);
+        m_tasks.openLinks(false);
     else if (action == QLatin1String("openLinkInBackground"))
-        openLinks(true);
+        m_tasks.openLinks(true);
     else if (action == QLatin1String("revealInList"))
-        revealInList();
+        m_tasks.revealInList();
     else if (action == QLatin1String("fixDisplayOrder"))
-        fixDisplayOrder();
+        m_tasks.fixDisplayOrder();
     else if (action == QLatin1String("checkDisplayOrder"))
-        checkDisplayOrder();
+        m_tasks.checkDisplayOrder();
     else if (action == QLatin1String("logItemInfo"))
-        logItemInfo();
+        m_tasks.logItemInfo();
     else if (action == QLatin1String("modifySelection"))
-        modifySelection(value);
+        m_tasks.modifySelection(value);
     else if (action == QLatin1String("selectEarliestStartDateTask"))
-        selectEarliestStartDateTask();
+        m_tasks.selectEarliestStartDateTask();
     else if (action == QLatin1String("selectEarliestDueDateTask"))
-        selectEarliestDueDateTask();
+        m_tasks.selectEarliestDueDateTask();
     else if (action == QLatin1String("beginTiming"))
-        beginTiming();
+        m_tasks.beginTiming();
     else if (action == QLatin1String("showFileToGroupWindow"))
-        showFileToGroupWindow();
+        m_tasks.showFileToGroupWindow();
     else if (action == QLatin1String("stopTiming"))
-        stopTiming();
+        m_tasks.stopTiming();
     else if (action == QLatin1String("remove") || action == QLatin1String("delete"))
-        remove();
+        m_tasks.remove();
     else if (action == QLatin1String("deleteForward"))
-        deleteForward();
+        m_tasks.deleteForward();
     else if (action == QLatin1String("hideCompletedTasks"))
-        hideCompletedTasks();
+        m_tasks.hideCompletedTasks();
     else if (action == QLatin1String("sortBy"))
-        sortBy(item.tag == TDSortByManualOrderTag ? tr("Manual Order") : item.title, alternate);
+        m_tasks.sortBy(item.tag == TDSortByManualOrderTag ? tr("Manual Order") : item.title, alternate);
     else if (action == QLatin1String("sort"))
-        sort(item.title == tr("Reverse Order") ? QString() : item.title, alternate);
+        m_tasks.sort(item.title == tr("Reverse Order") ? QString() : item.title, alternate);
     else if (action == QLatin1String("toggleColumn"))
-        toggleColumn(int(value));
+        m_tasks.toggleColumn(int(value));
     else if (action == QLatin1String("toggleNotes"))
-        toggleNotes();
+        m_tasks.toggleNotes();
     else if (action == QLatin1String("toggleCompletedTasks"))
-        toggleCompletedTasks();
+        m_tasks.toggleCompletedTasks();
     else if (action == QLatin1String("changeGroupingLimit"))
-        changeGroupingLimit(value);
+        m_tasks.changeGroupingLimit(value);
 }
 
-bool TDTasksController::validateMenuItem(const TDTaskMenuItem& item) {
+bool TDTaskMenuCommands::validateMenuItem(const TDTaskMenuItem& item) {
     return validate(item.action, item.tag);
 }

@@ -1,4 +1,4 @@
-#include "taskviews/tasks_controller_filter_predicates.h"
+#include "taskviews/task_filter_predicates.h"
 
 #include "model/tag.h"
 #include "model/task.h"
