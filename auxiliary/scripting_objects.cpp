@@ -448,68 +448,82 @@ Result<QVariant> TDScriptingObjects::taskProperty(TDTask* task, const QString& n
     return invalid(TDLocalizedString("Tasks have no property \"%1\"").arg(name));
 }
 
-Status TDScriptingObjects::setTaskProperty(TDTask* task, const QString& name, const QVariant& value) {
-    const auto property = std::find_if(taskPropertyList().cbegin(), taskPropertyList().cend(),
-                                       [&name](const Property& p) { return p.name == name; });
-    if (property == taskPropertyList().cend())
+namespace {
+
+// Every check a task property's new value gets, made before anything changes: the property is one
+// that can be changed, and the value has its type and lies in its range.
+Status checkTaskPropertyValue(const QString& name, const QVariant& value) {
+    const QList<TDScriptingObjects::Property>& properties = TDScriptingObjects::taskPropertyList();
+    const auto property =
+        std::find_if(properties.cbegin(), properties.cend(),
+                     [&name](const TDScriptingObjects::Property& p) { return p.name == name; });
+    if (property == properties.cend())
         return invalid(TDLocalizedString("Tasks have no property \"%1\"").arg(name));
     if (!property->writable) return invalid(TDLocalizedString("%1 cannot be changed").arg(name));
-    TDLibrary* library = p_library();
     if (name == QLatin1String("Title") || name == QLatin1String("Notes")) {
         if (value.typeId() != QMetaType::QString) return wrongType(name, property->signature);
-        const QString text = value.toString();
-        if (name == QLatin1String("Title")) {
-            if (const Status valid = validateTitle(text); !valid) return valid;
-            UndoStep step(library, TDLocalizedString("Change Title"));
-            task->setTitle(text);
-            return {};
-        }
-        if (const Status valid = validateNotes(text); !valid) return valid;
-        // As the notes editor stores them: the whole text, rich text made of it.
-        QTextDocument notes;
-        notes.setPlainText(text);
-        UndoStep step(library, TDLocalizedString("Edit Note"));
-        task->setAttributedNotes(&notes);
-        return {};
+        return name == QLatin1String("Title") ? TDScriptingObjects::validateTitle(value.toString())
+                                              : TDScriptingObjects::validateNotes(value.toString());
     }
     if (name == QLatin1String("Priority")) {
         if (!isInteger(value)) return wrongType(name, property->signature);
-        UndoStep step(library, TDLocalizedString("Change Priority"));
-        task->setPriority(value.toLongLong());
         return {};
     }
     if (name == QLatin1String("StartDate") || name == QLatin1String("DueDate")) {
-        const Result<QDateTime> date = dateFromText(value);
-        if (!date) return date.error();
-        const bool start = name == QLatin1String("StartDate");
-        UndoStep step(library,
-                      start ? TDLocalizedString("Change Start Date") : TDLocalizedString("Change Due Date"));
-        if (start)
-            task->setStartDate(*date);
-        else
-            task->setDueDate(*date);
+        if (const Result<QDateTime> date = dateFromText(value); !date) return date.error();
         return {};
     }
     if (name == QLatin1String("EstimatedTime")) {
         if (value.typeId() != QMetaType::Double && !isInteger(value))
             return wrongType(name, property->signature);
-        const double seconds = value.toDouble();
-        if (!isValidEstimate(seconds))
+        if (!isValidEstimate(value.toDouble()))
             return invalid(TDLocalizedString("An estimate is a number of seconds"));
-        UndoStep step(library, TDLocalizedString("Change Estimated Time"));
-        task->setEstimatedTime(seconds);
         return {};
     }
     if (value.typeId() != QMetaType::Bool) return wrongType(name, property->signature);
-    const bool on = value.toBool();
-    if (name == QLatin1String("Completed")) {
+    return {};
+}
+
+// Sets a value that passed checkTaskPropertyValue, as one undo step under the menus' name.
+void applyTaskPropertyValue(TDLibrary* library, TDTask* task, const QString& name, const QVariant& value) {
+    if (name == QLatin1String("Title")) {
+        UndoStep step(library, TDLocalizedString("Change Title"));
+        task->setTitle(value.toString());
+    } else if (name == QLatin1String("Notes")) {
+        // As the notes editor stores them: the whole text, rich text made of it.
+        QTextDocument notes;
+        notes.setPlainText(value.toString());
+        UndoStep step(library, TDLocalizedString("Edit Note"));
+        task->setAttributedNotes(&notes);
+    } else if (name == QLatin1String("Priority")) {
+        UndoStep step(library, TDLocalizedString("Change Priority"));
+        task->setPriority(value.toLongLong());
+    } else if (name == QLatin1String("StartDate")) {
+        UndoStep step(library, TDLocalizedString("Change Start Date"));
+        task->setStartDate(*dateFromText(value));
+    } else if (name == QLatin1String("DueDate")) {
+        UndoStep step(library, TDLocalizedString("Change Due Date"));
+        task->setDueDate(*dateFromText(value));
+    } else if (name == QLatin1String("EstimatedTime")) {
+        UndoStep step(library, TDLocalizedString("Change Estimated Time"));
+        task->setEstimatedTime(value.toDouble());
+    } else if (name == QLatin1String("Completed")) {
+        const bool on = value.toBool();
         UndoStep step(library,
                       on ? TDLocalizedString("Mark as Completed") : TDLocalizedString("Mark as Incomplete"));
         task->setCompleted(on);
-        return {};
+    } else {
+        const bool on = value.toBool();
+        UndoStep step(library, on ? TDLocalizedString("Cancel") : TDLocalizedString("Un-Cancel"));
+        task->setCanceled(on);
     }
-    UndoStep step(library, on ? TDLocalizedString("Cancel") : TDLocalizedString("Un-Cancel"));
-    task->setCanceled(on);
+}
+
+}  // namespace
+
+Status TDScriptingObjects::setTaskProperty(TDTask* task, const QString& name, const QVariant& value) {
+    if (const Status valid = checkTaskPropertyValue(name, value); !valid) return valid;
+    applyTaskPropertyValue(p_library(), task, name, value);
     return {};
 }
 
@@ -536,16 +550,15 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
             dictionary.insert(key.toLower(), it.value());
     }
     if (const Status valid = validateImportValues(dictionary); !valid) return valid.error();
+    // All checked before the task is made: a bad value makes nothing, not even an empty undo step.
+    for (auto it = later.cbegin(); it != later.cend(); ++it)
+        if (const Status valid = checkTaskPropertyValue(it.key(), it.value()); !valid) return valid.error();
     UndoStep step(library, TDLocalizedString("New Task"));
     dictionary.insert(QStringLiteral("index"), index < 0 ? qint64(-1) : qint64(index));
     TDTask* task = library->createTaskFromImportDictionary(dictionary, container);
     if (!task) return TDCouldNotMoveTaskError();
-    for (auto it = later.cbegin(); it != later.cend(); ++it) {
-        if (const Status set = setTaskProperty(task, it.key(), it.value()); !set) {
-            task->deleteObject();
-            return set.error();
-        }
-    }
+    for (auto it = later.cbegin(); it != later.cend(); ++it)
+        applyTaskPropertyValue(library, task, it.key(), it.value());
     return task;
 }
 

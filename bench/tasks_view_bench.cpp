@@ -1,21 +1,14 @@
 // The task outline on screen: the first paint of a long list never shown before (every row measured),
 // and paging down through it, against the floor of drawing the same rows' titles straight and against
 // a plain tree view over a standard item model holding the same texts, as a plain Qt program pays.
-#include "bench/bench_support.h"
+#include "bench/bench_shown_list.h"
 #include "language/date_additions.h"
-#include "model/library.h"
-#include "model/list.h"
-#include "model/managed_object_context.h"
-#include "model/ordered_collection.h"
 #include "model/task.h"
 #include "platform/base/clock.h"
-#include "store/library_manager.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/task_title_styling.h"
 #include "taskviews/task_tree_model.h"
-#include "taskviews/tasks_controller.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -33,46 +26,19 @@ QFont shownFont() {
     return TDTitleFonts::shared().task;
 }
 
-// A list of n tasks shown by a tasks controller and its item model.
-class ShownList {
-public:
-    explicit ShownList(int n) : m_open(0) {
-        if (!m_open.isOpen()) return;
-        TDLibrary* library = m_open.manager().library();
-        TDList* list = library->createList(QStringLiteral("Shown"), library->foldersGroup());
-        QList<platform::ManagedObject*> tasks;
-        const QDateTime today = dates::dateAtStartOfDay(TDClock::currentDateTime());
-        for (int i = 0; i < n; ++i) {
-            TDTask* task = library->createOrphanTask();
-            task->setTitle(QStringLiteral("Shown task %1 with a title of usual length").arg(i));
-            if (i % 7 == 0) task->setNotesString(QStringLiteral("A note on task %1").arg(i));
-            // Dates well ahead and an estimate: every attribute column has text, none changes a title's look.
-            const QDateTime start = dates::dateByAddingDays(today, 60 + i % 90);
-            task->setStartDate(start);
-            task->setDueDate(dates::dateByAddingDays(start, 14));
-            task->setEstimatedTime(double(15 * 60 * (1 + i % 8)));
-            tasks << task;
-        }
-        if (!list->orderedTasks()->insertObjects(tasks, 0).ok()) return;
-        m_open.manager().managedObjectContext()->processPendingChanges();
-        QCoreApplication::processEvents();
-        controller = std::make_unique<TDTasksController>(m_open.manager());
-        controller->setGroup(list);
-        model = std::make_unique<TDTaskTreeModel>(controller.get());
-        ready = model->rowCount() == n + 1;
-    }
-    ~ShownList() {
-        model.reset();
-        controller.reset();
-    }
-
-    bool ready = false;
-    std::unique_ptr<TDTasksController> controller;
-    std::unique_ptr<TDTaskTreeModel> model;
-
-private:
-    BenchOpenLibrary m_open;
-};
+// A list of n tasks with a title of usual length, some with a note, every attribute column filled in.
+BenchShownList shownList(int n) {
+    const QDateTime today = dates::dateAtStartOfDay(TDClock::currentDateTime());
+    return BenchShownList(QStringLiteral("Shown"), n, [&today](TDTask& task, int i) {
+        task.setTitle(QStringLiteral("Shown task %1 with a title of usual length").arg(i));
+        if (i % 7 == 0) task.setNotesString(QStringLiteral("A note on task %1").arg(i));
+        // Dates well ahead and an estimate: every attribute column has text, none changes a title's look.
+        const QDateTime start = dates::dateByAddingDays(today, 60 + i % 90);
+        task.setStartDate(start);
+        task.setDueDate(dates::dateByAddingDays(start, 14));
+        task.setEstimatedTime(double(15 * 60 * (1 + i % 8)));
+    });
+}
 
 // The first paint of a view never shown before: made, shown and drawn once; only its teardown is not timed.
 template <class MakeView>
@@ -103,7 +69,7 @@ void timePageScrolls(benchmark::State& state, MakeView makeView) {
     }
 }
 
-std::unique_ptr<TDTasksView> newView(ShownList& shown) {
+std::unique_ptr<TDTasksView> newView(BenchShownList& shown) {
     auto view = std::make_unique<TDTasksView>(*shown.controller, *shown.model);
     view->resize(kWindow);
     view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -112,7 +78,7 @@ std::unique_ptr<TDTasksView> newView(ShownList& shown) {
 }
 
 void BM_OutlineFirstPaint(benchmark::State& state) {
-    ShownList shown(int(state.range(0)));
+    BenchShownList shown = shownList(int(state.range(0)));
     if (!shown.ready) return state.SkipWithError("could not show the list");
     timeFirstPaints(state, [&shown] { return newView(shown); });
 }
@@ -120,7 +86,7 @@ BENCHMARK(BM_OutlineFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The titles of the rows the first paint shows, drawn one per 26-point row with no layout at all.
 void BM_PaintRowsFloor(benchmark::State& state) {
-    ShownList shown(int(state.range(0)));
+    BenchShownList shown = shownList(int(state.range(0)));
     if (!shown.ready) return state.SkipWithError("could not show the list");
     QStringList titles;
     for (int row = 1; row <= kWindow.height() / 26 + 1; ++row)
@@ -138,14 +104,14 @@ void BM_PaintRowsFloor(benchmark::State& state) {
 BENCHMARK(BM_PaintRowsFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_OutlineScrollPage(benchmark::State& state) {
-    ShownList shown(int(state.range(0)));
+    BenchShownList shown = shownList(int(state.range(0)));
     if (!shown.ready) return state.SkipWithError("could not show the list");
     timePageScrolls(state, [&shown] { return newView(shown); });
 }
 BENCHMARK(BM_OutlineScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The texts the outline shows for its tasks (its header row left out): title, the two dates, estimate.
-std::unique_ptr<QStandardItemModel> plainModel(ShownList& shown) {
+std::unique_ptr<QStandardItemModel> plainModel(BenchShownList& shown) {
     const int columns[] = {TDTaskTreeModel::TaskColumn, TDTaskTreeModel::StartColumn,
                            TDTaskTreeModel::DueColumn, TDTaskTreeModel::EstimateColumn};
     const int rows = shown.model->rowCount() - 1;
@@ -173,7 +139,7 @@ std::unique_ptr<QTreeView> newPlainView(QStandardItemModel& model) {
 }
 
 void BM_PlainTreeViewFirstPaint(benchmark::State& state) {
-    ShownList shown(int(state.range(0)));
+    BenchShownList shown = shownList(int(state.range(0)));
     if (!shown.ready) return state.SkipWithError("could not show the list");
     const std::unique_ptr<QStandardItemModel> model = plainModel(shown);
     timeFirstPaints(state, [&model] { return newPlainView(*model); });
@@ -181,7 +147,7 @@ void BM_PlainTreeViewFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_PlainTreeViewFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainTreeViewScrollPage(benchmark::State& state) {
-    ShownList shown(int(state.range(0)));
+    BenchShownList shown = shownList(int(state.range(0)));
     if (!shown.ready) return state.SkipWithError("could not show the list");
     const std::unique_ptr<QStandardItemModel> model = plainModel(shown);
     timePageScrolls(state, [&model] { return newPlainView(*model); });

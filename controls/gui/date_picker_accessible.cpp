@@ -1,5 +1,6 @@
 #include "controls/gui/date_picker_accessible.h"
 
+#include "controls/gui/childless_button_accessible.h"
 #include "controls/gui/date_picker.h"
 
 #include <QAccessibleWidget>
@@ -21,32 +22,19 @@ QDate dateOfCell(const ODLDatePicker& picker, int cell) {
     return first.addDays(cell - rangeOfDaysInRow(row, picker.firstWeekday()).leading);
 }
 
-class DayGridAccessible;
-
-class DayAccessible final : public QAccessibleInterface,
-                            public QAccessibleTableCellInterface,
-                            public QAccessibleActionInterface {
+class DayAccessible final : public TDChildlessButtonAccessible, public QAccessibleTableCellInterface {
 public:
-    DayAccessible(ODLDatePicker* picker, DayGridAccessible* grid, int cell)
-        : m_picker(picker), m_grid(grid), m_cell(cell) {}
+    DayAccessible(ODLDatePicker* picker, QAccessibleInterface* grid, int cell)
+        : TDChildlessButtonAccessible(grid), m_picker(picker), m_cell(cell) {}
 
     QDate date() const { return m_picker ? dateOfCell(*m_picker, m_cell) : QDate(); }
 
     bool isValid() const override { return m_picker; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::Button; }
     QString text(QAccessible::Text kind) const override {
         const QDate day = date();
         if (kind != QAccessible::Name || !day.isValid()) return {};
         return m_picker->locale().toString(day, QLocale::LongFormat);
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         const QDate day = date();
         if (!day.isValid() || day.month() != dateAtBeginningOfRow(m_picker->topRow()).month()) return {};
@@ -63,8 +51,7 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
-        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-        return nullptr;
+        return TDChildlessButtonAccessible::interface_cast(type);
     }
 
     // The cell's place in the grid.
@@ -80,7 +67,6 @@ public:
     QAccessibleInterface* table() const override { return parent(); }
 
     // Pressed, a day is picked as a click picks it; a grey day pages to its month as the mouse does.
-    QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
         const QDate day = date();
         if (name != pressAction() || !day.isValid()) return;
@@ -91,11 +77,9 @@ public:
         else
             m_picker->animateScrollToMonthInDistance(months, false);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     QPointer<ODLDatePicker> m_picker;
-    DayGridAccessible* m_grid;
     int m_cell;
 };
 
@@ -189,10 +173,6 @@ private:
     QPointer<ODLDatePicker> m_picker;
     QList<QAccessible::Id> m_days;
 };
-
-QAccessibleInterface* DayAccessible::parent() const {
-    return m_grid;
-}
 
 // The picker: its header buttons as Qt reads them, then the grid.
 class DatePickerAccessible final : public QAccessibleWidget {

@@ -58,6 +58,11 @@ TEST_F(DateBalloonSpeechTest, TheDaysAreAGridOfButtonsNamedByTheirDatesWithTheCh
     EXPECT_EQ(chosen->text(QAccessible::Name), spoken(QDate(2026, 12, 24)));
     EXPECT_EQ(chosen->role(), QAccessible::Button);
     EXPECT_TRUE(chosen->state().selected);
+    EXPECT_EQ(chosen->parent(), grid);
+    EXPECT_EQ(chosen->childCount(), 0);
+    ASSERT_TRUE(chosen->actionInterface());
+    EXPECT_EQ(chosen->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
 
     // The cells stand as drawn: the next day to the right (or first on the next row), a week below.
     QAccessibleTableCellInterface* cell = chosen->tableCellInterface();

@@ -262,6 +262,39 @@ TEST_F(ScriptingObjectsTest, MakeTaskChecksTheImportKeysAsThePropertiesTheySet) 
     EXPECT_EQ((*made)->estimatedTime(), 5400.0);
 }
 
+TEST_F(ScriptingObjectsTest, MakeTaskWithABadPropertyValueMakesNoTaskAndNoUndoStep) {
+    // Each bad value comes with a good title, which alone would make the task.
+    const struct {
+        const char* name;
+        QVariant value;
+        const char* why;
+    } cases[] = {
+        {"Notes", QStringLiteral("a\u0007b"), "The note holds a control character"},
+        {"Priority", QStringLiteral("high"), "Priority takes a value of type \"i\""},
+        {"DueDate", QStringLiteral("tomorrow"), "\"tomorrow\" is no ISO 8601 date"},
+        {"StartDate", 20261224, "A date is ISO 8601 text"},
+        {"EstimatedTime", -5.0, "An estimate is a number of seconds"},
+        {"Completed", 1, "Completed takes a value of type \"b\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantMap properties{{QStringLiteral("Title"), QStringLiteral("Plan")},
+                                     {QString::fromUtf8(c.name), c.value}};
+        expectError(statusOf(objects->makeTask(errands, properties, 0)), TDScriptErrorInvalidValue, c.why);
+        expectError(statusOf(objects->makeTask(draft, properties, 0)), TDScriptErrorInvalidValue, c.why);
+    }
+    processChanges();
+    EXPECT_TRUE(titles(errands).isEmpty());
+    EXPECT_EQ(draft->orderedTasks()->objectsAs<TDTask>(), QList<TDTask*>{outline});
+    EXPECT_FALSE(undo().canUndo());
+
+    const Result<TDTask*> made = objects->makeTask(
+        errands, {{QStringLiteral("Title"), QStringLiteral("Plan")}, {QStringLiteral("Completed"), true}}, 0);
+    ASSERT_TRUE(made.ok());
+    EXPECT_TRUE((*made)->isCompleted());
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("New Task"));
+}
+
 TEST_F(ScriptingObjectsTest, AnEstimateThatIsNoNumberLeavesTheTaskAsItWasWithAWarning) {
     draft->setEstimatedTime(600);
     for (const double value :

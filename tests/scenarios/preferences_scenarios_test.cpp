@@ -35,25 +35,6 @@ protected:
                    ? TDPreferencesController::sharedController().window()
                    : nullptr;
     }
-    // Steps through the panes with Ctrl and the key, each time until the pane shown has the focus in it
-    // (the window resizes to each pane first).
-    template <typename Pane>
-    Pane* stepToPane(int steps, Qt::Key key) {
-        const auto focusedInPane = [] {
-            if (!TDPreferencesController::hasSharedController()) return false;
-            TDPreferencePane* shown = TDPreferencesController::sharedController().selectedPreferencePane();
-            return shown && shown->view()->isVisible() && QApplication::focusWidget() &&
-                   shown->view()->isAncestorOf(QApplication::focusWidget());
-        };
-        for (int step = 0; step < steps; ++step) {
-            EXPECT_TRUE(testsupport::spinUntil(focusedInPane)) << "step " << step;
-            press(key, Qt::ControlModifier);
-        }
-        EXPECT_TRUE(testsupport::spinUntil(focusedInPane)) << "focus: " << focusedWidgetName().toStdString();
-        return TDPreferencesController::hasSharedController()
-                   ? dynamic_cast<Pane*>(TDPreferencesController::sharedController().selectedPreferencePane())
-                   : nullptr;
-    }
 
     std::unique_ptr<platform::CalendarStore> calendars;
     // The settings file as the next start reads it.
@@ -171,14 +152,14 @@ TEST_F(PreferencesScenario, ResetPreferencesWithTheCalendarSyncPaneOpenShowsSync
     platform::CalendarStore::setDefaultStore(calendars.get());
     launch();
     press(Qt::Key_Comma, Qt::ControlModifier);
-    auto* pane = stepToPane<TDCalendarSyncPane>(2, Qt::Key_PageDown);
+    auto* pane = stepToPreferencePane<TDCalendarSyncPane>(2);
     ASSERT_TRUE(pane);
     ASSERT_EQ(focusedWidget(), pane->masterSwitch());
     prompter.answers = {1};  // no backup: Continue
     press(Qt::Key_Space);
     ASSERT_TRUE(pane->masterSwitch()->isChecked());
 
-    ASSERT_TRUE(stepToPane<TDGeneralPreferencesController>(2, Qt::Key_PageUp));
+    ASSERT_TRUE(stepToPreferencePane<TDGeneralPreferencesController>(2, Qt::Key_PageUp));
     for (int control = 0; control < 20 && focusedWidgetName() != QStringLiteral("resetPreferences");
          ++control)
         press(Qt::Key_Tab);
@@ -187,7 +168,7 @@ TEST_F(PreferencesScenario, ResetPreferencesWithTheCalendarSyncPaneOpenShowsSync
     press(Qt::Key_Space);
     ASSERT_EQ(prompter.shown.last().messageText, QStringLiteral("Reset preferences?"));
 
-    ASSERT_EQ(stepToPane<TDCalendarSyncPane>(2, Qt::Key_PageDown), pane) << "the same pane, kept open";
+    ASSERT_EQ(stepToPreferencePane<TDCalendarSyncPane>(2), pane) << "the same pane, kept open";
     EXPECT_FALSE(pane->masterSwitch()->isChecked());
     EXPECT_FALSE(pane->groupTree()->isEnabled()) << "the lists wait for sync to go on";
     screenshot(QStringLiteral("scenario_reset_calendar_sync_off"));

@@ -6,6 +6,7 @@
 #include "app/gui/ordello_composition.h"
 #include "app/gui/source_list_pane.h"
 #include "app/source_list_model.h"
+#include "auxiliary/gui/preferences_controller.h"
 #include "foundation/application_delegate.h"
 #include "foundation/log_files.h"
 #include "model/group.h"
@@ -442,6 +443,26 @@ StoredLibrary ScenarioTest::storedLibrary() const {
     StoredLibrary stored = readStoredLibrary(packagePath());
     EXPECT_TRUE(stored.error.isEmpty()) << stored.error.toStdString();
     return stored;
+}
+
+TDPreferencePane* ScenarioTest::stepThroughPreferencePanes(int steps, Qt::Key key) {
+    const auto shownPane = []() -> TDPreferencePane* {
+        return TDPreferencesController::hasSharedController()
+                   ? TDPreferencesController::sharedController().selectedPreferencePane()
+                   : nullptr;
+    };
+    const auto focusedInPane = [&shownPane] {
+        TDPreferencePane* shown = shownPane();
+        return shown && shown->view()->isVisible() && QApplication::focusWidget() &&
+               shown->view()->isAncestorOf(QApplication::focusWidget());
+    };
+    for (int step = 0; step < steps; ++step) {
+        EXPECT_TRUE(testsupport::spinUntil(focusedInPane)) << "step " << step;
+        press(key, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(testsupport::spinUntil(focusedInPane))
+        << "the pane did not come with the focus in it; focus: " << focusedWidgetName().toStdString();
+    return shownPane();
 }
 
 QWidget* ScenarioTest::focusedWidget() const {

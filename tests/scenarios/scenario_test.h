@@ -32,6 +32,7 @@
 // - screenshot(name) writes build/screenshots/<name>.png of the window with its open pop-ups.
 
 #include "app/library_location_chooser.h"
+#include "auxiliary/gui/preference_pane.h"
 #include "tests/scenarios/library_seed.h"
 #include "tests/scenarios/stored_library.h"
 #include "tests/support/core/scripted_alert_prompter.h"
@@ -133,6 +134,14 @@ protected:
     void pressHotKey(int key, Qt::KeyboardModifiers modifiers);
     // Handles what is waiting in the event loop.
     void settle();
+    // In the open preferences window, steps through the panes with Ctrl and the key (PageDown: the
+    // next, PageUp: the previous), each time after the pane shown has the focus in it, for the window
+    // resizes to each pane first; then waits for the last one's focus. The pane shown as a Pane, or
+    // null when it is another (a failure when the focus never comes).
+    template <typename Pane>
+    Pane* stepToPreferencePane(int steps, Qt::Key key = Qt::Key_PageDown) {
+        return dynamic_cast<Pane*>(stepThroughPreferencePanes(steps, key));
+    }
 
     // What a person sees and what was saved.
     // Moves the program's clock on; it stands still otherwise.
@@ -172,6 +181,7 @@ protected:
     bool keepFirstFrame = false;
 
 private:
+    TDPreferencePane* stepThroughPreferencePanes(int steps, Qt::Key key);
     QModelIndex p_rowOfTask(const QString& title, int column) const;
     QPoint p_cellCenter(const QString& title, int column) const;
     QRect p_groupRect(const QString& title) const;

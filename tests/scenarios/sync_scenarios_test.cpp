@@ -141,26 +141,11 @@ protected:
         });
     }
 
-    // The preferences by their shortcut, then Ctrl+PageDown pane by pane, each time until the pane shown
-    // has the focus in it (the window resizes to each pane first).
+    // The preferences by their shortcut, then Ctrl+PageDown pane by pane.
     template <typename Pane>
     Pane* openPane(int steps) {
         press(Qt::Key_Comma, Qt::ControlModifier);
-        auto focusedInPane = [] {
-            if (!TDPreferencesController::hasSharedController()) return false;
-            TDPreferencePane* shown = TDPreferencesController::sharedController().selectedPreferencePane();
-            return shown && shown->view()->isVisible() && QApplication::focusWidget() &&
-                   shown->view()->isAncestorOf(QApplication::focusWidget());
-        };
-        for (int step = 0; step < steps; ++step) {
-            EXPECT_TRUE(testsupport::spinUntil(focusedInPane)) << "step " << step;
-            press(Qt::Key_PageDown, Qt::ControlModifier);
-        }
-        EXPECT_TRUE(testsupport::spinUntil(focusedInPane))
-            << "the pane did not come with the focus in it; focus: " << focusedWidgetName().toStdString();
-        return TDPreferencesController::hasSharedController()
-                   ? dynamic_cast<Pane*>(TDPreferencesController::sharedController().selectedPreferencePane())
-                   : nullptr;
+        return stepToPreferencePane<Pane>(steps);
     }
 
     // From the Calendar Sync pane's focused list of groups, Down until the row of the title is current.

@@ -86,6 +86,8 @@ TEST_F(AccessibleNamesTest, TheToolbarsIconButtonsAreNamedAfterTheirActionsAndCa
     ASSERT_EQ(modes->childCount(), 2);
     EXPECT_EQ(childNames(modes, 2), (QStringList{QStringLiteral("Outline"), QStringLiteral("Cards")}));
     EXPECT_EQ(modes->indexOfChild(modes->child(1)), 1);
+    EXPECT_EQ(modes->child(1)->parent(), modes);
+    EXPECT_EQ(modes->child(1)->window(), modes->window());
     EXPECT_TRUE(modes->child(0)->state().checked);
 
     // Pressed through its action, the Cards button shows the cards as a click does.
