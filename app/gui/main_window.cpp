@@ -113,18 +113,22 @@ QWidget* filling(QWidget* child, QWidget* parent) {
 
 }  // namespace
 
-TDMainWindow::TDMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter, QWidget* parent)
+TDMainWindow::TDMainWindow(std::unique_ptr<TDMainWindowModel> model, TDAlertPrompter* prompter,
+                           QWidget* parent)
     : TDTasksWindow(parent),
-      m_manager(manager),
+      m_model(std::move(model)),
+      m_manager(m_model->manager()),
+      m_groups(&m_model->groups()),
+      m_tabs(&m_model->tabs()),
+      m_controller(&m_model->controller()),
+      m_commandBar(&m_model->commandBar()),
       m_messageBoxes(prompter ? nullptr : std::make_unique<TDMessageBoxPrompter>(this)),
       m_prompter(prompter ? prompter : m_messageBoxes.get()),
-      m_groups(std::make_unique<TDGroupsController>(manager)),
-      m_tabs(new TDGroupTabs(defaults(), this)),
       m_mainSplit(new TDSplitView(Qt::Horizontal, this)),
       m_sourceListSide(new TDSplitViewSubview(m_mainSplit)),
       m_sourceList(new TDSourceListPane(*m_groups, m_prompter, m_sourceListSide)),
       m_tabControl(new TDGroupTabControl(*m_tabs)),
-      m_tasksViewController(new TDTasksViewController(manager)) {
+      m_tasksViewController(new TDTasksViewController(m_model->tasks(), m_model->treeModel())) {
     setWindowTitle(QStringLiteral("Ordello"));
     setObjectName(QStringLiteral("MainWindow"));
     m_tasksViewController->setAlertPrompter(m_prompter);
@@ -142,28 +146,23 @@ TDMainWindow::TDMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter,
     m_sourceList->splitView().setDelegate(this);
     setCentralWidget(m_mainSplit);
 
-    m_controller = std::make_unique<TDMainWindowController>(manager, *m_groups, *m_tabs,
-                                                            m_tasksViewController->tasksController());
     m_controller->setView(this);
-    connect(m_controller.get(), &TDMainWindowController::statusTextChanged, this,
+    connect(m_controller, &TDMainWindowController::statusTextChanged, this,
             [this] { m_statusLabel->setText(statusText()); });
-    connect(m_controller.get(), &TDMainWindowController::taskFilterEnabledChanged, this,
+    connect(m_controller, &TDMainWindowController::taskFilterEnabledChanged, this,
             &TDMainWindow::p_taskFilterEnabledChanged);
-    connect(m_controller.get(), &TDMainWindowController::syncStateChanged, this,
-            &TDMainWindow::p_syncStateChanged);
-    m_tabs->setTasksController(&m_tasksViewController->tasksController());
+    connect(m_controller, &TDMainWindowController::syncStateChanged, this, &TDMainWindow::p_syncStateChanged);
     for (auto signal : {&TDTabList::tabInserted, &TDTabList::tabRemoved})
         connect(m_tabs, signal, this, &TDMainWindow::p_updateCloseShortcuts);
     connect(m_tabs, &TDTabList::tabsReloaded, this, &TDMainWindow::p_updateCloseShortcuts);
-    m_taskInfo = std::make_unique<TDTaskInfoViewController>(m_tasksViewController->tasksController());
-    setInfoViewContent(new TDTaskInfoView(*m_taskInfo));
+    setInfoViewContent(new TDTaskInfoView(m_model->taskInfo()));
     m_groups->setPresentation(m_sourceList->groupsView());
     m_smartFolderSheets = std::make_unique<TDSmartFolderSheetWindowPrompter>(*this);
     m_groups->setSmartFolderSheetPrompter(m_smartFolderSheets.get());
     // A group clicked in the source list shows its tasks to type into.
     connect(m_sourceList->groupsView(), &TDGroupsView::focusReturnRequested, this,
             &TDMainWindow::focusTasksView);
-    connect(m_groups.get(), &TDGroupsController::sourceListShowRequested, this, [this] {
+    connect(m_groups, &TDGroupsController::sourceListShowRequested, this, [this] {
         if (isSourceListHidden()) toggleSourceList();
     });
     setDelegate(this);
@@ -174,26 +173,20 @@ TDMainWindow::TDMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter,
         *m_groups, tasks, m_tasksViewController->tasksView(), m_tasksViewController);
     connect(m_toolbar.get(), &TDToolbarViewController::displayModeChosen, this,
             &TDMainWindow::toggleDisplayMode);
-    connect(m_controller.get(), &TDMainWindowController::tasksModeChanged, m_toolbar.get(),
+    connect(m_controller, &TDMainWindowController::tasksModeChanged, m_toolbar.get(),
             &TDToolbarViewController::setMode);
     // The hidden outline would hold Tab where it is; the cards take the keyboard from Tab like any view.
-    connect(m_controller.get(), &TDMainWindowController::tasksModeChanged, this,
+    connect(m_controller, &TDMainWindowController::tasksModeChanged, this,
             [this](int mode) { setFocusProxy(mode == 1 ? nullptr : &m_tasksViewController->tasksView()); });
-    connect(m_controller.get(), &TDMainWindowController::toolbarLayoutNeedsUpdate, m_toolbar.get(),
+    connect(m_controller, &TDMainWindowController::toolbarLayoutNeedsUpdate, m_toolbar.get(),
             &TDToolbarViewController::updateLayout);
     m_toolbar->setMode(int(tasks.mode()));
     m_controller->setFileToGroupHandler(
         [this](const QList<TDTask*>& filed, int mode) { fileToGroupPanel().showForTasks(filed, mode); });
 
-    m_commandBar = std::make_unique<TDCommandBarState>(defaults());
     m_commandBar->setPresentation(this);
-    connect(m_commandBar.get(), &TDCommandBarState::modeChanged, this,
-            &TDMainWindow::p_commandBarModeChanged);
-    connect(m_commandBar.get(), &TDCommandBarState::commandWillShow, this, &TDMainWindow::p_commandWillShow);
-    connect(m_commandBar.get(), &TDCommandBarState::gotoClosing, this, [this] {
-        if (m_goto) m_goto->windowClosesGoto();
-    });
-    m_controller->setCommandBar(m_commandBar.get());
+    connect(m_commandBar, &TDCommandBarState::modeChanged, this, &TDMainWindow::p_commandBarModeChanged);
+    connect(m_commandBar, &TDCommandBarState::commandWillShow, this, &TDMainWindow::p_commandWillShow);
     // The title filter fields show the filter in force, however it was set or cleared.
     connect(&tasks, &TDTasksController::titleFilterChanged, this, &TDMainWindow::p_showTitleFilter);
 
@@ -207,26 +200,24 @@ TDMainWindow::TDMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter,
 
 TDMainWindow::~TDMainWindow() {
     // The bar hands the command views back before their controllers go.
-    m_controller->setCommandBar(nullptr);
     m_commandBar->setPresentation(nullptr);
     m_submenuSplit->setDelegate(nullptr);
     delete m_commandBarView;
     m_gotoView.reset();
-    m_goto.reset();
+    if (TDGotoController* gotoController = m_model->gotoControllerIfMade())
+        gotoController->setWindow(nullptr);
     m_controller->setFileToGroupHandler(nullptr);
     m_fileToGroup.reset();
     m_tagFilter.reset();
     m_hints.reset();
     m_toolbar.reset();
     setInfoViewContent(nullptr);
-    m_taskInfo.reset();
     setDelegate(nullptr);
     m_mainSplit->setDelegate(nullptr);
     m_sourceList->splitView().setDelegate(nullptr);
-    m_controller.reset();
+    m_controller->setView(nullptr);
     m_groups->setPresentation(nullptr);
-    m_groups->setTasksController(nullptr);
-    m_tabs->setTasksController(nullptr);
+    m_groups->setSmartFolderSheetPrompter(nullptr);
     // The views go before the controllers they show.
     delete m_mainSplit;
 }
@@ -655,7 +646,8 @@ void TDMainWindow::buildMenus() {
 }
 
 bool TDMainWindow::closeAllWindows(bool restoring) {
-    if (m_goto && m_commandBar->isGotoOpen()) m_goto->windowWillClose();
+    TDGotoController* gotoController = m_model->gotoControllerIfMade();
+    if (gotoController && m_commandBar->isGotoOpen()) gotoController->windowWillClose();
     saveLayout();
     m_closingForQuit = true;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -760,8 +752,10 @@ void TDMainWindow::focusTasksView() {
 
 void TDMainWindow::windowDidSetFirstResponder(QWidget* responder, bool changed) {
     // The task list taking the keyboard ends go-to as done.
-    if (changed && m_goto && m_commandBar->isGotoOpen() && responder == &m_tasksViewController->tasksView())
-        m_goto->done();
+    TDGotoController* gotoController = m_model->gotoControllerIfMade();
+    if (changed && gotoController && m_commandBar->isGotoOpen() &&
+        responder == &m_tasksViewController->tasksView())
+        gotoController->done();
     if (changed && m_commandBar->isTaskSubmenuOpen()) p_showHintsForFocus();
 }
 
@@ -891,11 +885,8 @@ TDTagFilterViewController& TDMainWindow::tagFilterController() {
 
 TDGotoViewController& TDMainWindow::gotoViewController() {
     if (!m_gotoView) {
-        TDTasksController& tasks = m_tasksViewController->tasksController();
-        m_goto = std::make_unique<TDGotoController>(*m_groups, tasks);
-        m_goto->setWindow(this);
-        m_gotoView = std::make_unique<TDGotoViewController>(*m_goto);
-        m_gotoView->setTasksController(&tasks);
+        m_gotoView = std::make_unique<TDGotoViewController>(m_model->gotoController(*this));
+        m_gotoView->setTasksController(&m_tasksViewController->tasksController());
     }
     return *m_gotoView;
 }
@@ -1022,8 +1013,13 @@ void TDMainWindow::toggleDisplayMode(int mode) {
     m_toolbar->setMode(mode);
 }
 
-std::unique_ptr<TDMainWindow> TDMakeMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter) {
-    auto window = std::make_unique<TDMainWindow>(manager, prompter);
+std::unique_ptr<TDMainWindow> TDMakeMainWindow(std::unique_ptr<TDMainWindowModel> model,
+                                               TDAlertPrompter* prompter) {
+    auto window = std::make_unique<TDMainWindow>(std::move(model), prompter);
     window->buildMenus();
     return window;
+}
+
+std::unique_ptr<TDMainWindow> TDMakeMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter) {
+    return TDMakeMainWindow(std::make_unique<TDMainWindowModel>(manager, defaults()), prompter);
 }

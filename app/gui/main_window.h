@@ -4,6 +4,7 @@
 #include "app/goto_controller.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_host.h"
+#include "app/main_window_model.h"
 #include "controls/gui/split_view.h"
 #include "controls/swipe_recognizer.h"
 #include "taskviews/gui/tasks_window.h"
@@ -60,11 +61,13 @@ public:
     static constexpr int kMinimumInfoPaneHeight = 103;
     static constexpr int kMaximumInfoPaneHeight = 239;
 
-    // The window's own questions go to the prompter (not owned); none: message boxes over the window.
-    explicit TDMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter = nullptr,
+    // Shows the model, taken over. The window's own questions go to the prompter (not owned); none:
+    // message boxes over the window.
+    explicit TDMainWindow(std::unique_ptr<TDMainWindowModel> model, TDAlertPrompter* prompter = nullptr,
                           QWidget* parent = nullptr);
     ~TDMainWindow() override;
 
+    TDMainWindowModel& model() const { return *m_model; }
     TDMainWindowController& controller() const { return *m_controller; }
     TDGroupsController& groupsController() const { return *m_groups; }
     TDSourceListPane& sourceListPane() const { return *m_sourceList; }
@@ -204,12 +207,16 @@ private:
     void p_syncStateChanged();
     bool p_performMenuKeyEquivalent(QWidget* receiver, QKeyEvent* event);
 
+    // The controllers the window shows; they outlive its widgets.
+    std::unique_ptr<TDMainWindowModel> m_model;
     TDLibraryManager& m_manager;
+    TDGroupsController* m_groups;
+    TDGroupTabs* m_tabs;
+    TDMainWindowController* m_controller;
+    TDCommandBarState* m_commandBar;
     std::unique_ptr<TDMessageBoxPrompter> m_messageBoxes;
     TDAlertPrompter* m_prompter;
-    std::unique_ptr<TDGroupsController> m_groups;
     std::unique_ptr<TDSmartFolderSheetWindowPrompter> m_smartFolderSheets;
-    TDGroupTabs* m_tabs;
     TDSplitView* m_mainSplit;
     TDSplitViewSubview* m_sourceListSide;
     TDSourceListPane* m_sourceList;
@@ -225,18 +232,13 @@ private:
     QLabel* m_statusLabel = nullptr;
     TDSplitView* m_submenuSplit = nullptr;
     TDCommandBarSubmenuView* m_commandBarView = nullptr;
-    std::unique_ptr<TDMainWindowController> m_controller;
-    std::unique_ptr<TDCommandBarState> m_commandBar;
     std::unique_ptr<TDToolbarViewController> m_toolbar;
     // The command controllers outlive the bar's use of their views.
     std::unique_ptr<TDHintsCommandViewController> m_hints;
     std::unique_ptr<TDTagFilterViewController> m_tagFilter;
-    std::unique_ptr<TDGotoController> m_goto;
     std::unique_ptr<TDGotoViewController> m_gotoView;
     // File Task's balloon, made on first use.
     std::unique_ptr<TDFileToGroupPanel> m_fileToGroup;
-    // The inspector in the info pane; its view goes first, then it, before the tasks controller it follows.
-    std::unique_ptr<TDTaskInfoViewController> m_taskInfo;
     QAction* m_closeTabAction = nullptr;
     QAction* m_closeWindowAction = nullptr;
     QAction* m_selectNextTabAction = nullptr;
@@ -253,6 +255,9 @@ private:
     bool m_closingForQuit = false;
 };
 
-// The program's main window over the manager's library, its tabs and layout restored.
+// The program's main window showing the model, its tabs and layout restored and its menus built.
+std::unique_ptr<TDMainWindow> TDMakeMainWindow(std::unique_ptr<TDMainWindowModel> model,
+                                               TDAlertPrompter* prompter = nullptr);
+// The same over a model of the manager's library with the standard settings.
 std::unique_ptr<TDMainWindow> TDMakeMainWindow(TDLibraryManager& manager,
                                                TDAlertPrompter* prompter = nullptr);
