@@ -1,6 +1,7 @@
 // Quick entry over a large library: from the hot key's toggle to the title editor having the keyboard,
 // without the fade; and Done filing twenty tasks, against one ordinary save.
 #include "auxiliary/gui/quick_entry_window.h"
+#include "auxiliary/quick_entry_model.h"
 #include "auxiliary/quick_entry_window_controller.h"
 #include "bench/bench_support.h"
 #include "model/group.h"
@@ -39,7 +40,7 @@ struct PanelOverLibrary {
     }
     // What the toggle does the first time: the panel made, then opened.
     bool makeAndOpen() {
-        panel = TDQuickEntryWindow::make(open->manager());
+        panel = TDQuickEntryWindow::make(std::make_unique<TDQuickEntryModel>(open->manager()));
         return panel && openPanel();
     }
     bool openPanel() {

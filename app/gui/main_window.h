@@ -4,22 +4,22 @@
 #include "app/goto_controller.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_host.h"
+#include "app/main_window_model.h"
 #include "controls/gui/split_view.h"
 #include "controls/swipe_recognizer.h"
 #include "taskviews/gui/tasks_window.h"
 
 #include <memory>
 
-class QLabel;
-class QLineEdit;
 class QMenuBar;
 class TDAlertPrompter;
-class TDButton;
+class TDCommandBarHost;
 class TDCommandBarSubmenuView;
-class TDCommandViewController;
 class TDFileToGroupPanel;
 class TDGotoViewController;
 class TDHintsCommandViewController;
+class TDMainStatusBar;
+class TDMainWindowMenus;
 class TDTagFilterViewController;
 class TDToolbarViewController;
 class TDFunctionBar;
@@ -31,19 +31,17 @@ class TDSmartFolderSheetWindowPrompter;
 class TDLibraryManager;
 class TDMessageBoxPrompter;
 class TDSourceListPane;
-class TDTaskInfoViewController;
 class TDTasksViewController;
 
 // The main window: the source list on the left with the info pane below it; on the right the group
-// tabs above the task outline and the status bar. The dividers, what is shown and the window frame
-// are kept in the settings. Closing the window asks to quit (closeRequested) so that the quit
-// sequence saves first.
+// tabs above the task outline, the command bar and the status bar; its own menus. The dividers, what is
+// shown and the window frame are kept in the settings. Closing the window asks to quit (closeRequested)
+// so that the quit sequence saves first.
 class TDMainWindow final : public TDTasksWindow,
                            public TDMainWindowHost,
                            private TDMainWindowView,
                            private TDTasksWindowDelegate,
                            private TDSplitViewDelegate,
-                           private TDCommandBarPresentation,
                            private TDGotoWindow {
     Q_OBJECT
 public:
@@ -60,11 +58,13 @@ public:
     static constexpr int kMinimumInfoPaneHeight = 103;
     static constexpr int kMaximumInfoPaneHeight = 239;
 
-    // The window's own questions go to the prompter (not owned); none: message boxes over the window.
-    explicit TDMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter = nullptr,
+    // Shows the model, taken over. The window's own questions go to the prompter (not owned); none:
+    // message boxes over the window.
+    explicit TDMainWindow(std::unique_ptr<TDMainWindowModel> model, TDAlertPrompter* prompter = nullptr,
                           QWidget* parent = nullptr);
     ~TDMainWindow() override;
 
+    TDMainWindowModel& model() const { return *m_model; }
     TDMainWindowController& controller() const { return *m_controller; }
     TDGroupsController& groupsController() const { return *m_groups; }
     TDSourceListPane& sourceListPane() const { return *m_sourceList; }
@@ -72,18 +72,18 @@ public:
     TDTasksViewController& tasksViewController() const { return *m_tasksViewController; }
     TDSplitView& mainSplitter() const { return *m_mainSplit; }
     TDSplitView& sourceListSplitter() const;
-    TDFunctionBar& statusBar() const { return *m_statusBar; }
+    TDFunctionBar& statusBar() const;
     QString statusText() const;
-    TDFunctionButton& filterIndicator() const { return *m_filterButton; }
+    TDFunctionButton& filterIndicator() const;
     // The status-bar buttons that show and mirror the command bar's mode.
-    TDFunctionButton& gotoButton() const { return *m_gotoButton; }
-    TDFunctionButton& hintsButton() const { return *m_hintsButton; }
-    TDFunctionButton& tagFilterButton() const { return *m_tagFilterButton; }
+    TDFunctionButton& gotoButton() const;
+    TDFunctionButton& hintsButton() const;
+    TDFunctionButton& tagFilterButton() const;
 
     // The toolbar over the task list, and the command bar under it in its own pane.
     TDToolbarViewController& toolbarController() const { return *m_toolbar; }
-    TDSplitView& submenuSplitter() const { return *m_submenuSplit; }
-    TDCommandBarSubmenuView& commandBarView() const { return *m_commandBarView; }
+    TDSplitView& submenuSplitter() const;
+    TDCommandBarSubmenuView& commandBarView() const;
     TDCommandBarState& commandBar() const { return *m_commandBar; }
     // The command controllers, made on first need.
     TDHintsCommandViewController& hintsCommandViewController();
@@ -103,6 +103,8 @@ public:
     void closeCommandBar() { m_commandBar->closeCommandBar(); }
     // Puts the keyboard in the title filter field of the hints, or of the tag filter (opened first).
     void filterByTitle();
+    // The window's menus; their items follow what the window shows.
+    TDMainWindowMenus& menus() const { return *m_menus; }
     void toggleDisplayMode(TDTasksMode mode);
 
     bool isSourceListHidden() const override;
@@ -116,13 +118,13 @@ public:
     bool isStatusBarHidden() const;
     void toggleStatusBar();
     // The View menu's items that show and hide the panes.
-    QAction* toggleSourceListAction() const { return m_toggleSourceListAction; }
-    QAction* toggleInfoViewAction() const { return m_toggleInfoViewAction; }
-    QAction* toggleStatusBarAction() const { return m_toggleStatusBarAction; }
+    QAction* toggleSourceListAction() const;
+    QAction* toggleInfoViewAction() const;
+    QAction* toggleStatusBarAction() const;
     // The command bar's toggles in the View menu, checked while their view is open.
-    QAction* toggleGotoAction() const { return m_toggleGotoAction; }
-    QAction* toggleTaskSubmenuAction() const { return m_toggleTaskSubmenuAction; }
-    QAction* toggleTagFilterAction() const { return m_toggleTagFilterAction; }
+    QAction* toggleGotoAction() const;
+    QAction* toggleTaskSubmenuAction() const;
+    QAction* toggleTagFilterAction() const;
     // The frame, the divider and the tabs into the settings.
     void saveLayout();
 
@@ -151,8 +153,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Ctrl+W closes the tab or the window, by the number of tabs and the setting; the tab moves need two.
-    void p_updateCloseShortcuts();
     // TDMainWindowView
     bool isWindowKey() const override { return isActiveWindow(); }
     bool isTasksViewEditing() const override;
@@ -174,84 +174,45 @@ private:
     void dividerDoubleClicked(TDSplitView& splitView, int dividerIndex) override;
     void didResize(TDSplitView& splitView, const QSize& oldSize) override;
     QRect additionalEffectiveRect(TDSplitView& splitView, int dividerIndex) override;
-    // TDCommandBarPresentation
-    void showCommand(TDCommandKind kind) override;
-    void slideInCommand(TDCommandKind kind, TDCommandSlide from, bool push, bool animated) override;
-    void slideBackTo(TDCommandKind uncovered, bool animated) override;
-    void openBar(bool animated) override;
-    void closeBar(bool animated) override;
-    void focusInitialFirstResponder() override { focusTasksView(); }
 
     QWidget* p_makeTasksSide(QWidget* parent);
-    void p_makeCommandBar(QWidget* above);
-    TDCommandViewController& p_commandController(TDCommandKind kind);
-    void p_commandBarModeChanged(int mode);
-    void p_commandWillShow(TDCommandKind kind);
-    void p_showHintsForFocus();
-    QLineEdit* p_titleFilterField() const;
-    void p_showTitleFilter(const QString& text);
-    void p_makeStatusBar();
-    void p_slideStatusBar(bool hide);
     void p_restoreLayout();
     void p_restoreFrame();
     void p_fitSourceListToWindow();
     // Within the free area of the screen given (by default the window's own).
     void p_resetMinimumSize(QSize availableScreenSize = {});
     void p_sourceListVisibilityChanged();
-    void p_updateMenuTitles();
-    void p_taskFilterEnabledChanged(bool enabled);
-    void p_syncStateChanged();
-    bool p_performMenuKeyEquivalent(QWidget* receiver, QKeyEvent* event);
 
+    // The controllers the window shows; they outlive its widgets.
+    std::unique_ptr<TDMainWindowModel> m_model;
     TDLibraryManager& m_manager;
+    TDGroupsController* m_groups;
+    TDGroupTabs* m_tabs;
+    TDMainWindowController* m_controller;
+    TDCommandBarState* m_commandBar;
     std::unique_ptr<TDMessageBoxPrompter> m_messageBoxes;
     TDAlertPrompter* m_prompter;
-    std::unique_ptr<TDGroupsController> m_groups;
     std::unique_ptr<TDSmartFolderSheetWindowPrompter> m_smartFolderSheets;
-    TDGroupTabs* m_tabs;
     TDSplitView* m_mainSplit;
     TDSplitViewSubview* m_sourceListSide;
     TDSourceListPane* m_sourceList;
     TDGroupTabControl* m_tabControl;
     TDTasksViewController* m_tasksViewController;
-    TDFunctionBar* m_statusBar = nullptr;
-    TDButton* m_showSourceListButton = nullptr;
-    TDFunctionButton* m_filterButton = nullptr;
-    TDFunctionButton* m_syncErrorButton = nullptr;
-    TDFunctionButton* m_gotoButton = nullptr;
-    TDFunctionButton* m_hintsButton = nullptr;
-    TDFunctionButton* m_tagFilterButton = nullptr;
-    QLabel* m_statusLabel = nullptr;
-    TDSplitView* m_submenuSplit = nullptr;
-    TDCommandBarSubmenuView* m_commandBarView = nullptr;
-    std::unique_ptr<TDMainWindowController> m_controller;
-    std::unique_ptr<TDCommandBarState> m_commandBar;
+    std::unique_ptr<TDCommandBarHost> m_commandBarHost;
+    TDMainStatusBar* m_statusBar = nullptr;
+    TDMainWindowMenus* m_menus;
     std::unique_ptr<TDToolbarViewController> m_toolbar;
-    // The command controllers outlive the bar's use of their views.
-    std::unique_ptr<TDHintsCommandViewController> m_hints;
-    std::unique_ptr<TDTagFilterViewController> m_tagFilter;
-    std::unique_ptr<TDGotoController> m_goto;
-    std::unique_ptr<TDGotoViewController> m_gotoView;
     // File Task's balloon, made on first use.
     std::unique_ptr<TDFileToGroupPanel> m_fileToGroup;
-    // The inspector in the info pane; its view goes first, then it, before the tasks controller it follows.
-    std::unique_ptr<TDTaskInfoViewController> m_taskInfo;
-    QAction* m_closeTabAction = nullptr;
-    QAction* m_closeWindowAction = nullptr;
-    QAction* m_selectNextTabAction = nullptr;
-    QAction* m_selectPreviousTabAction = nullptr;
-    QAction* m_toggleSourceListAction = nullptr;
-    QAction* m_toggleInfoViewAction = nullptr;
-    QAction* m_toggleStatusBarAction = nullptr;
-    QAction* m_toggleGotoAction = nullptr;
-    QAction* m_toggleTaskSubmenuAction = nullptr;
-    QAction* m_toggleTagFilterAction = nullptr;
     TDSwipeRecognizer m_swipe;
     // The restored width, set on the first resize.
     int m_pendingSourceListWidth = 0;
     bool m_closingForQuit = false;
 };
 
-// The program's main window over the manager's library, its tabs and layout restored.
+// The program's main window showing the model, its tabs and layout restored and its menus built.
+std::unique_ptr<TDMainWindow> TDMakeMainWindow(std::unique_ptr<TDMainWindowModel> model,
+                                               TDAlertPrompter* prompter = nullptr);
+// The same over a model of the manager's library with the standard settings.
 std::unique_ptr<TDMainWindow> TDMakeMainWindow(TDLibraryManager& manager,
                                                TDAlertPrompter* prompter = nullptr);

@@ -14,6 +14,7 @@
 #include "app/gui/message_box_prompter.h"
 #include "app/locale_change_watcher.h"
 #include "app/main_window_controller.h"
+#include "app/main_window_model.h"
 #include "auxiliary/get_foreground_application_context_operation.h"
 #include "auxiliary/gui/about_window_controller.h"
 #include "auxiliary/gui/preferences_controller.h"
@@ -22,6 +23,7 @@
 #include "auxiliary/gui/timer_menu_items.h"
 #include "auxiliary/gui/timer_status_item.h"
 #include "auxiliary/gui/timer_window.h"
+#include "auxiliary/quick_entry_model.h"
 #include "auxiliary/quick_entry_window_controller.h"
 #include "auxiliary/support_request.h"
 #include "auxiliary/timer_window_controller.h"
@@ -82,7 +84,8 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     TDInstallCorvaneSyncOperation();
     // Before the library opens, so that it sees the library load.
     m_calendarSync = std::make_unique<TDCalendarStoreSyncManager>(m_manager.get());
-    m_mainWindow = TDMakeMainWindow(*m_manager, seams.prompter);
+    m_mainWindow = TDMakeMainWindow(
+        std::make_unique<TDMainWindowModel>(*m_manager, platform::UserDefaults::standard()), seams.prompter);
     TDMainWindow& window = *m_mainWindow;
     if (!seams.prompter) {
         m_messageBoxes = std::make_unique<TDMessageBoxPrompter>(&window);
@@ -282,7 +285,7 @@ std::optional<int> TDOrdelloComposition::launch(const TDLaunchOptions& options) 
 
 TDQuickEntryWindow* TDOrdelloComposition::p_quickEntry() {
     if (m_quickEntry || m_delegate->isLaunching() || !m_delegate->isLibraryOpen()) return m_quickEntry.get();
-    m_quickEntry = TDQuickEntryWindow::make(*m_manager);
+    m_quickEntry = TDQuickEntryWindow::make(std::make_unique<TDQuickEntryModel>(*m_manager));
     if (!m_quickEntry) return nullptr;
     // Asked before the panel shows, so the window in front is still the other program's.
     m_quickEntry->controller().setContextProvider([](auto didGetContext, auto finished) {

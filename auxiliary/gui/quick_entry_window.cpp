@@ -1,6 +1,7 @@
 #include "auxiliary/gui/quick_entry_window.h"
 
 #include "auxiliary/gui/previous_window.h"
+#include "auxiliary/quick_entry_model.h"
 #include "auxiliary/quick_entry_window_controller.h"
 #include "controls/gui/accessible_role.h"
 #include "controls/gui/window_shape.h"
@@ -43,15 +44,16 @@ constexpr int kInitialListHeight = 84;
 constexpr int kDropBelowCentre = 130;
 }  // namespace
 
-std::unique_ptr<TDQuickEntryWindow> TDQuickEntryWindow::make(TDLibraryManager& manager) {
-    std::unique_ptr<TDQuickEntryWindow> window(new TDQuickEntryWindow(manager));
+std::unique_ptr<TDQuickEntryWindow> TDQuickEntryWindow::make(std::unique_ptr<TDQuickEntryModel> model) {
+    std::unique_ptr<TDQuickEntryWindow> window(new TDQuickEntryWindow(std::move(model)));
     if (!window->m_controller) return nullptr;
     return window;
 }
 
-TDQuickEntryWindow::TDQuickEntryWindow(TDLibraryManager& manager)
+TDQuickEntryWindow::TDQuickEntryWindow(std::unique_ptr<TDQuickEntryModel> model)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_tasks(new TDTasksViewController(manager, this)) {
+      m_model(std::move(model)),
+      m_tasks(new TDTasksViewController(m_model->tasks(), m_model->treeModel(), this)) {
     setObjectName(QStringLiteral("QuickEntryWindow"));
     TDSetAccessibleRole(this, QAccessible::Dialog);
     setWindowTitle(tr("Quick Entry"));
@@ -115,22 +117,22 @@ TDQuickEntryWindow::TDQuickEntryWindow(TDLibraryManager& manager)
     TDTasksController& tasks = m_tasks->tasksController();
     tasks.setWindowContext(this);
     m_tasks->tasksView().setWindowContext(this);
-    m_controller = TDQuickEntryWindowController::make(manager, tasks);
-    if (!m_controller) return;
+    if (!m_model->openScratchList()) return;
+    m_controller = &m_model->controller();
     m_controller->setPanel(this);
-    connect(m_doneButton, &QPushButton::clicked, m_controller.get(), &TDQuickEntryWindowController::done);
-    connect(m_cancelButton, &QPushButton::clicked, m_controller.get(), &TDQuickEntryWindowController::cancel);
+    connect(m_doneButton, &QPushButton::clicked, m_controller, &TDQuickEntryWindowController::done);
+    connect(m_cancelButton, &QPushButton::clicked, m_controller, &TDQuickEntryWindowController::cancel);
     m_tasks->tasksView().setInsertNewlineHandler([this] {
         if (isPanelVisible()) m_controller->done();
     });
     p_addUndoActions();
 
     // The panel follows its rows.
-    TDTaskTreeModel& model = m_tasks->treeModel();
+    TDTaskTreeModel& rows = m_tasks->treeModel();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(&model, signal, this, &TDQuickEntryWindow::p_scheduleResize);
-    connect(&model, &QAbstractItemModel::modelReset, this, &TDQuickEntryWindow::p_scheduleResize);
-    connect(&model, &QAbstractItemModel::layoutChanged, this, &TDQuickEntryWindow::p_scheduleResize);
+        connect(&rows, signal, this, &TDQuickEntryWindow::p_scheduleResize);
+    connect(&rows, &QAbstractItemModel::modelReset, this, &TDQuickEntryWindow::p_scheduleResize);
+    connect(&rows, &QAbstractItemModel::layoutChanged, this, &TDQuickEntryWindow::p_scheduleResize);
     connect(&tasks, &TDTasksController::rowsReloaded, this, &TDQuickEntryWindow::p_scheduleResize);
 
     // The first frame: the list at its first height below everything else.
@@ -147,8 +149,8 @@ TDQuickEntryWindow::TDQuickEntryWindow(TDLibraryManager& manager)
 TDQuickEntryWindow::~TDQuickEntryWindow() {
     m_tasks->tasksView().setInsertNewlineHandler(nullptr);
     m_tasks->tasksController().setWindowContext(nullptr);
-    // The controller lets go of the tasks controller before the list goes.
-    m_controller.reset();
+    // The list goes before the controllers it shows.
+    delete m_tasks;
 }
 
 bool TDQuickEntryWindow::isPanelVisible() const {

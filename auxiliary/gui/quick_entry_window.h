@@ -16,7 +16,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
-class TDLibraryManager;
+class TDQuickEntryModel;
 class TDQuickEntryWindowController;
 class TDTasksViewController;
 
@@ -30,8 +30,9 @@ class TDQuickEntryWindow final : public QWidget,
                                  private TDWindowAnimatorDelegate {
     Q_OBJECT
 public:
-    // None (logged) when the open library cannot be read into the scratch context.
-    static std::unique_ptr<TDQuickEntryWindow> make(TDLibraryManager& manager);
+    // The panel showing the model, taken over; none (logged) when the open library cannot be read into
+    // the scratch context.
+    static std::unique_ptr<TDQuickEntryWindow> make(std::unique_ptr<TDQuickEntryModel> model);
     ~TDQuickEntryWindow() override;
 
     TDQuickEntryWindowController& controller() const { return *m_controller; }
@@ -90,7 +91,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    explicit TDQuickEntryWindow(TDLibraryManager& manager);
+    explicit TDQuickEntryWindow(std::unique_ptr<TDQuickEntryModel> model);
     void windowAnimatorDidFinish(TDWindowAnimator* animator) override;
     void p_rebuildTargetMenu();
     // The target's title on the button, and in its name as screen readers say it.
@@ -102,8 +103,10 @@ private:
     // Ctrl+Z and its redo keys take back the panel's own changes; a title being edited takes them first.
     void p_addUndoActions();
 
+    // The controllers the panel shows; they outlive its list.
+    std::unique_ptr<TDQuickEntryModel> m_model;
     TDTasksViewController* m_tasks;  // child
-    std::unique_ptr<TDQuickEntryWindowController> m_controller;
+    TDQuickEntryWindowController* m_controller = nullptr;
     QWidget* m_helpStrip;
     QToolButton* m_helpToggle;
     QToolButton* m_targetButton;

@@ -28,7 +28,8 @@ constexpr double kHeaderFooterPointSize = 9;
 }  // namespace
 
 TDTasksPrintJob::TDTasksPrintJob(TDTasksViewController& shown, platform::UserDefaults& defaults)
-    : m_copy(std::make_unique<TDTasksViewController>(shown.tasksController().libraryManager())),
+    : m_copyModel(shown.tasksController().libraryManager()),
+      m_copy(std::make_unique<TDTasksViewController>(m_copyModel.tasks(), m_copyModel.treeModel())),
       m_options(defaults) {
     TDTasksController& source = shown.tasksController();
     // The copy starts from the options the shown list has now.

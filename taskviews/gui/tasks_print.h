@@ -3,6 +3,7 @@
 #include "taskviews/gui/print_renderer.h"
 #include "taskviews/print_options.h"
 #include "taskviews/print_pagination.h"
+#include "taskviews/task_list_model.h"
 
 #include <QMarginsF>
 
@@ -47,6 +48,8 @@ private:
     void p_drawHeaderAndFooter(QPainter& painter, const QRectF& page, double pointSize, int pageNumber,
                                int pageCount) const;
 
+    // The copy's own controllers, then the outline that shows them.
+    TDTaskListModel m_copyModel;
     std::unique_ptr<TDTasksViewController> m_copy;
     TDPrintOptions m_options;
 };

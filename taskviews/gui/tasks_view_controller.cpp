@@ -11,20 +11,21 @@
 
 #include <QStackedLayout>
 
-TDTasksViewController::TDTasksViewController(TDLibraryManager& libraryManager, QWidget* parent)
+TDTasksViewController::TDTasksViewController(TDTasksController& controller, TDTaskTreeModel& model,
+                                             QWidget* parent)
     : QWidget(parent),
-      m_controller(std::make_unique<TDTasksController>(libraryManager)),
-      m_model(std::make_unique<TDTaskTreeModel>(m_controller.get())),
-      m_view(new TDTasksView(*m_controller, *m_model, this)),
+      m_controller(controller),
+      m_model(model),
+      m_view(new TDTasksView(m_controller, m_model, this)),
       m_layout(new QStackedLayout(this)),
       m_feedback(std::make_unique<TDDesktopTaskFeedback>(*m_view)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_view);
-    connect(m_controller.get(), &TDTasksController::modeChanged, this, &TDTasksViewController::p_modeChanged);
-    m_controller->setPresentation(m_view);
-    m_controller->setFeedback(m_feedback.get());
-    m_controller->setLinkOpener(m_feedback.get());
-    m_controller->setMode(TDTasksMode::Outline);
+    connect(&m_controller, &TDTasksController::modeChanged, this, &TDTasksViewController::p_modeChanged);
+    m_controller.setPresentation(m_view);
+    m_controller.setFeedback(m_feedback.get());
+    m_controller.setLinkOpener(m_feedback.get());
+    m_controller.setMode(TDTasksMode::Outline);
     setFocusProxy(m_view);
 }
 
@@ -38,8 +39,8 @@ void TDTasksViewController::setAlertPrompter(TDAlertPrompter* prompter) {
 
 void TDTasksViewController::p_modeChanged(TDTasksMode mode) {
     const bool hadFocus = focusWidget() != nullptr;
-    if (mode == TDTasksMode::Cards && !m_cardsView && m_controller->cardDeck()) {
-        m_cardsView = new TDCardsView(*m_controller, *m_controller->cardDeck(), this);
+    if (mode == TDTasksMode::Cards && !m_cardsView && m_controller.cardDeck()) {
+        m_cardsView = new TDCardsView(m_controller, *m_controller.cardDeck(), this);
         m_layout->addWidget(m_cardsView);
     }
     QWidget* shown = mode == TDTasksMode::Cards && m_cardsView ? static_cast<QWidget*>(m_cardsView) : m_view;
@@ -49,16 +50,16 @@ void TDTasksViewController::p_modeChanged(TDTasksMode mode) {
 }
 
 TDTasksViewController::~TDTasksViewController() {
-    m_controller->setPresentation(nullptr);
-    m_controller->setFeedback(nullptr);
-    m_controller->setLinkOpener(nullptr);
+    m_controller.setPresentation(nullptr);
+    m_controller.setFeedback(nullptr);
+    m_controller.setLinkOpener(nullptr);
     delete m_cardsView;
     delete m_view;
 }
 
 std::unique_ptr<TDPrintRenderer> TDTasksViewController::makePrintRenderer(platform::UserDefaults& defaults) {
     // In card mode the front card prints.
-    if (m_controller->mode() == TDTasksMode::Cards && m_cardsView && !m_cardsView->frontCardSize().isEmpty())
-        return std::make_unique<TDCardPrintJob>(*m_cardsView, *m_controller, defaults);
+    if (m_controller.mode() == TDTasksMode::Cards && m_cardsView && !m_cardsView->frontCardSize().isEmpty())
+        return std::make_unique<TDCardPrintJob>(*m_cardsView, m_controller, defaults);
     return std::make_unique<TDTasksPrintJob>(*this, defaults);
 }

@@ -7,7 +7,6 @@
 class QStackedLayout;
 class TDCardsView;
 class TDDesktopTaskFeedback;
-class TDLibraryManager;
 class TDPrintRenderer;
 class TDTaskTreeModel;
 class TDTasksController;
@@ -17,21 +16,22 @@ namespace platform {
 class UserDefaults;
 }
 
-// One task list of a window: the tasks controller, the item model of its rows and the outline that
-// shows them, made together and wired to each other. The main window puts this widget where the
-// tasks go; the outline fills it, or the cards, made the first time the controller switches to them.
 class TDAlertPrompter;
 class TDOwnLinkHandler;
 
+// One task list of a window: the outline that shows the rows of a tasks controller's item model, wired
+// to the controller. The window puts this widget where the tasks go; the outline fills it, or the
+// cards, made the first time the controller switches to them. The controller and the model are the
+// window model's and outlive this widget.
 class TDTasksViewController : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TDTasksViewController(TDLibraryManager& libraryManager, QWidget* parent = nullptr);
+    TDTasksViewController(TDTasksController& controller, TDTaskTreeModel& model, QWidget* parent = nullptr);
     ~TDTasksViewController() override;
 
-    TDTasksController& tasksController() const { return *m_controller; }
-    TDTaskTreeModel& treeModel() const { return *m_model; }
+    TDTasksController& tasksController() const { return m_controller; }
+    TDTaskTreeModel& treeModel() const { return m_model; }
     TDTasksView& tasksView() const { return *m_view; }
     // nullptr until the cards are first shown.
     TDCardsView* cardsView() const { return m_cardsView; }
@@ -45,9 +45,9 @@ public:
 private:
     void p_modeChanged(TDTasksMode mode);
 
-    std::unique_ptr<TDTasksController> m_controller;
-    std::unique_ptr<TDTaskTreeModel> m_model;
-    // A child widget; deleted before the controller and the model it shows.
+    TDTasksController& m_controller;
+    TDTaskTreeModel& m_model;
+    // A child widget; deleted before the controller lets go of it.
     TDTasksView* m_view;
     TDCardsView* m_cardsView = nullptr;
     QStackedLayout* m_layout;

@@ -71,7 +71,7 @@ protected:
         addTask(errands, QStringLiteral("Buy stamps"));
         empty = list(QStringLiteral("Nothing yet"));
         processChanges();
-        window = std::make_unique<TDMainWindow>(*manager);
+        window = std::make_unique<TDMainWindow>(std::make_unique<TDMainWindowModel>(*manager, defaults()));
         restorer = std::make_unique<DirectRestorer>(*manager, prompter);
         delegate = std::make_unique<AppDelegate>(
             *manager, TDAppDelegateServices{prompter, chooser, *window, *restorer, sync});

@@ -7,6 +7,7 @@
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/print_options.h"
+#include "taskviews/task_list_model.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/taskviews/tasks_controller_fixture.h"
 
@@ -109,7 +110,8 @@ protected:
             if (i % 11 == 0) task->setNotesString(QStringLiteral("Ask at the counter first"));
         }
         processChanges();
-        shown = std::make_unique<TDTasksViewController>(*manager);
+        shownModel = std::make_unique<TDTaskListModel>(*manager);
+        shown = std::make_unique<TDTasksViewController>(shownModel->tasks(), shownModel->treeModel());
         shown->resize(760, 560);
         shown->tasksController().setGroup(list);
         processChanges();
@@ -118,6 +120,7 @@ protected:
 
     void TearDown() override {
         shown.reset();
+        shownModel.reset();
         TasksControllerTest::TearDown();
     }
 
@@ -132,6 +135,7 @@ protected:
     }
 
     TDList* list = nullptr;
+    std::unique_ptr<TDTaskListModel> shownModel;
     std::unique_ptr<TDTasksViewController> shown;
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class TDCommandBarState;
+class TDGotoController;
+class TDGotoWindow;
+class TDGroupTabs;
+class TDGroupsController;
+class TDLibraryManager;
+class TDMainWindowController;
+class TDTaskInfoViewController;
+class TDTaskListModel;
+class TDTaskTreeModel;
+class TDTasksController;
+
+namespace platform {
+class UserDefaults;
+}
+
+// The main window without its widgets: the source list's groups, the tabs, the task list's controller
+// and the item model of its rows, the window's controller that ties them together, the inspector and
+// the command bar's state, made together and wired to each other. The composition root makes it and
+// hands it to the window, whose widgets attach through the controllers' small interfaces. It holds no
+// library object of its own: the controllers follow the manager's notifications when the library is
+// replaced. Main thread.
+class TDMainWindowModel final : public QObject {
+    Q_OBJECT
+public:
+    TDMainWindowModel(TDLibraryManager& manager, platform::UserDefaults& defaults, QObject* parent = nullptr);
+    ~TDMainWindowModel() override;
+
+    TDLibraryManager& manager() const { return m_manager; }
+    TDGroupsController& groups() const { return *m_groups; }
+    TDGroupTabs& tabs() const { return *m_tabs; }
+    TDTasksController& tasks() const;
+    TDTaskTreeModel& treeModel() const;
+    TDMainWindowController& controller() const { return *m_controller; }
+    TDTaskInfoViewController& taskInfo() const { return *m_taskInfo; }
+    TDCommandBarState& commandBar() const { return *m_commandBar; }
+    // Go-to, made the first time the bar needs it, asking the window (not owned) about its source list.
+    TDGotoController& gotoController(TDGotoWindow& window);
+    // None until go-to was first needed.
+    TDGotoController* gotoControllerIfMade() const { return m_goto.get(); }
+
+private:
+    TDLibraryManager& m_manager;
+    std::unique_ptr<TDGroupsController> m_groups;
+    std::unique_ptr<TDGroupTabs> m_tabs;
+    std::unique_ptr<TDTaskListModel> m_taskList;
+    std::unique_ptr<TDMainWindowController> m_controller;
+    std::unique_ptr<TDTaskInfoViewController> m_taskInfo;
+    std::unique_ptr<TDCommandBarState> m_commandBar;
+    std::unique_ptr<TDGotoController> m_goto;
+};
