@@ -2,8 +2,10 @@
 // serialised as JSON, gzipped, inflated and parsed again, as they travel.
 #include "bench/bench_support.h"
 #include "foundation/data_additions.h"
+#include "model/group.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
+#include "model/ordered_collection.h"
 #include "model/sync_set.h"
 #include "store/library_manager.h"
 #include "sync/corvane_library_sync.h"
@@ -18,12 +20,24 @@
 
 namespace {
 
+QList<platform::ManagedObject*> listsOf(TDLibrary* library) {
+    const auto fetched =
+        TDManagedObjectContext::of(library)->execute(platform::FetchRequest(QStringLiteral("List")));
+    return fetched ? *fetched : QList<platform::ManagedObject*>();
+}
+
 // What a full sync of a library of n tasks downloads: every object's record, by entity.
 const QJsonObject& downloadOfLibraryWithTasks(int n) {
     static QHash<int, QJsonObject> downloads;
     if (const auto found = downloads.constFind(n); found != downloads.cend()) return *found;
     QJsonObject changes;
     BenchOpenLibrary source(n);
+    // The shared library's list stands outside every folder; a list a person made lives in the folders
+    // group, and a download whose list has no parent would make the merge rescue and journal its tree.
+    if (source.isOpen())
+        for (platform::ManagedObject* list : listsOf(source.manager().library()))
+            if (!list->object(QStringLiteral("parentGroup")))
+                (void)source.manager().library()->foldersGroup()->orderedSubgroups()->addObject(list);
     if (source.isOpen())
         if (const Result<TDCorvaneUpload> upload = TDCorvaneAllObjects(source.manager().library());
             upload.ok())
@@ -33,7 +47,8 @@ const QJsonObject& downloadOfLibraryWithTasks(int n) {
                     byUID.insert(record.key(), record.value());
                 changes.insert(entity.key(), byUID);
             }
-    if (source.isOpen()) (void)source.manager().close();
+    // The shared package stays as other measurements know it.
+    if (source.isOpen()) source.manager().closeDiscardingChanges();
     return downloads[n] = changes;
 }
 

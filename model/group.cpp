@@ -743,13 +743,23 @@ void TDGroup::didChangeSet(const QString& key, SetMutation mutation,
         return;
     }
     const TDAggregates none;
+    if (p_countsDistinctTasks()) {
+        for (platform::ManagedObject* object : objects)
+            if (mutation == SetMutation::Union)
+                memberAggregatesDidChange(object, none, TDAggregates::of(object));
+            else
+                memberAggregatesDidChange(object, TDAggregates::of(object), none);
+        return;
+    }
+    // Summed over every member first and stored once: a list taking thousands of tasks would otherwise
+    // store its figures, and have its folders sum theirs again, for each one.
+    TDAggregates sums = aggregates();
     for (platform::ManagedObject* object : objects) {
         const TDAggregates member = TDAggregates::of(object);
-        if (mutation == SetMutation::Union)
-            memberAggregatesDidChange(object, none, member);
-        else
-            memberAggregatesDidChange(object, member, none);
+        sums = mutation == SetMutation::Union ? p_followingMember(sums, object, none, member)
+                                              : p_followingMember(sums, object, member, none);
     }
+    p_setAggregates(sums);
 }
 
 // Undo and redo put a group back without setParentGroup; the smart folders that depended on it before

@@ -269,6 +269,43 @@ TEST_P(RandomEditsTest, MatchAFullRecomputeThroughUndoAndRedo) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditsTest, ::testing::Values(20261209u, 7u, 4242u, 99991u));
 
+// A list taking or giving up many tasks in one change ends with the figures the same tasks give one by
+// one, and so do the folders above it.
+TEST_F(TaskAggregatesTest, ManyTasksJoiningOrLeavingAListAtOnceCountAsOneByOne) {
+    TDFolder* folder = library->createFolder(QStringLiteral("Area"), library->foldersGroup());
+    TDList* atOnce = library->createList(QStringLiteral("At once"), folder);
+    TDList* oneByOne = library->createList(QStringLiteral("One by one"), folder);
+    const auto orphans = [&](const QString& prefix) {
+        QList<TDTask*> made;
+        for (int i = 0; i < 8; ++i) {
+            TDTask* t = task(QStringLiteral("%1 %2").arg(prefix).arg(i), nullptr, i % 3 ? 600 : 0);
+            if (i % 2) t->setDueDate(day(8 - i));
+            if (i % 4 == 1) t->setStartDate(day(i));
+            if (i == 5) t->setCompleted(true);
+            made << t;
+        }
+        return made;
+    };
+    const QList<TDTask*> bulk = orphans(QStringLiteral("bulk"));
+    const QList<TDTask*> single = orphans(QStringLiteral("single"));
+    const auto expectListsAlike = [&](const char* when) {
+        settle();
+        EXPECT_EQ(describe(TDAggregates::of(atOnce)), describe(TDAggregates::of(oneByOne))) << when;
+        expectAggregatesMatchRecompute(when);
+    };
+
+    atOnce->addTasks(bulk);
+    for (TDTask* t : single) oneByOne->addTasks({t});
+    expectListsAlike("after joining");
+    EXPECT_EQ(folder->taskCount(), 16);
+
+    // The earliest dates leave with these, so the figures cannot simply follow.
+    atOnce->removeTasks(bulk.mid(1, 5));
+    for (TDTask* t : single.mid(1, 5)) oneByOne->removeTasks({t});
+    expectListsAlike("after leaving");
+    EXPECT_EQ(folder->taskCount(), 6);
+}
+
 TEST_F(TaskAggregatesTest, DateTests) {
     const QDateTime today(QDate(2026, 12, 9), QTime(0, 0));
     TDTask* due = task(QStringLiteral("due today"), inbox());
