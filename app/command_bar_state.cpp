@@ -13,8 +13,20 @@ bool TDCommandBarState::p_isOpenWithTop(TDCommandKind kind) const {
     return isOpen() && hasTopCommand() && topCommand() == kind;
 }
 
-void TDCommandBarState::p_setMode(int mode) {
-    m_defaults.setValue(ModeKey, mode);
+TDCommandBarState::Mode TDCommandBarState::p_modeOf(TDCommandKind kind) {
+    switch (kind) {
+        case TDCommandKind::Hints:
+            return HintsMode;
+        case TDCommandKind::TagFilter:
+            return TagFilterMode;
+        case TDCommandKind::Goto:
+            return GotoMode;
+    }
+    return ClosedMode;
+}
+
+void TDCommandBarState::p_setMode(Mode mode) {
+    m_defaults.setValue(ModeKey, int(mode));
     if (mode == m_mode) return;
     m_mode = mode;
     Q_EMIT modeChanged(mode);
@@ -92,13 +104,13 @@ void TDCommandBarState::p_openAlone(TDCommandKind kind) {
     if (isGotoOpen()) {
         closeGoto(false);
         if (p_isOpenWithTop(kind)) {
-            p_setMode(int(kind));
+            p_setMode(p_modeOf(kind));
             return;
         }
     }
     setCommand(kind);
     open();
-    p_setMode(int(kind));
+    p_setMode(p_modeOf(kind));
 }
 
 void TDCommandBarState::closeCommandBar() {
@@ -137,7 +149,7 @@ void TDCommandBarState::closeGoto(bool animated) {
         return;
     }
     transitionBack(animated);
-    p_setMode(int(topCommand()));
+    p_setMode(p_modeOf(topCommand()));
 }
 
 void TDCommandBarState::toggleGoto() {
@@ -164,7 +176,8 @@ void TDCommandBarState::restore() {
 }
 
 int TDCommandBarState::modeToSave() const {
-    if (isOpen() && m_stack.size() > 1 && topCommand() == TDCommandKind::Goto) return int(m_stack.first());
+    if (isOpen() && m_stack.size() > 1 && topCommand() == TDCommandKind::Goto)
+        return p_modeOf(m_stack.first());
     return m_mode;
 }
 

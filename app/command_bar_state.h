@@ -56,7 +56,7 @@ public:
     // The command on top; only with a non-empty stack.
     bool hasTopCommand() const { return !m_stack.isEmpty(); }
     TDCommandKind topCommand() const { return m_stack.last(); }
-    int mode() const { return m_mode; }
+    Mode mode() const { return m_mode; }
 
     bool isTaskSubmenuOpen() const { return p_isOpenWithTop(TDCommandKind::Hints); }
     bool isTagFilterOpen() const { return p_isOpenWithTop(TDCommandKind::TagFilter); }
@@ -107,13 +107,14 @@ private:
     void p_openAlone(TDCommandKind kind);
     void p_goToWillBeDropped();
     void p_toggle(TDCommandKind kind);
-    void p_setMode(int mode);
+    void p_setMode(Mode mode);
+    static Mode p_modeOf(TDCommandKind kind);
 
     platform::UserDefaults& m_defaults;
     TDCommandBarPresentation* m_presentation = nullptr;
     QList<TDCommandKind> m_stack;
     BarState m_barState = BarState::Closed;
-    int m_mode = ClosedMode;
+    Mode m_mode = ClosedMode;
     bool m_animates = true;
     bool m_closingGoto = false;
 };

@@ -39,7 +39,7 @@ QString TDFileToGroupController::open() {
     m_sourceListWasHidden = m_window && m_window->isSourceListHidden();
     if (m_sourceListWasHidden) m_window->toggleSourceList();
     m_savedSourceListMode = m_groupsController.mode();
-    m_groupsController.setMode(0);
+    m_groupsController.setMode(TDSourceListModel::FoldersMode);
     m_expandedState = m_groupsController.model()->expandedState();
     m_beepedOnNoMatch = false;
 
@@ -229,8 +229,8 @@ void TDFileToGroupController::p_cleanup() {
         m_groupsController.setChangesTasksViewContent(changes);
         m_expandedState.reset();
     }
-    if (m_savedSourceListMode >= 0) m_groupsController.setMode(m_savedSourceListMode);
-    m_savedSourceListMode = -1;
+    if (m_savedSourceListMode) m_groupsController.setMode(*m_savedSourceListMode);
+    m_savedSourceListMode.reset();
     // Shown meanwhile by the person, the source list stays.
     if (m_sourceListWasHidden && m_window && !m_window->isSourceListHidden()) m_window->toggleSourceList();
     m_sourceListWasHidden = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/source_list_model.h"
 #include "taskviews/tasks_mode.h"
 
 #include <QList>
@@ -97,7 +98,7 @@ private:
     QList<TDTask*> m_tasks;
     TDTasksMode m_mode = TDTasksMode::Outline;
     bool m_open = false;
-    int m_savedSourceListMode = -1;
+    std::optional<TDSourceListModel::Mode> m_savedSourceListMode;
     std::optional<QStringList> m_expandedState;
     bool m_sourceListWasHidden = false;
     QString m_searchString;

@@ -27,7 +27,7 @@ TDGotoController::TDGotoController(TDGroupsController& groups, TDTasksController
 TDGotoController::~TDGotoController() = default;
 
 bool TDGotoController::p_tagMode() const {
-    return m_groups.mode() == 1;
+    return m_groups.mode() == TDSourceListModel::TagsMode;
 }
 
 QStringList TDGotoController::completionsForString(const QString& typed, bool composing) {
@@ -46,8 +46,9 @@ QStringList TDGotoController::completionsForString(const QString& typed, bool co
     p_saveExpandedState();
 
     const bool wantsTags = TDTitleParser::hasTagPrefix(typed) || TDTitleParser::isTokenEditingString(typed) ||
-                           (typed.isEmpty() && m_savedSourceListMode == 1);
-    const int wantedMode = wantsTags ? 1 : 0;
+                           (typed.isEmpty() && m_savedSourceListMode == TDSourceListModel::TagsMode);
+    const TDSourceListModel::Mode wantedMode =
+        wantsTags ? TDSourceListModel::TagsMode : TDSourceListModel::FoldersMode;
     if (m_groups.mode() != wantedMode) {
         p_restoreExpandedState(false);
         m_groups.setMode(wantedMode);
@@ -209,7 +210,7 @@ void TDGotoController::windowWillClose() {
 void TDGotoController::p_restoreSourceListState() {
     p_restoreExpandedState(false);
     if (!m_hasSavedState) return;
-    m_groups.setMode(m_savedSourceListMode);
+    if (m_savedSourceListMode) m_groups.setMode(*m_savedSourceListMode);
     if (m_savedGroup) m_groups.selectGroup(m_savedGroup, false);
     m_tasks.setViewOptions(m_savedGroupViewOptions);
     if (m_sourceListWasHidden && m_window && !m_window->isSourceListHidden()) m_window->toggleSourceList();
@@ -221,7 +222,7 @@ void TDGotoController::p_cleanup() {
     m_hasSavedState = false;
     m_savedGroup = nullptr;
     m_savedGroupViewOptions.clear();
-    m_savedSourceListMode = -2;
+    m_savedSourceListMode.reset();
     m_sourceListWasHidden = false;
     m_expandedState[0].reset();
     m_expandedState[1].reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/source_list_model.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -86,7 +88,7 @@ private:
     TDGroup* m_savedGroup = nullptr;
     bool m_hasSavedState = false;
     QVariantMap m_savedGroupViewOptions;
-    int m_savedSourceListMode = -2;
+    std::optional<TDSourceListModel::Mode> m_savedSourceListMode;
     bool m_sourceListWasHidden = false;
     // The source list's open folders per mode, saved once per mode.
     std::optional<QStringList> m_expandedState[2];

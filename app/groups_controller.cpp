@@ -114,7 +114,7 @@ void TDGroupsController::p_libraryDidFinishLoading() {
     }
     m_model->setLibrary(library);
     m_modeInstalled = false;
-    setMode(m_manager.optionForKey(kSourceListModeOption).toInt());
+    setMode(TDSourceListModel::modeFromNumber(m_manager.optionForKey(kSourceListModeOption).toInt()));
 }
 
 void TDGroupsController::releaseObjects() {
@@ -136,8 +136,7 @@ void TDGroupsController::releaseObjects() {
 
 // --- Modes
 
-void TDGroupsController::setMode(int mode) {
-    const auto newMode = mode == 1 ? TDSourceListModel::TagsMode : TDSourceListModel::FoldersMode;
+void TDGroupsController::setMode(TDSourceListModel::Mode newMode) {
     if (m_modeInstalled && newMode == m_model->mode()) return;
     if (m_savesViewOptions && m_model->library()) m_manager.setOption(int(newMode), kSourceListModeOption);
     if (m_modeInstalled) p_saveExpandedState();
@@ -149,7 +148,7 @@ void TDGroupsController::setMode(int mode) {
         m_modeInstalled = m_model->library() != nullptr;
         p_selectInOutline(shownGroup());
     }
-    Q_EMIT modeChanged(int(newMode));
+    Q_EMIT modeChanged(newMode);
 }
 
 void TDGroupsController::p_saveExpandedState() {

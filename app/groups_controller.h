@@ -48,9 +48,9 @@ public:
     QItemSelectionModel* selectionModel() const { return m_selectionModel.get(); }
     TDLibrary* library() const;
 
-    // 0 folders and lists, 1 tags; kept in the library option "sourceListMode".
-    int mode() const { return int(m_model->mode()); }
-    void setMode(int mode);
+    // Kept in the library option "sourceListMode".
+    TDSourceListModel::Mode mode() const { return m_model->mode(); }
+    void setMode(TDSourceListModel::Mode mode);
     // The top rows' parent: the root group, or the tags group in tags mode.
     TDGroup* rootGroup() const { return m_model->rootGroup(); }
     // The group of the selected row; nullptr when none.
@@ -187,7 +187,7 @@ Q_SIGNALS:
     void sourceListShowRequested();
     // The tasks view now shows another group (selected here, from the history or from a tab).
     void shownGroupChanged(TDGroup* group);
-    void modeChanged(int mode);
+    void modeChanged(TDSourceListModel::Mode mode);
     void historyChanged();
 
 private:

@@ -43,7 +43,10 @@ inline constexpr int TDErrorGroupTitleTaken = 412;
 class TDSourceListModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
+    // The numbers are what the library option "sourceListMode" keeps.
     enum Mode { FoldersMode = 0, TagsMode = 1 };
+    // A kept number that is no mode reads as folders.
+    static Mode modeFromNumber(int number) { return number == TagsMode ? TagsMode : FoldersMode; }
     enum Role {
         SectionHeaderRole = Qt::UserRole + 1,  // bool
         ImageNameRole,                         // QString, empty for none

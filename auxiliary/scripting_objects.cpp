@@ -376,6 +376,8 @@ Result<TDGroup*> TDScriptingObjects::makeGroup(TDGroup* parent, const QString& k
                                                qsizetype index) {
     if (const Status valid = validateTitle(title); !valid) return valid.error();
     TDLibrary* library = p_library();
+    // Checked before anything is made, so a refusal leaves no group and no undo step. A new plain group
+    // has no former place to keep: validateParentGroup takes it under any folder and nowhere else.
     if (!library || !parent->isFolder()) return TDCouldNotMoveObjectError();
     const bool folder = kind == QLatin1String("folder");
     const QString name = folder ? TDLocalizedString("New Folder") : TDLocalizedString("New List");
@@ -384,11 +386,8 @@ Result<TDGroup*> TDScriptingObjects::makeGroup(TDGroup* parent, const QString& k
     TDGroup* made = folder ? static_cast<TDGroup*>(library->createFolder(madeTitle, nullptr))
                            : static_cast<TDGroup*>(library->createList(madeTitle, nullptr));
     TDOrderedCollection* subgroups = parent->orderedSubgroups();
-    if (!made->validateParentGroup(parent) ||
-        !subgroups->insertObject(made, clampedIndex(index, subgroups->count())).ok()) {
-        made->deleteObject();
-        return TDCouldNotMoveObjectError();
-    }
+    // The index is clamped and the group is new to the folder: the insertion cannot be refused.
+    (void)subgroups->insertObject(made, clampedIndex(index, subgroups->count()));
     return made;
 }
 

@@ -137,7 +137,7 @@ bool TDGroupsView::p_hasDisclosure(const QModelIndex& index) const {
     if (!model() || model()->rowCount(index) == 0) return false;
     // The Inbox's and the Ordellos' sections always stay open.
     const TDGroup* group = m_controller ? m_controller->model()->groupForIndex(index) : nullptr;
-    if (group && m_controller->mode() == 0 && group->isSpecial() &&
+    if (group && m_controller->mode() == TDSourceListModel::FoldersMode && group->isSpecial() &&
         (group->title() == QLatin1String("INBOX") || group->title() == QLatin1String("Ordellos")))
         return false;
     return true;

@@ -44,8 +44,9 @@ TDSourceListPane::TDSourceListPane(TDGroupsController& controller, TDAlertPrompt
         {TDLocalizedString("Lists"), TDLocalizedString("Tags")}, bar);
     m_switcher->setSegmentToolTip(0, TDLocalizedString("Folders and lists"));
     m_switcher->setSegmentToolTip(1, TDLocalizedString("Tags"));
+    // The segments stand in the modes' order.
     connect(m_switcher, &TDSourceListGradientBarSegmentedCell::segmentClicked, &controller,
-            &TDGroupsController::setMode);
+            [&controller](int segment) { controller.setMode(TDSourceListModel::modeFromNumber(segment)); });
     m_dragHandle = new TDResizeGrip(Qt::Horizontal, bar);
     m_actionsMenu = new QMenu(this);
     TDFillGroupMenu(*m_actionsMenu, controller, TDGroupActionsMenuEntries(), false);
@@ -85,6 +86,6 @@ void TDSourceListPane::setInfoViewContent(QWidget* content) {
     if (content) m_infoPane->layout()->addWidget(content);
 }
 
-void TDSourceListPane::p_modeChanged(int mode) {
-    m_switcher->setSelectedSegment(mode);
+void TDSourceListPane::p_modeChanged(TDSourceListModel::Mode mode) {
+    m_switcher->setSelectedSegment(int(mode));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/source_list_model.h"
+
 #include <QWidget>
 
 class QMenu;
@@ -39,7 +41,7 @@ public:
     static constexpr int kBarHeight = 23;
 
 private:
-    void p_modeChanged(int mode);
+    void p_modeChanged(TDSourceListModel::Mode mode);
 
     TDGroupsController& m_controller;
     TDSplitView* m_split;

@@ -224,7 +224,7 @@ TEST_F(FileToGroupTest, NothingTypedShakesAndStaysOpen) {
 }
 
 TEST_F(FileToGroupTest, TheSourceListComesBackAsItWas) {
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     struct Case {
         const char* name;
         bool hidden;
@@ -245,7 +245,7 @@ TEST_F(FileToGroupTest, TheSourceListComesBackAsItWas) {
         filing->setTasks({errands->orderedTasks()->objectsAs<TDTask>().first()});
         filing->open();
         EXPECT_FALSE(panel.hidden);
-        EXPECT_EQ(groups->mode(), 0);
+        EXPECT_EQ(groups->mode(), TDSourceListModel::FoldersMode);
         if (c.personShowsIt) panel.hidden = true;
         filing->completionsForString(QStringLiteral("garage"));
         if (c.file)
@@ -253,7 +253,7 @@ TEST_F(FileToGroupTest, TheSourceListComesBackAsItWas) {
         else
             filing->cancel();
         EXPECT_EQ(panel.hidden, c.hiddenAfter);
-        EXPECT_EQ(groups->mode(), 1);
+        EXPECT_EQ(groups->mode(), TDSourceListModel::TagsMode);
     }
 }
 

@@ -221,7 +221,7 @@ TEST_F(GroupCommandsTest, TheContextMenuFollowsTheModeAndTheClickedRow) {
     // Below the rows.
     EXPECT_EQ(groups->contextMenuEntries(nullptr)->value(2), Entry(Command::AddList));
 
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     EXPECT_EQ(
         *groups->contextMenuEntries(places),
         QList<Entry>({Command::OpenInNewTab, std::nullopt, Command::AddTag, Command::AddTagSubbundle,
@@ -431,11 +431,11 @@ TEST_F(GroupCommandsTest, DeletingTheLastTagGoesBackToTodayInFoldersMode) {
     places->deleteObject();
     processChanges();
     select(home);
-    ASSERT_EQ(groups->mode(), 1);
+    ASSERT_EQ(groups->mode(), TDSourceListModel::TagsMode);
     const std::string before = treeBeforeCommand();
     groups->perform(Command::RemoveGroup);
     EXPECT_TRUE(home->isDeleted());
-    EXPECT_EQ(groups->mode(), 0);
+    EXPECT_EQ(groups->mode(), TDSourceListModel::FoldersMode);
     EXPECT_EQ(groups->selectedGroup(), library()->todayGroup());
     EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Delete Folder"));
     expectUndoAndRedoRestore(before);

@@ -112,7 +112,7 @@ TEST_F(GroupsControllerRowsTest, TagsModeSortsByTitleWhateverTheCaseAndFollowsRe
     tag(QStringLiteral("zeta"), places);
     tag(QStringLiteral("Office"), places);
     processChanges();
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     resets->clear();
     EXPECT_EQ(rows(),
               (QStringList{QStringLiteral("@home"), QStringLiteral("Alpha"), QStringLiteral("beta"),
@@ -184,17 +184,17 @@ TEST_F(GroupsControllerRowsTest, SelectingATagSwitchesToTagsModeAndAListSwitches
     processChanges();
     QSignalSpy modes(groups.get(), &TDGroupsController::modeChanged);
     ASSERT_TRUE(groups->selectGroup(urgent));
-    EXPECT_EQ(groups->mode(), 1);
+    EXPECT_EQ(groups->mode(), TDSourceListModel::TagsMode);
     EXPECT_EQ(groups->selectedGroup(), urgent);
     EXPECT_EQ(manager->optionForKey(QStringLiteral("sourceListMode")).toInt(), 1);
     ASSERT_TRUE(groups->selectGroup(work));
-    EXPECT_EQ(groups->mode(), 0);
+    EXPECT_EQ(groups->mode(), TDSourceListModel::FoldersMode);
     EXPECT_EQ(groups->selectedGroup(), work);
     EXPECT_EQ(modes.count(), 2);
 
     // Going back to the tag crosses the modes again.
     groups->goBack();
-    EXPECT_EQ(groups->mode(), 1);
+    EXPECT_EQ(groups->mode(), TDSourceListModel::TagsMode);
     EXPECT_EQ(tasks->group(), urgent);
 }
 
@@ -288,7 +288,7 @@ TEST_F(GroupsControllerRowsTest, RenamingTrimsRefusesATakenTagTitleAndLeavesSpec
     tag(QStringLiteral("office"));
     TDList* work = list(QStringLiteral("Work"));
     processChanges();
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     const QModelIndex homeRow = model()->indexForGroup(home);
     QSignalSpy refused(model(), &TDSourceListModel::renameRefused);
 
@@ -304,7 +304,7 @@ TEST_F(GroupsControllerRowsTest, RenamingTrimsRefusesATakenTagTitleAndLeavesSpec
     EXPECT_EQ(home->title(), QStringLiteral("house"));
     EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Rename Tag"));
 
-    groups->setMode(0);
+    groups->setMode(TDSourceListModel::FoldersMode);
     EXPECT_TRUE(model()->setData(model()->indexForGroup(work), QStringLiteral("Job\n")));
     EXPECT_EQ(work->title(), QStringLiteral("Job"));
     EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Rename Folder"));
@@ -337,15 +337,37 @@ TEST_F(GroupsControllerRowsTest, PreviousAndNextSkipHeadersAndGoToFindsTheSpecia
 TEST_F(GroupsControllerRowsTest, ModeAndOpenFoldersComeBackForTheNextController) {
     TDGroup* projects = group(QStringLiteral("Projects"));
     groups->expandGroup(projects);
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     groups->saveStateToUserDefaults();
     tester.reset();
     resets.reset();
     groups = std::make_unique<TDGroupsController>(*manager);
-    EXPECT_EQ(groups->mode(), 1);
-    groups->setMode(0);
+    EXPECT_EQ(groups->mode(), TDSourceListModel::TagsMode);
+    groups->setMode(TDSourceListModel::FoldersMode);
     EXPECT_TRUE(model()->isExpanded(model()->indexForGroup(projects)));
     EXPECT_FALSE(model()->isExpanded(model()->indexForGroup(group(QStringLiteral("On Hold")))));
+}
+
+TEST_F(GroupsControllerRowsTest, AKeptModeNumberThatIsNoModeReadsAsFolders) {
+    tester.reset();
+    resets.reset();
+    const struct {
+        QVariant kept;
+        TDSourceListModel::Mode read;
+    } cases[] = {
+        {1, TDSourceListModel::TagsMode},
+        {0, TDSourceListModel::FoldersMode},
+        {2, TDSourceListModel::FoldersMode},
+        {-1, TDSourceListModel::FoldersMode},
+        {QStringLiteral("tags"), TDSourceListModel::FoldersMode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept.toString().toStdString());
+        manager->setOption(c.kept, QStringLiteral("sourceListMode"));
+        groups = std::make_unique<TDGroupsController>(*manager);
+        EXPECT_EQ(groups->mode(), c.read);
+        EXPECT_EQ(model()->mode(), c.read);
+    }
 }
 
 TEST_F(GroupsControllerRowsTest, UndoEndsATitleEditFirst) {

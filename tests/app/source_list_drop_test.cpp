@@ -155,10 +155,11 @@ TEST_F(SourceListDropTest, GroupDropsThatTheTreeRefusesChangeNothing) {
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
-        groups->setMode(refusal.dragged->isTag() ? 1 : 0);
+        groups->setMode(refusal.dragged->isTag() ? TDSourceListModel::TagsMode
+                                                 : TDSourceListModel::FoldersMode);
         const auto data = groupDrag({refusal.dragged});
         ASSERT_NE(data, nullptr);
-        groups->setMode(0);
+        groups->setMode(TDSourceListModel::FoldersMode);
         TDGroup* parentBefore = refusal.dragged->parentGroup();
         EXPECT_EQ(operation(*data, refusal.row, row(refusal.parent)), TDDragOperation::None);
         EXPECT_FALSE(drop(*data, refusal.row, row(refusal.parent)));
@@ -169,7 +170,7 @@ TEST_F(SourceListDropTest, GroupDropsThatTheTreeRefusesChangeNothing) {
 TEST_F(SourceListDropTest, InTagsModeATagLandsAtItsPlaceByTitle) {
     TDTag* apple = tag(QStringLiteral("Apple"));
     processChanges();
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     const auto data = groupDrag({apple});
     ASSERT_NE(data, nullptr);
     // Into the bundle, whatever place among its children was proposed.
@@ -215,7 +216,7 @@ TEST_F(SourceListDropTest, TasksMoveIntoAListOnTopInTheirOrder) {
 }
 
 TEST_F(SourceListDropTest, TasksDroppedOnATagTakeItAndStayInTheirList) {
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     const auto data = taskIDDrag(QList<TDTask*>{plan});
     EXPECT_EQ(operation(*data, -1, row(urgent)), TDDragOperation::Move);
     ASSERT_TRUE(drop(*data, -1, row(urgent)));
@@ -298,9 +299,9 @@ TEST_F(SourceListDropTest, TextLinksFilesAndCopiesBecomeTasksThere) {
     EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Drag Operation"));
 
     // On a tag: tagged, and kept in the Inbox since no list took them.
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     ASSERT_TRUE(drop(*textDrag(QStringLiteral("water plants")), -1, row(urgent), Qt::CopyAction));
-    groups->setMode(0);
+    groups->setMode(TDSourceListModel::FoldersMode);
     TDTask* water = library()->inboxGroup()->orderedTasks()->objectsAs<TDTask>().first();
     EXPECT_EQ(water->title(), QStringLiteral("water plants"));
     EXPECT_EQ(water->tags(), QList<TDGroup*>{urgent});

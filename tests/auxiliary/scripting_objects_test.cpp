@@ -4,6 +4,7 @@
 #include "model/group.h"
 #include "model/library.h"
 #include "model/ordered_collection.h"
+#include "model/tag.h"
 #include "model/task.h"
 #include "platform/objectstore/managed_object.h"
 #include "platform/undo/undo_manager.h"
@@ -132,7 +133,6 @@ TEST_F(ScriptingObjectsTest, MakeMoveAndDeleteAreEachOneUndoStepNamedAsInTheMenu
     EXPECT_EQ((*list)->title(), QStringLiteral("New List"));
     EXPECT_EQ(objects->subgroups(work).last(), *list);
     EXPECT_EQ(undo().undoActionName(), QStringLiteral("New List"));
-    EXPECT_FALSE(objects->makeGroup(reports, QStringLiteral("folder"), QStringLiteral("X"), 0).ok());
 
     ASSERT_TRUE(objects->remove({draft, errands}).ok());
     EXPECT_TRUE(draft->isDeleted());
@@ -142,6 +142,24 @@ TEST_F(ScriptingObjectsTest, MakeMoveAndDeleteAreEachOneUndoStepNamedAsInTheMenu
     EXPECT_FALSE(draft->isDeleted());
     EXPECT_FALSE(errands->isDeleted());
     EXPECT_EQ(titles(reports), QStringList{QStringLiteral("Draft")});
+}
+
+TEST_F(ScriptingObjectsTest, AGroupMadeUnderAParentThatTakesNoGroupsLeavesNothing) {
+    TDGroup* tag = library->createTagWithTitle(QStringLiteral("Home"));
+    const QList<TDGroup*> refused{reports, library->inboxGroup(), library->todayGroup(), tag};
+    processChanges();
+    manager->undoManager()->removeAllActions();
+    const qsizetype groupCount = library->allGroups().size();
+    for (TDGroup* parent : refused) {
+        SCOPED_TRACE(parent->title().toStdString());
+        for (const char* kind : {"folder", "list"}) {
+            expectError(statusOf(objects->makeGroup(parent, QString::fromUtf8(kind), QStringLiteral("X"), 0)),
+                        9002, "Could not move object");
+        }
+    }
+    processChanges();
+    EXPECT_EQ(library->allGroups().size(), groupCount);
+    EXPECT_FALSE(undo().canUndo());
 }
 
 TEST_F(ScriptingObjectsTest, PropertiesTakeOnlyWhatTypedInputWould) {

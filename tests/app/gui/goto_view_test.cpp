@@ -195,7 +195,7 @@ TEST_F(GotoViewTest, NoMatchBeepsOnceForEachRunOfUnmatchedTyping) {
     // The tag marker alone switches to the tags and never beeps.
     erase();
     type(QStringLiteral("/"));
-    EXPECT_EQ(groups->mode(), 1);
+    EXPECT_EQ(groups->mode(), TDSourceListModel::TagsMode);
     EXPECT_EQ(sounds.played.size(), 2);
 }
 
@@ -205,9 +205,9 @@ TEST_F(GotoViewTest, CancelPutsBackWhatWasShownBefore) {
     tasks->setHideOldCompletedTasks(false);
     const QVariantMap optionsBefore = tasks->tabViewOptions();
     gotoWindow.hidden = true;
-    groups->setMode(0);
+    groups->setMode(TDSourceListModel::FoldersMode);
     model()->setExpanded(model()->indexForGroup(clients), false);
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
 
     // Browsing opens the source list and the folder, and shows other groups.
     type(QStringLiteral("wkr"));
@@ -219,14 +219,14 @@ TEST_F(GotoViewTest, CancelPutsBackWhatWasShownBefore) {
 
     EXPECT_EQ(tasks->group(), errands);
     EXPECT_EQ(groups->selectedGroup(), errands);
-    EXPECT_EQ(groups->mode(), 1);
+    EXPECT_EQ(groups->mode(), TDSourceListModel::TagsMode);
     EXPECT_EQ(tasks->tabViewOptions(), optionsBefore);
     EXPECT_TRUE(gotoWindow.hidden);
     EXPECT_EQ(gotoWindow.closes, 1);
     EXPECT_TRUE(groups->highlightedGroups().isEmpty());
     EXPECT_FALSE(tasks->drawsOverlay());
     EXPECT_TRUE(field()->text().isEmpty());
-    groups->setMode(0);
+    groups->setMode(TDSourceListModel::FoldersMode);
     EXPECT_FALSE(model()->isExpanded(model()->indexForGroup(clients)));
     // The history has only what the user chose.
     EXPECT_FALSE(groups->canGoForward());

@@ -90,9 +90,9 @@ TEST_F(SourceListViewTest, TheBarsSwitchChangesTheModeAndShowsTheChosenSegmentPr
     TDSourceListGradientBarSegmentedCell& modes = pane->modeSwitch();
     EXPECT_EQ(modes.selectedSegment(), 0);
     QTest::mouseClick(&modes, Qt::LeftButton, {}, modes.segmentRect(1).center());
-    EXPECT_EQ(groups->mode(), 1);
+    EXPECT_EQ(groups->mode(), TDSourceListModel::TagsMode);
     EXPECT_EQ(modes.selectedSegment(), 1);
-    groups->setMode(0);
+    groups->setMode(TDSourceListModel::FoldersMode);
     EXPECT_EQ(modes.selectedSegment(), 0);
 
     // The recess lies one point left of the selected segment, its dark wall just outside the segment;
@@ -157,7 +157,7 @@ TEST_F(SourceListViewTest, ATakenTagTitleIsRefusedAndTheEditorStaysOpen) {
     TDTag* urgent = tag(QStringLiteral("urgent"));
     tag(QStringLiteral("later"));
     processChanges();
-    groups->setMode(1);
+    groups->setMode(TDSourceListModel::TagsMode);
     view()->doItemsLayout();
 
     rename(urgent, QStringLiteral("later"));
