@@ -7,6 +7,7 @@
 #include "app/main_window_host.h"
 #include "foundation/alert.h"
 #include "foundation/date_change_notifier.h"
+#include "foundation/localized_string.h"
 #include "foundation/timing.h"
 #include "foundation/version.h"
 #include "model/group.h"
@@ -57,10 +58,6 @@ constexpr int kSyncErrorFullSyncRequired = 605;
 constexpr double kWakeRetryLimitSeconds = 300.0;
 constexpr std::chrono::milliseconds kBusyStoreRetryInterval{100};
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("AppDelegate", text);
-}
-
 QString storeFilePath(const QString& packagePath) {
     return QDir(packagePath).filePath(QStringLiteral("library.sqlite3"));
 }
@@ -84,7 +81,7 @@ void storeLibraryLocation(const QString& packagePath) {
 }
 
 QString restoreBackupOption() {
-    return tr("Restore Backup");
+    return TDLocalizedString("Restore Backup");
 }
 
 // A reason as a sentence of its own, whatever stop it came with.
@@ -269,10 +266,11 @@ std::optional<QString> AppDelegate::p_libraryURL() {
 
 std::optional<QString> AppDelegate::p_createOrLocateLibrary() {
     TDAlert alert;
-    alert.messageText = tr("Choose Ordello Library");
-    alert.informativeText =
-        tr("Ordello needs a library to continue. You may choose an existing library or create a new one");
-    alert.buttons = {tr("Choose Library..."), tr("Create Library..."), tr("Quit")};
+    alert.messageText = TDLocalizedString("Choose Ordello Library");
+    alert.informativeText = TDLocalizedString(
+        "Ordello needs a library to continue. You may choose an existing library or create a new one");
+    alert.buttons = {TDLocalizedString("Choose Library..."), TDLocalizedString("Create Library..."),
+                     TDLocalizedString("Quit")};
     while (!m_launchExitStatus) {
         std::optional<QString> chosen;
         const int answer = m_services.prompter.runModal(alert);
@@ -347,18 +345,20 @@ TDError AppDelegate::p_offeringBackupRestore(const TDError& error) {
     // First what just happened, then where that leaves the library.
     if (const std::optional<FailedRestore> failed = std::exchange(m_lastFailedRestore, std::nullopt))
         offering.recoverySuggestion =
-            tr("Restoring from \"%1\" failed: %2")
+            TDLocalizedString("Restoring from \"%1\" failed: %2")
                 .arg(QFileInfo(failed->backupPath).fileName(), asSentence(failed->reason)) +
             QLatin1Char(' ') + offering.recoverySuggestion;
     if (!error.userInfo.contains(TDNewestBackupKey) || error.recoveryOptions.contains(restoreBackupOption()))
         return offering;
     offering.recoveryOptions.append(restoreBackupOption());
     const QDateTime made = error.userInfo.value(TDNewestBackupDateKey).toDateTime().toLocalTime();
-    const QString offer = m_failedRestores.isEmpty() ? tr("You may restore the library as it was on %1 from "
-                                                          "its newest backup that reads back, \"%2\".")
-                                                     : tr("You may restore the library as it was on %1 from "
-                                                          "the newest of its other backups that reads "
-                                                          "back, \"%2\".");
+    const QString offer = m_failedRestores.isEmpty() ? TDLocalizedString(
+                                                           "You may restore the library as it was on %1 from "
+                                                           "its newest backup that reads back, \"%2\".")
+                                                     : TDLocalizedString(
+                                                           "You may restore the library as it was on %1 from "
+                                                           "the newest of its other backups that reads "
+                                                           "back, \"%2\".");
     offering.recoverySuggestion +=
         QLatin1Char(' ') +
         offer.arg(QLocale().toString(made, QLocale::LongFormat),
@@ -378,7 +378,7 @@ bool AppDelegate::p_restoreAtLaunch(const QString& backupPath) {
     // The next question says why, and offers the newest of the backups not tried yet.
     m_failedRestores.append(backupPath);
     m_manager.setBackupsNotToOffer(m_failedRestores);
-    QString reason = tr("Ordello cannot read a file of its kind.");
+    QString reason = TDLocalizedString("Ordello cannot read a file of its kind.");
     if (progress) {
         const TDError& failure = *progress->restoreError();
         reason = failure.userInfo.value(TDRestoreFailureReasonKey, failure.description).toString();
@@ -391,7 +391,7 @@ void AppDelegate::p_refuseLibraryInUse(const TDError& error) {
     // Only a process that found no desktop service to hand over to gets here while another runs,
     // typically one started from a terminal: it says so there, not in a window over the running one's.
     const QString notice =
-        tr("Ordello is already running with this library. %1").arg(error.recoverySuggestion);
+        TDLocalizedString("Ordello is already running with this library. %1").arg(error.recoverySuggestion);
     logWithLevel(TDLogError, "ERROR", "%@", notice);
     std::fprintf(stdout, "%s\n", notice.toUtf8().constData());
     std::fflush(stdout);
@@ -512,9 +512,9 @@ void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate) {
 
 bool AppDelegate::p_quitAnyway() {
     TDAlert alert;
-    alert.messageText = tr("Could not save changes");
-    alert.informativeText = tr("Could not save changes while quitting. Quit anyway?");
-    alert.buttons = {tr("Quit Anyway"), tr("Cancel")};
+    alert.messageText = TDLocalizedString("Could not save changes");
+    alert.informativeText = TDLocalizedString("Could not save changes while quitting. Quit anyway?");
+    alert.buttons = {TDLocalizedString("Quit Anyway"), TDLocalizedString("Cancel")};
     if (m_services.prompter.runModal(alert) != 0) return false;
     m_manager.closeDiscardingChanges();
     return true;
@@ -586,11 +586,11 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
             // Upgrades come from the package manager: say so, then quit.
             m_upgradingAfterLibraryLoadError = true;
             TDAlert alert;
-            alert.messageText = tr("A newer Ordello is needed");
-            alert.informativeText =
-                tr("This library was saved by a newer version of Ordello. Install the newest Ordello with "
-                   "your package manager, then open the library again.");
-            alert.buttons = {tr("Quit")};
+            alert.messageText = TDLocalizedString("A newer Ordello is needed");
+            alert.informativeText = TDLocalizedString(
+                "This library was saved by a newer version of Ordello. Install the newest Ordello with "
+                "your package manager, then open the library again.");
+            alert.buttons = {TDLocalizedString("Quit")};
             m_services.prompter.runModal(alert);
         }
         p_requestQuit(0);
@@ -673,7 +673,8 @@ void AppDelegate::showSyncError(const TDError& error) {
         error.recoveryAttempter->attemptRecovery(error, chosen);
         return;
     }
-    if (error.recoveryOptions.isEmpty()) alert.buttons = {tr("Try Again"), tr("Cancel")};
+    if (error.recoveryOptions.isEmpty())
+        alert.buttons = {TDLocalizedString("Try Again"), TDLocalizedString("Cancel")};
     if (panel.runModal(alert) != 0) return;
     // Asked for: a failure of this sync is shown again.
     m_shownSyncErrorCode.reset();
@@ -685,7 +686,7 @@ void AppDelegate::fullSync() {
     m_fullSyncNoticeGiven = true;
     logWithLevel(TDLogWarning, "WARNING",
                  "The library has not synced with this account yet: it syncs again after a full sync");
-    m_services.mainWindow.showStatusNotice(tr("Full sync needed"));
+    m_services.mainWindow.showStatusNotice(TDLocalizedString("Full sync needed"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -731,11 +732,13 @@ void AppDelegate::showHelpForAnchor(const QString& anchor) {
 
 bool AppDelegate::restoreFromBackupAtPath(const QString& path) {
     TDAlert alert;
-    alert.messageText = tr("Restore from backup?");
-    alert.informativeText = tr("The backup \"%1\" will replace your current library and your current library "
-                               "will be moved to the Trash.")
-                                .arg(QFileInfo(path).fileName());
-    alert.buttons = {tr("Restore"), tr("Cancel")};
+    alert.messageText = TDLocalizedString("Restore from backup?");
+    alert.informativeText =
+        TDLocalizedString(
+            "The backup \"%1\" will replace your current library and your current library "
+            "will be moved to the Trash.")
+            .arg(QFileInfo(path).fileName());
+    alert.buttons = {TDLocalizedString("Restore"), TDLocalizedString("Cancel")};
     if (m_services.prompter.runModal(alert) != 0) return false;
     m_restoringLibrary = true;
     if (!m_services.backupRestorer.restoreLibraryFromBackupAtPath(path, TDRestoreFailureTelling::Presented)) {

@@ -1,6 +1,6 @@
 #include "app/toolbar_layout.h"
 
-#include <QCoreApplication>
+#include "foundation/localized_string.h"
 
 namespace TDToolbarLayout {
 
@@ -10,10 +10,6 @@ namespace {
 constexpr int kFolderDisplayMode = 3;
 constexpr int kCardsMode = 1;
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDToolbarLayout", text);
-}
-
 }  // namespace
 
 Accessory accessoryFor(int tasksMode, int displayMode, bool showActionsOnlyInCardView) {
@@ -22,9 +18,9 @@ Accessory accessoryFor(int tasksMode, int displayMode, bool showActionsOnlyInCar
 }
 
 LimitLabels limitLabels(qint64 limit) {
-    if (limit == 0) return {tr("Show"), tr("tasks from each list")};
-    if (limit == 1) return {tr("Show top"), tr("task from each list")};
-    return {tr("Show top"), tr("tasks from each list")};
+    if (limit == 0) return {TDLocalizedString("Show"), TDLocalizedString("tasks from each list")};
+    if (limit == 1) return {TDLocalizedString("Show top"), TDLocalizedString("task from each list")};
+    return {TDLocalizedString("Show top"), TDLocalizedString("tasks from each list")};
 }
 
 int stripRightEdge(int tasksMode, int column2RightEdge, int cardsRightEdge) {
