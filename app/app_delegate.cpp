@@ -1,4 +1,5 @@
 #include "app/app_delegate.h"
+#include "foundation/localized_string.h"
 
 #include "app/backup_restorer.h"
 #include "app/badge_sink.h"
@@ -240,9 +241,9 @@ void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate) {
 
 bool AppDelegate::p_quitAnyway() {
     TDAlert alert;
-    alert.messageText = tr("Could not save changes");
-    alert.informativeText = tr("Could not save changes while quitting. Quit anyway?");
-    alert.buttons = {tr("Quit Anyway"), tr("Cancel")};
+    alert.messageText = TDLocalizedString("Could not save changes");
+    alert.informativeText = TDLocalizedString("Could not save changes while quitting. Quit anyway?");
+    alert.buttons = {TDLocalizedString("Quit Anyway"), TDLocalizedString("Cancel")};
     if (m_services.prompter.runModal(alert) != 0) return false;
     m_manager.closeDiscardingChanges();
     return true;
@@ -287,11 +288,11 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
             // Upgrades come from the package manager: say so, then quit.
             m_upgradingAfterLibraryLoadError = true;
             TDAlert alert;
-            alert.messageText = tr("A newer Ordello is needed");
-            alert.informativeText =
-                tr("This library was saved by a newer version of Ordello. Install the newest Ordello with "
-                   "your package manager, then open the library again.");
-            alert.buttons = {tr("Quit")};
+            alert.messageText = TDLocalizedString("A newer Ordello is needed");
+            alert.informativeText = TDLocalizedString(
+                "This library was saved by a newer version of Ordello. Install the newest Ordello with "
+                "your package manager, then open the library again.");
+            alert.buttons = {TDLocalizedString("Quit")};
             m_services.prompter.runModal(alert);
         }
         p_requestQuit(0);
@@ -346,7 +347,7 @@ void AppDelegate::fullSync() {
     m_fullSyncNoticeGiven = true;
     logWithLevel(TDLogWarning, "WARNING",
                  "The library has not synced with this account yet: it syncs again after a full sync");
-    m_services.mainWindow.showStatusNotice(tr("Full sync needed"));
+    m_services.mainWindow.showStatusNotice(TDLocalizedString("Full sync needed"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -392,11 +393,13 @@ void AppDelegate::showHelpForAnchor(const QString& anchor) {
 
 bool AppDelegate::restoreFromBackupAtPath(const QString& path) {
     TDAlert alert;
-    alert.messageText = tr("Restore from backup?");
-    alert.informativeText = tr("The backup \"%1\" will replace your current library and your current library "
-                               "will be moved to the Trash.")
-                                .arg(QFileInfo(path).fileName());
-    alert.buttons = {tr("Restore"), tr("Cancel")};
+    alert.messageText = TDLocalizedString("Restore from backup?");
+    alert.informativeText =
+        TDLocalizedString(
+            "The backup \"%1\" will replace your current library and your current library "
+            "will be moved to the Trash.")
+            .arg(QFileInfo(path).fileName());
+    alert.buttons = {TDLocalizedString("Restore"), TDLocalizedString("Cancel")};
     if (m_services.prompter.runModal(alert) != 0) return false;
     m_restoringLibrary = true;
     if (!m_services.backupRestorer.restoreLibraryFromBackupAtPath(path, TDRestoreFailureTelling::Presented)) {

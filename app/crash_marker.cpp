@@ -1,7 +1,7 @@
 #include "app/crash_marker.h"
 
+#include "foundation/localized_string.h"
 #include "foundation/log_files.h"
-#include "language/localized_string.h"
 #include "platform/base/log.h"
 
 #include <QCoreApplication>

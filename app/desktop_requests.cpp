@@ -4,7 +4,7 @@
 #include "app/contact_support.h"
 #include "app/tasks_from_text.h"
 #include "auxiliary/url_handler.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
 #include "store/library_manager.h"

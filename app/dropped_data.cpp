@@ -1,6 +1,6 @@
 #include "app/dropped_data.h"
 
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/list.h"

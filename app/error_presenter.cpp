@@ -1,4 +1,5 @@
 #include "app/error_presenter.h"
+#include "foundation/localized_string.h"
 
 #include "foundation/alert.h"
 #include "platform/base/log.h"
@@ -93,7 +94,8 @@ void TDErrorPresenter::showSyncError(const TDError& error) {
         error.recoveryAttempter->attemptRecovery(error, chosen);
         return;
     }
-    if (error.recoveryOptions.isEmpty()) alert.buttons = {tr("Try Again"), tr("Cancel")};
+    if (error.recoveryOptions.isEmpty())
+        alert.buttons = {TDLocalizedString("Try Again"), TDLocalizedString("Cancel")};
     if (panel.runModal(alert) != 0) return;
     // Asked for: a failure of this sync is shown again.
     m_shownSyncErrorCode.reset();

@@ -1,7 +1,7 @@
 #include "app/file_to_group_controller.h"
 
 #include "app/groups_controller.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "language/mnemonics.h"
 #include "model/abbreviation_matcher.h"
 #include "model/group.h"

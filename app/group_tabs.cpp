@@ -1,6 +1,6 @@
 #include "app/group_tabs.h"
 
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/library_change_signals.h"

@@ -7,7 +7,7 @@
 #include "auxiliary/smart_folder_sheet_prompter.h"
 #include "foundation/alert.h"
 #include "foundation/application_delegate.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/folder.h"
 #include "model/library.h"
 #include "model/list.h"

@@ -1,4 +1,5 @@
 #include "app/library_launcher.h"
+#include "foundation/localized_string.h"
 
 #include "app/backup_restorer.h"
 #include "app/library_location_chooser.h"
@@ -71,7 +72,7 @@ TDLibraryLauncher::TDLibraryLauncher(TDLibraryManager& manager, const TDAppDeleg
 TDLibraryLauncher::~TDLibraryLauncher() = default;
 
 QString TDLibraryLauncher::restoreBackupOption() {
-    return tr("Restore Backup");
+    return TDLocalizedString("Restore Backup");
 }
 
 TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& options) {
@@ -165,10 +166,11 @@ std::optional<QString> TDLibraryLauncher::p_libraryURL() {
 
 std::optional<QString> TDLibraryLauncher::p_createOrLocateLibrary() {
     TDAlert alert;
-    alert.messageText = tr("Choose Ordello Library");
-    alert.informativeText =
-        tr("Ordello needs a library to continue. You may choose an existing library or create a new one");
-    alert.buttons = {tr("Choose Library..."), tr("Create Library..."), tr("Quit")};
+    alert.messageText = TDLocalizedString("Choose Ordello Library");
+    alert.informativeText = TDLocalizedString(
+        "Ordello needs a library to continue. You may choose an existing library or create a new one");
+    alert.buttons = {TDLocalizedString("Choose Library..."), TDLocalizedString("Create Library..."),
+                     TDLocalizedString("Quit")};
     while (!m_exitStatus) {
         std::optional<QString> chosen;
         const int answer = m_services.prompter.runModal(alert);
@@ -243,18 +245,20 @@ TDError TDLibraryLauncher::p_offeringBackupRestore(const TDError& error) {
     // First what just happened, then where that leaves the library.
     if (const std::optional<FailedRestore> failed = std::exchange(m_lastFailedRestore, std::nullopt))
         offering.recoverySuggestion =
-            tr("Restoring from \"%1\" failed: %2")
+            TDLocalizedString("Restoring from \"%1\" failed: %2")
                 .arg(QFileInfo(failed->backupPath).fileName(), asSentence(failed->reason)) +
             QLatin1Char(' ') + offering.recoverySuggestion;
     if (!error.userInfo.contains(TDNewestBackupKey) || error.recoveryOptions.contains(restoreBackupOption()))
         return offering;
     offering.recoveryOptions.append(restoreBackupOption());
     const QDateTime made = error.userInfo.value(TDNewestBackupDateKey).toDateTime().toLocalTime();
-    const QString offer = m_failedRestores.isEmpty() ? tr("You may restore the library as it was on %1 from "
-                                                          "its newest backup that reads back, \"%2\".")
-                                                     : tr("You may restore the library as it was on %1 from "
-                                                          "the newest of its other backups that reads "
-                                                          "back, \"%2\".");
+    const QString offer = m_failedRestores.isEmpty() ? TDLocalizedString(
+                                                           "You may restore the library as it was on %1 from "
+                                                           "its newest backup that reads back, \"%2\".")
+                                                     : TDLocalizedString(
+                                                           "You may restore the library as it was on %1 from "
+                                                           "the newest of its other backups that reads "
+                                                           "back, \"%2\".");
     offering.recoverySuggestion +=
         QLatin1Char(' ') +
         offer.arg(QLocale().toString(made, QLocale::LongFormat),
@@ -274,7 +278,7 @@ bool TDLibraryLauncher::restoreAtLaunch(const QString& backupPath) {
     // The next question says why, and offers the newest of the backups not tried yet.
     m_failedRestores.append(backupPath);
     m_manager.setBackupsNotToOffer(m_failedRestores);
-    QString reason = tr("Ordello cannot read a file of its kind.");
+    QString reason = TDLocalizedString("Ordello cannot read a file of its kind.");
     if (progress) {
         const TDError& failure = *progress->restoreError();
         reason = failure.userInfo.value(TDRestoreFailureReasonKey, failure.description).toString();
@@ -287,7 +291,7 @@ void TDLibraryLauncher::p_refuseLibraryInUse(const TDError& error) {
     // Only a process that found no desktop service to hand over to gets here while another runs,
     // typically one started from a terminal: it says so there, not in a window over the running one's.
     const QString notice =
-        tr("Ordello is already running with this library. %1").arg(error.recoverySuggestion);
+        TDLocalizedString("Ordello is already running with this library. %1").arg(error.recoverySuggestion);
     logWithLevel(TDLogError, "ERROR", "%@", notice);
     std::fprintf(stdout, "%s\n", notice.toUtf8().constData());
     std::fflush(stdout);

@@ -4,7 +4,6 @@
 #include "platform/base/error.h"
 #include "store/library_migration_delegate.h"
 
-#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +20,6 @@ class TDStandardLibraryMigrationDelegate;
 // presented with the newest backup that reads back beside "Quit"; a library of an older model is
 // migrated after the user agreed, and declining or failing ends the launch.
 class TDLibraryLauncher final : private TDLibraryMigrationDelegate {
-    Q_DECLARE_TR_FUNCTIONS(TDLibraryLauncher)
-
 public:
     struct Outcome {
         // The program must end with this status instead of showing its window.

@@ -108,7 +108,6 @@ public:
     void setFileToGroupHandler(std::function<void(const QList<TDTask*>&, TDTasksMode)> handler) {
         m_fileToGroupHandler = std::move(handler);
     }
-    bool isTaskFilterEnabled() const { return m_taskFilterEnabled; }
 
     // Sync as the status bar shows it: running, and the error of the last sync when it failed.
     bool isSyncing() const { return m_syncing; }

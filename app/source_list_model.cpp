@@ -1,7 +1,7 @@
 #include "app/source_list_model.h"
 
 #include "controls/outline_item_roles.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/collection_difference.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"

@@ -84,7 +84,6 @@ public:
     void expandAll();
 
     // Counts show for every group while Alt is held or the user chose so; Today and the Inbox always.
-    bool showsAllItemCounts() const { return m_showsAllItemCounts; }
     void setShowsAllItemCounts(bool shows);
     QList<TDGroup*> highlightedGroups() const { return m_highlightedGroups; }
     void setHighlightedGroups(const QList<TDGroup*>& groups);

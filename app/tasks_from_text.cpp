@@ -1,6 +1,6 @@
 #include "app/tasks_from_text.h"
 
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/ordered_collection.h"

@@ -1,6 +1,6 @@
 #include "app/toolbar_layout.h"
 
-#include <QCoreApplication>
+#include "foundation/localized_string.h"
 
 namespace TDToolbarLayout {
 
@@ -8,10 +8,6 @@ namespace {
 
 // A folder's tasks grouped by list.
 constexpr int kFolderDisplayMode = 3;
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDToolbarLayout", text);
-}
 
 }  // namespace
 
@@ -21,9 +17,9 @@ Accessory accessoryFor(TDTasksMode tasksMode, int displayMode, bool showActionsO
 }
 
 LimitLabels limitLabels(qint64 limit) {
-    if (limit == 0) return {tr("Show"), tr("tasks from each list")};
-    if (limit == 1) return {tr("Show top"), tr("task from each list")};
-    return {tr("Show top"), tr("tasks from each list")};
+    if (limit == 0) return {TDLocalizedString("Show"), TDLocalizedString("tasks from each list")};
+    if (limit == 1) return {TDLocalizedString("Show top"), TDLocalizedString("task from each list")};
+    return {TDLocalizedString("Show top"), TDLocalizedString("tasks from each list")};
 }
 
 int stripRightEdge(TDTasksMode tasksMode, int column2RightEdge, int cardsRightEdge) {

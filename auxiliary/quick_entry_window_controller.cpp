@@ -1,8 +1,8 @@
 #include "auxiliary/quick_entry_window_controller.h"
 
 #include "auxiliary/quick_entry_panel.h"
+#include "foundation/localized_string.h"
 #include "foundation/string_additions.h"
-#include "language/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"

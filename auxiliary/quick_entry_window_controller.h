@@ -93,7 +93,6 @@ private:
     // Puts the tasks, in order, at the top of the scratch list; one empty task when there are none.
     void p_placeAndShow(QList<TDTask*> tasks, bool animate);
     void p_contextFinished();
-    void p_removeEmptyTasks(TDGroup* list);
     // Deletes every scratch task but these and goes on editing.
     void p_keepOnly(const QList<TDTask*>& kept);
 

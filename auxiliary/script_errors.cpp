@@ -1,6 +1,6 @@
 #include "auxiliary/script_errors.h"
 
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 
 TDError TDScriptError(TDScriptErrorCode code, const QString& text) {
     return TDError::make(code, text);

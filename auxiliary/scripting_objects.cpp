@@ -3,7 +3,7 @@
 #include "auxiliary/script_errors.h"
 #include "auxiliary/scripting_host.h"
 #include "foundation/file_attachment.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/folder.h"
 #include "model/group.h"
 #include "model/library.h"

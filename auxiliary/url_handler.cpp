@@ -2,7 +2,7 @@
 
 #include "auxiliary/scripting_host.h"
 #include "auxiliary/scripting_objects.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/ordered_collection.h"

@@ -1,18 +1,13 @@
 #include "foundation/array_additions.h"
 
+#include "foundation/localized_string.h"
 #include "foundation/string_additions.h"
 #include "platform/kvc/key_value_coding.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
 
 // Negative, zero or positive as a sorts before, with or after b; no value sorts first.
 int compareValues(const QVariant& a, const QVariant& b, bool ignoringCase) {
@@ -54,10 +49,10 @@ QStringList arrayByRemovingEmptyStrings(const QStringList& list) {
 QString componentsJoinedByConjunction(const QStringList& list) {
     if (list.isEmpty()) return {};
     if (list.size() == 1) return list.first();
-    const QString conjunction = localized("and ");
+    const QString conjunction = TDLocalizedString("and ");
     if (list.size() == 2) return list.first() + QLatin1Char(' ') + conjunction + list.last();
     QString joined;
-    for (qsizetype i = 0; i + 1 < list.size(); ++i) joined += list.at(i) + localized(", ");
+    for (qsizetype i = 0; i + 1 < list.size(); ++i) joined += list.at(i) + TDLocalizedString(", ");
     if (!joined.endsWith(QLatin1Char(' '))) joined += QLatin1Char(' ');
     return joined + conjunction + list.last();
 }

@@ -1,35 +1,30 @@
 #include "foundation/string_additions.h"
 
-#include <QCoreApplication>
+#include "foundation/localized_string.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
-
-namespace {
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
-
-}  // namespace
 
 QString stringWithQuantity(qulonglong quantity, const QString& singular, const QString& plural) {
     return QStringLiteral("%1 %2").arg(quantity).arg(quantity == 1 ? singular : plural);
 }
 
 QString stringWithHumanDescriptionOfTimeInterval(double seconds) {
-    if (!(seconds >= 1.0)) return localized("less than a second");
+    if (!(seconds >= 1.0)) return TDLocalizedString("less than a second");
     const double rounded = std::ceil(seconds);
     // Beyond this a duration is nonsense; clamping keeps the conversion below defined.
     const qulonglong n = rounded > 1e15 ? 1000000000000000ULL : static_cast<qulonglong>(rounded);
-    if (n < 60) return stringWithQuantity(n, localized("second"), localized("seconds"));
+    if (n < 60) return stringWithQuantity(n, TDLocalizedString("second"), TDLocalizedString("seconds"));
 
     QStringList parts;
-    if (n >= 86400) parts << stringWithQuantity(n / 86400, localized("day"), localized("days"));
+    if (n >= 86400)
+        parts << stringWithQuantity(n / 86400, TDLocalizedString("day"), TDLocalizedString("days"));
     if (n % 86400 >= 3600)
-        parts << stringWithQuantity(n % 86400 / 3600, localized("hour"), localized("hours"));
-    if (n % 3600 >= 60) parts << stringWithQuantity(n % 3600 / 60, localized("minute"), localized("minutes"));
+        parts << stringWithQuantity(n % 86400 / 3600, TDLocalizedString("hour"), TDLocalizedString("hours"));
+    if (n % 3600 >= 60)
+        parts << stringWithQuantity(n % 3600 / 60, TDLocalizedString("minute"), TDLocalizedString("minutes"));
     return parts.join(QLatin1Char(' '));
 }
 

@@ -1,8 +1,8 @@
 #include "language/date_parser.h"
 
+#include "foundation/localized_string.h"
 #include "language/date_formatter.h"
 #include "language/gregorian_calendar.h"
-#include "language/localized_string.h"
 #include "language/text_scanner.h"
 #include "platform/base/clock.h"
 #include "platform/base/local_day.h"

@@ -1,8 +1,8 @@
 #include "language/natural_date_reader.h"
 
+#include "foundation/localized_string.h"
 #include "language/date_formatter.h"
 #include "language/gregorian_calendar.h"
-#include "language/localized_string.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 #include "language/natural_language_date_value_transformer.h"
 
+#include "foundation/localized_string.h"
 #include "language/date_additions.h"
 #include "language/date_formatter.h"
 #include "language/date_parser.h"
-#include "language/localized_string.h"
 #include "platform/base/clock.h"
 
 namespace {

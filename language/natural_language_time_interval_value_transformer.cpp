@@ -1,6 +1,6 @@
 #include "language/natural_language_time_interval_value_transformer.h"
 
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "language/text_scanner.h"
 #include "platform/base/format.h"
 #include "platform/defaults/user_defaults.h"

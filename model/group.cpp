@@ -1,9 +1,9 @@
 #include "model/group.h"
 
 #include "foundation/color_additions.h"
+#include "foundation/localized_string.h"
 #include "foundation/shared_predicates.h"
 #include "language/date_additions.h"
-#include "language/localized_string.h"
 #include "language/natural_language_time_interval_value_transformer.h"
 #include "model/distinct_task_tally.h"
 #include "model/folder.h"

@@ -1,8 +1,8 @@
 #include "model/library.h"
 
+#include "foundation/localized_string.h"
 #include "foundation/shared_predicates.h"
 #include "foundation/timing.h"
-#include "language/localized_string.h"
 #include "model/abbreviation_matcher.h"
 #include "model/folder.h"
 #include "model/list.h"

@@ -1,11 +1,11 @@
 #include "model/natural_language_recurrence_rule_value_transformer.h"
 
+#include "foundation/localized_string.h"
 #include "language/recurrence_word_tables.h"
 #include "language/text_scanner.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -15,14 +15,10 @@ namespace {
 
 using Tables = TDRecurrenceWordTables;
 
-QString localized(const char* text) {
-    return QCoreApplication::translate("recurrence", text);
-}
-
 // A pattern from the localization table, its "%@" places filled in order. Every repetition in the
 // patterns is possessive or bounded by word ends, so no text makes them backtrack without bound.
 QString pattern(const char* text, std::initializer_list<QString> inserts = {}) {
-    const QString format = localized(text);
+    const QString format = TDLocalizedString(text);
     QString result;
     auto insert = inserts.begin();
     for (qsizetype i = 0; i < format.size(); ++i) {
@@ -142,7 +138,7 @@ void TDNaturalLanguageRecurrenceRuleValueTransformer::getInterval(qint64* interv
     *interval = 0;
     *recurrenceType = TDRecurrenceRule::Never;
     const QString s = text.toLower().trimmed();
-    if (s == localized("everyday") || regex(pattern(R"(\b(daily)\b)")).match(s).hasMatch()) {
+    if (s == TDLocalizedString("everyday") || regex(pattern(R"(\b(daily)\b)")).match(s).hasMatch()) {
         *interval = 1;
         *recurrenceType = TDRecurrenceRule::Daily;
         return;
@@ -257,7 +253,7 @@ std::optional<QList<int>> TDNaturalLanguageRecurrenceRuleValueTransformer::parse
 std::optional<QList<TDNthWeekDay>>
 TDNaturalLanguageRecurrenceRuleValueTransformer::parseNthWeekDaysOfTheMonth(const QString& text) {
     const auto tables = Tables::shared();
-    const QString last = localized("last");
+    const QString last = TDLocalizedString("last");
     QList<TDNthWeekDay> days;
     auto matches =
         regex(pattern(R"(\b(%@|%@)\s+(%@)\b)",
@@ -302,7 +298,7 @@ std::optional<TDRecurrenceRule> TDNaturalLanguageRecurrenceRuleValueTransformer:
     const QString& text, const QDateTime& referenceDate) {
     if (text.size() > kMaximumTextLength) return std::nullopt;
     QString s = text.trimmed().toLower();
-    if (s.isEmpty() || s == localized("never")) return std::nullopt;
+    if (s.isEmpty() || s == TDLocalizedString("never")) return std::nullopt;
     const auto tables = Tables::shared();
     s.replace(regex(pattern(R"(\b(last)\s+(day)\b)")), tables->lastDayWord);
 

@@ -1,12 +1,11 @@
 #include "model/recurrence_rule.h"
 
 #include "foundation/array_additions.h"
-
+#include "foundation/localized_string.h"
 #include "language/recurrence_archive_values.h"
 #include "language/recurrence_validation_error.h"
 #include "platform/base/log.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QSet>
 
@@ -28,10 +27,6 @@ const QString kNextStartDateKey = QStringLiteral("nextStartDate");
 const QString kRepeatAfterCompletionKey = QStringLiteral("repeatAfterCompletion");
 const QString kHasDueDateKey = QStringLiteral("hasDueDate");
 const QString kDueIntervalKey = QStringLiteral("timeIntervalBetweenStartAndDueDates");
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
 
 // The shared range and duplicate tests of the three number lists.
 Status checkList(const QList<int>& values, int maximum, const char* rangeMessage,
@@ -112,15 +107,15 @@ QString ordinalSuffix(int day) {
 QString weekOrdinalWord(qint64 week) {
     switch (week) {
         case 1:
-            return localized("first");
+            return TDLocalizedString("first");
         case 2:
-            return localized("second");
+            return TDLocalizedString("second");
         case 3:
-            return localized("third");
+            return TDLocalizedString("third");
         case 4:
-            return localized("fourth");
+            return TDLocalizedString("fourth");
         case -1:
-            return localized("last");
+            return TDLocalizedString("last");
         default:
             return {};
     }
@@ -305,15 +300,20 @@ Status TDRecurrenceRule::validate() const {
 QString TDRecurrenceRule::recurrenceDescription() const {
     const qulonglong interval = m_recurrenceInterval;
     if (m_recurrenceType == Daily)
-        return interval == 1 ? localized("Every day") : localized("Every %1 days").arg(interval);
+        return interval == 1 ? TDLocalizedString("Every day")
+                             : TDLocalizedString("Every %1 days").arg(interval);
     if (m_recurrenceType != Weekly && m_recurrenceType != Monthly && m_recurrenceType != Yearly)
-        return localized("Unknown recurrence type");
+        return TDLocalizedString("Unknown recurrence type");
 
-    QStringList words{interval == 1 ? localized("Every") : localized("Every %1").arg(interval)};
+    QStringList words{interval == 1 ? TDLocalizedString("Every")
+                                    : TDLocalizedString("Every %1").arg(interval)};
     const bool singular = interval == 1;
-    if (m_recurrenceType == Weekly) words << (singular ? localized("week") : localized("weeks"));
-    if (m_recurrenceType == Monthly) words << (singular ? localized("month") : localized("months"));
-    if (m_recurrenceType == Yearly) words << (singular ? localized("year") : localized("years"));
+    if (m_recurrenceType == Weekly)
+        words << (singular ? TDLocalizedString("week") : TDLocalizedString("weeks"));
+    if (m_recurrenceType == Monthly)
+        words << (singular ? TDLocalizedString("month") : TDLocalizedString("months"));
+    if (m_recurrenceType == Yearly)
+        words << (singular ? TDLocalizedString("year") : TDLocalizedString("years"));
 
     if (m_recurrenceType == Weekly && m_daysOfTheWeek && !m_daysOfTheWeek->isEmpty()) {
         QStringList names;
@@ -324,7 +324,7 @@ QString TDRecurrenceRule::recurrenceDescription() const {
             }
             names << weekdayName(day);
         }
-        words << localized("on") << componentsJoinedByConjunction(names);
+        words << TDLocalizedString("on") << componentsJoinedByConjunction(names);
     }
     if (m_recurrenceType == Monthly || m_recurrenceType == Yearly) {
         if (m_daysOfTheMonth && !m_daysOfTheMonth->isEmpty()) {
@@ -335,9 +335,10 @@ QString TDRecurrenceRule::recurrenceDescription() const {
                     logWithLevel(TDLogError, "ERROR", "Day of month cannot be 0 or greater than 31");
                     continue;
                 }
-                days << (day == 31 ? localized("last day") : QString::number(day) + ordinalSuffix(day));
+                days << (day == 31 ? TDLocalizedString("last day")
+                                   : QString::number(day) + ordinalSuffix(day));
             }
-            words << localized("on the") << componentsJoinedByConjunction(days);
+            words << TDLocalizedString("on the") << componentsJoinedByConjunction(days);
         } else if (m_nthWeekDaysOfTheMonth && !m_nthWeekDaysOfTheMonth->isEmpty()) {
             QList<TDNthWeekDay> entries = *m_nthWeekDaysOfTheMonth;
             std::stable_sort(
@@ -356,7 +357,7 @@ QString TDRecurrenceRule::recurrenceDescription() const {
                 }
                 days << ordinal + QLatin1Char(' ') + weekdayName(int(entry.dayOfTheWeek()));
             }
-            words << localized("on the") << componentsJoinedByConjunction(days);
+            words << TDLocalizedString("on the") << componentsJoinedByConjunction(days);
         }
     }
     if (m_recurrenceType == Yearly && m_monthsOfTheYear && !m_monthsOfTheYear->isEmpty()) {
@@ -369,7 +370,7 @@ QString TDRecurrenceRule::recurrenceDescription() const {
             }
             names << QLocale().monthName(month, QLocale::LongFormat);
         }
-        words << localized("of") << componentsJoinedByConjunction(names);
+        words << TDLocalizedString("of") << componentsJoinedByConjunction(names);
     }
     words.removeAll(QString());
     return words.join(QLatin1Char(' '));

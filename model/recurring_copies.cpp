@@ -3,9 +3,9 @@
 
 #include "model/task.h"
 
+#include "foundation/localized_string.h"
 #include "foundation/string_additions.h"
 #include "language/date_additions.h"
-#include "language/localized_string.h"
 #include "model/library.h"
 #include "model/recurrence.h"
 #include "model/recurrence_rule_archiving.h"

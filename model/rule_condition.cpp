@@ -1,6 +1,6 @@
 #include "model/rule_condition.h"
 
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/comparison_rule.h"
 
 namespace {

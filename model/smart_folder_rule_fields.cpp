@@ -1,6 +1,6 @@
 #include "model/smart_folder_rule_fields.h"
 
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 #include "model/comparison_rule.h"
 #include "model/rule.h"
 

@@ -19,8 +19,7 @@ TDSortDescriptor::TDSortDescriptor(const QString& keyPath, bool ascending, Compa
               for (const QVariant& object : objects)
                   values.emplace_back(platform::valueForKeyPath(object, keyPath));
               return platform::sortKeysForValues(std::move(values), ascending, comparison);
-          }),
-      m_valueKeyPath(keyPath) {
+          }) {
 }
 
 TDSortDescriptor TDSortDescriptor::sortDescriptorWithKeyPath(const QString& keyPath, bool ascending) {

@@ -9,9 +9,7 @@ public:
     // Takes the other descriptor's direction and comparison.
     static TDSortDescriptor sortDescriptorWithSortDescriptor(const platform::SortDescriptor& descriptor,
                                                              const QString& keyPath);
-    const QString& valueKeyPath() const { return m_valueKeyPath; }
 
 private:
     TDSortDescriptor(const QString& keyPath, bool ascending, Comparison comparison);
-    QString m_valueKeyPath;
 };

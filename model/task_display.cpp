@@ -1,7 +1,7 @@
 #include "model/task.h"
 
+#include "foundation/localized_string.h"
 #include "foundation/regex_additions.h"
-#include "language/localized_string.h"
 #include "model/task_notes.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/objectstore/managed_object_context.h"

@@ -4,13 +4,13 @@
 #include "foundation/constants.h"
 #include "foundation/data_additions.h"
 #include "foundation/file_attachment.h"
+#include "foundation/localized_string.h"
 #include "model/json_friendly.h"
 #include "model/managed_object_context.h"
 #include "model/task.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QStringDecoder>
@@ -27,10 +27,6 @@ const QString kContentsKey = QStringLiteral("contents");
 const QString kAliasMarker = QStringLiteral("?alias=");
 // The paper clip before the summary's count; the views supply the image under this name.
 const QString kPaperClipImage = QStringLiteral(":/images/attachment.png");
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
 
 // Positions of the characters that stand for objects (file attachments, images), in document order.
 QList<std::pair<qsizetype, QTextCharFormat>> objectCharacters(const QTextDocument& text) {
@@ -226,10 +222,11 @@ std::unique_ptr<QTextDocument> TDTaskNotes::p_makeAttributedNotesSummary() const
     raised.setBaselineOffset(400.0 / std::max(1.0, format.font().pointSizeF()));
     QString label;
     if (files == 0)
-        label = links > 1 ? formatString(localized(" %ld links"), QVariantList{qint64(links)}) : QString();
+        label = links > 1 ? formatString(TDLocalizedString(" %ld links"), QVariantList{qint64(links)})
+                          : QString();
     else
-        label = items == 1 ? localized(" 1 item")
-                           : formatString(localized(" %ld items"), QVariantList{qint64(items)});
+        label = items == 1 ? TDLocalizedString(" 1 item")
+                           : formatString(TDLocalizedString(" %ld items"), QVariantList{qint64(items)});
     cursor.insertText(label, raised);
     if (m_attributedString->characterCount() - 1 != items) {
         cursor.insertText(files > 0 || links > 1 ? QStringLiteral(".  ") : QStringLiteral(" "), raised);

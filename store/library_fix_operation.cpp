@@ -1,8 +1,8 @@
 #include "store/library_fix_operation.h"
 
+#include "foundation/localized_string.h"
 #include "foundation/string_additions.h"
 #include "foundation/timing.h"
-#include "language/localized_string.h"
 #include "language/title_parser.h"
 #include "model/folder.h"
 #include "model/group.h"

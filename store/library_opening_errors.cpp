@@ -1,13 +1,13 @@
 #include "store/library_opening_errors.h"
 
 #include "foundation/application_delegate.h"
+#include "foundation/localized_string.h"
 #include "platform/files/file_error.h"
 #include "platform/objectstore/object_store_error.h"
 #include "store/library_backup.h"
 #include "store/library_backup_check.h"
 #include "store/library_files_aside.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -26,12 +26,8 @@ public:
     }
 };
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDLibraryManager", text);
-}
-
 QStringList quitOnly() {
-    return {tr("Quit")};
+    return {TDLocalizedString("Quit")};
 }
 
 // Below this much room a failed write is taken for a full disk.
@@ -65,8 +61,9 @@ qint64 bytesAvailable(const QString& folder) {
 
 // What follows the first sentence when the store's files were, or could not be, copied aside.
 QString keptAsideSentence(const Result<QStringList>& keptAside) {
-    if (keptAside.ok()) return tr("Its files were copied, unchanged, to \"%1\".").arg(keptAside->value(0));
-    return tr("Its files could not be copied aside (%1); nothing in them was changed.")
+    if (keptAside.ok())
+        return TDLocalizedString("Its files were copied, unchanged, to \"%1\".").arg(keptAside->value(0));
+    return TDLocalizedString("Its files could not be copied aside (%1); nothing in them was changed.")
         .arg(keptAside.error().description);
 }
 
@@ -91,11 +88,13 @@ void addRecoveryInformation(TDError& error, const QString& packagePath, const Re
     if (others.size() < backups.size())
         none =
             others.isEmpty()
-                ? tr("It has no other backup to restore from.")
-                : tr("No other backup of it reads back whole (%1 tried), so it cannot be restored from one.")
+                ? TDLocalizedString("It has no other backup to restore from.")
+                : TDLocalizedString(
+                      "No other backup of it reads back whole (%1 tried), so it cannot be restored from one.")
                       .arg(others.size());
     else if (!backups.isEmpty())
-        none = tr("No backup of it reads back whole (%1 tried), so it cannot be restored from one.")
+        none = TDLocalizedString(
+                   "No backup of it reads back whole (%1 tried), so it cannot be restored from one.")
                    .arg(backups.size());
     if (!none.isEmpty()) error.recoverySuggestion += QLatin1Char(' ') + none;
 }
@@ -103,33 +102,37 @@ void addRecoveryInformation(TDError& error, const QString& packagePath, const Re
 }  // namespace
 
 TDError TDLibraryOpeningError(int code, const QString& suggestion, const QStringList& options) {
-    TDError error = TDError::make(code, tr("Cannot open library"), suggestion);
+    TDError error = TDError::make(code, TDLocalizedString("Cannot open library"), suggestion);
     error.recoveryOptions = options;
     error.recoveryAttempter = std::make_shared<AppDelegateRecoveryAttempter>();
     return error;
 }
 
 TDError TDCorruptLibraryError() {
-    return TDLibraryOpeningError(TDErrorLibraryCannotOpen,
-                                 tr("The library you're trying to open is corrupted or invalid. "
-                                    "Contact Vantorel support if you need help."),
-                                 quitOnly());
+    return TDLibraryOpeningError(
+        TDErrorLibraryCannotOpen,
+        TDLocalizedString("The library you're trying to open is corrupted or invalid. "
+                          "Contact Vantorel support if you need help."),
+        quitOnly());
 }
 
 TDError TDLibraryPermissionError() {
-    return TDLibraryOpeningError(TDErrorLibraryCannotOpen,
-                                 tr("Ordello does not have permission to access your library."), quitOnly());
+    return TDLibraryOpeningError(
+        TDErrorLibraryCannotOpen,
+        TDLocalizedString("Ordello does not have permission to access your library."), quitOnly());
 }
 
 TDError TDLibraryInUseError(const QString& packagePath, qint64 holderProcessID) {
     const QString suggestion =
         holderProcessID > 0
-            ? tr("The library \"%1\" is open in another Ordello (process %2). Quit that Ordello, then open "
-                 "the library again.")
+            ? TDLocalizedString(
+                  "The library \"%1\" is open in another Ordello (process %2). Quit that Ordello, then open "
+                  "the library again.")
                   .arg(packagePath)
                   .arg(holderProcessID)
-            : tr("The library \"%1\" is open in another Ordello. Quit that Ordello, then open the library "
-                 "again.")
+            : TDLocalizedString(
+                  "The library \"%1\" is open in another Ordello. Quit that Ordello, then open the library "
+                  "again.")
                   .arg(packagePath);
     TDError error = TDLibraryOpeningError(TDErrorLibraryInUse, suggestion, quitOnly());
     error.userInfo.insert(TDLibraryPathKey, packagePath);
@@ -140,8 +143,9 @@ TDError TDDamagedLibraryError(const QString& packagePath, const Result<QStringLi
                               const QStringList& notToOffer) {
     TDError error = TDLibraryOpeningError(
         TDErrorLibraryCannotOpen,
-        tr("The library you're trying to open is corrupted or invalid. %1 Contact Vantorel support if you "
-           "need help.")
+        TDLocalizedString(
+            "The library you're trying to open is corrupted or invalid. %1 Contact Vantorel support if you "
+            "need help.")
             .arg(keptAsideSentence(keptAside)),
         quitOnly());
     addRecoveryInformation(error, packagePath, keptAside, notToOffer);
@@ -150,25 +154,27 @@ TDError TDDamagedLibraryError(const QString& packagePath, const Result<QStringLi
 
 TDError TDLostSavesLibraryError(const QString& packagePath, qint64 storedSaves, qint64 recordedSaves,
                                 const Result<QStringList>& keptAside, const QStringList& notToOffer) {
-    TDError error = TDLibraryOpeningError(
-        TDErrorLibraryLostSaves,
-        tr("The library has lost its most recent changes: %1 of the %2 saves made to it are missing from its "
-           "store. %3 Contact Vantorel support if you need help.")
-            .arg(recordedSaves - storedSaves)
-            .arg(recordedSaves)
-            .arg(keptAsideSentence(keptAside)),
-        quitOnly());
+    TDError error =
+        TDLibraryOpeningError(TDErrorLibraryLostSaves,
+                              TDLocalizedString("The library has lost its most recent changes: %1 of the %2 "
+                                                "saves made to it are missing from its "
+                                                "store. %3 Contact Vantorel support if you need help.")
+                                  .arg(recordedSaves - storedSaves)
+                                  .arg(recordedSaves)
+                                  .arg(keptAsideSentence(keptAside)),
+                              quitOnly());
     addRecoveryInformation(error, packagePath, keptAside, notToOffer);
     // Without a backup to go back to, what the store still holds is the best there is.
     if (!error.userInfo.contains(TDNewestBackupKey)) {
         error.recoveryOptions.append(TDOpenAsItIsOption());
-        error.recoverySuggestion += QLatin1Char(' ') + tr("You may open the library as it is.");
+        error.recoverySuggestion +=
+            QLatin1Char(' ') + TDLocalizedString("You may open the library as it is.");
     }
     return error;
 }
 
 QString TDOpenAsItIsOption() {
-    return tr("Open as it is");
+    return TDLocalizedString("Open as it is");
 }
 
 std::optional<TDError> TDLibraryEnvironmentError(const QString& folder, const TDError& underlying) {
@@ -177,15 +183,17 @@ std::optional<TDError> TDLibraryEnvironmentError(const QString& folder, const TD
     if (::access(QFile::encodeName(existing).constData(), W_OK) != 0) {
         const QString suggestion =
             errno == EROFS
-                ? tr("Ordello cannot write in the folder \"%1\": the disk holding it is read-only.")
-                : tr("Ordello cannot write in the folder \"%1\": it is read-only.");
+                ? TDLocalizedString(
+                      "Ordello cannot write in the folder \"%1\": the disk holding it is read-only.")
+                : TDLocalizedString("Ordello cannot write in the folder \"%1\": it is read-only.");
         error = TDLibraryOpeningError(TDErrorLibraryFolderReadOnly, suggestion.arg(existing), quitOnly());
     } else if (saysDiskFull(underlying) ||
                (isInputOutputFailure(underlying) && bytesAvailable(existing) >= 0 &&
                 bytesAvailable(existing) < kNearlyFullBytes)) {
         error = TDLibraryOpeningError(
             TDErrorLibraryDiskFull,
-            tr("The disk holding \"%1\" is full. Make room on it, then open Ordello again.").arg(existing),
+            TDLocalizedString("The disk holding \"%1\" is full. Make room on it, then open Ordello again.")
+                .arg(existing),
             quitOnly());
     }
     if (error) {

@@ -15,7 +15,6 @@ public:
     TDPropertyListExportOperation(const QString& libraryPath, const QString& outputPath,
                                   TDBackupCompression compression = TDBackupCompression::None);
 
-    QString exportPath() const { return m_exportPath; }
     // Whether the run wrote the file (read after it has finished).
     bool didExport() const { return m_exported.load(); }
     // Reads the store and writes; false when cancelled or failed (logged; a failed read is also shown

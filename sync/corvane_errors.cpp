@@ -1,8 +1,8 @@
 #include "sync/corvane_errors.h"
 
 #include "foundation/application_delegate.h"
+#include "foundation/localized_string.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -15,10 +15,6 @@ public:
     }
 };
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDCorvaneOperation", text);
-}
-
 TDError syncError(int code, const QString& description, const QString& reason, const QString& suggestion) {
     TDError error = TDError::make(code, description, suggestion);
     if (!reason.isEmpty()) error.userInfo.insert(TDFailureReasonKey, reason);
@@ -30,7 +26,7 @@ TDError syncError(int code, const QString& description, const QString& reason, c
 TDError important(TDError error, bool withRecovery) {
     error.userInfo.insert(TDSyncImportantError, true);
     if (withRecovery) {
-        error.recoveryOptions = {tr("Sync Preferences…"), tr("Sign Out")};
+        error.recoveryOptions = {TDLocalizedString("Sync Preferences…"), TDLocalizedString("Sign Out")};
         error.recoveryAttempter = std::make_shared<AppDelegateRecoveryAttempter>();
     }
     return error;
@@ -82,64 +78,73 @@ TDError corvaneConnectionError(TDConnectionErrorCode code, const QString& descri
 }
 
 TDError corvaneUnexpectedServerError(int status, const std::optional<TDError>& underlying) {
-    TDError error = syncError(TDCorvaneErrorUnexpected, tr("Unexpected server error"), {},
-                              tr("Server response: %1 (%2)").arg(statusText(status)).arg(status));
+    TDError error =
+        syncError(TDCorvaneErrorUnexpected, TDLocalizedString("Unexpected server error"), {},
+                  TDLocalizedString("Server response: %1 (%2)").arg(statusText(status)).arg(status));
     if (underlying) error.userInfo.insert(TDUnderlyingErrorKey, wrapped(*underlying));
     return error;
 }
 
 TDError corvaneCommunicationError(const TDError& connectionError) {
-    TDError error = syncError(TDCorvaneErrorCommunication, tr("Problem communicating with the sync server"),
-                              {}, connectionError.description);
+    TDError error = syncError(TDCorvaneErrorCommunication,
+                              TDLocalizedString("Problem communicating with the sync server"), {},
+                              connectionError.description);
     error.userInfo.insert(TDUnderlyingErrorKey, wrapped(connectionError));
     return error;
 }
 
 TDError corvaneAuthenticationError() {
-    return important(syncError(TDCorvaneErrorAuthentication, tr("Username or password is wrong"), {},
-                               tr("Please make sure your username and password are correct.")),
-                     true);
+    return important(
+        syncError(TDCorvaneErrorAuthentication, TDLocalizedString("Username or password is wrong"), {},
+                  TDLocalizedString("Please make sure your username and password are correct.")),
+        true);
 }
 
 TDError corvaneLibraryLockedError() {
-    return syncError(TDCorvaneErrorLibraryLocked, tr("Sync failed"),
-                     tr("The library on the server is locked by another sync session."),
-                     tr("You have another sync still in progress. Try again in a little bit."));
+    return syncError(
+        TDCorvaneErrorLibraryLocked, TDLocalizedString("Sync failed"),
+        TDLocalizedString("The library on the server is locked by another sync session."),
+        TDLocalizedString("You have another sync still in progress. Try again in a little bit."));
 }
 
 TDError corvaneLibraryProcessingError() {
-    return syncError(TDCorvaneErrorLibraryProcessing, tr("Sync failed"),
-                     tr("The library on the server is being processed."),
-                     tr("The library on the server is being processed. Try again in a little bit."));
+    return syncError(
+        TDCorvaneErrorLibraryProcessing, TDLocalizedString("Sync failed"),
+        TDLocalizedString("The library on the server is being processed."),
+        TDLocalizedString("The library on the server is being processed. Try again in a little bit."));
 }
 
 TDError corvaneFullSyncRequiredError() {
-    return important(syncError(TDCorvaneErrorFullSyncRequired, tr("Full sync required"),
-                               tr("Full sync required."), tr("Please perform a full sync.")),
-                     true);
+    return important(
+        syncError(TDCorvaneErrorFullSyncRequired, TDLocalizedString("Full sync required"),
+                  TDLocalizedString("Full sync required."), TDLocalizedString("Please perform a full sync.")),
+        true);
 }
 
 TDError corvaneMaintenanceError() {
     return syncError(
-        TDCorvaneErrorMaintenance, tr("Sync Service under maintenance"),
-        tr("The sync service server is currently under maintenance."),
-        tr("The sync service server is currently under maintenance. Try again in about an hour."));
+        TDCorvaneErrorMaintenance, TDLocalizedString("Sync Service under maintenance"),
+        TDLocalizedString("The sync service server is currently under maintenance."),
+        TDLocalizedString(
+            "The sync service server is currently under maintenance. Try again in about an hour."));
 }
 
 TDError corvaneRequestTooBigError() {
-    return TDError::make(TDCorvaneErrorRequestTooBig, tr("Request is too big."));
+    return TDError::make(TDCorvaneErrorRequestTooBig, TDLocalizedString("Request is too big."));
 }
 
 TDError corvaneVersionTooOldError() {
     return important(
-        syncError(TDCorvaneErrorVersionTooOld, tr("Sync failed"), tr("This version is too old to sync."),
-                  tr("This version is no longer compatible with Ordello Sync Service. Please update "
-                     "the app to continue syncing.")),
+        syncError(
+            TDCorvaneErrorVersionTooOld, TDLocalizedString("Sync failed"),
+            TDLocalizedString("This version is too old to sync."),
+            TDLocalizedString("This version is no longer compatible with Ordello Sync Service. Please update "
+                              "the app to continue syncing.")),
         false);
 }
 
 TDError corvaneKeychainError(const QString& failureReason, const QString& recoverySuggestion) {
-    return syncError(TDCorvaneErrorKeychain, tr("Could not access Keychain"), failureReason,
+    return syncError(TDCorvaneErrorKeychain, TDLocalizedString("Could not access Keychain"), failureReason,
                      recoverySuggestion);
 }
 

@@ -1,12 +1,8 @@
 #include "sync/corvane_full_sync_alert.h"
 
-#include <QCoreApplication>
+#include "foundation/localized_string.h"
 
 namespace {
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDCorvaneFullSyncAlert", text);
-}
-
 constexpr TDCorvaneSyncType kTypes[] = {TDCorvaneSyncType::FullMerge, TDCorvaneSyncType::FullGet,
                                         TDCorvaneSyncType::FullPut};
 }  // namespace
@@ -14,21 +10,24 @@ constexpr TDCorvaneSyncType kTypes[] = {TDCorvaneSyncType::FullMerge, TDCorvaneS
 TDCorvaneFullSyncAlert TDCorvaneFullSyncAlert::make(const QString& username, bool required,
                                                     bool serverLibraryEmpty, bool replaceHereByDefault) {
     TDCorvaneFullSyncAlert result;
-    result.alert.messageText = tr("Perform full sync?");
+    result.alert.messageText = TDLocalizedString("Perform full sync?");
     result.alert.informativeText =
-        required ? tr("Since this is your first time syncing with the account \"%1\", you first need to "
-                      "perform a full sync.")
+        required ? TDLocalizedString(
+                       "Since this is your first time syncing with the account \"%1\", you first need to "
+                       "perform a full sync.")
                        .arg(username)
-                 : tr("Your can choose how your information will be synced with account '%1'.").arg(username);
-    result.alert.buttons = {tr("Full Sync"), required ? tr("Sign Out") : tr("Cancel")};
+                 : TDLocalizedString("Your can choose how your information will be synced with account '%1'.")
+                       .arg(username);
+    result.alert.buttons = {TDLocalizedString("Full Sync"),
+                            required ? TDLocalizedString("Sign Out") : TDLocalizedString("Cancel")};
     result.offersSyncType = !serverLibraryEmpty;
     if (result.offersSyncType && replaceHereByDefault) result.syncType = TDCorvaneSyncType::FullGet;
     return result;
 }
 
 QStringList TDCorvaneFullSyncAlert::syncTypeTitles() {
-    return {tr("Merge Information"), tr("Replace Information on This Computer"),
-            tr("Replace Information on Sync Server")};
+    return {TDLocalizedString("Merge Information"), TDLocalizedString("Replace Information on This Computer"),
+            TDLocalizedString("Replace Information on Sync Server")};
 }
 
 TDCorvaneSyncType TDCorvaneFullSyncAlert::syncTypeForIndex(int index) {

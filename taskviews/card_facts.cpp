@@ -1,5 +1,6 @@
 #include "taskviews/card_facts.h"
 
+#include "foundation/localized_string.h"
 #include "foundation/string_additions.h"
 #include "language/title_parser.h"
 #include "model/library.h"
@@ -7,21 +8,11 @@
 #include "model/task.h"
 #include "taskviews/dragged_groups.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
-
-namespace {
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
-
-}  // namespace
 
 QString TDCardSubtaskCountDisplayString(quint64 count) {
     if (count == 0) return {};
-    return stringWithQuantity(count, localized("subtask"), localized("subtasks"));
+    return stringWithQuantity(count, TDLocalizedString("subtask"), TDLocalizedString("subtasks"));
 }
 
 qreal TDCardTitleHeight(qreal needed, qreal baseHeight) {

@@ -1,17 +1,9 @@
 #include "taskviews/file_attachment_actions.h"
 
 #include "foundation/alert.h"
+#include "foundation/localized_string.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-
-namespace {
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
-
-}  // namespace
 
 TDFileAttachmentActions::TDFileAttachmentActions(BDAlias alias, platform::Workspace* workspace,
                                                  TDAlertPrompter* prompter)
@@ -31,10 +23,10 @@ void TDFileAttachmentActions::open() {
     }
     if (!m_prompter) return;
     TDAlert alert;
-    alert.messageText = localized("Cannot open file");
-    alert.informativeText = localized(
+    alert.messageText = TDLocalizedString("Cannot open file");
+    alert.informativeText = TDLocalizedString(
         "The linked file has been deleted or it's in a network location that is not currently reachable.");
-    alert.buttons = {localized("OK")};
+    alert.buttons = {TDLocalizedString("OK")};
     m_prompter->runModal(alert);
 }
 

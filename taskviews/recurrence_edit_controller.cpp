@@ -1,6 +1,7 @@
 #include "taskviews/recurrence_edit_controller.h"
 
 #include "foundation/application_delegate.h"
+#include "foundation/localized_string.h"
 #include "language/date_additions.h"
 #include "model/natural_language_recurrence_rule_value_transformer.h"
 #include "model/recurrence.h"
@@ -12,17 +13,11 @@
 #include "platform/transformers/value_transformer.h"
 #include "platform/undo/undo_manager.h"
 
-#include <QCoreApplication>
-
 #include <cmath>
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400;
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
 
 std::optional<TDRecurrenceRule> ruleOfTask(const TDTask* task) {
     const auto* recurrence = task->objectAs<TDRecurrence>(QStringLiteral("recurrence"));
@@ -207,7 +202,7 @@ void TDRecurrenceEditViewController::okay() {
             Q_EMIT finished();
             TDAppDelegate().handleError(
                 valid.error(),
-                formatString(localized("Could not set recurrence rule because it's invalid: %@"),
+                formatString(TDLocalizedString("Could not set recurrence rule because it's invalid: %@"),
                              QVariantList{valid.error().description}));
             return;
         }
@@ -220,7 +215,7 @@ void TDRecurrenceEditViewController::okay() {
             recurrence->deleteObject();
         }
         if (platform::UndoManager* undo = task->managedObjectContext()->undoManager())
-            undo->setActionName(localized("Edit Recurrence"));
+            undo->setActionName(TDLocalizedString("Edit Recurrence"));
     }
     // The rule is the task's before anyone hears of the end: whatever the closing balloon sets off
     // (a confirmation of its own among it) finds no task left to edit.
@@ -236,7 +231,7 @@ void TDRecurrenceEditViewController::p_apply(const TDRecurrenceRule& rule) {
         task->setObject(QStringLiteral("recurrence"), recurrence);
     }
     if (const Status stored = recurrence->setRule(rule); !stored) {
-        TDAppDelegate().handleError(stored.error(), localized("Could not set recurrence rule"));
+        TDAppDelegate().handleError(stored.error(), TDLocalizedString("Could not set recurrence rule"));
         return;
     }
     if (m_nextStartDateChanged) task->setStartDate(m_nextStartDate);

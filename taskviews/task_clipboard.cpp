@@ -1,4 +1,5 @@
 #include "taskviews/task_clipboard.h"
+#include "foundation/localized_string.h"
 
 #include "model/group.h"
 #include "model/library.h"
@@ -258,7 +259,8 @@ bool TDTaskClipboard::acceptDrop(const QMimeData* data, const TDTaskDrop& drop, 
         if (readFromPasteboard(data, drop.item, index, !sourceAllowsMove).isEmpty()) return false;
         m_tasks.reload();
     }
-    if (platform::UndoManager* undo = m_tasks.undoManager()) undo->setActionName(tr("Drag Operation"));
+    if (platform::UndoManager* undo = m_tasks.undoManager())
+        undo->setActionName(TDLocalizedString("Drag Operation"));
     return true;
 }
 
@@ -372,5 +374,6 @@ void TDTaskClipboard::duplicate() {
     m_tasks.reload();
     if (copies.isEmpty()) return;
     m_tasks.setSelection(copies);
-    if (platform::UndoManager* undo = m_tasks.undoManager()) undo->setActionName(tr("Duplicate"));
+    if (platform::UndoManager* undo = m_tasks.undoManager())
+        undo->setActionName(TDLocalizedString("Duplicate"));
 }

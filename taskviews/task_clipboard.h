@@ -3,7 +3,6 @@
 #include "taskviews/task_drop_validation.h"
 #include "taskviews/task_row_item.h"
 
-#include <QCoreApplication>
 #include <QList>
 
 #include <memory>
@@ -19,7 +18,6 @@ class TDTasksController;
 // reader of pasted and dropped data, and the outline's drop rules. It works on the controller's group,
 // selection and library. Main thread.
 class TDTaskClipboard {
-    Q_DECLARE_TR_FUNCTIONS(TDTaskClipboard)
 public:
     explicit TDTaskClipboard(TDTasksController& tasks) : m_tasks(tasks) {}
 

@@ -1,5 +1,6 @@
 #include "taskviews/task_info_controller.h"
 
+#include "foundation/localized_string.h"
 #include "language/natural_language_date_value_transformer.h"
 #include "language/natural_language_time_interval_value_transformer.h"
 #include "model/library.h"
@@ -10,17 +11,12 @@
 #include "platform/undo/undo_manager.h"
 #include "taskviews/tasks_controller.h"
 
-#include <QCoreApplication>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <functional>
 
 namespace {
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
 
 QString dateText(const QDateTime& date) {
     return date.isValid() ? TDNaturalLanguageDateValueTransformer::shared()->transformedValue(date).toString()
@@ -71,7 +67,7 @@ void TDTaskInfoViewController::reload() {
 TDTaskInfoViewController::FieldValue TDTaskInfoViewController::value(Field field) const {
     FieldValue shown;
     if (m_selection.isEmpty()) {
-        shown.placeholder = localized("No Selection");
+        shown.placeholder = TDLocalizedString("No Selection");
         return shown;
     }
     // The actual time is kept per task: it is edited one task at a time.
@@ -84,9 +80,9 @@ TDTaskInfoViewController::FieldValue TDTaskInfoViewController::value(Field field
     const bool shared = std::all_of(m_selection.cbegin(), m_selection.cend(),
                                     [&](TDTask* task) { return fieldText(task, field) == first; });
     if (!shared)
-        shown.placeholder = localized("Multiple Values");
+        shown.placeholder = TDLocalizedString("Multiple Values");
     else if (first.isEmpty())
-        shown.placeholder = localized("None");
+        shown.placeholder = TDLocalizedString("None");
     else
         shown.text = first;
     return shown;
@@ -120,13 +116,13 @@ bool TDTaskInfoViewController::setText(Field field, const QString& text) {
                 TDNaturalLanguageDateValueTransformer::shared()->reverseTransformedValue(text).toDateTime();
             if (!clearing && !date.isValid()) return false;
             const bool start = field == Field::StartDate;
-            return p_setForSelection(start ? localized("Change Start Date") : localized("Change Due Date"),
-                                     [&](TDTask* task) {
-                                         if ((start ? task->startDate() : task->dueDate()) == date)
-                                             return false;
-                                         start ? task->setStartDate(date) : task->setDueDate(date);
-                                         return true;
-                                     });
+            return p_setForSelection(
+                start ? TDLocalizedString("Change Start Date") : TDLocalizedString("Change Due Date"),
+                [&](TDTask* task) {
+                    if ((start ? task->startDate() : task->dueDate()) == date) return false;
+                    start ? task->setStartDate(date) : task->setDueDate(date);
+                    return true;
+                });
         }
         case Field::Estimate: {
             const std::optional<double> seconds =
@@ -140,7 +136,7 @@ bool TDTaskInfoViewController::setText(Field field, const QString& text) {
             const std::optional<double> seconds =
                 TDNaturalLanguageTimeIntervalValueTransformer::shared()->secondsFromString(text);
             if (!clearing && !seconds) return false;
-            return p_setForSelection(localized("Change Actual Time"), [&](TDTask* task) {
+            return p_setForSelection(TDLocalizedString("Change Actual Time"), [&](TDTask* task) {
                 const double newTime = clearing ? 0 : std::max(0.0, *seconds);
                 if (task->actualTime() == newTime) return false;
                 task->setActualTime(newTime);
@@ -153,7 +149,7 @@ bool TDTaskInfoViewController::setText(Field field, const QString& text) {
 
 void TDTaskInfoViewController::setEstimatedTime(double seconds) {
     // An estimate made of the subtasks' estimates is not set by hand.
-    p_setForSelection(localized("Change Estimated Time"), [&](TDTask* task) {
+    p_setForSelection(TDLocalizedString("Change Estimated Time"), [&](TDTask* task) {
         if (task->hasSubtasks() || task->estimatedTime() == seconds) return false;
         task->setEstimatedTime(seconds);
         return true;
@@ -168,17 +164,17 @@ QList<TDTaskInfoViewController::ContextItem> TDTaskInfoViewController::contextMe
                   [](TDTag* a, TDTag* b) { return a->title().compare(b->title(), Qt::CaseInsensitive) < 0; });
         for (TDTag* tag : std::as_const(tags)) items << ContextItem{tag->title(), tag};
     }
-    items << ContextItem{localized("None"), nullptr};
+    items << ContextItem{TDLocalizedString("None"), nullptr};
     return items;
 }
 
 QString TDTaskInfoViewController::contextTitle() const {
-    if (m_selection.isEmpty()) return localized("No Selection");
+    if (m_selection.isEmpty()) return TDLocalizedString("No Selection");
     TDTag* first = m_selection.first()->contextTag();
     const bool shared = std::all_of(m_selection.cbegin(), m_selection.cend(),
                                     [&](TDTask* task) { return task->contextTag() == first; });
-    if (!shared) return localized("Multiple Values");
-    return first ? first->title() : localized("None");
+    if (!shared) return TDLocalizedString("Multiple Values");
+    return first ? first->title() : TDLocalizedString("None");
 }
 
 bool TDTaskInfoViewController::contextIsTag() const {
@@ -189,7 +185,7 @@ bool TDTaskInfoViewController::contextIsTag() const {
 }
 
 void TDTaskInfoViewController::setContext(TDTag* tag) {
-    p_setForSelection(localized("Change Context"), [&](TDTask* task) {
+    p_setForSelection(TDLocalizedString("Change Context"), [&](TDTask* task) {
         if (task->contextTag() == tag) return false;
         task->setContextTag(tag);
         return true;

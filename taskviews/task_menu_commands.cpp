@@ -1,4 +1,5 @@
 #include "taskviews/task_menu_commands.h"
+#include "foundation/localized_string.h"
 
 #include "model/group.h"
 #include "model/task.h"
@@ -30,16 +31,18 @@ void TDTaskMenuCommands::setupTaskMenu(TDTaskMenu& menu) {
     const QList<TDTask*> tasks = m_tasks.selection();
     if (!menu.items.isEmpty())
         menu.items[0].title = allTasks(tasks, [](TDTask* t) { return t->isCompleted(); })
-                                  ? tr("Mark as Incomplete")
-                                  : tr("Mark as Completed");
+                                  ? TDLocalizedString("Mark as Incomplete")
+                                  : TDLocalizedString("Mark as Completed");
     if (menu.items.size() > 1)
-        menu.items[1].title =
-            allTasks(tasks, [](TDTask* t) { return t->isCanceled(); }) ? tr("Un-Cancel") : tr("Cancel");
+        menu.items[1].title = allTasks(tasks, [](TDTask* t) { return t->isCanceled(); })
+                                  ? TDLocalizedString("Un-Cancel")
+                                  : TDLocalizedString("Cancel");
     const bool several = m_tasks.selectedLinks(2).size() > 1;
     if (TDTaskMenuItem* open = menu.itemWithAction(QStringLiteral("openLink")))
-        open->title = several ? tr("Open Links") : tr("Open Link");
+        open->title = several ? TDLocalizedString("Open Links") : TDLocalizedString("Open Link");
     if (TDTaskMenuItem* open = menu.itemWithAction(QStringLiteral("openLinkInBackground")))
-        open->title = several ? tr("Open Links in Background") : tr("Open Link in Background");
+        open->title = several ? TDLocalizedString("Open Links in Background")
+                              : TDLocalizedString("Open Link in Background");
     for (TDTaskMenuItem& entry : menu.items)
         if (!entry.isSeparator()) entry.enabled = validateMenuItem(entry);
 }
@@ -50,16 +53,17 @@ void TDTaskMenuCommands::setupSortByMenu(TDTaskMenu& menu) {
         if (entry.action != QLatin1String("sortBy")) continue;
         if (entry.tag == TDSortByManualOrderTag) {
             if (group && group->isTodayGroup())
-                entry.title = tr("Today");
+                entry.title = TDLocalizedString("Today");
             else if (group && group->isUpcomingGroup())
-                entry.title = tr("Upcoming");
+                entry.title = TDLocalizedString("Upcoming");
             else
-                entry.title = tr("Manual Order");
+                entry.title = TDLocalizedString("Manual Order");
         }
         entry.checked = (m_tasks.groupingAttribute().isEmpty() && entry.tag == TDSortByManualOrderTag) ||
                         (!m_tasks.groupingAttribute().isEmpty() &&
                          m_tasks.groupingAttribute() == TDTask::attributeNameForDisplayString(entry.title));
-        if (entry.title == tr("List")) entry.hidden = group && (group->isFolder() || group->isList());
+        if (entry.title == TDLocalizedString("List"))
+            entry.hidden = group && (group->isFolder() || group->isList());
         entry.enabled = validateMenuItem(entry);
     }
 }
@@ -69,11 +73,11 @@ void TDTaskMenuCommands::setupSortMenu(TDTaskMenu& menu) {
     QString explanation;
     TDTaskPresentation* shown = m_tasks.presentation();
     if (!m_tasks.sortingAttribute().isEmpty())
-        explanation = tr("Not sorting by manual order");
+        explanation = TDLocalizedString("Not sorting by manual order");
     else if (!shown || shown->selectedItems().size() < 2 || shown->editedRow() >= 0)
-        explanation = tr("Too few tasks selected");
+        explanation = TDLocalizedString("Too few tasks selected");
     else if (!validateSortMenuItem())
-        explanation = tr("Selection is not contiguous");
+        explanation = TDLocalizedString("Selection is not contiguous");
     for (TDTaskMenuItem& entry : menu.items) {
         entry.hidden = !explanation.isEmpty();
         entry.enabled = explanation.isEmpty();
@@ -92,8 +96,8 @@ void TDTaskMenuCommands::setupColumnsMenu(TDTaskMenu& menu) {
             entry.checked = m_tasks.isColumnShown(int(entry.tag));
         if (entry.action == QLatin1String("toggleNotes"))
             entry.title = platform::UserDefaults::standard().boolean(QStringLiteral("expandNotes"))
-                              ? tr("Collapse Notes")
-                              : tr("Expand Notes");
+                              ? TDLocalizedString("Collapse Notes")
+                              : TDLocalizedString("Expand Notes");
         if (entry.action == QLatin1String("toggleCompletedTasks"))
             entry.checked = !m_tasks.hideOldCompletedTasks();
         if (entry.action != QLatin1String("sortBy") && !entry.isSeparator())
@@ -275,9 +279,10 @@ void TDTaskMenuCommands::perform(const TDTaskMenuItem& item, bool alternate) {
     else if (action == QLatin1String("hideCompletedTasks"))
         m_tasks.hideCompletedTasks();
     else if (action == QLatin1String("sortBy"))
-        m_tasks.sortBy(item.tag == TDSortByManualOrderTag ? tr("Manual Order") : item.title, alternate);
+        m_tasks.sortBy(item.tag == TDSortByManualOrderTag ? TDLocalizedString("Manual Order") : item.title,
+                       alternate);
     else if (action == QLatin1String("sort"))
-        m_tasks.sort(item.title == tr("Reverse Order") ? QString() : item.title, alternate);
+        m_tasks.sort(item.title == TDLocalizedString("Reverse Order") ? QString() : item.title, alternate);
     else if (action == QLatin1String("toggleColumn"))
         m_tasks.toggleColumn(int(value));
     else if (action == QLatin1String("toggleNotes"))

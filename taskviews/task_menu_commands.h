@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
 
 class TDTasksController;
@@ -11,7 +10,6 @@ struct TDTaskMenuItem;
 // open, which items are enabled (the command bar asks too), and the controller's command each item
 // sends. Main thread.
 class TDTaskMenuCommands {
-    Q_DECLARE_TR_FUNCTIONS(TDTaskMenuCommands)
 public:
     explicit TDTaskMenuCommands(TDTasksController& tasks) : m_tasks(tasks) {}
 

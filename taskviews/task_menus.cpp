@@ -1,16 +1,12 @@
 #include "taskviews/task_menus.h"
 
-#include <QCoreApplication>
+#include "foundation/localized_string.h"
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDTaskMenu", text);
-}
-
 TDTaskMenuItem item(const char* title, const char* action, qint64 tag = 0, const char* shortcut = "") {
     TDTaskMenuItem made;
-    made.title = tr(title);
+    made.title = TDLocalizedString(title);
     made.action = QLatin1String(action);
     made.tag = tag;
     made.shortcut = QLatin1String(shortcut);
@@ -46,7 +42,7 @@ TDTaskMenuItem* TDTaskMenu::itemWithAction(const QString& action) {
 
 // Items 0 and 1 are the completion and cancellation items: the controller retitles them.
 TDTaskMenu TDTaskMenuTemplate() {
-    return {tr("Task"),
+    return {TDLocalizedString("Task"),
             {
                 item("Mark as Completed", "toggleCompleted", 0, "Ctrl+K"),
                 item("Cancel", "toggleCanceled", 0, "Ctrl+Shift+K"),
@@ -106,18 +102,18 @@ TDTaskMenu TDTaskMenuTemplate() {
 }
 
 TDTaskMenu TDSortByMenuTemplate() {
-    return {tr("Sort By"), sortByItems()};
+    return {TDLocalizedString("Sort By"), sortByItems()};
 }
 
 TDTaskMenu TDSortMenuTemplate() {
-    return {tr("Sort"),
+    return {TDLocalizedString("Sort"),
             {item("By Due", "sort"), item("By Start", "sort"), item("By Priority", "sort"),
              item("By Estimated Time", "sort"), item("By Added", "sort"), item("Reverse Order", "sort")}};
 }
 
 TDTaskMenu TDColumnsMenuTemplate() {
     TDTaskMenu menu{
-        tr("Columns"),
+        TDLocalizedString("Columns"),
         {checkable(item("List", "toggleColumn", 0)), checkable(item("Priority", "toggleColumn", 1)),
          checkable(item("Start", "toggleColumn", 3)), checkable(item("Due", "toggleColumn", 4)),
          checkable(item("Estimate", "toggleColumn", 5)), TDTaskMenuItem::separator(),

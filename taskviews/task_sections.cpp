@@ -1,7 +1,7 @@
 #include "taskviews/task_sections.h"
 
+#include "foundation/localized_string.h"
 #include "language/date_additions.h"
-#include "language/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/list.h"

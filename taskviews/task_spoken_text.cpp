@@ -1,46 +1,40 @@
 #include "taskviews/task_spoken_text.h"
 
+#include "foundation/localized_string.h"
 #include "taskviews/task_row_facts.h"
 
-#include <QCoreApplication>
 #include <QStringList>
-
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDSpokenText", text);
-}
-
-}  // namespace
 
 QString TDSpokenPriority(qint64 priority) {
     // Priority 1 is the most urgent; the bands follow the Task menu's High, Medium and Low items.
-    if (priority <= 0) return tr("No priority");
-    if (priority <= 3) return tr("High priority (%1)").arg(priority);
-    if (priority <= 6) return tr("Medium priority (%1)").arg(priority);
-    return tr("Low priority (%1)").arg(priority);
+    if (priority <= 0) return TDLocalizedString("No priority");
+    if (priority <= 3) return TDLocalizedString("High priority (%1)").arg(priority);
+    if (priority <= 6) return TDLocalizedString("Medium priority (%1)").arg(priority);
+    return TDLocalizedString("Low priority (%1)").arg(priority);
 }
 
 QString TDSpokenTaskState(const TDTaskRowFacts& facts, const TDSpokenSubtasks& subtasks) {
     QStringList parts;
     if (facts.canceled)
-        parts << tr("Canceled");
+        parts << TDLocalizedString("Canceled");
     else
-        parts << (facts.completed ? tr("Completed") : tr("Not completed"));
+        parts << (facts.completed ? TDLocalizedString("Completed") : TDLocalizedString("Not completed"));
     const bool open = !facts.completed && !facts.canceled;
     if (open && facts.pastDue)
-        parts << tr("overdue");
+        parts << TDLocalizedString("overdue");
     else if (open && facts.dueSoon)
-        parts << tr("due soon");
+        parts << TDLocalizedString("due soon");
     if (facts.priority > 0) parts << TDSpokenPriority(facts.priority);
-    if (!facts.notes.trimmed().isEmpty()) parts << tr("has notes");
-    if (facts.recurring) parts << tr("repeats");
+    if (!facts.notes.trimmed().isEmpty()) parts << TDLocalizedString("has notes");
+    if (facts.recurring) parts << TDLocalizedString("repeats");
     if (subtasks.count > 0) {
-        const QString count = subtasks.count == 1 ? tr("1 sub-task") : tr("%1 sub-tasks").arg(subtasks.count);
+        const QString count = subtasks.count == 1 ? TDLocalizedString("1 sub-task")
+                                                  : TDLocalizedString("%1 sub-tasks").arg(subtasks.count);
         if (!subtasks.foldable)
             parts << count;
         else
-            parts << (subtasks.shown ? tr("%1 shown").arg(count) : tr("%1 hidden").arg(count));
+            parts << (subtasks.shown ? TDLocalizedString("%1 shown").arg(count)
+                                     : TDLocalizedString("%1 hidden").arg(count));
     }
     return parts.join(QLatin1String(", "));
 }
@@ -51,15 +45,15 @@ QString TDSpokenCellName(TDTaskColumn column, const QVariant& shown) {
     if (!text.isEmpty()) return text;
     switch (column) {
         case TDTaskColumn::List:
-            return tr("No list");
+            return TDLocalizedString("No list");
         case TDTaskColumn::Task:
-            return tr("Untitled task");
+            return TDLocalizedString("Untitled task");
         case TDTaskColumn::Start:
-            return tr("No start date");
+            return TDLocalizedString("No start date");
         case TDTaskColumn::Due:
-            return tr("No due date");
+            return TDLocalizedString("No due date");
         case TDTaskColumn::Estimate:
-            return tr("No estimate");
+            return TDLocalizedString("No estimate");
         case TDTaskColumn::Priority:
             break;
     }

@@ -90,8 +90,6 @@ private:
     TDTaskDropVerdict p_validateDrop(const QMimeData* data, Qt::DropAction action, int row,
                                      const QModelIndex& parent) const;
 
-    void p_beginReload();
-    void p_endReload();
     void p_clearNodes();
     void p_rebuildRoot();
     void p_updateRows();

@@ -13,10 +13,6 @@ class TDGroupTabControl : public TDTabControl {
 public:
     explicit TDGroupTabControl(TDGroupTabs& tabs, QWidget* parent = nullptr);
 
-    TDGroupTabs& groupTabs() const { return m_groupTabs; }
-    // The tab pulsing under a drag, or -1.
-    int dropTargetIndex() const { return m_dropTarget; }
-
 protected:
     const TDTabImages& tabImages(int index, bool selected) const override;
     QColor borderColor(int index) const override;

@@ -49,7 +49,6 @@ public:
     bool isShiftKeyDown() const;
 
     platform::PTHotKeyCenter& center() { return m_center; }
-    TDOptionKeyWatcher& optionKeyWatcher() const { return *m_optionKeys; }
 
 private:
     void p_initializeHotKeys();

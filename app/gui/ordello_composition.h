@@ -92,7 +92,6 @@ public:
     TDHotKeyManager& hotKeys() const { return *m_hotKeys; }
     // What links and scripts reach: the open library, the main window's selections, the timer.
     TDScriptingHost& scriptingHost() const;
-    TDURLHandler& urlHandler() const { return *m_urlHandler; }
     TDTimerWindowController& timer() const { return *m_timer; }
     TDSyncWindows& syncWindows() const { return *m_syncControl; }
 

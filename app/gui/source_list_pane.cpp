@@ -9,7 +9,7 @@
 #include "controls/gui/resize_grip.h"
 #include "controls/gui/source_list_gradient_bar_segmented_cell.h"
 #include "controls/gui/split_view.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

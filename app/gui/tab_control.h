@@ -30,11 +30,6 @@ public:
     explicit TDTabControl(TDTabList& tabs, QWidget* parent = nullptr);
     ~TDTabControl() override;
 
-    TDTabList& tabList() const { return m_tabs; }
-    // Ctrl+Tab and Ctrl+Shift+Tab while the control's window is active.
-    QAction* nextTabAction() const { return m_nextTabAction; }
-    QAction* previousTabAction() const { return m_previousTabAction; }
-
     // Where each tab lies now, in the control's coordinates (after any running slide, the targets).
     QRectF tabRect(int index) const;
     // The tab under the point (the one in front where tabs overlap), or -1.

@@ -2,11 +2,11 @@
 
 #include "auxiliary/preferences_reset.h"
 #include "foundation/alert.h"
+#include "foundation/localized_string.h"
 #include "platform/defaults/user_defaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,10 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDGeneralPreferencesController", text);
-}
 
 // Each control writes its setting and follows it; `show` puts the stored value into the control.
 template <typename Control, typename Signal>
@@ -69,28 +65,30 @@ QWidget* TDGeneralPreferencesController::view() {
     auto* badge = new QComboBox(view);
     badge->setObjectName(badgeKey);
     // Read by its label, not by the choice it shows.
-    badge->setAccessibleName(tr("Launcher badge"));
-    badge->addItem(tr("No count"), 0);
-    badge->addItem(tr("Tasks of Today"), 1);
-    badge->addItem(tr("Tasks of Today and the Inbox"), 2);
+    badge->setAccessibleName(TDLocalizedString("Launcher badge"));
+    badge->addItem(TDLocalizedString("No count"), 0);
+    badge->addItem(TDLocalizedString("Tasks of Today"), 1);
+    badge->addItem(TDLocalizedString("Tasks of Today and the Inbox"), 2);
     bind(
         badge, defaults, badgeKey, &QComboBox::currentIndexChanged,
         [badge, &defaults, badgeKey] {
             badge->setCurrentIndex(qMax(0, badge->findData(defaults.integer(badgeKey))));
         },
         [badge] { return badge->currentData(); });
-    form->addRow(tr("Launcher badge:"), badge);
+    form->addRow(TDLocalizedString("Launcher badge:"), badge);
 
-    form->addRow(tr("Title:"), checkBox(view, defaults, QStringLiteral("predictTags"),
-                                        tr("Suggest tags while typing a title")));
-    form->addRow(tr("Notes:"),
-                 checkBox(view, defaults, QStringLiteral("expandNotes"), tr("Show every task's notes")));
+    form->addRow(TDLocalizedString("Title:"),
+                 checkBox(view, defaults, QStringLiteral("predictTags"),
+                          TDLocalizedString("Suggest tags while typing a title")));
+    form->addRow(TDLocalizedString("Notes:"), checkBox(view, defaults, QStringLiteral("expandNotes"),
+                                                       TDLocalizedString("Show every task's notes")));
     form->addRow(QString(), checkBox(view, defaults, QStringLiteral("checkSpellingContinuously"),
-                                     tr("Check spelling while typing")));
-    form->addRow(tr("Cards:"),
-                 checkBox(view, defaults, QStringLiteral("cardAnimationEnabled"), tr("Animate cards")));
-    form->addRow(tr("Tabs:"), checkBox(view, defaults, QStringLiteral("commandWClosesTab"),
-                                       tr("Ctrl+W closes the tab, Ctrl+Shift+W the window")));
+                                     TDLocalizedString("Check spelling while typing")));
+    form->addRow(TDLocalizedString("Cards:"), checkBox(view, defaults, QStringLiteral("cardAnimationEnabled"),
+                                                       TDLocalizedString("Animate cards")));
+    form->addRow(TDLocalizedString("Tabs:"),
+                 checkBox(view, defaults, QStringLiteral("commandWClosesTab"),
+                          TDLocalizedString("Ctrl+W closes the tab, Ctrl+Shift+W the window")));
 
     const QString delayKey = QStringLiteral("balloonPopUpDelay");
     auto* delay = new QDoubleSpinBox(view);
@@ -98,14 +96,14 @@ QWidget* TDGeneralPreferencesController::view() {
     delay->setRange(0.0, 2.0);
     delay->setSingleStep(0.05);
     delay->setDecimals(2);
-    delay->setSuffix(tr(" s"));
+    delay->setSuffix(TDLocalizedString(" s"));
     bind(
         delay, defaults, delayKey, &QDoubleSpinBox::valueChanged,
         [delay, &defaults, delayKey] { delay->setValue(defaults.real(delayKey)); },
         [delay] { return QVariant(delay->value()); });
-    form->addRow(tr("Completion pop-up after:"), delay);
+    form->addRow(TDLocalizedString("Completion pop-up after:"), delay);
 
-    auto* reset = new QPushButton(tr("Reset Preferences…"), view);
+    auto* reset = new QPushButton(TDLocalizedString("Reset Preferences…"), view);
     reset->setObjectName(QStringLiteral("resetPreferences"));
     QObject::connect(reset, &QPushButton::clicked, view, [this] { resetPreferences(); });
     auto* resetRow = new QHBoxLayout;
@@ -123,9 +121,9 @@ QWidget* TDGeneralPreferencesController::view() {
 
 void TDGeneralPreferencesController::resetPreferences() {
     TDAlert alert;
-    alert.messageText = tr("Reset preferences?");
-    alert.informativeText = tr("This will reset all your preferences, including the tabs.");
-    alert.buttons = {tr("Reset"), tr("Cancel")};
+    alert.messageText = TDLocalizedString("Reset preferences?");
+    alert.informativeText = TDLocalizedString("This will reset all your preferences, including the tabs.");
+    alert.buttons = {TDLocalizedString("Reset"), TDLocalizedString("Cancel")};
     if (m_context.prompter.runModal(alert) != 0) return;
     const QStringList shortcuts =
         TDResetPreferences(m_context.defaults, m_context.manager, m_context.clearApplicationOptions);

@@ -1,21 +1,13 @@
 #include "auxiliary/gui/keyboard_preferences_pane.h"
 
 #include "auxiliary/gui/shortcut_recorder.h"
+#include "foundation/localized_string.h"
 #include "platform/defaults/user_defaults.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDKeyboardPreferencesController", text);
-}
-
-}  // namespace
 
 TDKeyboardPreferencesController::TDKeyboardPreferencesController(TDPreferencesContext context)
     : m_context(std::move(context)) {
@@ -42,11 +34,12 @@ QWidget* TDKeyboardPreferencesController::view() {
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     grid->setHorizontalSpacing(12);
-    p_addRecorder(m_quickEntry, tr("Quick Entry:"), *grid, 0);
-    p_addRecorder(m_quickEntryContext, tr("Quick Entry with Context:"), *grid, 2);
-    auto* explanation = new QLabel(tr("These shortcuts open quick entry from any program. With context, the "
-                                      "new task starts with what the window in front shows."),
-                                   m_view.get());
+    p_addRecorder(m_quickEntry, TDLocalizedString("Quick Entry:"), *grid, 0);
+    p_addRecorder(m_quickEntryContext, TDLocalizedString("Quick Entry with Context:"), *grid, 2);
+    auto* explanation =
+        new QLabel(TDLocalizedString("These shortcuts open quick entry from any program. With context, the "
+                                     "new task starts with what the window in front shows."),
+                   m_view.get());
     explanation->setWordWrap(true);
     auto* layout = new QVBoxLayout(m_view.get());
     layout->setContentsMargins(20, 20, 20, 8);
@@ -61,10 +54,11 @@ QWidget* TDKeyboardPreferencesController::view() {
 }
 
 void TDKeyboardPreferencesController::p_showDesktopCommands() {
-    auto* explanation = new QLabel(tr("In this session Ordello cannot take a shortcut from other programs "
-                                      "itself. Add these commands as custom shortcuts in your desktop's "
-                                      "keyboard settings, with the keys you like:"),
-                                   m_view.get());
+    auto* explanation =
+        new QLabel(TDLocalizedString("In this session Ordello cannot take a shortcut from other programs "
+                                     "itself. Add these commands as custom shortcuts in your desktop's "
+                                     "keyboard settings, with the keys you like:"),
+                   m_view.get());
     explanation->setObjectName(QStringLiteral("DesktopShortcutsExplanation"));
     explanation->setWordWrap(true);
     auto* grid = new QGridLayout;
@@ -72,8 +66,8 @@ void TDKeyboardPreferencesController::p_showDesktopCommands() {
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
     const std::pair<QString, QString> commands[] = {
-        {tr("Quick Entry:"), QStringLiteral("ordello --quick-entry")},
-        {tr("Quick Entry with Context:"), QStringLiteral("ordello --quick-entry-context")}};
+        {TDLocalizedString("Quick Entry:"), QStringLiteral("ordello --quick-entry")},
+        {TDLocalizedString("Quick Entry with Context:"), QStringLiteral("ordello --quick-entry-context")}};
     int row = 0;
     for (const auto& [title, command] : commands) {
         auto* shown = new QLabel(command, m_view.get());
@@ -84,8 +78,9 @@ void TDKeyboardPreferencesController::p_showDesktopCommands() {
         grid->addWidget(new QLabel(title, m_view.get()), row, 0, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(shown, row++, 1);
     }
-    auto* context = new QLabel(tr("With context, the new task starts with what the window in front shows."),
-                               m_view.get());
+    auto* context = new QLabel(
+        TDLocalizedString("With context, the new task starts with what the window in front shows."),
+        m_view.get());
     context->setWordWrap(true);
     auto* layout = new QVBoxLayout(m_view.get());
     layout->setContentsMargins(20, 20, 20, 8);
@@ -139,7 +134,8 @@ void TDKeyboardPreferencesController::p_showStored(Recorder& recorder) {
 
 void TDKeyboardPreferencesController::p_recorded(Recorder& recorder, const TDShortcutRecord& record) {
     if (!record.isClear() && !record.isValidHotKeyCombo()) {
-        recorder.message->setText(tr("A shortcut needs Ctrl, Alt, Shift or Meta with the key."));
+        recorder.message->setText(
+            TDLocalizedString("A shortcut needs Ctrl, Alt, Shift or Meta with the key."));
         p_showStored(recorder);
         return;
     }

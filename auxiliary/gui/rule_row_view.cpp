@@ -1,7 +1,7 @@
 #include "auxiliary/gui/rule_row_view.h"
 
 #include "auxiliary/rule_editor_model.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -2,7 +2,7 @@
 
 #include "auxiliary/gui/rule_editor.h"
 #include "auxiliary/smart_folder_edit_window_controller.h"
-#include "language/localized_string.h"
+#include "foundation/localized_string.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,17 +1,9 @@
 #include "auxiliary/gui/timer_menu_items.h"
 
 #include "auxiliary/timer_window_controller.h"
+#include "foundation/localized_string.h"
 
-#include <QCoreApplication>
 #include <QMenu>
-
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDTimerMenuItems", text);
-}
-
-}  // namespace
 
 void TDAddTimerMenuItems(QMenu& menu, TDTimerWindowController& timer) {
     menu.addSeparator();
@@ -20,9 +12,11 @@ void TDAddTimerMenuItems(QMenu& menu, TDTimerWindowController& timer) {
     showOrHide->setObjectName(QStringLiteral("showOrHideTimer"));
     pause->setObjectName(QStringLiteral("pauseOrResumeTiming"));
     auto validate = [&timer, showOrHide, pause] {
-        showOrHide->setText(timer.isWindowVisible() ? tr("Hide Timer") : tr("Show Timer"));
+        showOrHide->setText(timer.isWindowVisible() ? TDLocalizedString("Hide Timer")
+                                                    : TDLocalizedString("Show Timer"));
         showOrHide->setEnabled(timer.task() != nullptr);
-        pause->setText(timer.isPaused() ? tr("Resume Timing") : tr("Pause Timing"));
+        pause->setText(timer.isPaused() ? TDLocalizedString("Resume Timing")
+                                        : TDLocalizedString("Pause Timing"));
         pause->setEnabled(timer.task() != nullptr);
     };
     validate();

@@ -12,7 +12,6 @@ public:
     // Horizontal: dragged sideways; vertical: dragged up and down.
     explicit TDResizeGrip(Qt::Orientation dragged, QWidget* parent = nullptr);
 
-    Qt::Orientation draggedOrientation() const { return m_dragged; }
     QSize sizeHint() const override;
 
 protected:

@@ -33,7 +33,6 @@ public:
     // For policies, while a step runs.
     ManagedObjectContext* sourceContext() const { return m_sourceContext.get(); }
     ManagedObjectContext* destinationContext() const { return m_destinationContext.get(); }
-    const EntityMapping* currentEntityMapping() const { return m_current; }
     void associate(ManagedObject* source, ManagedObject* destination, const EntityMapping& mapping);
     // The destination objects made from a source object (by one mapping, or by any when none is named).
     QList<ManagedObject*> destinationInstances(ManagedObject* source, const QString& mappingName = {}) const;

@@ -32,7 +32,6 @@ public:
     void setGroupsByEvent(bool groupsByEvent) { m_groupsByEvent = groupsByEvent; }
 
     // The number of groups kept on the undo stack; 0 keeps every group.
-    int levelsOfUndo() const { return m_levelsOfUndo; }
     void setLevelsOfUndo(int levels);
 
     // Counted: registration resumes when every disable has been matched by an enable.

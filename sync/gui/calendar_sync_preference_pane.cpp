@@ -2,10 +2,10 @@
 
 #include "controls/gui/group_images.h"
 #include "foundation/alert.h"
+#include "foundation/localized_string.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,9 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDCalendarSyncPane", text);
-}
 constexpr int kUidRole = Qt::UserRole + 2;
 }  // namespace
 
@@ -41,12 +38,13 @@ TDCalendarSyncPane::~TDCalendarSyncPane() {
 QWidget* TDCalendarSyncPane::view() {
     if (m_view) return m_view.get();
     m_view = std::make_unique<QWidget>();
-    m_switch = new QCheckBox(tr("Sync tasks with calendars"), m_view.get());
+    m_switch = new QCheckBox(TDLocalizedString("Sync tasks with calendars"), m_view.get());
     m_folder = new QLabel(m_view.get());
     m_folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_folder->setWordWrap(true);
-    m_changeFolder = new QPushButton(tr("Change Folder…"), m_view.get());
-    m_changeFolder->setToolTip(tr("Calendar sync must be off to choose another calendar folder."));
+    m_changeFolder = new QPushButton(TDLocalizedString("Change Folder…"), m_view.get());
+    m_changeFolder->setToolTip(
+        TDLocalizedString("Calendar sync must be off to choose another calendar folder."));
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(m_changeFolder);
@@ -57,20 +55,20 @@ QWidget* TDCalendarSyncPane::view() {
     m_groups->setHeaderHidden(true);
     m_groups->setSelectionMode(QAbstractItemView::NoSelection);
     m_mode = new QComboBox(m_view.get());
-    m_mode->addItem(tr("Lists"), TDCalendarSyncPreferencesController::ListsMode);
-    m_mode->addItem(tr("Tags"), TDCalendarSyncPreferencesController::TagsMode);
-    m_calendars->setAccessibleName(tr("Calendars"));
-    m_groups->setAccessibleName(tr("Synced with the calendar"));
-    m_mode->setAccessibleName(tr("Sync with"));
+    m_mode->addItem(TDLocalizedString("Lists"), TDCalendarSyncPreferencesController::ListsMode);
+    m_mode->addItem(TDLocalizedString("Tags"), TDCalendarSyncPreferencesController::TagsMode);
+    m_calendars->setAccessibleName(TDLocalizedString("Calendars"));
+    m_groups->setAccessibleName(TDLocalizedString("Synced with the calendar"));
+    m_mode->setAccessibleName(TDLocalizedString("Sync with"));
 
     // One grid row for both headers: the mode pop-up makes its header taller, and both labels and
     // both lists still start at the same height.
     auto* groupsHeader = new QHBoxLayout;
-    groupsHeader->addWidget(new QLabel(tr("Sync with:"), m_view.get()));
+    groupsHeader->addWidget(new QLabel(TDLocalizedString("Sync with:"), m_view.get()));
     groupsHeader->addStretch(1);
     groupsHeader->addWidget(m_mode);
     auto* columns = new QGridLayout;
-    columns->addWidget(new QLabel(tr("Calendars:"), m_view.get()), 0, 0);
+    columns->addWidget(new QLabel(TDLocalizedString("Calendars:"), m_view.get()), 0, 0);
     columns->addLayout(groupsHeader, 0, 1);
     columns->addWidget(m_calendars, 1, 0);
     columns->addWidget(m_groups, 1, 1);
@@ -120,8 +118,8 @@ QWidget* TDCalendarSyncPane::view() {
                              m_progress = nullptr;
                              return;
                          }
-                         m_progress = new QProgressDialog(tr("Backing up calendars…"), QString(), 0, 0,
-                                                          m_view->window());
+                         m_progress = new QProgressDialog(TDLocalizedString("Backing up calendars…"),
+                                                          QString(), 0, 0, m_view->window());
                          m_progress->setWindowModality(Qt::WindowModal);
                          m_progress->setMinimumDuration(0);
                          m_progress->show();
@@ -140,7 +138,7 @@ QWidget* TDCalendarSyncPane::view() {
 }
 
 void TDCalendarSyncPane::p_showFolder() {
-    m_folder->setText(tr("Calendar folder: %1").arg(m_controller->calendarFolder()));
+    m_folder->setText(TDLocalizedString("Calendar folder: %1").arg(m_controller->calendarFolder()));
     m_changeFolder->setEnabled(m_controller->canChangeCalendarFolder());
 }
 
@@ -149,8 +147,8 @@ void TDCalendarSyncPane::p_changeFolder() {
     if (m_chooseCalendarFolder) {
         folder = m_chooseCalendarFolder();
     } else {
-        const QString chosen = QFileDialog::getExistingDirectory(m_view->window(), tr("Calendar Folder"),
-                                                                 m_controller->calendarFolder());
+        const QString chosen = QFileDialog::getExistingDirectory(
+            m_view->window(), TDLocalizedString("Calendar Folder"), m_controller->calendarFolder());
         if (!chosen.isEmpty()) folder = chosen;
     }
     if (!folder) return;
@@ -225,7 +223,7 @@ int TDCalendarSyncPane::runSheet(const TDAlert& alert) {
 std::optional<QString> TDCalendarSyncPane::chooseBackupFolder() {
     if (m_chooseFolder) return m_chooseFolder();
     const QString folder = QFileDialog::getExistingDirectory(
-        m_view ? m_view->window() : nullptr, tr("Backup Calendars"),
+        m_view ? m_view->window() : nullptr, TDLocalizedString("Backup Calendars"),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }

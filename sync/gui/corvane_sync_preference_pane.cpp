@@ -1,11 +1,11 @@
 #include "sync/gui/corvane_sync_preference_pane.h"
 
 #include "foundation/alert.h"
+#include "foundation/localized_string.h"
 #include "sync/corvane_full_sync_alert.h"
 #include "sync/gui/full_sync_window.h"
 #include "sync/gui/sync_windows.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString tr(const char* text) {
-    return QCoreApplication::translate("TDCorvaneSyncPane", text);
-}
-
 QPushButton* linkButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
@@ -56,12 +52,13 @@ QWidget* TDCorvaneSyncPane::view() {
 
 QWidget* TDCorvaneSyncPane::p_makeSignInView() {
     auto* page = new QWidget;
-    auto* title = new QLabel(tr("Sign in to keep your tasks in step on all your computers."), page);
+    auto* title =
+        new QLabel(TDLocalizedString("Sign in to keep your tasks in step on all your computers."), page);
     title->setWordWrap(true);
     m_username = new QLineEdit(page);
     m_password = new QLineEdit(page);
     m_password->setEchoMode(QLineEdit::Password);
-    m_signIn = new QPushButton(tr("Sign In"), page);
+    m_signIn = new QPushButton(TDLocalizedString("Sign In"), page);
     m_signIn->setDefault(true);
     m_spinner = new QProgressBar(page);
     m_spinner->setRange(0, 0);
@@ -69,20 +66,22 @@ QWidget* TDCorvaneSyncPane::p_makeSignInView() {
     m_spinner->setMaximumWidth(80);
     m_spinner->hide();
     auto* form = new QFormLayout;
-    form->addRow(tr("Username:"), m_username);
-    form->addRow(tr("Password:"), m_password);
+    form->addRow(TDLocalizedString("Username:"), m_username);
+    form->addRow(TDLocalizedString("Password:"), m_password);
     auto* signInRow = new QHBoxLayout;
     signInRow->addStretch(1);
     signInRow->addWidget(m_spinner);
     signInRow->addWidget(m_signIn);
-    auto* newAccount = linkButton(tr("Create Account…"), page);
-    auto* lostPassword = linkButton(tr("Lost Password…"), page);
+    auto* newAccount = linkButton(TDLocalizedString("Create Account…"), page);
+    auto* lostPassword = linkButton(TDLocalizedString("Lost Password…"), page);
     auto* links = new QHBoxLayout;
     links->addWidget(newAccount);
     links->addWidget(lostPassword);
     links->addStretch(1);
     auto* noService = new QLabel(
-        tr("No sync service is set up: its address (the setting \"corvaneSyncServiceURL\") is empty."), page);
+        TDLocalizedString(
+            "No sync service is set up: its address (the setting \"corvaneSyncServiceURL\") is empty."),
+        page);
     noService->setObjectName(QStringLiteral("noServiceLabel"));
     noService->setWordWrap(true);
     const bool hasService = !m_controller.serviceAddress().isEmpty();
@@ -120,12 +119,12 @@ QWidget* TDCorvaneSyncPane::p_makeAccountView() {
     m_address = new QLineEdit(page);
     m_address->setReadOnly(true);
     auto* form = new QFormLayout;
-    form->addRow(tr("Account:"), m_account);
-    form->addRow(tr("E-mail:"), m_email);
-    form->addRow(tr("Sync service:"), m_address);
-    auto* signOut = new QPushButton(tr("Sign Out"), page);
-    auto* fullSync = new QPushButton(tr("Full Sync…"), page);
-    auto* manage = linkButton(tr("Manage Account…"), page);
+    form->addRow(TDLocalizedString("Account:"), m_account);
+    form->addRow(TDLocalizedString("E-mail:"), m_email);
+    form->addRow(TDLocalizedString("Sync service:"), m_address);
+    auto* signOut = new QPushButton(TDLocalizedString("Sign Out"), page);
+    auto* fullSync = new QPushButton(TDLocalizedString("Full Sync…"), page);
+    auto* manage = linkButton(TDLocalizedString("Manage Account…"), page);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(manage);
     buttons->addStretch(1);

@@ -24,7 +24,6 @@ public:
 
     TDFullSyncWindowController& controller() const { return *m_controller; }
     TDSyncAlertView& alertView() const { return *m_alertView; }
-    QProgressBar& progressBar() const { return *m_progress; }
     QLabel& progressLabel() const { return *m_progressText; }
 
     void reject() override;

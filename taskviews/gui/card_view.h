@@ -64,8 +64,6 @@ public:
     void setTitleHeight(int height);
     // The Task menu its right click shows; nullptr before the first.
     QMenu* taskMenu() const { return m_taskMenu; }
-    // A tag drag is over the card.
-    bool drawsDragBorder() const { return m_drawDragBorder; }
     // Shows every control, or none (a card without a task).
     void setControlsVisible(bool visible);
     // The task as its row would show it, at 60 % opacity: the picture of a drag.

@@ -1,12 +1,12 @@
 #include "taskviews/gui/file_attachment_object.h"
 
 #include "foundation/file_attachment.h"
+#include "foundation/localized_string.h"
 #include "taskviews/attachment_preview.h"
 #include "taskviews/file_attachment_actions.h"
 #include "taskviews/file_attachment_geometry.h"
 #include "taskviews/gui/attachment_preview_window.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -20,10 +20,6 @@
 #include <QTextDocument>
 
 namespace {
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
 
 // The name reads as part of the note: in the note's own font.
 QFont titleFont(const QTextDocument* document) {
@@ -168,12 +164,12 @@ QMenu* TDFileAttachmentObject::menuForAttachment(std::unique_ptr<TDFileAttachmen
     std::shared_ptr<TDFileAttachmentActions> actions(std::move(owned));
     const bool available = actions->isAvailable();
 
-    QAction* open = menu->addAction(localized("Open"));
+    QAction* open = menu->addAction(TDLocalizedString("Open"));
     open->setEnabled(available);
     QObject::connect(open, &QAction::triggered, menu, [actions] { actions->open(); });
 
     if (available) {
-        QMenu* openWith = menu->addMenu(localized("Open With"));
+        QMenu* openWith = menu->addMenu(TDLocalizedString("Open With"));
         const QList<platform::DesktopApplication> applications = actions->openWithApplications();
         for (qsizetype i = 0; i < applications.size(); ++i) {
             const platform::DesktopApplication& application = applications[i];
@@ -184,20 +180,21 @@ QMenu* TDFileAttachmentObject::menuForAttachment(std::unique_ptr<TDFileAttachmen
             if (i == 0 && applications.size() > 1) openWith->addSeparator();
         }
         if (!openWith->isEmpty()) openWith->addSeparator();
-        QAction* other = openWith->addAction(localized("Other…"));
+        QAction* other = openWith->addAction(TDLocalizedString("Other…"));
         QObject::connect(other, &QAction::triggered, menu, [actions, dialogParent] {
             const QString folder =
                 QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation).value(0);
-            const QString chosen = QFileDialog::getOpenFileName(
-                dialogParent, localized("Choose Application"), folder, localized("Applications (*.desktop)"));
+            const QString chosen =
+                QFileDialog::getOpenFileName(dialogParent, TDLocalizedString("Choose Application"), folder,
+                                             TDLocalizedString("Applications (*.desktop)"));
             if (!chosen.isEmpty()) actions->openWithApplicationAtPath(chosen);
         });
     }
 
-    QAction* preview = menu->addAction(localized("Preview"));
+    QAction* preview = menu->addAction(TDLocalizedString("Preview"));
     QObject::connect(preview, &QAction::triggered, menu, [actions] { showPreviewOfAttachment(actions); });
 
-    QAction* show = menu->addAction(localized("Show in File Manager"));
+    QAction* show = menu->addAction(TDLocalizedString("Show in File Manager"));
     show->setEnabled(available);
     QObject::connect(show, &QAction::triggered, menu, [actions] { actions->showInFileManager(); });
     return menu;

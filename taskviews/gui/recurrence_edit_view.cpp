@@ -5,6 +5,7 @@
 #include "controls/gui/linked_text_field.h"
 #include "controls/gui/raised_text_view.h"
 #include "controls/gui/wrapping_text_field.h"
+#include "foundation/localized_string.h"
 #include "language/natural_language_date_value_transformer.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/recurrence_edit_controller.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,10 +25,6 @@
 #include <initializer_list>
 
 namespace {
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
 
 QString dateText(const QDateTime& date) {
     return date.isValid() ? TDNaturalLanguageDateValueTransformer::shared()->transformedValue(date).toString()
@@ -48,14 +44,14 @@ TDRecurrenceEditView::TDRecurrenceEditView(TDRecurrenceEditViewController& contr
     setAccessibleName(tr("Repeat"));
     // A long rule wraps, and the field and its balloon grow with it.
     m_ruleField = new TDWrappingTextField(this);
-    m_ruleField->setPlaceholderText(localized("Repeat every…"));
+    m_ruleField->setPlaceholderText(TDLocalizedString("Repeat every…"));
     m_ruleField->setMinimumWidth(300);
     // The whole line leads to the help on rules.
     m_exampleField = new TDLinkedTextField(this);
     m_exampleField->setTextFormat(Qt::RichText);
     m_exampleField->setText(
-        localized("Type a rule such as <i>every 2 weeks on monday</i> or "
-                  "<i>the last friday of the month</i>."));
+        TDLocalizedString("Type a rule such as <i>every 2 weeks on monday</i> or "
+                          "<i>the last friday of the month</i>."));
     m_exampleField->setWordWrap(true);
     m_exampleField->setHoverColor(QColor(0x1a, 0x5f, 0xb4));
     connect(m_exampleField, &TDLinkedTextField::activated, this, [this] { m_controller.showHelp(); });
@@ -65,45 +61,46 @@ TDRecurrenceEditView::TDRecurrenceEditView(TDRecurrenceEditViewController& contr
     form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignRight);
 
-    m_nextStartDateLabel = new QLabel(localized("Next start:"), m_containerView);
+    m_nextStartDateLabel = new QLabel(TDLocalizedString("Next start:"), m_containerView);
     m_nextStartDateField = smallField(m_containerView, 160);
     form->addRow(m_nextStartDateLabel, m_nextStartDateField);
 
-    m_repeatAfterCompletionCheckbox = new QCheckBox(localized("Repeat after completion"), m_containerView);
+    m_repeatAfterCompletionCheckbox =
+        new QCheckBox(TDLocalizedString("Repeat after completion"), m_containerView);
     form->addRow(QString(), m_repeatAfterCompletionCheckbox);
 
     auto* endRow = new QHBoxLayout;
     m_endTypePopUpButton = new QComboBox(m_containerView);
-    m_endTypePopUpButton->addItem(localized("Never"), int(TDRecurrenceEditViewController::EndNever));
-    m_endTypePopUpButton->addItem(localized("After"),
+    m_endTypePopUpButton->addItem(TDLocalizedString("Never"), int(TDRecurrenceEditViewController::EndNever));
+    m_endTypePopUpButton->addItem(TDLocalizedString("After"),
                                   int(TDRecurrenceEditViewController::EndAfterOccurrences));
-    m_endTypePopUpButton->addItem(localized("On"), int(TDRecurrenceEditViewController::EndOnDate));
+    m_endTypePopUpButton->addItem(TDLocalizedString("On"), int(TDRecurrenceEditViewController::EndOnDate));
     m_endAfterOccurrencesField = smallField(m_containerView, 50);
-    m_endAfterOccurrencesLabel = new QLabel(localized("times"), m_containerView);
+    m_endAfterOccurrencesLabel = new QLabel(TDLocalizedString("times"), m_containerView);
     m_endDateField = smallField(m_containerView, 140);
     endRow->addWidget(m_endTypePopUpButton);
     endRow->addWidget(m_endAfterOccurrencesField);
     endRow->addWidget(m_endAfterOccurrencesLabel);
     endRow->addWidget(m_endDateField);
     endRow->addStretch();
-    form->addRow(localized("Ends:"), endRow);
+    form->addRow(TDLocalizedString("Ends:"), endRow);
 
     auto* dueRow = new QHBoxLayout;
     m_dueDatePopUpButton = new QComboBox(m_containerView);
-    m_dueDatePopUpButton->addItem(localized("No due date"), 0);
-    m_dueDatePopUpButton->addItem(localized("Due after"), 1);
+    m_dueDatePopUpButton->addItem(TDLocalizedString("No due date"), 0);
+    m_dueDatePopUpButton->addItem(TDLocalizedString("Due after"), 1);
     m_startDueGapDaysField = smallField(m_containerView, 50);
-    m_startDueGapDaysLabel = new QLabel(localized("days"), m_containerView);
+    m_startDueGapDaysLabel = new QLabel(TDLocalizedString("days"), m_containerView);
     dueRow->addWidget(m_dueDatePopUpButton);
     dueRow->addWidget(m_startDueGapDaysField);
     dueRow->addWidget(m_startDueGapDaysLabel);
     dueRow->addStretch();
-    form->addRow(localized("Due:"), dueRow);
+    form->addRow(TDLocalizedString("Due:"), dueRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 10);
     layout->setSpacing(6);
-    auto* title = new QLabel(localized("Repeat:"), this);
+    auto* title = new QLabel(TDLocalizedString("Repeat:"), this);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);

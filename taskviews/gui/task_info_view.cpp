@@ -3,9 +3,9 @@
 #include "controls/gui/balloon_panel.h"
 #include "controls/gui/raised_text_view.h"
 #include "controls/gui/resize_grip.h"
+#include "foundation/localized_string.h"
 #include "taskviews/gui/recurrence_edit_view.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,10 +20,6 @@
 namespace {
 
 using Field = TDTaskInfoViewController::Field;
-
-QString localized(const char* text) {
-    return QCoreApplication::translate("Localizable", text);
-}
 
 QColor controlTextColor(const QWidget* widget, bool enabledLook) {
     return widget->palette().color(enabledLook ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
@@ -41,7 +37,7 @@ TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* pa
 
     m_resizeHandle = new QWidget(this);
     m_resizeHandle->setCursor(Qt::SplitVCursor);
-    auto* header = new QLabel(localized("INFORMATION"), m_resizeHandle);
+    auto* header = new QLabel(TDLocalizedString("INFORMATION"), m_resizeHandle);
     QFont headerFont = header->font();
     headerFont.setPointSizeF(12);
     header->setFont(headerFont);
@@ -77,10 +73,10 @@ TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* pa
         edit->setFieldType(type);
         edit->installEventFilter(this);
         auto* label = new TDInspectorTextField(this);
-        label->setText(localized(title));
+        label->setText(TDLocalizedString(title));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTargetField(edit);
-        edit->setAccessibleName(localized(title));
+        edit->setAccessibleName(TDLocalizedString(title));
         m_fields.insert(int(field), edit);
         m_raisedTextView->serve(edit);
         connect(edit, &QLineEdit::editingFinished, this, [this, field = field] { p_commit(field); });
@@ -94,11 +90,11 @@ TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* pa
         grid->addWidget(edit, row, 1);
         ++row;
     }
-    auto* contextLabel = new QLabel(localized("Context"), this);
+    auto* contextLabel = new QLabel(TDLocalizedString("Context"), this);
     contextLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     contextLabel->setContentsMargins(0, 0, 2, 0);
     m_contextPopUpButton = new QPushButton(this);
-    m_contextPopUpButton->setAccessibleName(localized("Context"));
+    m_contextPopUpButton->setAccessibleName(TDLocalizedString("Context"));
     m_contextPopUpButton->setFlat(true);
     // Its title lines up with the values of the fields above it.
     m_contextPopUpButton->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px 2px 1px;"));

@@ -15,7 +15,6 @@ public:
     void setBand(const TDTasksHeaderBand& band);
     // Whether the scroll bar below has a range to scroll through.
     void setScrollerUsable(bool usable);
-    bool isScrollerUsable() const { return m_usable; }
 
     QSize sizeHint() const override;
 

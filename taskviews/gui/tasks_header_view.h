@@ -40,7 +40,6 @@ public:
     // The quick-entry panel's look: the list's own paper under the task column's title in the list-header
     // font, in place of the band.
     void setListHeaderLook(bool listHeaderLook);
-    bool hasListHeaderLook() const { return m_listHeaderLook; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -16,7 +16,6 @@ public:
 
     QCheckBox& expandAllTasksBox() const { return *m_expandAllTasks; }
     QCheckBox& expandAllNotesBox() const { return *m_expandAllNotes; }
-    QCheckBox& headerAndFooterBox() const { return *m_headerAndFooter; }
     QCheckBox& linesBox() const { return *m_lines; }
 
 private:

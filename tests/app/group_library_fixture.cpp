@@ -2,9 +2,7 @@
 
 #include "foundation/application_delegate.h"
 #include "model/managed_object_context.h"
-#include "model/task.h"
-#include "platform/defaults/user_defaults.h"
-#include "platform/undo/undo_manager.h"
+#include "tests/support/core/empty_library.h"
 
 #include <QDir>
 
@@ -13,16 +11,9 @@ namespace apptest {
 void GroupLibraryTest::SetUp() {
     TempFoldersTest::SetUp();
     TDSetAppDelegate(&appDelegate);
-    // No autosave while a test runs.
-    defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
-    manager =
-        std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")));
-    auto created = manager->createLibrary();
-    ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
-    for (TDTask* task : library()->allTasks())
-        if (!task->isDeleted()) task->deleteObject();
-    settle();
-    manager->undoManager()->removeAllActions();
+    manager = testsupport::makeEmptyLibrary(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")),
+                                            defaults());
+    ASSERT_TRUE(manager);
 }
 
 void GroupLibraryTest::TearDown() {

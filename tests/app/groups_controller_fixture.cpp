@@ -3,8 +3,7 @@
 #include "foundation/application_delegate.h"
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
-#include "platform/defaults/user_defaults.h"
-#include "platform/undo/undo_manager.h"
+#include "tests/support/core/empty_library.h"
 
 #include <QDir>
 
@@ -34,15 +33,9 @@ void GroupsControllerTest::SetUp() {
     clock = std::make_unique<TDTestClock>(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
     TDClock::setShared(clock.get());
     TDSetAppDelegate(&appDelegate);
-    defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
-    manager =
-        std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")));
-    auto created = manager->createLibrary();
-    ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
-    for (TDTask* task : library()->allTasks())
-        if (!task->isDeleted()) task->deleteObject();
-    processChanges();
-    manager->undoManager()->removeAllActions();
+    manager = testsupport::makeEmptyLibrary(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")),
+                                            defaults());
+    ASSERT_TRUE(manager);
     tasks = std::make_unique<TDTasksController>(*manager);
     groups = std::make_unique<TDGroupsController>(*manager);
     groups->setTasksController(tasks.get());

@@ -95,6 +95,16 @@ TEST_F(TaskTreeTest, SpecialGroupsAndLookups) {
     EXPECT_EQ(library->taskWithUID(QString()), nullptr);
 }
 
+// The tasks that have no item in the calendar store yet: what a calendar sync pass still has to add.
+TEST_F(TaskTreeTest, UnsyncedTasksAreThoseWithoutACalendarItem) {
+    TDTask* synced = task(QStringLiteral("synced"), inbox());
+    synced->setValue(QStringLiteral("calendarStoreUID"), QStringLiteral("cal-1"));
+    TDTask* waiting = task(QStringLiteral("waiting"), inbox());
+    const QList<TDTask*> unsynced = library->unsyncedTasks();
+    EXPECT_TRUE(unsynced.contains(waiting));
+    EXPECT_FALSE(unsynced.contains(synced));
+}
+
 TEST_F(TaskTreeTest, TagsByTitleMergeAndNumberFreshTitles) {
     TDTag* home = library->createTagWithTitle(QStringLiteral("home"));
     EXPECT_EQ(library->createTagWithTitle(QStringLiteral("home")), nullptr);

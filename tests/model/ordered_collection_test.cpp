@@ -58,6 +58,22 @@ TEST_F(OrderedCollectionTest, InsertionsGetOrdersWhereTheyWereInserted) {
     EXPECT_EQ(list->tasks().size(), 5);
 }
 
+TEST_F(OrderedCollectionTest, ObjectsInsertedAtIndexesTakeThemLowestFirst) {
+    TDOrderedCollection* tasks = list->orderedTasks();
+    ASSERT_TRUE(tasks->addObject(orphan(QStringLiteral("x"))).ok());
+    ASSERT_TRUE(tasks->addObject(orphan(QStringLiteral("y"))).ok());
+    // The first object goes to the lowest index, each index counted in the collection as it grows.
+    ASSERT_TRUE(
+        tasks->insertObjectsAtIndexes({orphan(QStringLiteral("a")), orphan(QStringLiteral("b"))}, {2, 0})
+            .ok());
+    const QStringList inserted{QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("b"),
+                               QStringLiteral("y")};
+    EXPECT_EQ(titles(tasks), inserted);
+    // An index for every object, or nothing is inserted.
+    EXPECT_FALSE(tasks->insertObjectsAtIndexes({orphan(QStringLiteral("c"))}, {0, 1}).ok());
+    EXPECT_EQ(titles(tasks), inserted);
+}
+
 TEST_F(OrderedCollectionTest, ACollisionRenumbersTheWholeCollection) {
     TDOrderedCollection* tasks = list->orderedTasks();
     TDTask* low = orphan(QStringLiteral("low"));

@@ -74,6 +74,13 @@ TEST_F(ChromeScenario, TheViewMenusTogglesCarryCheckMarksThatFollowTheirState) {
     // The key toggles it back, and the mark follows without the menu being opened.
     press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(tagFilter->isChecked(), before);
+    // The marks follow the command bar, not their own clicks: Go To opening in the tag filter's place
+    // takes the tag filter's mark away.
+    if (!tagFilter->isChecked()) press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(tagFilter->isChecked());
+    press(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(window().toggleGotoAction()->isChecked());
+    EXPECT_FALSE(tagFilter->isChecked());
 
     chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Incomplete Task Count"));
     QAction* count = nullptr;

@@ -37,8 +37,8 @@
 #include "tests/scenarios/stored_library.h"
 #include "tests/support/core/scripted_alert_prompter.h"
 #include "tests/support/gui/fake_hot_key_backend.h"
+#include "tests/support/recording_workspace.h"
 #include "tests/support/test_environment.h"
-#include "tests/taskviews/recording_workspace.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -169,7 +169,7 @@ protected:
 
     testsupport::ScriptedAlertPrompter prompter;
     RefusingLibraryChooser chooser;
-    taskviewstest::RecordingWorkspace workspace;
+    testsupport::RecordingWorkspace workspace;
     // The desktop's end of the global hot keys of the running Ordello; null before launch, and when
     // the test uses the session's own (useSessionHotKeys before launch).
     FakeHotKeyBackend* desktopHotKeys = nullptr;

@@ -1,37 +1,17 @@
 #pragma once
 
-#include "platform/files/workspace.h"
 #include "platform/keychain/memory_keychain.h"
 #include "store/library_manager.h"
 #include "sync/corvane_full_sync_alert.h"
 #include "sync/corvane_sync_preferences_controller.h"
+#include "tests/support/recording_workspace.h"
 #include "tests/sync/transport_fixture.h"
 
 #include <QList>
-#include <QUrl>
 
 #include <memory>
 
 namespace synctest {
-
-// Records the pages the sync windows open.
-class RecordingWorkspace : public platform::Workspace {
-public:
-    bool openURL(const QUrl& url) override {
-        opened << url;
-        return true;
-    }
-    QList<platform::DesktopApplication> applicationsForFile(const QString&) const override { return {}; }
-    std::optional<platform::DesktopApplication> applicationAtPath(const QString&) const override {
-        return std::nullopt;
-    }
-    bool openFileWithApplication(const QString&, const platform::DesktopApplication&) override {
-        return false;
-    }
-    bool showInFileManager(const QString&) override { return false; }
-
-    QList<QUrl> opened;
-};
 
 // The sheets and windows around the sync pane, answered from scripts.
 class ScriptedPaneHost : public TDCorvaneSyncPaneHost {
@@ -73,7 +53,7 @@ protected:
 
     platform::MemoryKeychain keychain;
     StandardKeychainScope keychainInstalled{keychain};
-    RecordingWorkspace workspace;
+    testsupport::RecordingWorkspace workspace;
     ScriptedPaneHost host;
     std::unique_ptr<TDLibraryManager> manager;
     QObject observer;  // of the library changes

@@ -67,6 +67,14 @@ TEST_F(CardDeckTest, TheFirstCardIsTheFirstTaskRowAndTheOutlineFollowsTheCard) {
     EXPECT_EQ(shown(), QStringLiteral("C"));
 }
 
+TEST_F(CardDeckTest, ThePreviousOpenTaskPassesOverCompletedTasksAndParents) {
+    show(QStringLiteral("D"));
+    EXPECT_EQ(deck->previousIncompleteTask(), find(QStringLiteral("C")));
+    // Back from C: the completed B and A2, and A, which has an open subtask, are passed over.
+    show(QStringLiteral("C"));
+    EXPECT_EQ(deck->previousIncompleteTask(), find(QStringLiteral("A1")));
+}
+
 struct WalkCase {
     const char* name;
     bool actionsOnly;

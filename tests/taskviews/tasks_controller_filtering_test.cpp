@@ -109,6 +109,29 @@ TEST_F(FilteringTest, AFilterTagNoShownTaskCarriesIsDropped) {
                                    QStringLiteral("task walk")}));
 }
 
+TEST_F(FilteringTest, ATagTogglesInAndOutOfTheFilterAndFindCountsOnlyShownTitles) {
+    TDList* list = newList(QStringLiteral("Calls"));
+    TDTag* phone = tag(QStringLiteral("phone"));
+    TDTag* urgent = tag(QStringLiteral("urgent"));
+    addTask(list, QStringLiteral("ring Anna"))->addTags({phone});
+    addTask(list, QStringLiteral("ring Bob"))->addTags({phone, urgent});
+    addTask(list, QStringLiteral("water plants"));
+    processChanges();
+    controller->setGroup(list);
+    // Titles holding the text, whatever its case.
+    EXPECT_EQ(controller->numberOfMatchesForFindString(QStringLiteral("RING")), 2);
+    EXPECT_EQ(controller->numberOfMatchesForFindString(QStringLiteral("an")), 2);
+
+    controller->toggleFilteringByTag(urgent);
+    EXPECT_EQ(controller->filterTags(), QSet<TDTag*>{urgent});
+    EXPECT_EQ(controller->numberOfMatchesForFindString(QStringLiteral("ring")), 1);
+    controller->toggleFilteringByTag(phone);
+    EXPECT_EQ(controller->filterTags(), (QSet<TDTag*>{urgent, phone}));
+    controller->toggleFilteringByTag(urgent);
+    EXPECT_EQ(controller->filterTags(), QSet<TDTag*>{phone});
+    EXPECT_EQ(controller->numberOfMatchesForFindString(QStringLiteral("ring")), 2);
+}
+
 TEST_F(FilteringTest, ViewOptionsAreSavedPerGroupAndRestoredWhenShownAgain) {
     // Given a list sorted by priority, with hiding off and an outline state
     TDList* list = newList(QStringLiteral("Kept"));

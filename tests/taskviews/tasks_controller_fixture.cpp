@@ -3,8 +3,8 @@
 #include "foundation/application_delegate.h"
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
-#include "platform/defaults/user_defaults.h"
 #include "platform/undo/undo_manager.h"
+#include "tests/support/core/empty_library.h"
 
 #include <QDir>
 
@@ -44,17 +44,9 @@ void TasksControllerTest::SetUp() {
     clock = std::make_unique<TDTestClock>(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
     TDClock::setShared(clock.get());
     TDSetAppDelegate(&appDelegate);
-    // No autosave while a test runs: nothing here waits for one.
-    defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
-    manager =
-        std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")));
-    auto created = manager->createLibrary();
-    ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
-    // The starter tasks would stand in every list the tests look at.
-    for (TDTask* task : library()->allTasks())
-        if (!task->isDeleted()) task->deleteObject();
-    processChanges();
-    manager->undoManager()->removeAllActions();
+    manager = testsupport::makeEmptyLibrary(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")),
+                                            defaults());
+    ASSERT_TRUE(manager);
     controller = std::make_unique<TDTasksController>(*manager);
     controller->setPresentation(&outline);
     outline.controller = controller.get();

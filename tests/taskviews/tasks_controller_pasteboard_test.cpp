@@ -3,6 +3,7 @@
 #include "platform/undo/undo_manager.h"
 #include "taskviews/pasteboard_types.h"
 #include "taskviews/task_pasteboard.h"
+#include "tests/support/core/empty_library.h"
 #include "tests/taskviews/tasks_controller_fixture.h"
 
 #include <QClipboard>
@@ -134,11 +135,10 @@ TEST_F(PasteboardCommandsTest, CopyInOneLibraryPasteInASecondKeepsTitlesAndNotes
         held->setData(type, QGuiApplication::clipboard()->mimeData()->data(type));
     controller.reset();
 
-    TDLibraryManager second(QDir(tempPath()).filePath(QStringLiteral("Second.odllibrary")));
-    ASSERT_TRUE(second.createLibrary().ok());
-    for (TDTask* task : second.library()->allTasks())
-        if (!task->isDeleted()) task->deleteObject();
-    second.managedObjectContext()->processPendingChanges();
+    const std::unique_ptr<TDLibraryManager> emptied = testsupport::makeEmptyLibrary(
+        QDir(tempPath()).filePath(QStringLiteral("Second.odllibrary")), defaults());
+    ASSERT_TRUE(emptied);
+    TDLibraryManager& second = *emptied;
     TDList* inbox = dynamic_cast<TDList*>(second.library()->inboxGroup());
     {
         ExpandingPresentation otherOutline;

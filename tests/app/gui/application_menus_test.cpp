@@ -17,7 +17,7 @@
 #include "tests/app/app_delegate_fixture.h"
 #include "tests/app/groups_controller_fixture.h"
 #include "tests/support/core/scripted_alert_prompter.h"
-#include "tests/taskviews/recording_workspace.h"
+#include "tests/support/recording_workspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -255,7 +255,7 @@ TEST_F(ApplicationMenusTest, TheListsMenuFollowsViewWithTheSourceListsCommandsEn
 }
 
 TEST_F(ApplicationMenusTest, ShowLibraryInFileManagerSelectsThePackage) {
-    taskviewstest::RecordingWorkspace desktop;
+    testsupport::RecordingWorkspace desktop;
     platform::Workspace* before = platform::Workspace::shared();
     platform::Workspace::setShared(&desktop);
     menus->validate();

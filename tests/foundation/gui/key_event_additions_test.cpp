@@ -1,9 +1,6 @@
 #include "foundation/gui/key_event_additions.h"
+#include "tests/support/standard_error_capture.h"
 #include "tests/support/test_environment.h"
-
-#include <QTemporaryFile>
-
-#include <unistd.h>
 
 namespace {
 
@@ -48,21 +45,13 @@ TEST(KeyEventAdditions, MatchesKeysWithExactlyTheirModifiers) {
 TEST(KeyEventAdditions, AnEventOfTwoCharactersNeverMatchesAndWarns) {
     // A key without a known key code whose text is two characters, as an input method may send.
     const QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("ab"));
-    QTemporaryFile log;
-    ASSERT_TRUE(log.open());
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(log.handle(), STDERR_FILENO);
+    testsupport::StandardErrorCapture log;
     const bool matched = matchesKey(event, QStringLiteral("ab"), Qt::NoModifier) ||
                          matchesCharacter(event, QLatin1Char('a'), Qt::NoModifier);
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
     EXPECT_FALSE(matched);
-    log.seek(0);
-    EXPECT_EQ(QString::fromUtf8(log.readAll())
-                  .count(QStringLiteral("WARNING: Got a key event that is not one character. Not matching!")),
-              2);
+    EXPECT_EQ(
+        log.text().count(QStringLiteral("WARNING: Got a key event that is not one character. Not matching!")),
+        2);
 }
 
 TEST(KeyEventAdditions, DescribesCharactersAndModifiers) {

@@ -6,25 +6,26 @@
 namespace {
 
 using Reachability = QNetworkInformation::Reachability;
-using Status = TDNetworkReachability::NetworkStatus;
+using NetworkStatus = TDNetworkReachability::NetworkStatus;
 
 struct StatusCase {
     const char* name;
     std::optional<Reachability> desktop;  // nullopt: no backend
-    Status internet;
-    Status localWiFi;
+    NetworkStatus internet;
+    NetworkStatus localWiFi;
 };
 
 // What the desktop reports, as the Internet and the link-local forms read it: only a known offline
 // (or local-only, for the Internet) state stops a sync.
 TEST(NetworkReachabilityTest, DesktopStatesMapToReachability) {
     const StatusCase cases[] = {
-        {"online", Reachability::Online, Status::Reachable, Status::Reachable},
-        {"site", Reachability::Site, Status::Reachable, Status::Reachable},
-        {"unknown", Reachability::Unknown, Status::Reachable, Status::Reachable},
-        {"no backend", std::nullopt, Status::Reachable, Status::Reachable},
-        {"local only", Reachability::Local, Status::NotReachable, Status::Reachable},
-        {"disconnected", Reachability::Disconnected, Status::NotReachable, Status::NotReachable},
+        {"online", Reachability::Online, NetworkStatus::Reachable, NetworkStatus::Reachable},
+        {"site", Reachability::Site, NetworkStatus::Reachable, NetworkStatus::Reachable},
+        {"unknown", Reachability::Unknown, NetworkStatus::Reachable, NetworkStatus::Reachable},
+        {"no backend", std::nullopt, NetworkStatus::Reachable, NetworkStatus::Reachable},
+        {"local only", Reachability::Local, NetworkStatus::NotReachable, NetworkStatus::Reachable},
+        {"disconnected", Reachability::Disconnected, NetworkStatus::NotReachable,
+         NetworkStatus::NotReachable},
     };
     for (const StatusCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -55,7 +56,7 @@ TEST(NetworkReachabilityTest, TheNotifierStartsOnTheMainThreadWhateverTheBackend
     // With a backend the notifier runs; without one the network counts as reachable.
     EXPECT_EQ(started, QNetworkInformation::instance() != nullptr);
     if (!started) {
-        EXPECT_EQ(internet->currentReachabilityStatus(), Status::Reachable);
+        EXPECT_EQ(internet->currentReachabilityStatus(), NetworkStatus::Reachable);
     }
     internet->stopNotifier();
 }

@@ -2,15 +2,12 @@
 #include "platform/sound/canberra_sound_output.h"
 #include "platform/sound/sound_player.h"
 #include "platform/sound/sound_resources.h"
+#include "tests/support/standard_error_capture.h"
 #include "tests/support/test_environment.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QSemaphore>
-#include <QTemporaryFile>
-
-#include <unistd.h>
-#include <cstdio>
 
 namespace {
 
@@ -128,17 +125,9 @@ TEST_F(SoundTest, AFifthWaitingRequestIsTheLastAccepted) {
 
 // Standard error of the test process while `run` runs.
 QString standardErrorOf(const std::function<void()>& run) {
-    QTemporaryFile file;
-    EXPECT_TRUE(file.open());
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file.handle(), STDERR_FILENO);
+    testsupport::StandardErrorCapture capture;
     run();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    file.seek(0);
-    return QString::fromUtf8(file.readAll());
+    return capture.text();
 }
 
 TEST_F(SoundTest, WithoutOutputNothingPlaysAndThatIsLoggedOnce) {

@@ -265,12 +265,23 @@ TEST_F(CardsViewTest, AnEmptyListShowsItsMessageInPlaceOfTheCards) {
 }
 
 TEST_F(CardsViewTest, TheOverlaySwallowsClicks) {
+    // The click lands on whatever lies at the point, as a person's would: under the overlay, the button.
+    const QPoint onNext = view->rightButton()->geometry().center();
+    const auto clickOnNext = [&] {
+        QWidget* under = view->childAt(onNext);
+        ASSERT_TRUE(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(view.get(), onNext));
+    };
     controller->setDrawOverlayForGoto(true);
     ASSERT_TRUE(view->drawsOverlay());
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, view->rightButton()->geometry().center());
+    clickOnNext();
     EXPECT_EQ(shown(), QStringLiteral("A"));
+
+    // Gone, the same click turns the card.
     controller->setDrawOverlayForGoto(false);
     EXPECT_FALSE(view->drawsOverlay());
+    clickOnNext();
+    EXPECT_EQ(shown(), QStringLiteral("A1"));
 }
 
 TEST_F(CardsViewTest, PrintingInCardModePrintsTheFrontCardOnOnePage) {

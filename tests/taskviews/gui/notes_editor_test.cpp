@@ -12,8 +12,8 @@
 #include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/support/core/scripted_alert_prompter.h"
+#include "tests/support/recording_workspace.h"
 #include "tests/taskviews/gui/outline_fixture.h"
-#include "tests/taskviews/recording_workspace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,8 +28,8 @@
 
 namespace {
 
-using taskviewstest::RecordingWorkspace;
 using taskviewstest::TasksControllerTest;
+using testsupport::RecordingWorkspace;
 
 // The aliases of the attachments in the text, in order.
 QList<BDAlias> attachedFiles(const QTextDocument& text) {

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace taskviewstest {
+namespace testsupport {
 
 // A desktop that records what it is asked to open and show, with a fixed list of applications.
 class RecordingWorkspace : public platform::Workspace {
@@ -37,4 +37,4 @@ public:
     QList<platform::DesktopApplication> applications;
 };
 
-}  // namespace taskviewstest
+}  // namespace testsupport
