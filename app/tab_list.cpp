@@ -48,10 +48,6 @@ void TDTabList::setUserInfoValue(int index, const QString& key, const QVariant& 
     if (index >= 0 && index < numberOfTabs()) m_tabs[index].userInfo.insert(key, value);
 }
 
-void TDTabList::removeUserInfoValue(int index, const QString& key) {
-    if (index >= 0 && index < numberOfTabs()) m_tabs[index].userInfo.remove(key);
-}
-
 bool TDTabList::p_hasDelegateOrWarn() const {
     if (m_delegate) return true;
     logWithLevel(TDLogWarning, "WARNING", "Tab control doesn't have delegate. Not doing anything");

@@ -80,7 +80,6 @@ public:
     QVariantMap userInfoAtTabIndex(int index) const;
     QString titleAtTabIndex(int index) const;
     void setUserInfoValue(int index, const QString& key, const QVariant& value);
-    void removeUserInfoValue(int index, const QString& key);
 
     void addTabWithRepresentedObject(const QVariant& object, const QVariantMap& userInfo = {});
     // Retitles the tab from the delegate.

@@ -20,8 +20,6 @@ public:
     QModelIndex currentObject() const;
     void reset();
 
-    bool isReverse() const { return m_reverse; }
-
 protected:
     const QAbstractItemModel* model() const { return m_model; }
 

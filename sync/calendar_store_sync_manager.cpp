@@ -150,10 +150,6 @@ void TDCalendarStoreSyncManager::scheduleSync() {
     m_syncTimer->start();
 }
 
-bool TDCalendarStoreSyncManager::isSyncScheduled() const {
-    return m_syncTimer->isActive();
-}
-
 void TDCalendarStoreSyncManager::syncTimerFired() {
     startSync();
 }

@@ -41,7 +41,6 @@ public:
     platform::OperationQueue* syncQueue() const { return m_syncQueue; }
     // The pass queued last (benchmarks read its longest main-thread step).
     std::shared_ptr<TDCalendarStoreSyncOperation> lastOperation() const { return m_lastOperation; }
-    bool isSyncScheduled() const;
 
     bool ignoreManagedObjectContextChange() const { return m_ignoreManagedObjectContextChange; }
     void setIgnoreManagedObjectContextChange(bool ignore) { m_ignoreManagedObjectContextChange = ignore; }

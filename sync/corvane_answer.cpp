@@ -54,13 +54,6 @@ Result<std::optional<bool>> TDCorvaneAnswer::optionalBool(const QString& key) co
     return std::optional<bool>(value.toBool());
 }
 
-Result<std::optional<double>> TDCorvaneAnswer::optionalNumber(const QString& key) const {
-    const QJsonValue value = m_object.value(key);
-    if (absent(value)) return std::optional<double>();
-    if (!value.isDouble()) return fieldError(key, QStringLiteral("not a number"));
-    return std::optional<double>(value.toDouble());
-}
-
 Result<std::optional<QJsonArray>> TDCorvaneAnswer::optionalArray(const QString& key) const {
     const QJsonValue value = m_object.value(key);
     if (absent(value)) return std::optional<QJsonArray>();

@@ -32,7 +32,6 @@ public:
     // Absent (or JSON null) gives nullopt; another type is 600.
     Result<std::optional<QString>> optionalString(const QString& key) const;
     Result<std::optional<bool>> optionalBool(const QString& key) const;
-    Result<std::optional<double>> optionalNumber(const QString& key) const;
     Result<std::optional<QJsonArray>> optionalArray(const QString& key) const;
     Result<std::optional<TDCorvaneAnswer>> optionalObject(const QString& key) const;
     // An opaque value of the server, sent back as it came: a string or a number.

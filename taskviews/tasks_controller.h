@@ -62,11 +62,9 @@ public:
     explicit TDTasksController(TDLibraryManager& libraryManager, QObject* parent = nullptr);
     ~TDTasksController() override;
 
-    // The views (not owned; nullptr for none) of the two modes.
+    // The outline view (not owned; nullptr for none); the cards mode shows the deck made from it.
     void setPresentation(TDTaskPresentation* outline) { m_outline = outline; }
-    void setCardPresentation(TDTaskPresentation* cards) { m_cards = cards; }
     void setWindowContext(TDTaskWindowContext* context) { m_window = context; }
-    TDTaskWindowContext* windowContext() const { return m_window; }
     // The quick-entry window refuses filing and timing.
     bool isInQuickEntry() const;
     void setFeedback(TDTaskFeedback* feedback) { m_feedback = feedback; }
@@ -311,7 +309,6 @@ public:
 
     // Menus: prepared before they open, every item validated by its action and tag (the command bar
     // asks validate() too).
-    TDTaskMenuCommands& menuCommands() const { return *m_menuCommands; }
     void setupTaskMenu(TDTaskMenu& menu) { m_menuCommands->setupTaskMenu(menu); }
     void setupSortByMenu(TDTaskMenu& menu) { m_menuCommands->setupSortByMenu(menu); }
     void setupSortMenu(TDTaskMenu& menu) { m_menuCommands->setupSortMenu(menu); }

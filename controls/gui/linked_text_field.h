@@ -14,7 +14,6 @@ public:
 
     QColor hoverColor() const { return m_hoverColor; }
     void setHoverColor(const QColor& color) { m_hoverColor = color; }
-    bool isHovered() const { return m_hovered; }
 
 Q_SIGNALS:
     void activated();

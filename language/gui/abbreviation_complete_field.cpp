@@ -28,11 +28,6 @@ qsizetype TDAbbreviationCompleteField::typedCursorPosition() const {
     return m_completion.typedPosition(cursorPosition());
 }
 
-void TDAbbreviationCompleteField::setTypedCursorPosition(qsizetype position) {
-    if (position < 0 || position > m_typed.size()) return;
-    p_show(position);
-}
-
 void TDAbbreviationCompleteField::insertTypedText(const QString& text) {
     const auto [start, end] = p_typedSelection();
     m_typed.replace(start, end - start, text);

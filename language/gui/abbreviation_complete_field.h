@@ -43,8 +43,6 @@ public:
 
     // How many typed letters stand before the cursor.
     qsizetype typedCursorPosition() const;
-    // Beyond the typed letters the cursor stays where it is.
-    void setTypedCursorPosition(qsizetype position);
 
     // Inserts text as if typed at the cursor (replacing selected typed letters) and completes again.
     void insertTypedText(const QString& text);

@@ -22,7 +22,6 @@ public:
     // that cannot be made gives its errno.
     Status tryLock();
     void unlock();
-    bool isLocked() const { return m_fd >= 0; }
     QString path() const { return m_path; }
 
     // The process ID written by the last holder of the lock file, 0 when none can be read.

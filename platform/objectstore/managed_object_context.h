@@ -104,7 +104,6 @@ public:
     Status save();
     // A scratch context is never saved: save() refuses (ObjectStoreErrorScratchContext) and writes
     // nothing, so what is typed into it reaches the store only when copied into another context.
-    bool isScratch() const { return m_scratch; }
     void setScratch(bool scratch) { m_scratch = scratch; }
     // Throws away every unsaved change (and the undo actions).
     void rollback();

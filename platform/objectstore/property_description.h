@@ -23,7 +23,6 @@ public:
     QString userInfoValue(const QString& key) const { return m_userInfo.value(key).toString(); }
 
     virtual bool isAttribute() const = 0;
-    bool isRelationship() const { return !isAttribute(); }
     const AttributeDescription* asAttribute() const;
     const RelationshipDescription* asRelationship() const;
 

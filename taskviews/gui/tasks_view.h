@@ -56,8 +56,6 @@ public:
     bool hasDummyHeader() const;
     bool hasTasks() const;
     bool isGrouping() const;
-    // Above the vertical scroll bar, when scroll bars take room of their own; null otherwise.
-    TDTasksCornerView* cornerView() const { return m_cornerView; }
     // The message an empty list shows; empty when none.
     QString instructionMessage() const { return m_instructionMessage; }
 

@@ -50,7 +50,6 @@ public:
     TDTasksViewTextView* currentEditor() const;
     // The editors; nullptr until a cell of their kind was first edited.
     TDTaskTitleTextView* titleEditor() const { return m_titleEditor; }
-    TDTasksViewTextView* cellEditor() const { return m_cellEditor; }
     void updateEditorGeometry();
 
     // Around undo and redo: what is edited, to take up again.

@@ -269,10 +269,6 @@ TDTaskTitleTextView::~TDTaskTitleTextView() {
     m_predictionTimer->stop();
 }
 
-void TDTaskTitleTextView::setPredictionDelay(int milliseconds) {
-    m_predictionTimer->setInterval(milliseconds);
-}
-
 bool TDTaskTitleTextView::isPredictionPending() const {
     return m_predictionTimer->isActive();
 }

@@ -111,8 +111,6 @@ public:
     bool isEditingTag() const;
     bool hasPredictedTokens() const;
     bool isSelectionAtPredictedToken() const;
-    // Milliseconds of quiet after a keystroke before tags are predicted.
-    void setPredictionDelay(int milliseconds);
     bool isPredictionPending() const;
     // Runs a pending prediction now.
     void firePredictionTimer();
