@@ -27,12 +27,26 @@ std::shared_ptr<const ObjectModel> benchModel() {
     return model;
 }
 
+// Where the stores lie: a folder of this process, or the one ORDELLO_BENCH_STORE_DIR names, where a
+// store an earlier process wrote is opened as it is (bench/first_open.sh measures a first open in a
+// process that has written nothing before).
+QString storeFolder() {
+    static QTemporaryDir own;
+    const QString given = qEnvironmentVariable("ORDELLO_BENCH_STORE_DIR");
+    return given.isEmpty() ? own.path() : given;
+}
+
 // A store of n tasks: lists of top-level tasks with subtasks, some tags, written once per size.
 QString storeWithTasks(int n) {
-    static QTemporaryDir folder;
     static QMap<int, QString> paths;
     if (paths.contains(n)) return paths.value(n);
-    const QString path = folder.path() + QStringLiteral("/tasks-%1.sqlite3").arg(n);
+    const QString path = storeFolder() + QStringLiteral("/tasks-%1.sqlite3").arg(n);
+    // The model is read before any clock starts.
+    if (!benchModel()) return {};
+    if (QFile::exists(path)) {
+        paths.insert(n, path);
+        return path;
+    }
     PersistentStoreCoordinator coordinator(benchModel());
     if (!coordinator.openStore(path).ok()) return {};
     ManagedObjectContext context(&coordinator);

@@ -19,21 +19,48 @@ const QStringList& changeKeys() {
     return keys;
 }
 
-// Identity of an element of a change set: objects by address, anything else by its text.
-QString identity(const QVariant& v) {
-    if (platform::KeyValueCoding* o = platform::objectFromVariant(v))
-        return QString::number(reinterpret_cast<quintptr>(o), 16);
-    return v.toString();
-}
+// Elements of a change set are told apart by the object they hold, or by their text when they hold
+// none. Objects are compared by address: a merge of many changes builds no text for each.
+class ChangeSetMembers {
+public:
+    explicit ChangeSetMembers(qsizetype expected) { m_objects.reserve(expected); }
+    // Whether `v` was not yet a member.
+    bool add(const QVariant& v) {
+        const qsizetype before = m_objects.size() + m_others.size();
+        if (platform::KeyValueCoding* o = platform::objectFromVariant(v))
+            m_objects.insert(o);
+        else
+            m_others.insert(v.toString());
+        return m_objects.size() + m_others.size() != before;
+    }
+
+private:
+    QSet<const void*> m_objects;
+    QSet<QString> m_others;
+};
 
 void uniteInto(QVariantList& accumulated, const QVariantList& added) {
-    QSet<QString> present;
-    for (const QVariant& v : accumulated) present.insert(identity(v));
+    if (added.isEmpty()) return;
+    ChangeSetMembers members(accumulated.size() + added.size());
+    for (const QVariant& v : std::as_const(accumulated)) members.add(v);
+    accumulated.reserve(accumulated.size() + added.size());
     for (const QVariant& v : added)
-        if (!present.contains(identity(v))) {
-            present.insert(identity(v));
-            accumulated.append(v);
-        }
+        if (members.add(v)) accumulated.append(v);
+}
+
+// Keys of objects not yet in `keys` are shared, not copied one by one.
+void uniteInto(platform::ChangedKeys& keys, const platform::ChangedKeys& added) {
+    if (keys.isEmpty()) {
+        keys = added;
+        return;
+    }
+    for (auto it = added.cbegin(); it != added.cend(); ++it) {
+        const auto found = keys.find(it.key());
+        if (found == keys.end())
+            keys.insert(it.key(), it.value());
+        else
+            found->unite(it.value());
+    }
 }
 
 }  // namespace
@@ -57,14 +84,15 @@ QVariantMap TDManagedObjectContextDidChangeNotificationSplitter::mergeUserInfo(
     for (const QString& key : changeKeys()) {
         const QVariant added = userInfo.value(key);
         if (added.metaType().id() != QMetaType::QVariantList) continue;
-        QVariantList sets = accumulated.value(key).toList();
+        // Taken out, so that the accumulated sets are added to in place, not copied.
+        QVariantList sets = accumulated.take(key).toList();
         uniteInto(sets, added.toList());
         accumulated.insert(key, sets);
     }
     if (userInfo.contains(TDUpdatedKeysKey)) {
-        auto keys = accumulated.value(TDUpdatedKeysKey).value<platform::ChangedKeys>();
+        auto keys = accumulated.take(TDUpdatedKeysKey).value<platform::ChangedKeys>();
         const auto added = userInfo.value(TDUpdatedKeysKey).value<platform::ChangedKeys>();
-        for (auto it = added.cbegin(); it != added.cend(); ++it) keys[it.key()].unite(it.value());
+        uniteInto(keys, added);
         accumulated.insert(TDUpdatedKeysKey, QVariant::fromValue(keys));
     }
     return accumulated;

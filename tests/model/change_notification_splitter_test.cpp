@@ -3,6 +3,7 @@
 #include "platform/kvc/key_value_coding.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/notifications/notification_queue.h"
+#include "platform/objectstore/managed_object_context.h"
 #include "tests/support/test_environment.h"
 
 #include <QTimer>
@@ -94,6 +95,40 @@ TEST_F(SplitterTest, ContextsAccumulateSeparately) {
     EXPECT_EQ(count(TDLibraryMOCDidChangeDelayedNotification, &contextB), 1);
     EXPECT_EQ(size(last(TDLibraryMOCDidChangeDelayedNotification, &contextA), TDInsertedObjectsKey), 1);
     EXPECT_EQ(size(last(TDLibraryMOCDidChangeDelayedNotification, &contextB), TDInsertedObjectsKey), 2);
+}
+
+// The union of a burst keeps every element once, objects by identity and other elements by text, and the
+// keys changed per object are united without touching what the earlier notifications carried.
+TEST_F(SplitterTest, TheDelayedUnionKeepsEachElementOnceAndEveryChangedKey) {
+    // Only used as keys, never read through.
+    auto* o1 = reinterpret_cast<platform::ManagedObject*>(&t1);
+    auto* o2 = reinterpret_cast<platform::ManagedObject*>(&t2);
+    const auto withKeys = [](QVariantMap info, const platform::ChangedKeys& keys) {
+        info.insert(TDUpdatedKeysKey, QVariant::fromValue(keys));
+        return info;
+    };
+    QVariantMap first = withKeys(change({}, {&t1}), {{o1, {QStringLiteral("title")}}});
+    first.insert(TDInvalidatedObjectsKey, QVariantList{QStringLiteral("x-ordello://A/Task/p1")});
+    QVariantMap second =
+        withKeys(change({&t2}, {&t1}), {{o1, {QStringLiteral("priority")}}, {o2, {QStringLiteral("notes")}}});
+    second.insert(TDInvalidatedObjectsKey, QVariantList{QStringLiteral("x-ordello://A/Task/p1"),
+                                                        QStringLiteral("x-ordello://A/Task/p2")});
+    splitter.enqueueNotifications({QStringLiteral("changed"), &contextA, first});
+    splitter.enqueueNotifications({QStringLiteral("changed"), &contextA, second});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return queue.pendingCount() == 0; }));
+
+    const Notification* delayed = last(TDLibraryMOCDidChangeDelayedNotification, &contextA);
+    ASSERT_NE(delayed, nullptr);
+    EXPECT_EQ(size(delayed, TDUpdatedObjectsKey), 1);
+    EXPECT_EQ(size(delayed, TDInsertedObjectsKey), 1);
+    EXPECT_EQ(size(delayed, TDInvalidatedObjectsKey), 2);
+    const auto keys = delayed->userInfo.value(TDUpdatedKeysKey).value<platform::ChangedKeys>();
+    EXPECT_EQ(keys.value(o1), (QSet<QString>{QStringLiteral("title"), QStringLiteral("priority")}));
+    EXPECT_EQ(keys.value(o2), QSet<QString>{QStringLiteral("notes")});
+    // The first plain notification still says what its own change was.
+    const auto firstKeys = heard.at(1).userInfo.value(TDUpdatedKeysKey).value<platform::ChangedKeys>();
+    EXPECT_EQ(firstKeys.value(o1), QSet<QString>{QStringLiteral("title")});
+    EXPECT_FALSE(firstKeys.contains(o2));
 }
 
 }  // namespace
