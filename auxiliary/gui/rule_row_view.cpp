@@ -130,7 +130,11 @@ TRRuleRowView::TRRuleRowView(TRRuleEditorModel& model, int row, QWidget* parent)
 }
 
 void TRRuleRowView::commitEditing() {
-    if (m_valueText && m_valueText->isModified()) Q_EMIT m_valueText->textEdited(m_valueText->text());
+    // Typing reaches the rule key by key, but a completion chosen from the value's list is set as its text,
+    // which no edit signal reports and which leaves the field unmodified: compare with the rule instead.
+    if (!m_valueText || m_model.row(m_row).rule->isCompoundRule()) return;
+    const auto& rule = static_cast<const TRComparisonRule&>(*m_model.row(m_row).rule);
+    if (m_valueText->text() != rule.value().toString()) Q_EMIT m_valueText->textEdited(m_valueText->text());
 }
 
 void TRRuleRowView::paintEvent(QPaintEvent*) {

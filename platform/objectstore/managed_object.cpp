@@ -25,6 +25,11 @@ size_t relationshipBlockSize(const EntityDescription* entity) {
 
 const QVariant ManagedObject::s_noValue;
 
+void ManagedObject::decodeStoredText(QVariant& value) {
+    const auto text = *static_cast<const StoredText*>(value.constData());
+    value = QString::fromUtf8(text.bytes, text.size);
+}
+
 ManagedObject::ManagedObject(const EntityDescription* entity, ManagedObjectContext* context)
     : m_entity(entity), m_context(context) {
     const size_t relationshipBytes = relationshipBlockSize(entity);

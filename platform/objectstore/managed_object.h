@@ -23,6 +23,21 @@ namespace platform {
 class ManagedObjectContext;
 struct ChangeRecord;
 
+// A string attribute's UTF-8 text as read from the store, kept in the context's arena until the value
+// is first read: most texts of a large library are never shown, and decoding each at open costs more
+// than reading it. Held only in an object's value slot, and decoded there before anyone sees the value.
+struct StoredText {
+    const char* bytes;
+    int size;
+};
+
+}  // namespace platform
+
+// Plain bytes: a variant holds it in place, allocating nothing.
+Q_DECLARE_TYPEINFO(platform::StoredText, Q_PRIMITIVE_TYPE);
+
+namespace platform {
+
 // An object of the object store, owned by its context. Values are read and written by key (the model's
 // properties, or computed keys that subclasses answer); every change through setValue and the to-many
 // mutators keeps both sides of relationships in step, is tracked for saving, reported to observers and
@@ -155,8 +170,16 @@ private:
     // An attribute's value, invalid when the object holds none.
     const QVariant& p_attribute(int slot) const {
         const quint8 at = m_valueIndex[static_cast<size_t>(slot)];
-        return at ? m_values[at - 1] : s_noValue;
+        if (!at) return s_noValue;
+        QVariant& value = m_values[at - 1];
+        if (isStoredText(value)) [[unlikely]]
+            decodeStoredText(value);
+        return value;
     }
+    static bool isStoredText(const QVariant& value) {
+        return value.metaType().iface() == QMetaType::fromType<StoredText>().iface();
+    }
+    static void decodeStoredText(QVariant& value);
     // The place of an attribute's value, made (holding no value) when the object had none. Making a
     // place may move the other values: references to them do not survive it.
     QVariant& p_attributeSlot(int slot);

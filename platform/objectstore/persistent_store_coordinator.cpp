@@ -3,6 +3,7 @@
 #include "platform/base/log.h"
 #include "platform/objectstore/change_record.h"
 #include "platform/objectstore/managed_object.h"
+#include "platform/objectstore/managed_object_context.h"
 #include "platform/objectstore/object_store_error.h"
 #include "platform/transformers/value_transformer.h"
 
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -659,6 +661,18 @@ void PersistentStoreCoordinator::p_readRow(sqlite3_stmt* statement, ManagedObjec
         if (!attribute) {
             foreignKey(object, property->asRelationship(), sqlite3_column_int64(statement, c));
             continue;
+        }
+        if (attribute->type() == AttributeType::String) {
+            // Kept as UTF-8 in the context's arena, decoded when first read; an empty text and one read
+            // outside a load are decoded at once.
+            const int size = sqlite3_column_bytes(statement, c);
+            if (void* bytes =
+                    size > 0 ? object->m_context->p_slotArena(static_cast<size_t>(size)) : nullptr) {
+                std::memcpy(bytes, sqlite3_column_text(statement, c), static_cast<size_t>(size));
+                values.emplace_back(attribute->slot(),
+                                    QVariant::fromValue(StoredText{static_cast<const char*>(bytes), size}));
+                continue;
+            }
         }
         values.emplace_back(attribute->slot(), storedAttributeValue(statement, c, attribute));
     }

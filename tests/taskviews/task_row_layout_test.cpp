@@ -1,4 +1,5 @@
 #include "taskviews/task_row_layout.h"
+#include "tests/taskviews/row_facts_with_title.h"
 
 #include <QFontMetricsF>
 
@@ -7,12 +8,6 @@
 #include <limits>
 
 namespace {
-
-TDTaskRowFacts factsWithTitle(const QString& title) {
-    TDTaskRowFacts facts;
-    facts.title = title;
-    return facts;
-}
 
 TDTaskRowLayoutInput inputFor(const QString& title, qreal width, const QString& notes = QString()) {
     TDTaskRowLayoutInput input;

@@ -1,16 +1,11 @@
 #include "taskviews/task_title_styling.h"
+#include "tests/taskviews/row_facts_with_title.h"
 
 #include "foundation/constants.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDTaskRowFacts factsWithTitle(const QString& title) {
-    TDTaskRowFacts facts;
-    facts.title = title;
-    return facts;
-}
 
 QString tokenMask(const TDStyledTitle& title) {
     QString mask;

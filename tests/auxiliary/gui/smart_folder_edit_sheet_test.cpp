@@ -158,20 +158,22 @@ TEST_F(SmartFolderEditSheetTest, AltTurnsAddIntoTheEllipsisAndTheWindowFollowsTh
     sheet->reject();
 }
 
-TEST_F(SmartFolderEditSheetTest, OKTakesTheValueStillBeingTypedAndLastRowDisablesOK) {
+TEST_F(SmartFolderEditSheetTest, OKTakesTheValueTypedOrChosenFromItsCompletionsAndLastRowDisablesOK) {
     TDSmartFolderEditSheet* sheet = openSheet();
     QSignalSpy ended(controller.get(), &TDSmartFolderEditWindowController::sheetDidEnd);
     auto* text = qobject_cast<QLineEdit*>(sheet->ruleEditor()->rowViewAtRow(1)->valueView());
     ASSERT_TRUE(text);
     text->setFocus();
     QTest::keyClicks(text, QStringLiteral("milk"));
+    // Choosing a completion sets the field's text, as here: no edit signal, and the field reads unmodified.
+    text->setText(QStringLiteral("milk and bread"));
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
     testsupport::drainEvents();
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended.first().value(0).toInt(), int(TDSmartFolderEditWindowController::Accepted));
     const auto& compound = static_cast<const TRCompoundRule&>(*controller->rule());
     EXPECT_EQ(static_cast<const TRComparisonRule&>(*compound.subrules().first()).value(),
-              QVariant(QStringLiteral("milk")));
+              QVariant(QStringLiteral("milk and bread")));
 
     // Down to its last row, the sheet cannot be confirmed.
     controller = std::make_unique<TDSmartFolderEditWindowController>(*manager, nullptr);

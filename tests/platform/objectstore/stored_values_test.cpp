@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace objectstoretest {
 namespace {
 
@@ -104,6 +106,67 @@ TEST_F(StoredValuesTest, ClearingAValueTheObjectNeverHeldIsNoChange) {
     EXPECT_FALSE(task->value(QStringLiteral("status")).isValid());
     ASSERT_TRUE(context->save().ok());
     expectTheSameGraphReadBack();
+}
+
+// Texts read from the store are decoded when first read: however a text is first reached (read, set
+// over, compared, saved, or read after the store is closed), it is the text that was saved.
+TEST_F(StoredValuesTest, StoredTextsReadAsSavedHoweverTheyAreFirstReached) {
+    const QStringList titles{QStringLiteral("plain"),
+                             QString(),
+                             QStringLiteral("Bücher für Zoë"),
+                             QStringLiteral("日本語のタスク"),
+                             QStringLiteral("🎉 party 🎂"),
+                             QStringLiteral("tab\tand\nline"),
+                             QStringLiteral("")};
+    for (const QString& title : titles) newTask(title);
+    ASSERT_TRUE(context->save().ok());
+    const std::string saved = graphSnapshot(*context);
+
+    const auto readTasks = [this] {
+        readBack();
+        const auto tasks = context->execute(FetchRequest(QStringLiteral("Task")));
+        EXPECT_TRUE(tasks.ok());
+        QList<ManagedObject*> list = tasks.ok() ? *tasks : QList<ManagedObject*>();
+        std::sort(list.begin(), list.end(),
+                  [](ManagedObject* a, ManagedObject* b) { return a->primaryKey() < b->primaryKey(); });
+        return list;
+    };
+    const auto title = [](const ManagedObject* task) { return task->value(QStringLiteral("title")); };
+
+    // Read as they came, then as a whole graph.
+    QList<ManagedObject*> tasks = readTasks();
+    ASSERT_EQ(tasks.size(), titles.size());
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(title(tasks[i]).toString(), titles[i]) << i;
+        EXPECT_EQ(title(tasks[i]).typeId(), QMetaType::QString) << i;
+    }
+    EXPECT_EQ(graphSnapshot(*context), saved);
+
+    // Set over before ever read: the old text is the committed one, and a rollback brings it back.
+    tasks = readTasks();
+    for (ManagedObject* task : tasks) task->setValue(QStringLiteral("title"), QStringLiteral("new"));
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QVariant committed =
+            tasks[i]->committedValues({QStringLiteral("title")}).value(QStringLiteral("title"));
+        EXPECT_EQ(committed.toString(), titles[i]) << i;
+        EXPECT_EQ(committed.typeId(), QMetaType::QString) << i;
+    }
+    context->rollback();
+    for (qsizetype i = 0; i < titles.size(); ++i) EXPECT_EQ(title(tasks[i]).toString(), titles[i]) << i;
+
+    // Set to the same text before ever read: no change. Another value saved: the texts saved untouched.
+    tasks = readTasks();
+    tasks[2]->setValue(QStringLiteral("title"), titles[2]);
+    EXPECT_FALSE(tasks[2]->hasChanges());
+    tasks[3]->setValue(QStringLiteral("status"), QStringLiteral("C"));
+    ASSERT_TRUE(context->save().ok());
+    tasks = readTasks();
+    for (qsizetype i = 0; i < titles.size(); ++i) EXPECT_EQ(title(tasks[i]).toString(), titles[i]) << i;
+
+    // Read only after the store is closed.
+    tasks = readTasks();
+    coordinator->closeStore();
+    for (qsizetype i = 0; i < titles.size(); ++i) EXPECT_EQ(title(tasks[i]).toString(), titles[i]) << i;
 }
 
 TEST(StoredValuesModelTest, AnEntityHoldsAtMost32AttributesInheritedOnesIncluded) {
