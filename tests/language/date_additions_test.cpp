@@ -156,4 +156,30 @@ TEST(DateFormatterTest, sharedFormattersWriteInTheLocale) {
     EXPECT_FALSE(formatter->dateFromString(QStringLiteral("2027-03-05 and more")).isValid());
 }
 
+TEST(DateFormatterTest, sharedFormattersWriteOnlyTheirPartAtTheirLength) {
+    const QDateTime date = at(2027, 3, 5);  // 10:15
+    struct Case {
+        const char* name;
+        const TDDateFormatter& formatter;
+        const char* holds;
+        const char* lacks;
+    };
+    const Case cases[] = {
+        {"short time", TDDateFormatter::shortTimeFormatter(), "10:15", "27"},
+        {"medium time", TDDateFormatter::mediumTimeFormatter(), "10:15:00", "27"},
+        {"long time", TDDateFormatter::longTimeFormatter(), "10:15:00", "27"},
+        {"medium date", TDDateFormatter::mediumDateFormatter(), "Mar 5, 2027", ":15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = c.formatter.stringFromDate(date);
+        EXPECT_TRUE(text.contains(QLatin1String(c.holds))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(c.lacks))) << text.toStdString();
+    }
+    EXPECT_FALSE(
+        TDDateFormatter::shortTimeFormatter().stringFromDate(date).contains(QLatin1String("10:15:00")));
+    EXPECT_GT(TDDateFormatter::longTimeFormatter().stringFromDate(date).size(),
+              TDDateFormatter::mediumTimeFormatter().stringFromDate(date).size());
+}
+
 }  // namespace
