@@ -156,6 +156,22 @@ TEST_F(TaskTreeTest, ProcessingEmptiesTheTaskJournal) {
     library->setSmartFoldersShouldIgnoreMOCChange(false);
 }
 
+TEST_F(TaskTreeTest, ATaskLeavesTheJournalWhenTakenOutOrDeleted) {
+    TDTask* kept = task(QStringLiteral("kept"), inbox());
+    TDTask* taken = task(QStringLiteral("taken"), inbox());
+    TDTask* deleted = task(QStringLiteral("deleted"), inbox());
+    saveAll();
+    library->processModifiedObjects();
+    ASSERT_TRUE(library->modifiedTasks().isEmpty());
+    for (TDTask* t : {kept, taken, deleted}) t->setTitle(t->title() + QStringLiteral(" changed"));
+    ASSERT_EQ(library->modifiedTasks().size(), 3);
+
+    library->removeModifiedTasksObject(taken);
+    deleted->deleteObject();
+    context->processPendingChanges();
+    EXPECT_EQ(library->modifiedTasks(), QList<TDTask*>{kept});
+}
+
 TEST_F(TaskTreeTest, ADisplayOrderChangeJournalsWithoutStamping) {
     TDTask* t = task(QStringLiteral("ordered"), inbox());
     saveAll();

@@ -467,3 +467,47 @@ TEST_F(TaskTreeTest, AggregatesFollowChangesMergedFromAnotherContext) {
 }
 
 }  // namespace
+
+TEST_F(TaskAggregatesTest, CalculatedFormsCountOpenLeavesAndTheEarliestOpenDates) {
+    TDTask* parent = task(QStringLiteral("parent"), inbox());
+    TDTask* open = task(QStringLiteral("open"), parent, 600);
+    TDTask* dropped = task(QStringLiteral("dropped"), parent, 900);
+    open->setDueDate(day(4));
+    dropped->setDueDate(day(2));
+    dropped->toggleCancelation();
+    ASSERT_TRUE(dropped->isCanceled());
+    parent->setStartDate(day(3));
+
+    EXPECT_EQ(open->calculatedNumberOfLeafTasks(), 1);
+    EXPECT_EQ(dropped->calculatedNumberOfLeafTasks(), 0);
+    EXPECT_EQ(parent->calculatedNumberOfLeafTasks(), 1);
+    EXPECT_EQ(parent->calculatedTotalEstimatedTime(), 600);
+    EXPECT_EQ(parent->calculatedEarliestDueDate(), day(4));  // the canceled subtask's date is left out
+    EXPECT_EQ(parent->calculatedEarliestStartDate(), day(3));
+
+    dropped->toggleCancelation();
+    EXPECT_FALSE(dropped->isCanceled());
+    EXPECT_EQ(parent->calculatedNumberOfLeafTasks(), 2);
+    EXPECT_EQ(parent->calculatedEarliestDueDate(), day(2));
+
+    parent->setCompleted(true);
+    EXPECT_EQ(parent->calculatedNumberOfLeafTasks(), 0);
+    EXPECT_FALSE(parent->calculatedEarliestDueDate().isValid());
+    EXPECT_FALSE(parent->calculatedEarliestStartDate().isValid());
+}
+
+TEST_F(TaskAggregatesTest, ATaskCarriesItsSumsToItsParentTaskListAndTags) {
+    TDTask* parent = task(QStringLiteral("parent"), inbox());
+    TDTask* child = task(QStringLiteral("child"), parent);
+    TDTag* tag = library->createTagWithTitle(QStringLiteral("errand"));
+    child->addTagsObject(tag);
+
+    const QList<TDLibraryObject*> parents = child->allParents();
+    EXPECT_TRUE(parents.contains(parent));
+    EXPECT_TRUE(parents.contains(tag));
+    for (TDLibraryObject* object : parents) EXPECT_NE(object, child);
+    const QList<TDLibraryObject*> topParents = parent->allParents();
+    EXPECT_TRUE(topParents.contains(inbox()));
+    EXPECT_FALSE(topParents.contains(tag));
+    EXPECT_TRUE(task(QStringLiteral("orphan"))->allParents().isEmpty());
+}
