@@ -121,6 +121,12 @@ TEST_F(FilteringTest, ATagTogglesInAndOutOfTheFilterAndFindCountsOnlyShownTitles
     // Titles holding the text, whatever its case.
     EXPECT_EQ(controller->numberOfMatchesForFindString(QStringLiteral("RING")), 2);
     EXPECT_EQ(controller->numberOfMatchesForFindString(QStringLiteral("an")), 2);
+    // A tag counts only on the tasks shown.
+    EXPECT_TRUE(controller->hasTag(urgent));
+    controller->setTitleFilterString(QStringLiteral("Anna"));
+    EXPECT_FALSE(controller->hasTag(urgent));
+    EXPECT_TRUE(controller->hasTag(phone));
+    controller->setTitleFilterString(QString());
 
     controller->toggleFilteringByTag(urgent);
     EXPECT_EQ(controller->filterTags(), QSet<TDTag*>{urgent});
