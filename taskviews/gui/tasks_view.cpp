@@ -175,6 +175,13 @@ void TDTasksView::p_installCells() {
         return (m_editing && m_editing->editedTask() == task) || (m_notes && m_notes->isEditing(task));
     });
     priorityCell->setTracking(&m_tracking);
+    // The titles the title filter lets through show where they match it.
+    const auto showTitleFilter = [this, taskCell](const QString& text) {
+        taskCell->setTitleFilterText(text);
+        viewport()->update();
+    };
+    showTitleFilter(m_controller.isFilteringByTitle() ? m_controller.titleFilterString() : QString());
+    connect(&m_controller, &TDTasksController::titleFilterChanged, this, showTitleFilter);
     setItemDelegateForColumn(TDTaskTreeModel::TaskColumn, taskCell);
     setItemDelegateForColumn(TDTaskTreeModel::PriorityColumn, priorityCell);
     setItemDelegateForColumn(TDTaskTreeModel::ListColumn, new TDOutlineCell<TDTasksViewListCell>(*this));

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -442,6 +443,38 @@ TEST_F(TasksViewTest, EmptyListsShowTheirInstructions) {
     controller->setTitleFilterString(QStringLiteral("nothing like it"));
     settle();
     EXPECT_EQ(view->instructionMessage(), QStringLiteral("No matching tasks found."));
+}
+
+// A list's look blends the match's grey 0.8 toward the pale yellow: where no glyph covers it, the
+// highlight is that colour (which the row's own look has a little of too).
+int titleFilterHighlightPixels(QWidget* viewport) {
+    const QImage image = viewport->grab().toImage();
+    const QColor match(224, 220, 194);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += std::abs(pixel.red() - match.red()) <= 2 &&
+                     std::abs(pixel.green() - match.green()) <= 2 &&
+                     std::abs(pixel.blue() - match.blue()) <= 2;
+        }
+    return count;
+}
+
+TEST_F(TasksViewTest, TheTitleFilterHighlightsItsMatchesInTheTitles) {
+    TDList* list = newList(QStringLiteral("Groceries"));
+    addTask(list, QStringLiteral("Buy milk and more milk"));
+    processChanges();
+    show(list);
+    view->clearSelection();
+    const int unfiltered = titleFilterHighlightPixels(view->viewport());
+    controller->setTitleFilterString(QStringLiteral("MILK"));
+    settle();
+    // Two matches of four letters each, every one a block of highlighted background.
+    EXPECT_GT(titleFilterHighlightPixels(view->viewport()), unfiltered + 40);
+    controller->setTitleFilterString(QString());
+    settle();
+    EXPECT_EQ(titleFilterHighlightPixels(view->viewport()), unfiltered);
 }
 
 TEST_F(TasksViewTest, DisplayModesSetTheLookAndTheColumns) {
