@@ -87,11 +87,6 @@ QAccessible::State TDOutlineCellAccessible::state() const {
     return state;
 }
 
-void* TDOutlineCellAccessible::interface_cast(QAccessible::InterfaceType type) {
-    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
-                                                   : nullptr;
-}
-
 bool TDOutlineCellAccessible::isSelected() const {
     return isValid() && m_view->selectionModel() && m_view->selectionModel()->isSelected(m_index);
 }
@@ -146,11 +141,6 @@ QAccessible::State TDOutlineHeaderAccessible::state() const {
     state.invisible =
         !isValid() || !m_view->isVisible() || m_view->isHeaderHidden() || m_view->isColumnHidden(m_column);
     return state;
-}
-
-void* TDOutlineHeaderAccessible::interface_cast(QAccessible::InterfaceType type) {
-    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
-                                                   : nullptr;
 }
 
 int TDOutlineHeaderAccessible::columnIndex() const {
