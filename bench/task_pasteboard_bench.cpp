@@ -48,18 +48,22 @@ void removeAddedTasks(TDLibraryManager& manager, TDGroup* list, int count, const
     manager.undoManager()->removeAllActions();
 }
 
-void BM_PasteTasks(benchmark::State& state) {
-    BenchOpenLibrary open(100000);
+// The large library's one list, where both benchmarks add; nothing when the library did not open.
+TDGroup* everythingList(BenchOpenLibrary& open, benchmark::State& state) {
     if (!open.isOpen()) {
         state.SkipWithError("could not open the library");
-        return;
+        return nullptr;
     }
+    TDGroup* list = open.manager().library()->groupTitled(QStringLiteral("Everything"));
+    if (!list) state.SkipWithError("no list");
+    return list;
+}
+
+void BM_PasteTasks(benchmark::State& state) {
+    BenchOpenLibrary open(100000);
+    TDGroup* list = everythingList(open, state);
+    if (!list) return;
     TDLibraryManager& manager = open.manager();
-    TDGroup* list = manager.library()->groupTitled(QStringLiteral("Everything"));
-    if (!list) {
-        state.SkipWithError("no list");
-        return;
-    }
     const int copied = static_cast<int>(state.range(0));
     const QList<TDTask*> originals = tasksWithNotes(manager, list, copied);
     QGuiApplication::clipboard()->setMimeData(TDTaskPasteboard::mimeDataForTasks(originals, true).release());
@@ -80,16 +84,9 @@ BENCHMARK(BM_PasteTasks)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5
 // a title and notes add them, then saved once as the paste saves.
 void BM_AddTasksThroughController(benchmark::State& state) {
     BenchOpenLibrary open(100000);
-    if (!open.isOpen()) {
-        state.SkipWithError("could not open the library");
-        return;
-    }
+    TDGroup* list = everythingList(open, state);
+    if (!list) return;
     TDLibraryManager& manager = open.manager();
-    TDGroup* list = manager.library()->groupTitled(QStringLiteral("Everything"));
-    if (!list) {
-        state.SkipWithError("no list");
-        return;
-    }
     const int count = static_cast<int>(state.range(0));
     const QList<TDTask*> originals = tasksWithNotes(manager, list, count);
     TDManagedObjectContext* context = manager.managedObjectContext();

@@ -76,11 +76,8 @@ TDCommandBarHost::~TDCommandBarHost() {
 TDHintsCommandViewController& TDCommandBarHost::hintsCommandViewController() {
     if (!m_hints) {
         m_hints = std::make_unique<TDHintsCommandViewController>();
-        TDTasksController& tasks = m_tasks.tasksController();
-        m_hints->setTasksController(&tasks);
-        connect(m_hints->searchField(), &QLineEdit::textEdited, &tasks,
-                &TDTasksController::setTitleFilterString);
-        p_showTitleFilter(tasks.isFilteringByTitle() ? tasks.titleFilterString() : QString());
+        m_hints->setTasksController(&m_tasks.tasksController());
+        p_attachTitleFilterField(m_hints->searchField());
     }
     return *m_hints;
 }
@@ -88,13 +85,17 @@ TDHintsCommandViewController& TDCommandBarHost::hintsCommandViewController() {
 TDTagFilterViewController& TDCommandBarHost::tagFilterController() {
     if (!m_tagFilter) {
         m_tagFilter = std::make_unique<TDTagFilterViewController>();
-        TDTasksController& tasks = m_tasks.tasksController();
-        m_tagFilter->setTasksController(&tasks);
-        connect(m_tagFilter->searchField(), &QLineEdit::textEdited, &tasks,
-                &TDTasksController::setTitleFilterString);
-        p_showTitleFilter(tasks.isFilteringByTitle() ? tasks.titleFilterString() : QString());
+        m_tagFilter->setTasksController(&m_tasks.tasksController());
+        p_attachTitleFilterField(m_tagFilter->searchField());
     }
     return *m_tagFilter;
+}
+
+// A title-filter field sets the filter as it is typed in and starts out showing the one in force.
+void TDCommandBarHost::p_attachTitleFilterField(QLineEdit* field) {
+    TDTasksController& tasks = m_tasks.tasksController();
+    connect(field, &QLineEdit::textEdited, &tasks, &TDTasksController::setTitleFilterString);
+    p_showTitleFilter(tasks.isFilteringByTitle() ? tasks.titleFilterString() : QString());
 }
 
 TDGotoViewController& TDCommandBarHost::gotoViewController() {

@@ -64,6 +64,7 @@ private:
     void p_modeChanged();
     void p_showHintsForFocus();
     QLineEdit* p_titleFilterField() const;
+    void p_attachTitleFilterField(QLineEdit* field);
     void p_showTitleFilter(const QString& text);
     bool p_animates(bool animated) const;
 
