@@ -32,11 +32,12 @@ platform::PredicatePtr predicate(const QString& format, const QVariantList& argu
     return parsed ? *parsed : platform::Predicate::falsePredicate();
 }
 
-// A restore reloads every smart folder once the library is built; noting each object it fills would leave
-// them all to the first save of the restored library, which holds the whole library twice to process them.
-bool notesNoModifiedObjects(const TDManagedObjectContext* context) {
-    return context &&
-           (context->isTemporary() || (context->isRestoringLibrary() && !context->isSyncingLibrary()));
+// A restore reloads every smart folder once the library is built, and so does a merge that quietens them;
+// noting each object they fill would leave them all to be processed again, a whole library at a time.
+bool notesNoModifiedObjects(const TDManagedObjectContext* context, bool smartFoldersQuiet) {
+    if (!context) return false;
+    if (context->isTemporary()) return true;
+    return context->isSyncingLibrary() ? smartFoldersQuiet : context->isRestoringLibrary();
 }
 
 }  // namespace
@@ -275,13 +276,14 @@ void TDLibrary::addModifiedGroupsObject(TDGroup* group) {
 }
 
 void TDLibrary::addModifiedGroups(const QList<TDGroup*>& groups) {
-    if (groups.isEmpty() || notesNoModifiedObjects(libraryContext())) return;
+    if (groups.isEmpty() || notesNoModifiedObjects(libraryContext(), m_smartFoldersShouldIgnoreMOCChange))
+        return;
     addObjects(QStringLiteral("modifiedGroups"),
                QList<platform::ManagedObject*>(groups.begin(), groups.end()));
 }
 
 void TDLibrary::addModifiedTasksObject(TDTask* task) {
-    if (!task || notesNoModifiedObjects(libraryContext()) ||
+    if (!task || notesNoModifiedObjects(libraryContext(), m_smartFoldersShouldIgnoreMOCChange) ||
         objects(QStringLiteral("modifiedTasks")).contains(task))
         return;
     addObject(QStringLiteral("modifiedTasks"), task);

@@ -49,9 +49,10 @@ bool TDLibraryObject::p_isTakingChangesFromElsewhere() const {
     return modes && (modes->isRestoringLibrary() || modes->isSyncingLibrary());
 }
 
+// The context's modes first: a merge asks this twice for every value it sets.
 bool TDLibraryObject::p_stampingGate() const {
-    if (!entity()->attribute(QStringLiteral("modifiedDate"))) return false;
     if (p_isTakingChangesFromElsewhere()) return false;
+    if (!entity()->attribute(QStringLiteral("modifiedDate"))) return false;
     return keysNotAffectingModifiedDate() != nullptr;
 }
 

@@ -99,6 +99,8 @@ protected:
     bool p_isTakingChangesFromElsewhere() const;
 
 private:
+    // One value of makePlistFriendly's form, by its key.
+    QVariant p_plistFriendlyValue(const QString& key, const QVariant& value) const;
     bool p_stampingGate() const;
     bool p_propertyExcludedFromSync(const QString& key) const;
     void p_recordInJournal();

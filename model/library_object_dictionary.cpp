@@ -37,7 +37,9 @@ bool takesPartInPropertyList(const PropertyDescription* property) {
 }
 
 bool isPropertyExcludedFromSync(const PropertyDescription* property) {
-    return property->userInfoValue(TDExcludeFromSyncKey) == QLatin1String("YES");
+    // Most properties carry no user info; this runs for every property of every merged record.
+    return !property->userInfo().isEmpty() &&
+           property->userInfoValue(TDExcludeFromSyncKey) == QLatin1String("YES");
 }
 
 bool isOfType(const QVariant& value, int type) {
@@ -231,19 +233,20 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
         update.uid = uidEntry->toString();
     }
 
+    update.attributes.reserve(entity()->attributes().size());
     for (const AttributeDescription* attribute : entity()->attributes()) {
         if (!takesPartInPropertyList(attribute) || attribute->name() == kUIDKey) continue;
         Result<QVariant> checked =
             checkedAttributeValue(entity(), attribute, dictionary.value(attribute->name()));
         if (!checked) return checked.error();
-        QVariant target = *checked;
+        QVariant target = std::move(*checked);
         if (!target.isValid()) {
             if (attribute->defaultValue().isValid())
                 target = attribute->defaultValue();
             else if (!attribute->isOptional())
                 continue;
         }
-        update.attributes.append({attribute->name(), target});
+        update.attributes.append({attribute, attribute->name(), std::move(target)});
     }
 
     for (const RelationshipDescription* relationship : entity()->relationships()) {
@@ -289,7 +292,7 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
 void TDLibraryObject::p_applyPropertyListUpdate(const TDPropertyListUpdate& update) {
     if (update.uid && uid() != *update.uid) setValue(kUIDKey, *update.uid);
     for (const TDPropertyListUpdate::AttributeValue& attribute : update.attributes)
-        if (value(attribute.key) != attribute.value) setValue(attribute.key, attribute.value);
+        if (primitiveValue(attribute.attribute) != attribute.value) setValue(attribute.key, attribute.value);
 
     for (const TDPropertyListUpdate::RelationshipValue& relationship : update.relationships) {
         if (!relationship.toMany) {
@@ -344,15 +347,19 @@ QVariantMap TDLibraryObject::syncDictionaryRepresentation() const {
 }
 
 Status TDLibraryObject::updateFromSyncDictionaryRepresentation(const QVariantMap& record) {
-    QVariantMap merged = record;
-    if (const auto contents = record.constFind(kContentsKey); contents != record.cend()) {
-        if (!isOfType(*contents, QMetaType::QVariantMap))
-            return malformed(entity(), kContentsKey, QStringLiteral("a dictionary"));
-        merged.remove(kContentsKey);
+    const auto contents = record.constFind(kContentsKey);
+    if (contents != record.cend() && !isOfType(*contents, QMetaType::QVariantMap))
+        return malformed(entity(), kContentsKey, QStringLiteral("a dictionary"));
+    // The record's own keys and its contents' over them, made plist-friendly in one pass: a merge
+    // reads thousands of records.
+    QVariantMap form;
+    for (auto it = record.cbegin(); it != record.cend(); ++it)
+        if (it.key() != kContentsKey) form.insert(it.key(), p_plistFriendlyValue(it.key(), *it));
+    if (contents != record.cend()) {
         const QVariantMap entries = contents->toMap();
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) merged.insert(it.key(), it.value());
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            form.insert(it.key(), p_plistFriendlyValue(it.key(), *it));
     }
-    QVariantMap form = makePlistFriendly(merged).toMap();
     // A record never carries what is kept out of sync: this side keeps its own values of those.
     for (const PropertyDescription* property : entity()->properties()) {
         if (!isPropertyExcludedFromSync(property) || !takesPartInPropertyList(property)) continue;
@@ -373,33 +380,30 @@ QVariant TDLibraryObject::makePlistFriendly(const QVariant& container) const {
     }
     if (!isOfType(container, QMetaType::QVariantMap)) return container;
     QVariantMap map = container.toMap();
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        const QString& key = it.key();
-        const AttributeDescription* attribute = entity()->attribute(key);
-        const bool holdsData = (attribute && attribute->type() == AttributeType::Transformable) ||
-                               key.endsWith(QLatin1String("Data"));
-        if (holdsData && isOfType(*it, QMetaType::QString)) {
-            Result<QByteArray> data = dataWithBase64EncodedStringStrict(it->toString());
-            if (data)
-                *it = *data;
-            else
-                logWithLevel(TDLogWarning, "WARNING", "Skipping the value of \"%@\": it is not base64 text.",
-                             key);
-        } else if (key.endsWith(QLatin1String("Date"))) {
-            if (isExplicitlyEmpty(*it)) continue;
-            const std::optional<QDateTime> date =
-                isNumber(*it) ? TDDateWithTimeIntervalSinceReferenceDate(it->toDouble()) : std::nullopt;
-            if (date)
-                *it = *date;
-            else
-                logWithLevel(TDLogWarning, "WARNING",
-                             "Skipping the value of \"%@\": a date is read only from a number of seconds.",
-                             key);
-        } else {
-            *it = makePlistFriendly(*it);
-        }
-    }
+    for (auto it = map.begin(); it != map.end(); ++it) *it = p_plistFriendlyValue(it.key(), *it);
     return map;
+}
+
+QVariant TDLibraryObject::p_plistFriendlyValue(const QString& key, const QVariant& value) const {
+    const AttributeDescription* attribute = entity()->attribute(key);
+    const bool holdsData = (attribute && attribute->type() == AttributeType::Transformable) ||
+                           key.endsWith(QLatin1String("Data"));
+    if (holdsData && isOfType(value, QMetaType::QString)) {
+        Result<QByteArray> data = dataWithBase64EncodedStringStrict(value.toString());
+        if (data) return *data;
+        logWithLevel(TDLogWarning, "WARNING", "Skipping the value of \"%@\": it is not base64 text.", key);
+        return value;
+    }
+    if (key.endsWith(QLatin1String("Date"))) {
+        if (isExplicitlyEmpty(value)) return value;
+        const std::optional<QDateTime> date =
+            isNumber(value) ? TDDateWithTimeIntervalSinceReferenceDate(value.toDouble()) : std::nullopt;
+        if (date) return *date;
+        logWithLevel(TDLogWarning, "WARNING",
+                     "Skipping the value of \"%@\": a date is read only from a number of seconds.", key);
+        return value;
+    }
+    return makePlistFriendly(value);
 }
 
 QList<TDLibraryObject*> TDLibraryObject::p_objectsForEntityName(const QString& entityName,

@@ -7,8 +7,9 @@
 #include <optional>
 
 namespace platform {
+class AttributeDescription;
 class ManagedObject;
-}
+}  // namespace platform
 
 inline const QString TDDictionaryRepresentationErrorDomain =
     QStringLiteral("TDDictionaryRepresentationErrorDomain");
@@ -20,6 +21,7 @@ enum TDDictionaryRepresentationError : int {
 // changes, so that a malformed form changes nothing.
 struct TDPropertyListUpdate {
     struct AttributeValue {
+        const platform::AttributeDescription* attribute;
         QString key;
         QVariant value;  // in the attribute's type; invalid: nil
     };

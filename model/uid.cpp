@@ -15,7 +15,11 @@ QString TDNewUID() {
 
 QString TDUIDStringFromNumber(std::optional<quint64> number) {
     if (!number) return {};
-    return QStringLiteral("%1").arg(*number, 16, 16, QLatin1Char('0')).toUpper();
+    // Written digit by digit: every object made takes one.
+    QString text(16, Qt::Uninitialized);
+    char16_t* digits = reinterpret_cast<char16_t*>(text.data());
+    for (int i = 15; i >= 0; --i) digits[15 - i] = u"0123456789ABCDEF"[(*number >> (4 * i)) & 0xF];
+    return text;
 }
 
 std::optional<quint64> TDUIDNumberFromString(const QString& text) {

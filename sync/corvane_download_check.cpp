@@ -85,7 +85,9 @@ Status checkContents(const EntityDescription* entity, const QString& uid, const 
                                                      QStringLiteral(" is not base64 text"));
             continue;
         }
-        if (property->userInfoValue(TDExcludeFromSyncKey) == QLatin1String("YES")) continue;
+        if (!property->userInfo().isEmpty() &&
+            property->userInfoValue(TDExcludeFromSyncKey) == QLatin1String("YES"))
+            continue;
         if (const AttributeDescription* attribute = property->asAttribute()) {
             if (!attributeValueFits(attribute, value))
                 return TDCorvaneMalformedAnswerError(where(name, uid, key) +
@@ -103,10 +105,17 @@ Status checkContents(const EntityDescription* entity, const QString& uid, const 
     return {};
 }
 
-Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectModel& model) {
+// Parents by UID as the download would leave them; an empty string for none.
+using ParentMap = QHash<QString, QString>;
+
+// Also notes the parent task each task record names (an empty string for none), read while at hand.
+Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectModel& model,
+                   ParentMap& taskParents) {
     for (const QString& entityName : TDCorvaneSyncedEntityNames()) {
         const EntityDescription* entity = model.entity(entityName);
         const QMap<QString, QJsonObject>& records = changes.changes(entityName);
+        const bool tasks = entityName == QLatin1String("Task");
+        if (tasks) taskParents.reserve(records.size());
         for (auto it = records.cbegin(); it != records.cend(); ++it) {
             const QJsonObject& record = it.value();
             if (record.contains(kDeletedTime)) {
@@ -114,25 +123,28 @@ Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectMod
                 if (!isFiniteNumber(time) || time.toDouble() < 0)
                     return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kDeletedTime) +
                                                          QStringLiteral(" is not a time"));
+                if (tasks) taskParents.insert(it.key(), QString());
                 continue;
             }
-            if (!record.value(kContents).isObject())
+            const QJsonValue contents = record.value(kContents);
+            if (!contents.isObject())
                 return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kContents) +
                                                      QStringLiteral(" is not an object"));
             const QJsonValue completed = record.value(kCompletedTime);
             if (!completed.isUndefined() && !completed.isNull() && !isFiniteNumber(completed))
                 return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kCompletedTime) +
                                                      QStringLiteral(" is not a time"));
-            if (const Status fits = checkContents(entity, it.key(), record.value(kContents).toObject());
-                !fits)
-                return fits;
+            const QJsonObject fields = contents.toObject();
+            if (const Status fits = checkContents(entity, it.key(), fields); !fits) return fits;
+            if (!tasks) continue;
+            if (const QJsonValue parent = fields.value(kParentTask); parent.isNull())
+                taskParents.insert(it.key(), QString());
+            else if (parent.isString())
+                taskParents.insert(it.key(), parent.toString());
         }
     }
     return {};
 }
-
-// Parents by UID as the download would leave them; an empty string for none.
-using ParentMap = QHash<QString, QString>;
 
 void applyRecordsToParents(ParentMap& parents, const QMap<QString, QJsonObject>& records,
                            const QString& key) {
@@ -154,18 +166,25 @@ void applyRecordsToParents(ParentMap& parents, const QMap<QString, QJsonObject>&
 // Walks up from each downloaded object; chains already seen to end are not walked again.
 Status checkNoCycles(const std::function<QString(const QString&)>& parentOf, const QStringList& starts,
                      const QString& what) {
-    QSet<QString> endsWell;
+    // Every object is walked once: it is on the walk under way until that walk ends well.
+    enum class Walked { OnThisWalk, EndsWell };
+    QHash<QString, Walked> walked;
+    walked.reserve(starts.size());
+    QStringList path;
     for (const QString& start : starts) {
-        QSet<QString> path;
-        QString uid = start;
-        while (!uid.isEmpty() && !endsWell.contains(uid)) {
-            if (path.contains(uid))
-                return TDCorvaneMalformedAnswerError(
-                    QStringLiteral("the %1 \"%2\" would be its own ancestor").arg(what, uid));
-            path.insert(uid);
-            uid = parentOf(uid);
+        path.clear();
+        for (QString uid = start; !uid.isEmpty(); uid = parentOf(uid)) {
+            const auto seen = walked.constFind(uid);
+            if (seen != walked.cend()) {
+                if (*seen == Walked::OnThisWalk)
+                    return TDCorvaneMalformedAnswerError(
+                        QStringLiteral("the %1 \"%2\" would be its own ancestor").arg(what, uid));
+                break;
+            }
+            walked.insert(uid, Walked::OnThisWalk);
+            path.append(uid);
         }
-        endsWell.unite(path);
+        for (const QString& passed : std::as_const(path)) walked.insert(passed, Walked::EndsWell);
     }
     return {};
 }
@@ -216,17 +235,9 @@ Status checkGroups(const ODLCorvaneChangeSet& changes, TDLibrary* library) {
 }
 
 // The walk reads the parents of the tasks it passes only: from their records, else from the library.
-Status checkTasks(const ODLCorvaneChangeSet& changes, TDLibrary* library) {
+Status checkTasks(const ODLCorvaneChangeSet& changes, const ParentMap& downloaded, TDLibrary* library) {
     const QMap<QString, QJsonObject>& records = changes.changedTasks();
     if (records.isEmpty()) return {};
-    ParentMap downloaded;
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const QJsonValue parent = it->value(kContents).toObject().value(kParentTask);
-        if (it->contains(kDeletedTime) || parent.isNull())
-            downloaded.insert(it.key(), QString());
-        else if (parent.isString())
-            downloaded.insert(it.key(), parent.toString());
-    }
     platform::ManagedObjectContext* context = library->managedObjectContext();
     std::optional<TDError> failure;
     const auto parentOf = [&](const QString& uid) -> QString {
@@ -250,8 +261,10 @@ const QStringList& TDCorvaneGroupEntityNames() {
 }
 
 Status TDCheckCorvaneDownload(const ODLCorvaneChangeSet& changes, TDLibrary* library) {
-    if (const Status shapes = checkShapes(changes, library->managedObjectContext()->model()); !shapes)
+    ParentMap taskParents;
+    if (const Status shapes = checkShapes(changes, library->managedObjectContext()->model(), taskParents);
+        !shapes)
         return shapes;
     if (const Status groups = checkGroups(changes, library); !groups) return groups;
-    return checkTasks(changes, library);
+    return checkTasks(changes, taskParents, library);
 }

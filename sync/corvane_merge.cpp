@@ -21,6 +21,8 @@
 #include "sync/corvane_download_check.h"
 #include "sync/corvane_errors.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 using platform::ManagedObject;
@@ -53,21 +55,47 @@ QList<ManagedObject*> fetchAll(TDManagedObjectContext* context, const QString& e
     return *fetched;
 }
 
-// The record as the object reads it: with its UID, and without the member lists of parents, which
-// would take local children away from their parents (each child's own record places it). A task's
-// tags are its own.
-QVariantMap preparedRecord(const platform::EntityDescription* entity, const QString& uid,
-                           const QJsonObject& record) {
-    QVariantMap prepared = record.toVariantMap();
-    prepared.insert(kUID, uid);
-    // Taken out, so that the record no longer shares it: the edits below copy nothing.
-    QVariantMap contents = prepared.take(kContents).toMap();
+// The keys of a record's contents that the object does not read: the member lists of parents, which
+// would take local children away from their parents (each child's own record places it). A task's tags
+// are its own; its notes' own record links them to it.
+QSet<QString> keysLeftOutOfRecords(const platform::EntityDescription* entity) {
+    QSet<QString> left;
     for (const platform::RelationshipDescription* relationship : entity->relationships())
-        if (relationship->isToMany() && relationship->name() != kTags) contents.remove(relationship->name());
-    // The notes' own record links them to their task.
-    if (entity->name() == QLatin1String("Task")) contents.remove(QStringLiteral("notes"));
+        if (relationship->isToMany() && relationship->name() != kTags) left.insert(relationship->name());
+    if (entity->name() == QLatin1String("Task")) left.insert(QStringLiteral("notes"));
+    return left;
+}
+
+// The record as the object reads it: with its UID, and without the keys left out. Converted key by key,
+// leaving out as it goes: a merge reads thousands of records.
+QVariantMap preparedRecord(const QSet<QString>& leftOut, const QString& uid, const QJsonObject& record) {
+    QVariantMap prepared;
+    QVariantMap contents;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const QString key = it.key();
+        if (key != kContents) {
+            prepared.insert(key, it.value().toVariant());
+            continue;
+        }
+        const QJsonObject fields = it.value().toObject();
+        for (auto field = fields.begin(); field != fields.end(); ++field) {
+            const QString name = field.key();
+            if (!leftOut.contains(name)) contents.insert(contents.cend(), name, field.value().toVariant());
+        }
+    }
+    prepared.insert(kUID, uid);
     prepared.insert(kContents, contents);
     return prepared;
+}
+
+std::optional<QString> wantedParent(const QVariantMap& contents, const QString& key) {
+    const QVariant parent = contents.value(key);
+    if (parent.metaType().id() != QMetaType::QString) return std::nullopt;
+    return parent.toString();
+}
+
+TDCorvaneMerge::WantedParents wantedParentsOf(const QString& uid, const QVariantMap& contents) {
+    return {uid, wantedParent(contents, kParentTask), wantedParent(contents, kParentList)};
 }
 
 TDError mergeError(const TDError& underlying) {
@@ -171,7 +199,7 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes) {
         for (const QString& entityName : {QStringLiteral("Task"), QStringLiteral("TaskNotes")})
             if (const Status status = p_mergeEntity(entityName, changes.changes(entityName)); !status)
                 return status;
-        p_relinkTasks(changes);
+        p_relinkTasks();
         for (TDLibraryObject* object : std::as_const(m_toDelete))
             if (!object->isDeleted()) p_deleteKeepingLocalChildren(object);
         p_sweepGroups();
@@ -210,6 +238,7 @@ TDLibraryObject* TDCorvaneMerge::p_cached(const QString& uid) const {
 
 Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QString, QJsonObject>& records) {
     const platform::EntityDescription* entity = m_context->model().entity(entityName);
+    const QSet<QString> leftOut = keysLeftOutOfRecords(entity);
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         const QString& uid = it.key();
         if (m_changedHere.contains(uid)) {
@@ -224,7 +253,11 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
                          entityName, uid, existing->entity()->name());
             continue;
         }
-        QVariantMap record = preparedRecord(entity, uid, *it);
+        QVariantMap record = preparedRecord(leftOut, uid, *it);
+        // Read before the record is applied, which takes the parents out of a new task's record.
+        const WantedParents wantedParents = entityName == QLatin1String("Task") && !deletion
+                                                ? wantedParentsOf(uid, record.value(kContents).toMap())
+                                                : WantedParents();
         if (entityName == QLatin1String("TaskNotes")) {
             if (existing) p_rememberNotesUIDOnServer(existing->object(QStringLiteral("task")));
             if (!deletion) {
@@ -242,6 +275,7 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
                 m_mergeTags = true;
             m_tagTitles.insert(title);
         }
+        if (!wantedParents.uid.isNull()) m_wantedTaskParents.append(wantedParents);
         if (existing) {
             m_applied.insert(uid);
             // A record of an object already here may name new tasks: they are in their lists by then.
@@ -356,17 +390,14 @@ void TDCorvaneMerge::p_relinkGroups(const ODLCorvaneChangeSet& changes) {
     }
 }
 
-void TDCorvaneMerge::p_relinkTasks(const ODLCorvaneChangeSet& changes) {
-    const QMap<QString, QJsonObject>& records = changes.changedTasks();
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        if (!m_applied.contains(it.key()) || it->contains(kDeletedTime)) continue;
-        auto* task = dynamic_cast<TDTask*>(p_cached(it.key()));
+void TDCorvaneMerge::p_relinkTasks() {
+    for (const WantedParents& wanted : std::as_const(m_wantedTaskParents)) {
+        auto* task = dynamic_cast<TDTask*>(p_cached(wanted.uid));
         if (!task) continue;
-        const QJsonObject contents = it->value(kContents).toObject();
-        for (const QString& key : {kParentTask, kParentList}) {
-            const QJsonValue wanted = contents.value(key);
-            if (!wanted.isString() || uidOf(task->object(key)) == wanted.toString()) continue;
-            if (TDLibraryObject* parent = p_cached(wanted.toString());
+        for (const auto& [key, parentUID] :
+             {std::pair(kParentTask, wanted.parentTask), std::pair(kParentList, wanted.parentList)}) {
+            if (!parentUID || uidOf(task->object(key)) == *parentUID) continue;
+            if (TDLibraryObject* parent = p_cached(*parentUID);
                 parent && (key == kParentTask ? dynamic_cast<TDTask*>(parent) != nullptr
                                               : dynamic_cast<TDList*>(parent) != nullptr))
                 task->setObject(key, parent);

@@ -47,6 +47,13 @@ public:
     Status mergeAndCommit(const ODLCorvaneChangeSet& changes, const std::optional<QString>& token,
                           const QList<TDCorvaneJournalEntry>& uploaded);
 
+    // The parents a task's record names (none: it names none), linked once every record is in.
+    struct WantedParents {
+        QString uid;
+        std::optional<QString> parentTask;
+        std::optional<QString> parentList;
+    };
+
     // Set during a merge: a new tag has the title of one already here; a new task has a recurrence.
     bool mergeTags() const { return m_mergeTags; }
     bool cleanUpRecurrences() const { return m_cleanUpRecurrences; }
@@ -62,7 +69,7 @@ private:
     void p_rememberNotesUIDOnServer(platform::ManagedObject* task);
     void p_addNewTasksToTheirLists();
     void p_relinkGroups(const ODLCorvaneChangeSet& changes);
-    void p_relinkTasks(const ODLCorvaneChangeSet& changes);
+    void p_relinkTasks();
     void p_deleteKeepingLocalChildren(TDLibraryObject* object);
     void p_rescueLocalChildren(TDLibraryObject* object);
     void p_sweepGroups();
@@ -86,6 +93,8 @@ private:
     // Changed here since the last sync (in the journal when the merge began).
     QSet<QString> m_journalled;
     QSet<QString> m_applied;
+    // The applied task records' parents, in the order the records came.
+    QList<WantedParents> m_wantedTaskParents;
     QSet<QString> m_deletedByDownload;
     // Tasks whose notes two sides made (their notes UID follows the notes kept), and the downloaded
     // notes that lost.

@@ -376,7 +376,8 @@ void ManagedObjectContext::p_apply(std::vector<SlotChange>& changes) {
         QString key;
         QVariant oldValue;
     };
-    std::vector<std::vector<Observed>> observed(changes.size());
+    // Most changes reach no observer: the list of what they saw is made only for those that do.
+    std::vector<std::vector<Observed>> observed;
     for (size_t i = 0; i < changes.size(); ++i) {
         const SlotChange& c = changes[i];
         if (!c.property) continue;
@@ -389,6 +390,7 @@ void ManagedObjectContext::p_apply(std::vector<SlotChange>& changes) {
         else
             c.object->willChangeValue(key);
         if (!c.object->m_observed) continue;
+        if (observed.empty()) observed.resize(changes.size());
         if (p_isObserved(c.object, key) && c.op != SlotChange::Union && c.op != SlotChange::Minus)
             observed[i].push_back({key, c.object->p_slotValue(c.property)});
         if (const ManagedObjectClass* objectClass = p_class(c.object->entity())) {
@@ -398,10 +400,12 @@ void ManagedObjectContext::p_apply(std::vector<SlotChange>& changes) {
         }
     }
 
-    std::vector<SlotChange> inverse;
-    inverse.reserve(changes.size());
-    for (const SlotChange& c : changes) inverse.push_back(p_write(c, !m_merging));
-    if (m_undoManager && m_undoManager->isUndoRegistrationEnabled() && !m_merging) {
+    if (!m_undoManager || !m_undoManager->isUndoRegistrationEnabled() || m_merging) {
+        for (const SlotChange& c : changes) (void)p_write(c, !m_merging);
+    } else {
+        std::vector<SlotChange> inverse;
+        inverse.reserve(changes.size());
+        for (const SlotChange& c : changes) inverse.push_back(p_write(c, true));
         std::reverse(inverse.begin(), inverse.end());
         m_undoManager->registerUndo(this, [this, undo = std::move(inverse)] {
             std::vector<SlotChange> copy = undo;
@@ -423,7 +427,8 @@ void ManagedObjectContext::p_apply(std::vector<SlotChange>& changes) {
                 (c.op == SlotChange::Union ? change.newObjects : change.oldObjects) = c.objects;
                 p_notifyObservers(c.object, change);
             }
-            for (const Observed& o : observed[i]) {
+            const std::vector<Observed> none;
+            for (const Observed& o : observed.empty() ? none : observed[i]) {
                 KeyChange change;
                 change.object = c.object;
                 change.key = o.key;
