@@ -69,7 +69,12 @@ void TDLibraryObject::p_recordInJournal() {
 }
 
 void TDLibraryObject::awakeFromInsert() {
-    if (entity()->attribute(QStringLiteral("uid"))) setPrimitiveValue(QStringLiteral("uid"), TDNewUID());
+    TDManagedObjectContext* context = libraryContext();
+    const QString given = context ? context->takeUIDForInsertion() : QString();
+    if (const platform::AttributeDescription* uid = entity()->attribute(QStringLiteral("uid")))
+        setPrimitiveValue(uid, given.isNull() ? TDNewUID() : given);
+    // The object of a record takes its dates from the record, which clears those it lacks.
+    if (!given.isNull()) return;
     const QDateTime now = TDClock::currentDateTime();
     for (const QString& key : {QStringLiteral("createdDate"), QStringLiteral("modifiedDate")})
         if (entity()->attribute(key)) setPrimitiveValue(key, now);

@@ -69,7 +69,7 @@ public:
     // travels as an empty array or null, so that the other side clears it too.
     virtual QVariantMap syncDictionaryRepresentation() const;
     // Properties kept out of sync keep this side's values, whatever the record holds.
-    virtual Status updateFromSyncDictionaryRepresentation(const QVariantMap& record);
+    virtual Status updateFromSyncDictionaryRepresentation(QVariantMap record);
     // A converted copy with base64 texts of data keys and numbers of "...Date" keys turned back into
     // data and dates; values that do not convert are left as they are (and logged).
     QVariant makePlistFriendly(const QVariant& container) const;
@@ -77,8 +77,9 @@ public:
 protected:
     // The two halves of updateFromPropertyListRepresentation, for entities that check their own keys
     // before anything changes: the checked plan (relationship targets looked up), then its application
-    // through the ordinary change path.
-    Result<TDPropertyListUpdate> p_propertyListUpdate(const QVariantMap& dictionary) const;
+    // through the ordinary change path. The entity reads ownKey itself, when given.
+    Result<TDPropertyListUpdate> p_propertyListUpdate(const QVariantMap& dictionary,
+                                                      const QString& ownKey = QString()) const;
     void p_applyPropertyListUpdate(const TDPropertyListUpdate& update);
     // Objects of the entity (or its sub-entities) by UID: from the context's lookup cache while it is
     // on, else by one fetch (whose results the cache keeps).

@@ -12,6 +12,7 @@
 #include "platform/transformers/value_transformer.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,14 @@ bool isPropertyExcludedFromSync(const PropertyDescription* property) {
     // Most properties carry no user info; this runs for every property of every merged record.
     return !property->userInfo().isEmpty() &&
            property->userInfoValue(TDExcludeFromSyncKey) == QLatin1String("YES");
+}
+
+int entryIndex(const platform::EntityDescription* entity, const PropertyDescription* property) {
+    if (property->isAttribute()) return property->slot();
+    const int afterAttributes = entity->attributeSlotCount();
+    return property->asRelationship()->isToMany()
+               ? afterAttributes + entity->toOneSlotCount() + property->slot()
+               : afterAttributes + property->slot();
 }
 
 bool isOfType(const QVariant& value, int type) {
@@ -152,6 +161,30 @@ Result<QVariant> checkedAttributeValue(const platform::EntityDescription* entity
     return malformed(entity, key, QStringLiteral("of a known type"));
 }
 
+// Each property's entry in a form, found in one walk of both, as both are in the order of their
+// names: a merge reads thousands of forms. Attributes by slot, then to-one and to-many relationships
+// by slot (entryIndex).
+QVarLengthArray<const QVariant*, 64> entriesOfProperties(const platform::EntityDescription* entity,
+                                                         const QVariantMap& form) {
+    QVarLengthArray<const QVariant*, 64> entries(
+        entity->attributeSlotCount() + entity->toOneSlotCount() + entity->toManySlotCount(), nullptr);
+    const QList<const PropertyDescription*>& properties = entity->propertiesByName();
+    auto property = properties.cbegin();
+    for (auto entry = form.cbegin(); entry != form.cend() && property != properties.cend();) {
+        const int order = QString::compare(entry.key(), (*property)->name());
+        if (order < 0) {
+            ++entry;
+        } else if (order > 0) {
+            ++property;
+        } else {
+            entries[entryIndex(entity, *property)] = &entry.value();
+            ++entry;
+            ++property;
+        }
+    }
+    return entries;
+}
+
 }  // namespace
 
 QVariant TDLibraryObject::valueForAttributeDescription(const AttributeDescription* attribute) const {
@@ -225,7 +258,8 @@ QVariantMap TDLibraryObject::propertyListRepresentationForCopying() const {
     return plist;
 }
 
-Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVariantMap& dictionary) const {
+Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVariantMap& dictionary,
+                                                                   const QString& ownKey) const {
     TDPropertyListUpdate update;
     if (const auto uidEntry = dictionary.constFind(kUIDKey); uidEntry != dictionary.cend()) {
         if (!isOfType(*uidEntry, QMetaType::QString) || uidEntry->toString().isEmpty())
@@ -233,11 +267,13 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
         update.uid = uidEntry->toString();
     }
 
-    update.attributes.reserve(entity()->attributes().size());
+    const QVarLengthArray<const QVariant*, 64> entries = entriesOfProperties(entity(), dictionary);
     for (const AttributeDescription* attribute : entity()->attributes()) {
-        if (!takesPartInPropertyList(attribute) || attribute->name() == kUIDKey) continue;
-        Result<QVariant> checked =
-            checkedAttributeValue(entity(), attribute, dictionary.value(attribute->name()));
+        if (!takesPartInPropertyList(attribute) || attribute->name() == kUIDKey ||
+            attribute->name() == ownKey)
+            continue;
+        const QVariant* entry = entries[entryIndex(entity(), attribute)];
+        Result<QVariant> checked = checkedAttributeValue(entity(), attribute, entry ? *entry : QVariant());
         if (!checked) return checked.error();
         QVariant target = std::move(*checked);
         if (!target.isValid()) {
@@ -251,8 +287,9 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
 
     for (const RelationshipDescription* relationship : entity()->relationships()) {
         const QString& key = relationship->name();
-        const auto entry = dictionary.constFind(key);
-        if (!takesPartInPropertyList(relationship) || entry == dictionary.cend()) continue;
+        if (key == ownKey) continue;
+        const QVariant* entry = entries[entryIndex(entity(), relationship)];
+        if (!takesPartInPropertyList(relationship) || !entry) continue;
         const QString destination = relationship->destinationEntity()->name();
         if (relationship->isToMany()) {
             QStringList identifiers;
@@ -346,20 +383,20 @@ QVariantMap TDLibraryObject::syncDictionaryRepresentation() const {
     return TDMakeJSONFriendly(QVariantMap{{kContentsKey, contents}}).toMap();
 }
 
-Status TDLibraryObject::updateFromSyncDictionaryRepresentation(const QVariantMap& record) {
-    const auto contents = record.constFind(kContentsKey);
-    if (contents != record.cend() && !isOfType(*contents, QMetaType::QVariantMap))
+Status TDLibraryObject::updateFromSyncDictionaryRepresentation(QVariantMap record) {
+    const auto contents = record.find(kContentsKey);
+    if (contents != record.end() && !isOfType(*contents, QMetaType::QVariantMap))
         return malformed(entity(), kContentsKey, QStringLiteral("a dictionary"));
-    // The record's own keys and its contents' over them, made plist-friendly in one pass: a merge
-    // reads thousands of records.
+    // The contents become the form, in place, with the record's own keys where the contents lack
+    // them: a merge reads thousands of records.
     QVariantMap form;
-    for (auto it = record.cbegin(); it != record.cend(); ++it)
-        if (it.key() != kContentsKey) form.insert(it.key(), p_plistFriendlyValue(it.key(), *it));
-    if (contents != record.cend()) {
-        const QVariantMap entries = contents->toMap();
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-            form.insert(it.key(), p_plistFriendlyValue(it.key(), *it));
+    if (contents != record.end()) {
+        form = std::exchange(*contents, QVariant()).toMap();
+        record.erase(contents);
     }
+    for (auto it = record.cbegin(); it != record.cend(); ++it)
+        if (!form.contains(it.key())) form.insert(it.key(), *it);
+    for (auto it = form.begin(); it != form.end(); ++it) *it = p_plistFriendlyValue(it.key(), *it);
     // A record never carries what is kept out of sync: this side keeps its own values of those.
     for (const PropertyDescription* property : entity()->properties()) {
         if (!isPropertyExcludedFromSync(property) || !takesPartInPropertyList(property)) continue;

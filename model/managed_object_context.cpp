@@ -82,6 +82,14 @@ platform::ManagedObject* TDManagedObjectContext::cachedObjectForUID(const QStrin
     return found;
 }
 
+platform::ManagedObject* TDManagedObjectContext::insertObjectWithUID(const QString& entityName,
+                                                                     const QString& uid) {
+    m_uidForInsertion = uid;
+    platform::ManagedObject* object = insertObject(entityName);
+    m_uidForInsertion.clear();
+    return object;
+}
+
 void TDManagedObjectContext::cacheObject(platform::ManagedObject* object, const QString& uid) {
     if (!m_cache || !object || uid.isNull()) return;
     m_cache->insert(uid, object);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TDGroup;
@@ -54,6 +55,12 @@ public:
     // once cached, and a UID deleted meanwhile names nothing. Ends with the cache.
     void setObjectLookupCacheBackedByIndex(const QStringList& entityNames);
 
+    // Inserts the object of a record, which sets every attribute next: it wakes with this UID and no
+    // dates, where a random UID and the current dates would be indexed and compared only to be replaced.
+    platform::ManagedObject* insertObjectWithUID(const QString& entityName, const QString& uid);
+    // The UID for the object waking from insertion, taken once; null outside insertObjectWithUID.
+    QString takeUIDForInsertion() { return std::exchange(m_uidForInsertion, QString()); }
+
     // A temporary context is never saved (see setScratch); quick entry types its tasks into one.
     bool isTemporary() const { return m_temporary; }
     void setTemporary(bool v) {
@@ -78,6 +85,7 @@ protected:
 
 private:
     std::optional<QHash<QString, platform::ManagedObject*>> m_cache;
+    QString m_uidForInsertion;
     bool m_cacheComplete = false;
     QStringList m_cacheBackingEntities;
     std::vector<TDLibraryObject*> m_toRecalculate;

@@ -450,9 +450,12 @@ void TDTask::didChangeValue(const QString& key) {
     TDLibraryObject::didChangeValue(key);
     if (key == kSubtasks && m_orderedTasks)
         m_orderedTasks->relationshipDidChange({this, key, platform::KeyChange::Setting, {}, {}, {}, {}});
-    if (TDOrderedCollection* siblings = parentTask()   ? parentTask()->m_orderedTasks.get()
-                                        : parentList() ? parentList()->existingOrderedTasks()
-                                                       : nullptr)
+    // Each parent looked up once: this runs for every value set.
+    TDTask* parent = parentTask();
+    TDList* list = parent ? nullptr : parentList();
+    if (TDOrderedCollection* siblings = parent ? parent->m_orderedTasks.get()
+                                        : list ? list->existingOrderedTasks()
+                                               : nullptr)
         siblings->membersDidChange({this});
     if (!p_maintainsAggregates()) {
         // Tallies would miss the change.

@@ -249,7 +249,7 @@ public:
     // The completion date travels as "completed_time", outside "contents". A record without
     // "recurrence" leaves the recurrence; a null one deletes it.
     QVariantMap syncDictionaryRepresentation() const override;
-    Status updateFromSyncDictionaryRepresentation(const QVariantMap& record) override;
+    Status updateFromSyncDictionaryRepresentation(QVariantMap record) override;
 
     // Recurring copies: the next occurrence of a repeating task, right after it, which takes over the
     // recurrence; missed occurrences are caught up one after another.

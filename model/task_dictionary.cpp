@@ -123,11 +123,9 @@ Status TDTask::p_updateFromPropertyListRepresentation(const QVariantMap& diction
         if (absentRecurrenceDeletes) recurrenceChange = RecurrenceChange::Delete;
     } else if (isExplicitlyEmpty(*entry)) {
         recurrenceChange = RecurrenceChange::Delete;
-        generic.remove(kRecurrenceKey);
     } else if (isOfType(*entry, QMetaType::QVariantMap)) {
         recurrenceChange = RecurrenceChange::Update;
         recurrenceForm = entry->toMap();
-        generic.remove(kRecurrenceKey);
     } else if (!isOfType(*entry, QMetaType::QString)) {
         return malformed(kRecurrenceKey, QStringLiteral("a dictionary or an identifier"));
     }
@@ -165,7 +163,9 @@ Status TDTask::p_updateFromPropertyListRepresentation(const QVariantMap& diction
         }
     }
 
-    Result<TDPropertyListUpdate> update = p_propertyListUpdate(generic);
+    // A null or a whole recurrence is read here; only its identifier is the generic update's.
+    Result<TDPropertyListUpdate> update = p_propertyListUpdate(
+        generic, recurrenceChange == RecurrenceChange::Keep ? QString() : kRecurrenceKey);
     if (!update) return update.error();
 
     TDLibrary* owner = !subtaskForms.isEmpty() || notesForm ? library() : nullptr;
@@ -255,17 +255,21 @@ QVariantMap TDTask::syncDictionaryRepresentation() const {
     return record;
 }
 
-Status TDTask::updateFromSyncDictionaryRepresentation(const QVariantMap& record) {
-    QVariantMap copy = record;
-    const auto contentsEntry = record.constFind(kContentsKey);
-    if (contentsEntry != record.cend() && !isOfType(*contentsEntry, QMetaType::QVariantMap))
+Status TDTask::updateFromSyncDictionaryRepresentation(QVariantMap record) {
+    const auto contentsEntry = record.find(kContentsKey);
+    if (contentsEntry != record.end() && !isOfType(*contentsEntry, QMetaType::QVariantMap))
         return malformed(kContentsKey, QStringLiteral("a dictionary"));
-    QVariantMap contents = contentsEntry == record.cend() ? QVariantMap() : contentsEntry->toMap();
-    if (copy.contains(kCompletedTimeKey)) contents.insert(kCompletedDateKey, copy.take(kCompletedTimeKey));
+    // Taken out while it changes, so that nothing else shares it.
+    QVariantMap contents =
+        contentsEntry == record.end() ? QVariantMap() : std::exchange(*contentsEntry, QVariant()).toMap();
+    if (const auto completed = record.find(kCompletedTimeKey); completed != record.end()) {
+        contents.insert(kCompletedDateKey, *completed);
+        record.erase(completed);
+    }
     // Only an explicit null deletes the recurrence; a record that does not mention it leaves it.
-    if (!copy.contains(kRecurrenceKey) && !contents.contains(kRecurrenceKey))
+    if (!record.contains(kRecurrenceKey) && !contents.contains(kRecurrenceKey))
         if (const auto* recurrence = objectAs<TDRecurrence>(kRecurrenceKey))
             contents.insert(kRecurrenceKey, recurrence->uid());
-    copy.insert(kContentsKey, contents);
-    return TDLibraryObject::updateFromSyncDictionaryRepresentation(copy);
+    record.insert(kContentsKey, std::move(contents));
+    return TDLibraryObject::updateFromSyncDictionaryRepresentation(std::move(record));
 }

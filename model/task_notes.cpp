@@ -293,17 +293,17 @@ QVariantMap TDTaskNotes::syncDictionaryRepresentation() const {
     return record;
 }
 
-Status TDTaskNotes::updateFromSyncDictionaryRepresentation(const QVariantMap& record) {
-    QVariantMap applied = record;
-    applied.remove(kCompletedTimeKey);
+Status TDTaskNotes::updateFromSyncDictionaryRepresentation(QVariantMap record) {
+    record.remove(kCompletedTimeKey);
     // Written by earlier versions and still held by servers: nothing reads it.
-    applied.remove(kModifiedTimeKey);
-    if (applied.value(kContentsKey).metaType().id() == QMetaType::QVariantMap) {
-        QVariantMap contents = applied.value(kContentsKey).toMap();
-        contents.remove(kCompletedTimeKey);
-        applied.insert(kContentsKey, contents);
+    record.remove(kModifiedTimeKey);
+    if (const auto contents = record.find(kContentsKey);
+        contents != record.end() && contents->metaType().id() == QMetaType::QVariantMap) {
+        QVariantMap fields = std::exchange(*contents, QVariant()).toMap();
+        fields.remove(kCompletedTimeKey);
+        *contents = std::move(fields);
     }
-    return TDLibraryObject::updateFromSyncDictionaryRepresentation(applied);
+    return TDLibraryObject::updateFromSyncDictionaryRepresentation(std::move(record));
 }
 
 // Saving and deleting

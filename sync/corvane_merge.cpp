@@ -246,7 +246,6 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
                          uid);
             continue;
         }
-        const bool deletion = it->contains(kDeletedTime);
         auto* existing = dynamic_cast<TDLibraryObject*>(m_context->cachedObjectForUID(uid));
         if (existing && existing->entity() != entity) {
             logWithLevel(TDLogWarning, "WARNING", "Skipping the %@ record %@: a %@ here has its UID",
@@ -254,6 +253,7 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
             continue;
         }
         QVariantMap record = preparedRecord(leftOut, uid, *it);
+        const bool deletion = record.contains(kDeletedTime);
         // Read before the record is applied, which takes the parents out of a new task's record.
         const WantedParents wantedParents = entityName == QLatin1String("Task") && !deletion
                                                 ? wantedParentsOf(uid, record.value(kContents).toMap())
@@ -278,13 +278,16 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
         if (!wantedParents.uid.isNull()) m_wantedTaskParents.append(wantedParents);
         if (existing) {
             m_applied.insert(uid);
+            m_appliedObjects.append(existing);
             // A record of an object already here may name new tasks: they are in their lists by then.
             if (!deletion) p_addNewTasksToTheirLists();
             if (deletion) {
                 m_toDelete.append(existing);
                 m_deletedByDownload.insert(uid);
             } else if (!existing->isDeleted())
-                if (const Status updated = existing->updateFromSyncDictionaryRepresentation(record); !updated)
+                if (const Status updated =
+                        existing->updateFromSyncDictionaryRepresentation(std::move(record));
+                    !updated)
                     return updated;
             continue;
         }
@@ -305,10 +308,12 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
             contents.remove(kParentGroup);
         }
         record.insert(kContents, contents);
-        auto* created = static_cast<TDLibraryObject*>(m_context->insertObject(entityName));
-        if (const Status updated = created->updateFromSyncDictionaryRepresentation(record); !updated)
+        auto* created = static_cast<TDLibraryObject*>(m_context->insertObjectWithUID(entityName, uid));
+        if (const Status updated = created->updateFromSyncDictionaryRepresentation(std::move(record));
+            !updated)
             return updated;
         m_context->cacheObject(created, uid);
+        m_appliedObjects.append(created);
         if (!listUID.isEmpty())
             if (auto* task = dynamic_cast<TDTask*>(created)) {
                 auto index = m_newTasksListIndex.constFind(listUID);
@@ -439,9 +444,9 @@ void TDCorvaneMerge::p_rescueLocalChildren(TDLibraryObject* object) {
 // it is kept where the repair puts it, and the new place goes up, so that both sides hold it.
 void TDCorvaneMerge::p_sweepGroups() {
     TDGroup* root = m_library->rootGroup();
-    for (const QString& uid : std::as_const(m_applied)) {
-        auto* group = dynamic_cast<TDGroup*>(p_cached(uid));
-        if (!group || group == root || group->parentGroup()) continue;
+    for (TDLibraryObject* object : std::as_const(m_appliedObjects)) {
+        auto* group = dynamic_cast<TDGroup*>(object);
+        if (!group || group->isDeleted() || group == root || group->parentGroup()) continue;
         logWithLevel(TDLogDebug, "DEBUG", "Could not find parent for folder '%@'. Keeping it.",
                      group->title());
         m_rescued.append(group);
@@ -450,8 +455,8 @@ void TDCorvaneMerge::p_sweepGroups() {
 
 void TDCorvaneMerge::p_sweepTasksAndNotes(const ODLCorvaneChangeSet& changes) {
     QList<TDLibraryObject*> notesToDelete;
-    for (const QString& uid : std::as_const(m_applied)) {
-        TDLibraryObject* object = p_cached(uid);
+    for (TDLibraryObject* object : std::as_const(m_appliedObjects)) {
+        if (object->isDeleted()) continue;
         if (auto* task = dynamic_cast<TDTask*>(object); task && !task->parentList() && !task->parentTask()) {
             logWithLevel(TDLogDebug, "DEBUG", "Could not find parent for task '%@'. Keeping it.",
                          task->title());
@@ -476,11 +481,11 @@ void TDCorvaneMerge::p_sweepTasksAndNotes(const ODLCorvaneChangeSet& changes) {
         m_context->deleteObject(notes);
     }
     // A task's notes UID follows the notes it has.
-    for (const QString& uid : std::as_const(m_applied))
-        if (auto* notes = dynamic_cast<TDTaskNotes*>(p_cached(uid)))
+    for (TDLibraryObject* object : std::as_const(m_appliedObjects))
+        if (auto* notes = dynamic_cast<TDTaskNotes*>(object); notes && !notes->isDeleted())
             if (auto* task = dynamic_cast<TDTask*>(notes->task());
-                task && task->primitiveValue(QStringLiteral("notesUID")) != uid)
-                task->setValue(QStringLiteral("notesUID"), uid);
+                task && task->primitiveValue(QStringLiteral("notesUID")) != notes->uid())
+                task->setValue(QStringLiteral("notesUID"), notes->uid());
     for (TDTaskNotes* notes : std::as_const(m_displacedNotes)) {
         if (notes->isDeleted() || notes->task()) continue;
         p_journal(notes);

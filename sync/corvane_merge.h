@@ -93,6 +93,8 @@ private:
     // Changed here since the last sync (in the journal when the merge began).
     QSet<QString> m_journalled;
     QSet<QString> m_applied;
+    // Their objects, in the order the records came (some deleted since).
+    QList<TDLibraryObject*> m_appliedObjects;
     // The applied task records' parents, in the order the records came.
     QList<WantedParents> m_wantedTaskParents;
     QSet<QString> m_deletedByDownload;

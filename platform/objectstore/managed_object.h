@@ -156,8 +156,8 @@ protected:
                                const QList<ManagedObject*>& objects);
     virtual void didChangeSet(const QString& key, SetMutation mutation, const QList<ManagedObject*>& objects);
 
-    // Checked before every save for each property of inserted and updated objects. May replace the
-    // value (the replacement is set only when the whole save validates).
+    // Checked before every save for each attribute and to-one relationship of inserted and updated
+    // objects. May replace the value (the replacement is set only when the whole save validates).
     virtual Status validateValue(const QString& key, QVariant& value) const;
 
 private:

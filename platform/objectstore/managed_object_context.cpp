@@ -1130,7 +1130,6 @@ Status ManagedObjectContext::p_validate(
         for (ManagedObject* object : *set) {
             for (const AttributeDescription* a : object->entity()->attributes()) {
                 QVariant value = object->p_attribute(a->slot());
-                const QVariant original = value;
                 if (Status s = object->validateValue(a->name(), value); !s) {
                     TDError error = s.error();
                     error.userInfo.insert(QStringLiteral("object"), objectVariant(object));
@@ -1147,15 +1146,22 @@ Status ManagedObjectContext::p_validate(
                     return validationError(ObjectStoreErrorMissingValue, object, a->name(),
                                            QStringLiteral("The value of \"%1\" of %2 is missing.")
                                                .arg(a->name(), describe(object)));
-                if (!sameValue(value, original)) replacements.emplace_back(object, a->name(), value);
+                if (!sameValue(value, object->p_attribute(a->slot())))
+                    replacements.emplace_back(object, a->name(), value);
             }
             for (const RelationshipDescription* r : object->entity()->relationships()) {
-                QVariant value = object->p_slotValue(r);
-                if (Status s = object->validateValue(r->name(), value); !s) {
-                    TDError error = s.error();
-                    error.userInfo.insert(QStringLiteral("object"), objectVariant(object));
-                    error.userInfo.insert(QStringLiteral("key"), r->name());
-                    return error;
+                // A to-many's members are only checked for deletion below: a list of them all for each
+                // object would cost more than every other check. They are read in first all the same.
+                if (r->isToMany()) {
+                    p_ensureLoaded(r, object);
+                } else {
+                    QVariant value = object->p_slotValue(r);
+                    if (Status s = object->validateValue(r->name(), value); !s) {
+                        TDError error = s.error();
+                        error.userInfo.insert(QStringLiteral("object"), objectVariant(object));
+                        error.userInfo.insert(QStringLiteral("key"), r->name());
+                        return error;
+                    }
                 }
                 bool dangling = false;
                 if (r->isToMany()) {
