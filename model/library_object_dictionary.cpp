@@ -282,7 +282,7 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
             else if (!attribute->isOptional())
                 continue;
         }
-        update.attributes.append({attribute, attribute->name(), std::move(target)});
+        update.attributes.emplaceBack(TDPropertyListUpdate::AttributeValue{attribute, std::move(target)});
     }
 
     for (const RelationshipDescription* relationship : entity()->relationships()) {
@@ -329,7 +329,8 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
 void TDLibraryObject::p_applyPropertyListUpdate(const TDPropertyListUpdate& update) {
     if (update.uid && uid() != *update.uid) setValue(kUIDKey, *update.uid);
     for (const TDPropertyListUpdate::AttributeValue& attribute : update.attributes)
-        if (primitiveValue(attribute.attribute) != attribute.value) setValue(attribute.key, attribute.value);
+        if (primitiveValue(attribute.attribute) != attribute.value)
+            setValue(attribute.attribute->name(), attribute.value);
 
     for (const TDPropertyListUpdate::RelationshipValue& relationship : update.relationships) {
         if (!relationship.toMany) {

@@ -22,7 +22,6 @@ enum TDDictionaryRepresentationError : int {
 struct TDPropertyListUpdate {
     struct AttributeValue {
         const platform::AttributeDescription* attribute;
-        QString key;
         QVariant value;  // in the attribute's type; invalid: nil
     };
     struct RelationshipValue {

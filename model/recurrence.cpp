@@ -6,6 +6,7 @@
 #include "model/recurrence_rule_archiving.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
+#include "platform/objectstore/attribute_description.h"
 
 namespace {
 const QString kRuleKey = QStringLiteral("rule");
@@ -60,7 +61,7 @@ Status TDRecurrence::updateFromPropertyListRepresentation(const QVariantMap& dic
     const Result<TDPropertyListUpdate> update = p_propertyListUpdate(form);
     if (!update) return update.error();
     for (const TDPropertyListUpdate::AttributeValue& attribute : update->attributes)
-        if (attribute.key == kRuleKey && attribute.value.isValid())
+        if (attribute.attribute->name() == kRuleKey && attribute.value.isValid())
             if (const Result<QByteArray> archived =
                     TDArchivedDataWithRecurrenceRule(attribute.value.value<TDRecurrenceRule>());
                 !archived)

@@ -58,17 +58,17 @@ QList<ManagedObject*> fetchAll(TDManagedObjectContext* context, const QString& e
 // The keys of a record's contents that the object does not read: the member lists of parents, which
 // would take local children away from their parents (each child's own record places it). A task's tags
 // are its own; its notes' own record links them to it.
-QSet<QString> keysLeftOutOfRecords(const platform::EntityDescription* entity) {
-    QSet<QString> left;
+QStringList keysLeftOutOfRecords(const platform::EntityDescription* entity) {
+    QStringList left;
     for (const platform::RelationshipDescription* relationship : entity->relationships())
-        if (relationship->isToMany() && relationship->name() != kTags) left.insert(relationship->name());
-    if (entity->name() == QLatin1String("Task")) left.insert(QStringLiteral("notes"));
+        if (relationship->isToMany() && relationship->name() != kTags) left.append(relationship->name());
+    if (entity->name() == QLatin1String("Task")) left.append(QStringLiteral("notes"));
     return left;
 }
 
 // The record as the object reads it: with its UID, and without the keys left out. Converted key by key,
 // leaving out as it goes: a merge reads thousands of records.
-QVariantMap preparedRecord(const QSet<QString>& leftOut, const QString& uid, const QJsonObject& record) {
+QVariantMap preparedRecord(const QStringList& leftOut, const QString& uid, const QJsonObject& record) {
     QVariantMap prepared;
     QVariantMap contents;
     for (auto it = record.begin(); it != record.end(); ++it) {
@@ -94,8 +94,8 @@ std::optional<QString> wantedParent(const QVariantMap& contents, const QString& 
     return parent.toString();
 }
 
-TDCorvaneMerge::WantedParents wantedParentsOf(const QString& uid, const QVariantMap& contents) {
-    return {uid, wantedParent(contents, kParentTask), wantedParent(contents, kParentList)};
+TDCorvaneMerge::WantedParents wantedParentsOf(const QVariantMap& contents) {
+    return {nullptr, wantedParent(contents, kParentTask), wantedParent(contents, kParentList)};
 }
 
 TDError mergeError(const TDError& underlying) {
@@ -238,7 +238,7 @@ TDLibraryObject* TDCorvaneMerge::p_cached(const QString& uid) const {
 
 Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QString, QJsonObject>& records) {
     const platform::EntityDescription* entity = m_context->model().entity(entityName);
-    const QSet<QString> leftOut = keysLeftOutOfRecords(entity);
+    const QStringList leftOut = keysLeftOutOfRecords(entity);
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         const QString& uid = it.key();
         if (m_changedHere.contains(uid)) {
@@ -255,9 +255,9 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
         QVariantMap record = preparedRecord(leftOut, uid, *it);
         const bool deletion = record.contains(kDeletedTime);
         // Read before the record is applied, which takes the parents out of a new task's record.
-        const WantedParents wantedParents = entityName == QLatin1String("Task") && !deletion
-                                                ? wantedParentsOf(uid, record.value(kContents).toMap())
-                                                : WantedParents();
+        const bool relinked = entityName == QLatin1String("Task") && !deletion;
+        const WantedParents wantedParents =
+            relinked ? wantedParentsOf(record.value(kContents).toMap()) : WantedParents();
         if (entityName == QLatin1String("TaskNotes")) {
             if (existing) p_rememberNotesUIDOnServer(existing->object(QStringLiteral("task")));
             if (!deletion) {
@@ -275,10 +275,11 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
                 m_mergeTags = true;
             m_tagTitles.insert(title);
         }
-        if (!wantedParents.uid.isNull()) m_wantedTaskParents.append(wantedParents);
         if (existing) {
             m_applied.insert(uid);
             m_appliedObjects.append(existing);
+            if (relinked)
+                m_wantedTaskParents.append({existing, wantedParents.parentTask, wantedParents.parentList});
             // A record of an object already here may name new tasks: they are in their lists by then.
             if (!deletion) p_addNewTasksToTheirLists();
             if (deletion) {
@@ -314,6 +315,8 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
             return updated;
         m_context->cacheObject(created, uid);
         m_appliedObjects.append(created);
+        if (relinked)
+            m_wantedTaskParents.append({created, wantedParents.parentTask, wantedParents.parentList});
         if (!listUID.isEmpty())
             if (auto* task = dynamic_cast<TDTask*>(created)) {
                 auto index = m_newTasksListIndex.constFind(listUID);
@@ -325,7 +328,8 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
             }
         // Their completed tasks come apart, when asked for.
         if (m_syncType == TDCorvaneSyncType::FullMerge || m_syncType == TDCorvaneSyncType::TaskGet) {
-            const QVariantMap downloadTasks{{QStringLiteral("downloadTasks"), true}};
+            // One dictionary shared by all: the store writes it once.
+            static const QVariantMap downloadTasks{{QStringLiteral("downloadTasks"), true}};
             if (auto* task = dynamic_cast<TDTask*>(created))
                 task->setLocalInfoDictionary(downloadTasks);
             else if (auto* list = dynamic_cast<TDList*>(created))
@@ -397,8 +401,8 @@ void TDCorvaneMerge::p_relinkGroups(const ODLCorvaneChangeSet& changes) {
 
 void TDCorvaneMerge::p_relinkTasks() {
     for (const WantedParents& wanted : std::as_const(m_wantedTaskParents)) {
-        auto* task = dynamic_cast<TDTask*>(p_cached(wanted.uid));
-        if (!task) continue;
+        auto* task = dynamic_cast<TDTask*>(wanted.object);
+        if (!task || task->isDeleted()) continue;
         for (const auto& [key, parentUID] :
              {std::pair(kParentTask, wanted.parentTask), std::pair(kParentList, wanted.parentList)}) {
             if (!parentUID || uidOf(task->object(key)) == *parentUID) continue;

@@ -47,9 +47,10 @@ public:
     Status mergeAndCommit(const ODLCorvaneChangeSet& changes, const std::optional<QString>& token,
                           const QList<TDCorvaneJournalEntry>& uploaded);
 
-    // The parents a task's record names (none: it names none), linked once every record is in.
+    // A task of an applied record and the parents the record names (none: it names none), linked once
+    // every record is in.
     struct WantedParents {
-        QString uid;
+        TDLibraryObject* object = nullptr;
         std::optional<QString> parentTask;
         std::optional<QString> parentList;
     };
@@ -95,7 +96,7 @@ private:
     QSet<QString> m_applied;
     // Their objects, in the order the records came (some deleted since).
     QList<TDLibraryObject*> m_appliedObjects;
-    // The applied task records' parents, in the order the records came.
+    // The tasks of applied records with their parents, in the order the records came.
     QList<WantedParents> m_wantedTaskParents;
     QSet<QString> m_deletedByDownload;
     // Tasks whose notes two sides made (their notes UID follows the notes kept), and the downloaded

@@ -113,6 +113,7 @@ void ManagedObject::p_adoptStoredValues(std::span<std::pair<int, QVariant>> valu
         m_valueCapacity = static_cast<quint8>(needed);
     }
     for (auto& [slot, value] : values) {
+        m_holdsStoredText = m_holdsStoredText || isStoredText(value);
         new (m_values + m_valueCount) QVariant(std::move(value));
         m_valueIndex[static_cast<size_t>(slot)] = ++m_valueCount;
     }

@@ -172,7 +172,7 @@ private:
         const quint8 at = m_valueIndex[static_cast<size_t>(slot)];
         if (!at) return s_noValue;
         QVariant& value = m_values[at - 1];
-        if (isStoredText(value)) [[unlikely]]
+        if (m_holdsStoredText && isStoredText(value)) [[unlikely]]
             decodeStoredText(value);
         return value;
     }
@@ -203,6 +203,8 @@ private:
     quint8 m_valueCount = 0;
     quint8 m_valueCapacity = 0;
     bool m_valuesOnHeap = false;  // m_values is a block of its own, not part of the slot block
+    // Some value was read from the store as text still to decode: objects made here are spared the test.
+    bool m_holdsStoredText = false;
     // The entity's relationship slots in one block: to-many sets, then to-one targets (the values too,
     // for an object made outside a load).
     ObjectSet* m_toMany = nullptr;

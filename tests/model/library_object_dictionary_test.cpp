@@ -267,6 +267,18 @@ TEST_F(DictionaryFormTest, ReadingFollowsTheFormKeyByKey) {
     ASSERT_TRUE(
         task->updateFromPropertyListRepresentation({{key("parentList"), key("FFFFFFFFFFFFFFF0")}}).ok());
     EXPECT_EQ(task->object(key("parentList")), nullptr);
+
+    // Keys the model does not know, before, between and after its own, are passed over.
+    ASSERT_TRUE(task->updateFromPropertyListRepresentation({{key("a"), 1},
+                                                            {key("priority"), qint64(3)},
+                                                            {key("priorityHigh"), 2},
+                                                            {key("parentList"), list->uid()},
+                                                            {key("title"), key("Third")},
+                                                            {key("zz"), 3}})
+                    .ok());
+    EXPECT_EQ(task->value(key("priority")), QVariant(qint64(3)));
+    EXPECT_EQ(task->value(key("title")), QVariant(key("Third")));
+    EXPECT_EQ(task->object(key("parentList")), list);
 }
 
 TEST_F(DictionaryFormTest, EmptiedRelationshipsReachTheOtherSide) {

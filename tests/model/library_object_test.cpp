@@ -40,6 +40,23 @@ TEST_F(LibraryObjectTest, InsertionGivesAUIDAndBothDates) {
     EXPECT_EQ(object->modifiedDate(), clock->now());
 }
 
+// The object of a sync record takes the record's UID and dates; the next insertion is ordinary again.
+TEST_F(LibraryObjectTest, AnObjectOfARecordWakesWithItsUIDAndNoDates) {
+    auto* fromRecord = static_cast<TDLibraryObject*>(
+        context->insertObjectWithUID(QStringLiteral("Task"), QStringLiteral("00000000000000AB")));
+    EXPECT_EQ(fromRecord->uid(), QStringLiteral("00000000000000AB"));
+    EXPECT_FALSE(fromRecord->value(QStringLiteral("createdDate")).isValid());
+    EXPECT_FALSE(fromRecord->modifiedDate().isValid());
+    const auto found =
+        context->objectsWithIndexedValue(QStringLiteral("Task"), QStringLiteral("00000000000000AB"));
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(*found, QList<ManagedObject*>{fromRecord});
+
+    auto* next = static_cast<TDLibraryObject*>(insert(QStringLiteral("Task")));
+    EXPECT_NE(next->uid(), fromRecord->uid());
+    EXPECT_EQ(next->modifiedDate(), clock->now());
+}
+
 TEST_F(LibraryObjectTest, StampingAndJournalRules) {
     struct Case {
         const char* what;
