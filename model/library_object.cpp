@@ -58,7 +58,7 @@ bool TDLibraryObject::p_stampingGate() const {
 
 bool TDLibraryObject::p_propertyExcludedFromSync(const QString& key) const {
     const platform::PropertyDescription* property = entity()->property(key);
-    return property && property->userInfoValue(TDExcludeFromSyncKey) == QLatin1String("YES");
+    return property && property->userInfoFlag(TDExcludeFromSyncKey);
 }
 
 void TDLibraryObject::p_recordInJournal() {

@@ -32,15 +32,12 @@ const QString kContentsKey = QStringLiteral("contents");
 
 bool takesPartInPropertyList(const PropertyDescription* property) {
     if (property->userInfo().isEmpty()) return !property->isTransient();
-    const QString marker = property->userInfoValue(TDExcludeFromPlistKey);
-    if (marker == QLatin1String("YES")) return false;
-    return !property->isTransient() || marker == QLatin1String("NO");
+    if (property->userInfoFlag(TDExcludeFromPlistKey)) return false;
+    return !property->isTransient() || property->userInfoValue(TDExcludeFromPlistKey) == QLatin1String("NO");
 }
 
 bool isPropertyExcludedFromSync(const PropertyDescription* property) {
-    // Most properties carry no user info; this runs for every property of every merged record.
-    return !property->userInfo().isEmpty() &&
-           property->userInfoValue(TDExcludeFromSyncKey) == QLatin1String("YES");
+    return property->userInfoFlag(TDExcludeFromSyncKey);
 }
 
 int entryIndex(const platform::EntityDescription* entity, const PropertyDescription* property) {

@@ -85,9 +85,7 @@ Status checkContents(const EntityDescription* entity, const QString& uid, const 
                                                      QStringLiteral(" is not base64 text"));
             continue;
         }
-        if (!property->userInfo().isEmpty() &&
-            property->userInfoValue(TDExcludeFromSyncKey) == QLatin1String("YES"))
-            continue;
+        if (property->userInfoFlag(TDExcludeFromSyncKey)) continue;
         if (const AttributeDescription* attribute = property->asAttribute()) {
             if (!attributeValueFits(attribute, value))
                 return TDCorvaneMalformedAnswerError(where(name, uid, key) +

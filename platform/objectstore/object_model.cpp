@@ -196,6 +196,8 @@ Status ObjectModel::p_read(const QByteArray& json) {
             property->m_entity = entity.get();
             property->m_optional = p.value(QLatin1String("optional")).toBool(true);
             property->m_userInfo = userInfoFromJson(p.value(QLatin1String("userInfo")));
+            for (auto info = property->m_userInfo.cbegin(); info != property->m_userInfo.cend(); ++info)
+                if (info->toString() == QLatin1String("YES")) property->m_flags.append(info.key());
             entity->m_byName.insert(property->m_name, property.get());
             entity->m_properties.append(property.get());
             entity->m_ownProperties.push_back(std::move(property));

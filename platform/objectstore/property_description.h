@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace platform {
@@ -21,6 +22,8 @@ public:
     bool isTransient() const { return m_transient; }
     const QVariantMap& userInfo() const { return m_userInfo; }
     QString userInfoValue(const QString& key) const { return m_userInfo.value(key).toString(); }
+    // Whether the user info sets the key to "YES": asked of every property of every record read.
+    bool userInfoFlag(const QString& key) const { return !m_flags.isEmpty() && m_flags.contains(key); }
 
     virtual bool isAttribute() const = 0;
     const AttributeDescription* asAttribute() const;
@@ -38,6 +41,7 @@ protected:
     bool m_optional = true;
     bool m_transient = false;
     QVariantMap m_userInfo;
+    QStringList m_flags;  // the user info keys set to "YES"
     int m_slot = -1;
     int m_column = -1;
 };

@@ -29,6 +29,12 @@ TEST(ObjectModel, ReadsEntitiesPropertiesAndStorage) {
     EXPECT_EQ(task->attribute(QStringLiteral("uid"))
                   ->userInfoValue(QStringLiteral("com.vantorel.Ordello.ExcludeFromPlist")),
               QStringLiteral("YES"));
+    EXPECT_TRUE(task->attribute(QStringLiteral("uid"))
+                    ->userInfoFlag(QStringLiteral("com.vantorel.Ordello.ExcludeFromPlist")));
+    EXPECT_FALSE(task->attribute(QStringLiteral("uid"))
+                     ->userInfoFlag(QStringLiteral("com.vantorel.Ordello.ExcludeFromSync")));
+    EXPECT_FALSE(task->attribute(QStringLiteral("title"))
+                     ->userInfoFlag(QStringLiteral("com.vantorel.Ordello.ExcludeFromPlist")));
     EXPECT_FALSE(task->attribute(QStringLiteral("uid"))->isOptional());
     EXPECT_TRUE(task->attribute(QStringLiteral("actionCount"))->isTransient());
     EXPECT_EQ(task->attribute(QStringLiteral("title"))->defaultValue(), QVariant(QString()));
