@@ -75,6 +75,8 @@ public:
     QVariant makePlistFriendly(const QVariant& container) const;
 
 protected:
+    // A sync record's contents taken out of it, so that editing them copies nothing; empty without any.
+    static QVariantMap takeRecordContents(QVariantMap& record);
     // The two halves of updateFromPropertyListRepresentation, for entities that check their own keys
     // before anything changes: the checked plan (relationship targets looked up), then its application
     // through the ordinary change path. The entity reads ownKey itself, when given.

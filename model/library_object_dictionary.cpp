@@ -382,16 +382,12 @@ QVariantMap TDLibraryObject::syncDictionaryRepresentation() const {
 }
 
 Status TDLibraryObject::updateFromSyncDictionaryRepresentation(QVariantMap record) {
-    const auto contents = record.find(kContentsKey);
-    if (contents != record.end() && !isOfType(*contents, QMetaType::QVariantMap))
+    if (const auto contents = record.constFind(kContentsKey);
+        contents != record.cend() && !isOfType(*contents, QMetaType::QVariantMap))
         return malformed(entity(), kContentsKey, QStringLiteral("a dictionary"));
     // The contents become the form, in place, with the record's own keys where the contents lack
     // them: a merge reads thousands of records.
-    QVariantMap form;
-    if (contents != record.end()) {
-        form = std::exchange(*contents, QVariant()).toMap();
-        record.erase(contents);
-    }
+    QVariantMap form = takeRecordContents(record);
     for (auto it = record.cbegin(); it != record.cend(); ++it)
         if (!form.contains(it.key())) form.insert(it.key(), *it);
     for (auto it = form.begin(); it != form.end(); ++it) *it = p_plistFriendlyValue(it.key(), *it);
@@ -405,6 +401,14 @@ Status TDLibraryObject::updateFromSyncDictionaryRepresentation(QVariantMap recor
         }
     }
     return updateFromPropertyListRepresentation(form);
+}
+
+QVariantMap TDLibraryObject::takeRecordContents(QVariantMap& record) {
+    const auto contents = record.find(kContentsKey);
+    if (contents == record.end()) return {};
+    QVariantMap taken = std::exchange(*contents, QVariant()).toMap();
+    record.erase(contents);
+    return taken;
 }
 
 QVariant TDLibraryObject::makePlistFriendly(const QVariant& container) const {

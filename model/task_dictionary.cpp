@@ -256,12 +256,10 @@ QVariantMap TDTask::syncDictionaryRepresentation() const {
 }
 
 Status TDTask::updateFromSyncDictionaryRepresentation(QVariantMap record) {
-    const auto contentsEntry = record.find(kContentsKey);
-    if (contentsEntry != record.end() && !isOfType(*contentsEntry, QMetaType::QVariantMap))
+    if (const auto entry = record.constFind(kContentsKey);
+        entry != record.cend() && !isOfType(*entry, QMetaType::QVariantMap))
         return malformed(kContentsKey, QStringLiteral("a dictionary"));
-    // Taken out while it changes, so that nothing else shares it.
-    QVariantMap contents =
-        contentsEntry == record.end() ? QVariantMap() : std::exchange(*contentsEntry, QVariant()).toMap();
+    QVariantMap contents = takeRecordContents(record);
     if (const auto completed = record.find(kCompletedTimeKey); completed != record.end()) {
         contents.insert(kCompletedDateKey, *completed);
         record.erase(completed);

@@ -297,11 +297,10 @@ Status TDTaskNotes::updateFromSyncDictionaryRepresentation(QVariantMap record) {
     record.remove(kCompletedTimeKey);
     // Written by earlier versions and still held by servers: nothing reads it.
     record.remove(kModifiedTimeKey);
-    if (const auto contents = record.find(kContentsKey);
-        contents != record.end() && contents->metaType().id() == QMetaType::QVariantMap) {
-        QVariantMap fields = std::exchange(*contents, QVariant()).toMap();
-        fields.remove(kCompletedTimeKey);
-        *contents = std::move(fields);
+    if (record.value(kContentsKey).metaType().id() == QMetaType::QVariantMap) {
+        QVariantMap contents = takeRecordContents(record);
+        contents.remove(kCompletedTimeKey);
+        record.insert(kContentsKey, std::move(contents));
     }
     return TDLibraryObject::updateFromSyncDictionaryRepresentation(std::move(record));
 }

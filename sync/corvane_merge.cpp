@@ -258,6 +258,11 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
         const bool relinked = entityName == QLatin1String("Task") && !deletion;
         const WantedParents wantedParents =
             relinked ? wantedParentsOf(record.value(kContents).toMap()) : WantedParents();
+        const auto noteApplied = [&](TDLibraryObject* object) {
+            m_appliedObjects.append(object);
+            if (relinked)
+                m_wantedTaskParents.append({object, wantedParents.parentTask, wantedParents.parentList});
+        };
         if (entityName == QLatin1String("TaskNotes")) {
             if (existing) p_rememberNotesUIDOnServer(existing->object(QStringLiteral("task")));
             if (!deletion) {
@@ -277,9 +282,7 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
         }
         if (existing) {
             m_applied.insert(uid);
-            m_appliedObjects.append(existing);
-            if (relinked)
-                m_wantedTaskParents.append({existing, wantedParents.parentTask, wantedParents.parentList});
+            noteApplied(existing);
             // A record of an object already here may name new tasks: they are in their lists by then.
             if (!deletion) p_addNewTasksToTheirLists();
             if (deletion) {
@@ -314,9 +317,7 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
             !updated)
             return updated;
         m_context->cacheObject(created, uid);
-        m_appliedObjects.append(created);
-        if (relinked)
-            m_wantedTaskParents.append({created, wantedParents.parentTask, wantedParents.parentList});
+        noteApplied(created);
         if (!listUID.isEmpty())
             if (auto* task = dynamic_cast<TDTask*>(created)) {
                 auto index = m_newTasksListIndex.constFind(listUID);
