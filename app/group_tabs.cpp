@@ -191,10 +191,11 @@ QStringList TDGroupTabs::persistentUserInfoKeys(const TDTabList& tabs) {
 
 void TDGroupTabs::p_storeShownGroup(int index) {
     if (!m_host) return;
-    if (TDGroup* group = m_host->shownGroup()) {
-        setUserInfoValue(index, TitleKey, group->localizedTitle());
-        setUserInfoValue(index, TabTypeKey, group->tabType());
-    }
+    // While the library is replaced no group is shown: what the tab keeps of its group stays as it was.
+    TDGroup* group = m_host->shownGroup();
+    if (!group) return;
+    setUserInfoValue(index, TitleKey, group->localizedTitle());
+    setUserInfoValue(index, TabTypeKey, group->tabType());
     setUserInfoValue(index, ViewOptionsKey, m_host->tabViewOptions());
 }
 

@@ -113,6 +113,11 @@ void TDPropertyListLibraryRestoreOperation::main() {
             TDPerformOnMainThreadAndWait([this] { postActiveLibraryDidChangeNotification(); });
         return;
     }
+    // After the close, which wrote the options as the window left them.
+    if (const Status carried = p_carryViewOptions(temporaryPath); !carried.ok())
+        logWithLevel(TDLogWarning, "WARNING",
+                     "Could not carry the lists' view options into the restored library: %@",
+                     carried.error().detailedDescription());
     const Status swapped = TDSwapPackageIntoPlace(temporaryPath, m_writePath);
     if (m_restoringActiveLibrary)
         TDPerformOnMainThreadAndWait([this] { postActiveLibraryDidChangeNotification(); });
@@ -201,4 +206,17 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
         if (backup.header.contains(key)) info.insert(key, backup.header.value(key));
     info.insert(TDBackupLibraryVersionKey, TDCurrentLibraryVersion);
     return platform::writePropertyListFile(QDir(packagePath).filePath(QStringLiteral("Info.plist")), info);
+}
+
+// How each list is shown (outline or cards, its sorting, its open rows) is the person's choice, not the
+// backup's: it carries over to the restored groups, which keep their UIDs. Nothing else of the options
+// does, and a missing or unreadable options file carries nothing.
+Status TDPropertyListLibraryRestoreOperation::p_carryViewOptions(const QString& packagePath) const {
+    const QString options = QStringLiteral("options.plist");
+    const QString viewOptionsKey = QStringLiteral("groupViewOptions");
+    const auto current = platform::readPropertyListFile(QDir(m_writePath).filePath(options));
+    if (!current.ok() || !current->toMap().contains(viewOptionsKey)) return {};
+    return platform::writePropertyListFile(
+        QDir(packagePath).filePath(options),
+        QVariantMap{{viewOptionsKey, current->toMap().value(viewOptionsKey)}});
 }

@@ -40,12 +40,10 @@ struct TDTaskTreeModel::Node {
 TDTaskTreeModel::TDTaskTreeModel(TDTasksController* controller, QObject* parent)
     : QAbstractItemModel(parent), m_controller(controller), m_root(std::make_unique<Node>()) {
     connect(controller, &TDTasksController::rowsAboutToBeReloaded, this, [this] {
-        if (m_resetDepth++ == 0) beginResetModel();
+        p_beginReset();
         p_clearNodes();
     });
-    connect(controller, &TDTasksController::rowsReloaded, this, [this] {
-        if (--m_resetDepth == 0) endResetModel();
-    });
+    connect(controller, &TDTasksController::rowsReloaded, this, [this] { p_endReset(); });
     connect(controller, &TDTasksController::rowsNeedUpdate, this, [this] { p_updateRows(); });
     connect(controller, &TDTasksController::headerRowNeedsDisplay, this, [this] {
         if (m_root->prepared && m_hasHeader && m_resetDepth == 0) p_rowsChanged(m_root.get(), 0, 0);
@@ -194,14 +192,32 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
                 // A task that moved to another list changes the list title of the row below.
                 self->p_listTitlesChanged(node, index + node->offset + 1, index + node->offset + 1);
             });
-    connect(collection, &TDOrderedCollection::aboutToBeReset, r, [self] {
-        if (self->m_resetDepth++ == 0) self->beginResetModel();
-    });
+    connect(collection, &TDOrderedCollection::aboutToBeReset, r, [self] { self->p_beginReset(); });
     connect(collection, &TDOrderedCollection::wasReset, r, [self] {
         // Every row may be another now: the nodes go, with this connection.
         self->p_clearNodes();
-        if (--self->m_resetDepth == 0) self->endResetModel();
+        self->p_endReset();
     });
+}
+
+// Views hear of a reset before it begins, while the old rows can still be read, and after it ends;
+// in between nothing may ask for a row.
+void TDTaskTreeModel::p_beginReset() {
+    if (m_resetDepth++ > 0) return;
+    beginResetModel();
+    m_inReset = true;
+}
+
+void TDTaskTreeModel::p_endReset() {
+    if (--m_resetDepth > 0) return;
+    m_inReset = false;
+    endResetModel();
+}
+
+bool TDTaskTreeModel::p_refusesReadDuringReset() const {
+    if (!m_inReset) return false;
+    if (m_readsDuringReset++ == 0) qWarning("Task rows were asked for while they were being reloaded");
+    return true;
 }
 
 void TDTaskTreeModel::p_clearNodes() {
@@ -422,11 +438,13 @@ void TDTaskTreeModel::p_rowsChanged(Node* node, qsizetype first, qsizetype last,
 // Items
 
 TDTaskRowItem TDTaskTreeModel::itemForIndex(const QModelIndex& index) const {
+    if (p_refusesReadDuringReset()) return {};
     if (!index.isValid() || index.model() != this) return {};
     return p_itemAt(static_cast<Node*>(index.internalPointer()), index.row());
 }
 
 void TDTaskTreeModel::prefetchTasksBelow(const QModelIndex& index) const {
+    if (p_refusesReadDuringReset()) return;
     if (!index.isValid() || index.model() != this) return;
     const auto* node = static_cast<const Node*>(index.internalPointer());
     const qsizetype row = index.row() - node->offset;
@@ -448,6 +466,7 @@ void TDTaskTreeModel::prefetchTasksBelow(const QModelIndex& index) const {
 }
 
 QModelIndex TDTaskTreeModel::indexForItem(const TDTaskRowItem& item) const {
+    if (p_refusesReadDuringReset()) return {};
     Node* root = m_root.get();
     p_prepare(root);
     auto indexIn = [this](Node* parent, const TDTaskRowItem& child) {
@@ -494,6 +513,7 @@ QModelIndex TDTaskTreeModel::indexForItem(const TDTaskRowItem& item) const {
 // The item model
 
 QModelIndex TDTaskTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (p_refusesReadDuringReset()) return {};
     if (column < 0 || column >= ColumnCount || row < 0 || (parent.isValid() && parent.model() != this))
         return {};
     Node* node = p_node(parent);
@@ -502,11 +522,13 @@ QModelIndex TDTaskTreeModel::index(int row, int column, const QModelIndex& paren
 }
 
 QModelIndex TDTaskTreeModel::parent(const QModelIndex& child) const {
+    if (p_refusesReadDuringReset()) return {};
     if (!child.isValid()) return {};
     return p_indexOfNode(static_cast<Node*>(child.internalPointer()));
 }
 
 int TDTaskTreeModel::rowCount(const QModelIndex& parent) const {
+    if (p_refusesReadDuringReset()) return 0;
     if (parent.column() > 0) return 0;
     return int(p_rowCount(p_node(parent)));
 }
@@ -516,6 +538,7 @@ int TDTaskTreeModel::columnCount(const QModelIndex&) const {
 }
 
 bool TDTaskTreeModel::hasChildren(const QModelIndex& parent) const {
+    if (p_refusesReadDuringReset()) return false;
     if (!parent.isValid()) return rowCount(parent) > 0;
     if (parent.column() > 0) return false;
     const TDTaskRowItem item = itemForIndex(parent);
@@ -556,6 +579,7 @@ QVariant TDTaskTreeModel::p_sectionValue(const TDTaskRowItem& item, TDTaskColumn
 }
 
 QVariant TDTaskTreeModel::data(const QModelIndex& index, int role) const {
+    if (p_refusesReadDuringReset()) return {};
     if (!index.isValid() || index.model() != this) return {};
     auto* parent = static_cast<Node*>(index.internalPointer());
     const TDTaskRowItem item = p_itemAt(parent, index.row());
@@ -636,6 +660,7 @@ QString TDTaskTreeModel::p_spokenState(const TDTaskRowItem& item, const QModelIn
 }
 
 bool TDTaskTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (p_refusesReadDuringReset()) return false;
     if (role != Qt::EditRole || !index.isValid() || index.model() != this) return false;
     auto* parent = static_cast<Node*>(index.internalPointer());
     TDTask* task = p_itemAt(parent, index.row()).task();
@@ -671,6 +696,7 @@ QVariant TDTaskTreeModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 Qt::ItemFlags TDTaskTreeModel::flags(const QModelIndex& index) const {
+    if (p_refusesReadDuringReset()) return Qt::NoItemFlags;
     // Whether a drop is taken is the controller's to say, row by row, as the drag moves.
     if (!index.isValid()) return Qt::ItemIsDropEnabled;
     const TDTaskRowItem item = itemForIndex(index);

@@ -70,6 +70,10 @@ public:
     // The items of the indexes, one per row, in the order the rows are shown.
     QList<TDTaskRowItem> itemsInRowOrder(const QModelIndexList& indexes) const;
 
+    // How often a row was asked for between the start and the end of a reset, when its nodes may be
+    // gone: each is a fault of the asker, answered with nothing and logged.
+    int readsDuringReset() const { return m_readsDuringReset; }
+
 private:
     struct Node;
 
@@ -90,6 +94,9 @@ private:
     TDTaskDropVerdict p_validateDrop(const QMimeData* data, Qt::DropAction action, int row,
                                      const QModelIndex& parent) const;
 
+    void p_beginReset();
+    void p_endReset();
+    bool p_refusesReadDuringReset() const;
     void p_clearNodes();
     void p_rebuildRoot();
     void p_updateRows();
@@ -112,6 +119,10 @@ private:
     bool m_grouping = false;
     // A collection's reset inside a reset of the whole model is part of it.
     int m_resetDepth = 0;
+    // From the return of beginResetModel to the call of endResetModel: the nodes may be gone, and
+    // the rows of neither the old nor the new state can be told.
+    bool m_inReset = false;
+    mutable int m_readsDuringReset = 0;
     std::vector<bool> m_movesBegun;
     QList<void*> m_rowsBeingRemoved;
     // Section rows' sums and earliest dates, which walk the section's tasks: read once between the

@@ -23,6 +23,7 @@ Qt::DropActions TDTaskTreeModel::supportedDropActions() const {
 }
 
 QList<TDTaskRowItem> TDTaskTreeModel::itemsInRowOrder(const QModelIndexList& indexes) const {
+    if (p_refusesReadDuringReset()) return {};
     // Each row by its path of row numbers from the top: sorted paths are the order of the rows.
     std::vector<std::pair<std::vector<int>, TDTaskRowItem>> rows;
     for (const QModelIndex& index : indexes) {

@@ -105,6 +105,8 @@ void TDTasksController::p_releaseObjects() {
     unregisterForMOCObserving();
     if (platform::UndoManager* undo = undoManager()) disconnect(undo, nullptr, this, nullptr);
     if (!m_context) return;
+    // How the group was shown goes with the library's options, which a restore carries over.
+    saveViewOptions();
     if (m_cardDeck) m_cardDeck->setGroup(nullptr);
     p_beginReloadingRows();
     m_arrangement->clear();
@@ -163,7 +165,6 @@ void TDTasksController::setGroup(TDGroup* group) {
 
     if (m_context) m_context->processPendingChanges();
     if (undo) undo->enableUndoRegistration();
-    if (m_mode == TDTasksMode::Cards && m_cardDeck) m_cardDeck->setGroup(group);
 }
 
 void TDTasksController::p_observeGroupTitle(TDGroup* group) {
@@ -482,7 +483,6 @@ void TDTasksController::setViewOptions(const QVariantMap& options) {
 void TDTasksController::applyViewOptionsBeforeReloading(const QVariantMap& options) {
     p_beginReloadingRows();
     if (m_outline) m_outline->clearAccumulatedExpandedState();
-    setMode(TDTasksModeFromNumber(options.value(kDisplayMode, 0).toLongLong()));
 
     QString grouping = m_group ? m_group->defaultGroupingAttribute() : QString();
     QString sorting = m_group ? m_group->defaultSortingAttribute() : QString();
@@ -526,17 +526,23 @@ void TDTasksController::applyViewOptionsBeforeReloading(const QVariantMap& optio
 }
 
 void TDTasksController::applyViewOptionsAfterReloading(const QVariantMap& options) {
+    if (m_outline) {
+        if (options.contains(kExpandedState)) m_outline->setExpandedState(options.value(kExpandedState));
+        if (options.contains(kScrollPositionState))
+            m_outline->setScrollPositionState(options.value(kScrollPositionState));
+        if (options.contains(kSelectionState))
+            m_outline->setSelectionState(options.value(kSelectionState));
+        else
+            m_outline->deselectAll();
+    }
+    // The mode comes once the group's rows and selection are in place: the view it shows reads only
+    // rows that exist, and the front card is the group's own selected task.
+    setMode(TDTasksModeFromNumber(options.value(kDisplayMode, 0).toLongLong()));
+    if (m_mode != TDTasksMode::Cards || !m_cardDeck) return;
+    m_cardDeck->setGroup(m_group);
     // The stack under the front card shows as many cards as when the options were saved.
-    if (m_mode == TDTasksMode::Cards && m_cardDeck && options.contains(kNumberOfCards))
+    if (options.contains(kNumberOfCards))
         m_cardDeck->setNumberOfCards(options.value(kNumberOfCards).toLongLong());
-    if (!m_outline) return;
-    if (options.contains(kExpandedState)) m_outline->setExpandedState(options.value(kExpandedState));
-    if (options.contains(kScrollPositionState))
-        m_outline->setScrollPositionState(options.value(kScrollPositionState));
-    if (options.contains(kSelectionState))
-        m_outline->setSelectionState(options.value(kSelectionState));
-    else
-        m_outline->deselectAll();
 }
 
 // ---------------------------------------------------------------------------------------------------

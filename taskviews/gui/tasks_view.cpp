@@ -126,8 +126,10 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
             [this](const QModelIndex& first, const QModelIndex& last) { m_rowHeights->forget(first, last); });
     connect(this, &QTreeView::expanded, this,
             [this](const QModelIndex& item) { m_expansion->rowExpanded(item); });
-    connect(this, &QTreeView::collapsed, this,
-            [this](const QModelIndex& item) { m_expansion->rowCollapsed(item); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& item) {
+        m_expansion->rowCollapsed(item);
+        p_selectCollapsedRowForHiddenRows(item);
+    });
     // Heights follow the task column's width (each cache keeps the width it was made at): the rows in
     // sight are measured again as they are painted, the others when they come into sight.
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int oldWidth, int newWidth) {
@@ -223,7 +225,8 @@ qsizetype TDTasksView::numberOfRealRows() const {
 // their section, so only those rows are looked at. A span is set or cleared only where it changes, as
 // each change looks its row up among all the shown rows.
 void TDTasksView::p_updateRowSpans() {
-    if (m_settingRowSpans) return;
+    // A layout asked for while the rows reset (the outline shown then) waits for the new rows.
+    if (m_settingRowSpans || m_resetting) return;
     m_settingRowSpans = true;
     QList<QPersistentModelIndex> spanned;
     const int rows = isGrouping() ? m_model.rowCount() : qMin(m_model.rowCount(), 1);
@@ -423,6 +426,8 @@ void TDTasksView::setExpandedState(const QVariant& state) {
 // --- Selection and state
 
 QList<TDTaskRowItem> TDTasksView::selectedItems() const {
+    // The selected rows are gone while the rows reset; the new selection comes after.
+    if (m_resetting) return {};
     QList<TDTaskRowItem> items;
     for (const QPersistentModelIndex& item : TDExtendedOutlineView::selectedItems()) {
         const TDTaskRowItem row = m_model.itemForIndex(item);
@@ -442,6 +447,27 @@ void TDTasksView::selectItems(const QList<TDTaskRowItem>& items, bool makeVisibl
         if (const QModelIndex index = m_model.indexForItem(item); index.isValid()) indexes.append(index);
     revealItems(indexes);
     TDExtendedOutlineView::selectItems(indexes, makeVisible);
+}
+
+// A selected row that a collapse hides hands its selection to the row collapsed, which stays in sight:
+// a command never acts on a task the person cannot see.
+void TDTasksView::p_selectCollapsedRowForHiddenRows(const QModelIndex& collapsed) {
+    if (m_resetting) return;
+    const QModelIndex row = collapsed.siblingAtColumn(0);
+    QList<QPersistentModelIndex> kept;
+    bool hidden = false;
+    for (const QPersistentModelIndex& item : TDExtendedOutlineView::selectedItems()) {
+        bool below = false;
+        for (QModelIndex above = item.parent(); above.isValid() && !below; above = above.parent())
+            below = above.siblingAtColumn(0) == row;
+        if (below)
+            hidden = true;
+        else
+            kept.append(item);
+    }
+    if (!hidden) return;
+    if (p_kind(row) == int(Kind::Task) && !kept.contains(QPersistentModelIndex(row))) kept.append(row);
+    TDExtendedOutlineView::selectItems(kept);
 }
 
 void TDTasksView::deselectAll() {
@@ -528,6 +554,8 @@ void TDTasksView::p_modelAboutToBeReset() {
     m_resetting = true;
     m_footerPressed = QPersistentModelIndex();
     m_footerHovered = QPersistentModelIndex();
+    // Persistent indexes hold their rows' nodes, which the reset frees before Qt forgets the indexes.
+    m_spannedRows.clear();
 }
 
 void TDTasksView::p_modelReset() {

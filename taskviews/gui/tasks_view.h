@@ -225,6 +225,7 @@ private:
     // Rows about to be painted get their exact heights.
     void p_measureVisibleRows();
     void p_changeColors();
+    void p_selectCollapsedRowForHiddenRows(const QModelIndex& collapsed);
     void p_updateRowSpans();
     void p_expandGroupItems();
     void p_modelAboutToBeReset();

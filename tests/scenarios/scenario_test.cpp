@@ -71,6 +71,10 @@ void ScenarioTest::SetUp() {
 }
 
 void ScenarioTest::TearDown() {
+    // A view that asks for rows while they reset reads rows that are gone.
+    if (isRunning())
+        EXPECT_EQ(outline().treeModel().readsDuringReset(), 0)
+            << "the outline's rows were read during a reset";
     if (isRunning()) quit();
     m_saveWatcher.reset();
     m_ordello.reset();
@@ -437,6 +441,15 @@ void ScenarioTest::waitForSave() {
     EXPECT_TRUE(saved) << "no save came (" << m_saves.load() - m_savesSeen << " since the last wait; "
                        << (manager.isSaveScheduled() ? "one scheduled" : "none scheduled") << ")";
     m_savesSeen = m_saves.load();
+}
+
+void ScenarioTest::waitForSaveIfAny() {
+    ASSERT_TRUE(isRunning()) << "Ordello is not running";
+    TDLibraryManager& manager = m_ordello->manager();
+    manager.managedObjectContext()->processPendingChanges();
+    if (m_saves.load() > m_savesSeen || manager.isSaveScheduled() ||
+        manager.managedObjectContext()->hasChanges())
+        waitForSave();
 }
 
 StoredLibrary ScenarioTest::storedLibrary() const {

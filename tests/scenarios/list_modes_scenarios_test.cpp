@@ -1,0 +1,183 @@
+// Each list remembers whether it shows as an outline or as cards: going from a list in one mode to a
+// list in the other brings the new list's rows in before its mode, so neither view reads rows of the
+// list that went, and the card and the inspector show a task of the list now shown.
+#include "tests/scenarios/scenario_test.h"
+
+#include "app/desktop_requests.h"
+#include "app/gui/main_window.h"
+#include "app/gui/ordello_composition.h"
+#include "model/group.h"
+#include "model/library.h"
+#include "model/task.h"
+#include "platform/notifications/notification_center.h"
+#include "store/library_backup.h"
+#include "store/library_manager.h"
+#include "taskviews/gui/card_view.h"
+#include "taskviews/gui/cards_view.h"
+#include "taskviews/gui/notes_editor.h"
+#include "taskviews/gui/task_info_view.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/task_info_controller.h"
+#include "taskviews/task_tree_model.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace scenario {
+namespace {
+
+class ListModesScenario : public ScenarioTest {
+protected:
+    void seedLists() {
+        seedLibrary([](LibrarySeed& seed) {
+            seed.task(seed.library().inboxGroup(), QStringLiteral("Call Ann"));
+            TDGroup* errands = seed.list(QStringLiteral("Errands"));
+            TDTask* stamps = seed.task(errands, QStringLiteral("Buy stamps"));
+            seed.task(errands, QStringLiteral("Post the parcel"), stamps);
+            seed.task(errands, QStringLiteral("Pick up the shirts"));
+            TDGroup* household = seed.list(QStringLiteral("Household"));
+            seed.task(household, QStringLiteral("Water the plants"));
+            seed.task(household, QStringLiteral("Fix the tap"));
+            seed.smartFolder(QStringLiteral("Anything with the"), QStringLiteral("the"));
+        });
+        launch();
+        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
+    }
+
+    void switchToCards() {
+        press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(cards() && cards()->isVisible()) << "the cards are not shown";
+    }
+
+    TDCardsView* cards() const { return window().tasksViewController().cardsView(); }
+    QString frontCardTitle() const {
+        TDCardView* front = cards() ? cards()->frontCardView() : nullptr;
+        return front && front->task() ? front->task()->title() : QStringLiteral("(none)");
+    }
+    QStringList inspected() const {
+        QStringList titles;
+        if (const auto* inspector = window().findChild<TDTaskInfoView*>())
+            for (TDTask* task : inspector->controller().selection()) titles << task->title();
+        return titles;
+    }
+    void expectOutlineOf(const QString& group) {
+        EXPECT_EQ(shownGroup(), group);
+        EXPECT_TRUE(outline().isVisible()) << "the outline is not shown";
+        EXPECT_EQ(outline().treeModel().readsDuringReset(), 0);
+    }
+    void expectCardsOf(const QString& group, const QStringList& titles) {
+        EXPECT_EQ(shownGroup(), group);
+        ASSERT_TRUE(cards() && cards()->isVisible()) << "the cards are not shown";
+        EXPECT_TRUE(titles.contains(frontCardTitle())) << frontCardTitle().toStdString();
+        EXPECT_EQ(inspected(), QStringList{frontCardTitle()});
+        EXPECT_EQ(outline().treeModel().readsDuringReset(), 0);
+    }
+};
+
+TEST_F(ListModesScenario, AListInCardsThenAListInOutlineByClickAndByKey) {
+    seedLists();
+    clickGroup(QStringLiteral("Errands"));
+    switchToCards();
+    clickGroup(QStringLiteral("Inbox"));
+    expectOutlineOf(QStringLiteral("Inbox"));
+    EXPECT_EQ(shownTasks(), QStringList{QStringLiteral("Call Ann")});
+
+    clickGroup(QStringLiteral("Errands"));
+    expectCardsOf(QStringLiteral("Errands"),
+                  {QStringLiteral("Buy stamps"), QStringLiteral("Pick up the shirts")});
+    press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    expectOutlineOf(QStringLiteral("Inbox"));
+    click(QStringLiteral("Call Ann"));
+    EXPECT_EQ(inspected(), QStringList{QStringLiteral("Call Ann")});
+    screenshot(QStringLiteral("list_modes_outline_after_cards"));
+}
+
+TEST_F(ListModesScenario, AnOutlineListThenAListInCardsShowsThatListsOwnCard) {
+    seedLists();
+    clickGroup(QStringLiteral("Household"));
+    click(QStringLiteral("Fix the tap"));
+    switchToCards();
+    EXPECT_EQ(frontCardTitle(), QStringLiteral("Fix the tap"));
+
+    clickGroup(QStringLiteral("Errands"));
+    click(QStringLiteral("Pick up the shirts"));
+    EXPECT_EQ(inspected(), QStringList{QStringLiteral("Pick up the shirts")});
+    clickGroup(QStringLiteral("Household"));
+    expectCardsOf(QStringLiteral("Household"), {QStringLiteral("Fix the tap")});
+    screenshot(QStringLiteral("list_modes_cards_after_outline"));
+
+    // A note typed into the card just before another list is shown is kept.
+    TDNotesTextView* notes = cards()->frontCardView()->notesTextView();
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(focusedWidget(), notes);
+    type(QStringLiteral("Washer size 3/4"));
+    clickGroup(QStringLiteral("Errands"));
+    expectOutlineOf(QStringLiteral("Errands"));
+    waitForSave();
+    EXPECT_EQ(storedLibrary().task(QStringLiteral("Fix the tap"))->notes, QStringLiteral("Washer size 3/4"));
+}
+
+TEST_F(ListModesScenario, ASmartFolderThenAListInCards) {
+    seedLists();
+    clickGroup(QStringLiteral("Household"));
+    switchToCards();
+    clickGroup(QStringLiteral("Anything with the"));
+    expectOutlineOf(QStringLiteral("Anything with the"));
+    click(QStringLiteral("Pick up the shirts"));
+    clickGroup(QStringLiteral("Household"));
+    expectCardsOf(QStringLiteral("Household"),
+                  {QStringLiteral("Water the plants"), QStringLiteral("Fix the tap")});
+    clickGroup(QStringLiteral("Anything with the"));
+    expectOutlineOf(QStringLiteral("Anything with the"));
+}
+
+// A restore replaces the library under the window: each list comes back in the mode it had, whichever
+// was shown when the backup came in.
+class ListModesAfterRestoreScenario : public ListModesScenario,
+                                      public testing::WithParamInterface<const char*> {
+protected:
+    QString newestBackup() const {
+        const QDir folder(QDir(packagePath()).filePath(TDBackupFolderName));
+        const QStringList found = folder.entryList({QStringLiteral("backup-*.odlbackup.gz")}, QDir::Files, QDir::Name);
+        return found.isEmpty() ? QString() : folder.filePath(found.last());
+    }
+};
+
+TEST_P(ListModesAfterRestoreScenario, EachListComesBackInItsMode) {
+    seedLists();
+    clickGroup(QStringLiteral("Errands"));
+    switchToCards();
+    clickGroup(QStringLiteral("Household"));
+    click(QStringLiteral("Fix the tap"));
+    press(Qt::Key_K, Qt::ControlModifier);
+    waitForSave();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !newestBackup().isEmpty(); })) << "no backup was made";
+
+    const QString shownAtRestore = QString::fromUtf8(GetParam());
+    if (shownGroup() != shownAtRestore) clickGroup(shownAtRestore);
+    // The file manager hands the backup over, as a double click on it does.
+    int replaced = 0;
+    QObject watcher;
+    platform::NotificationCenter::defaultCenter().addObserver(&watcher, TDActiveLibraryDidChangeNotification,
+                                                              nullptr, [&](const auto&) { ++replaced; });
+    ordello().requests().open({newestBackup()});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return replaced > 0 && shownGroup() == shownAtRestore; }))
+        << "shown: " << shownGroup().toStdString();
+    settle();
+
+    for (int round = 0; round < 2; ++round) {
+        clickGroup(QStringLiteral("Household"));
+        expectOutlineOf(QStringLiteral("Household"));
+        clickGroup(QStringLiteral("Errands"));
+        expectCardsOf(QStringLiteral("Errands"),
+                      {QStringLiteral("Buy stamps"), QStringLiteral("Pick up the shirts")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShownAtRestore, ListModesAfterRestoreScenario,
+                         testing::Values("Household", "Errands"));
+
+}  // namespace
+}  // namespace scenario

@@ -1,0 +1,418 @@
+// A seeded walk through the real window: a few hundred of a person's steps, each chosen by a seeded
+// generator from what the window shows at that moment, with what must always hold checked after each.
+// Faults that live in the order of steps (a list left in cards, a collapsed parent, an undo after a
+// switch) are found here without anyone writing that order down.
+//
+// Before each step the seed, the step's number and the step go to standard error, flushed, so a crash
+// or a sanitizer's report still leaves the order to replay:
+//   ORDELLO_WALK_SEED=7 ORDELLO_WALK_STEPS=2000 test_scenarios --gtest_filter='WindowWalk.Chosen'
+#include "tests/scenarios/scenario_test.h"
+
+#include "app/groups_controller.h"
+#include "app/gui/groups_view.h"
+#include "app/gui/main_window.h"
+#include "app/gui/source_list_pane.h"
+#include "app/source_list_model.h"
+#include "model/group.h"
+#include "model/library.h"
+#include "model/ordered_collection.h"
+#include "model/tag.h"
+#include "model/task.h"
+#include "store/library_manager.h"
+#include "taskviews/gui/card_view.h"
+#include "taskviews/gui/cards_view.h"
+#include "taskviews/gui/notes_editor.h"
+#include "taskviews/gui/task_info_view.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/task_info_controller.h"
+#include "taskviews/task_row_item.h"
+#include "taskviews/task_tree_model.h"
+#include "taskviews/tasks_controller.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace scenario {
+namespace {
+
+constexpr int kWalkStepsInCI = 150;
+// A save is asked for and the store compared every so many steps.
+constexpr int kWalkStepsBetweenSaves = 25;
+
+struct WalkStep {
+    const char* name;
+    std::function<void()> take;
+};
+
+class WindowWalk : public ScenarioTest {
+protected:
+    void walk(unsigned seed, int steps) {
+        if (qEnvironmentVariableIsSet("ORDELLO_WHOLE_RUN")) GTEST_SKIP() << "walks run once, under ctest";
+        m_random.seed(seed);
+        seedWalkLibrary();
+        launch();
+        // A menu that runs its own event loop (a pop-up button's, a context menu) or a modal dialog would
+        // hold the walk: it is closed as a person would close it, and the walk goes on.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &closer, [this] { closeWhatWaits(); });
+        closer.start(100);
+        const QList<WalkStep> table = steps_();
+        for (int number = 1; number <= steps && !HasFatalFailure(); ++number) {
+            const WalkStep& step = table.at(pick(table.size()));
+            std::fprintf(stderr, "walk seed %u step %d: %s\n", seed, number, step.name);
+            std::fflush(stderr);
+            ensureFocus();
+            step.take();
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << " after step " << number << ": " << step.name);
+            checkInvariants();
+            if (number % kWalkStepsBetweenSaves == 0) checkSaved();
+        }
+        checkSaved();
+        screenshot(QStringLiteral("window_walk_%1").arg(seed));
+    }
+
+private:
+    void closeWhatWaits() {
+        if (m_choosingFromMenuBar) return;
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            std::fprintf(stderr, "walk: closed the menu \"%s\"\n", qPrintable(menu->title()));
+            menu->close();
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "walk: closed the dialog \"%s\"\n", qPrintable(dialog->windowTitle()));
+            dialog->reject();
+        }
+    }
+
+    // A few lists and folders, tasks with sub-tasks, notes with links, dates, tags, a smart folder,
+    // and one list already in cards.
+    void seedWalkLibrary() {
+        seedLibrary([](LibrarySeed& seed) {
+            TDLibrary& library = seed.library();
+            seed.task(library.inboxGroup(), QStringLiteral("Call Ann about the trip"));
+            TDGroup* home = seed.folder(QStringLiteral("Home"));
+            TDGroup* errands = seed.list(QStringLiteral("Errands"), home);
+            TDTask* stamps = seed.task(errands, QStringLiteral("Buy stamps"));
+            seed.task(errands, QStringLiteral("Post the parcel"), stamps);
+            seed.task(errands, QStringLiteral("Weigh the parcel"), stamps);
+            TDTask* shirts = seed.task(errands, QStringLiteral("Pick up the shirts"));
+            shirts->setDueDate(QDateTime(QDate(2026, 12, 9), QTime(0, 0)));
+            TDGroup* garden = seed.list(QStringLiteral("Garden"), home);
+            TDTask* hedge = seed.task(garden, QStringLiteral("Trim the hedge"));
+            hedge->setNotesString(
+                QStringLiteral("Shears at https://example.org/shears\nAsk www.example.net"));
+            seed.task(garden, QStringLiteral("Rake leaves"), hedge);
+            TDGroup* work = seed.folder(QStringLiteral("Work"));
+            TDGroup* reports = seed.list(QStringLiteral("Reports"), work);
+            TDTask* summary = seed.task(reports, QStringLiteral("Write the summary"));
+            summary->setStartDate(QDateTime(QDate(2026, 12, 8), QTime(0, 0)));
+            summary->setDueDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+            summary->setEstimatedTime(2 * 3600);
+            TDTask* figures = seed.task(reports, QStringLiteral("Check the figures"), summary);
+            seed.task(reports, QStringLiteral("Ask for the data"), figures);
+            seed.task(reports, QStringLiteral("Book the room"));
+            TDTag* phone = seed.tag(QStringLiteral("phone"));
+            library.inboxGroup()->orderedTasks()->objectsAs<TDTask>().first()->addTags({phone});
+            seed.smartFolder(QStringLiteral("With parcel"), QStringLiteral("parcel"));
+            // Reports shows as cards from the start.
+            seed.manager().setOption(
+                QVariantMap{{reports->uid(), QVariantMap{{QStringLiteral("displayMode"), 1}}}},
+                QStringLiteral("groupViewOptions"));
+        });
+    }
+
+    qsizetype pick(qsizetype count) {
+        return qsizetype(std::uniform_int_distribution<qsizetype>(0, count - 1)(m_random));
+    }
+    template <typename T>
+    const T& pickFrom(const QList<T>& items) {
+        return items.at(pick(items.size()));
+    }
+    bool chance(int percent) { return pick(100) < percent; }
+
+    TDTasksController& tasks() const { return window().tasksViewController().tasksController(); }
+    TDCardsView* shownCards() const {
+        TDCardsView* cards = window().tasksViewController().cardsView();
+        return cards && cards->isVisible() ? cards : nullptr;
+    }
+    const TDTaskInfoView* shownInspector() const {
+        const auto* inspector = window().findChild<TDTaskInfoView*>();
+        return inspector && inspector->isVisible() ? inspector : nullptr;
+    }
+
+    // A person clicks the window when nothing has the keyboard: on the group shown.
+    void ensureFocus() {
+        if (QApplication::focusWidget()) return;
+        if (QWindow* handle = window().windowHandle()) handle->requestActivate();
+        settle();
+        if (QApplication::focusWidget()) return;
+        clickSourceRow(currentSourceRow());
+    }
+
+    // --- The source list
+
+    QList<QModelIndex> visibleSourceRows() const {
+        TDGroupsView* view = window().sourceListPane().groupsView();
+        QList<QModelIndex> rows;
+        for (QModelIndex index = view->indexAt(QPoint(4, 4)); index.isValid();
+             index = view->indexBelow(index))
+            if (view->viewport()->rect().contains(view->visualRect(index).center())) rows.append(index);
+        return rows;
+    }
+    QModelIndex currentSourceRow() const {
+        TDGroupsView* view = window().sourceListPane().groupsView();
+        return view->currentIndex().isValid() ? view->currentIndex() : view->indexAt(QPoint(4, 4));
+    }
+    void clickSourceRow(const QModelIndex& row) {
+        TDGroupsView* view = window().sourceListPane().groupsView();
+        if (!row.isValid()) return;
+        view->scrollTo(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(row).center());
+        settle();
+    }
+
+    // --- The outline
+
+    QList<QModelIndex> visibleTaskRows() const {
+        const TDTasksView& view = outline();
+        QList<QModelIndex> rows;
+        if (!view.isVisible()) return rows;
+        const QAbstractItemModel& model = view.treeModel();
+        std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model.rowCount(parent); ++row) {
+                const QModelIndex index = model.index(row, 0, parent);
+                if (index.data(TDTaskTreeModel::TaskRole).value<TDTask*>()) rows.append(index);
+                if (!parent.isValid() || view.isExpanded(index)) collect(index);
+            }
+        };
+        collect({});
+        return rows;
+    }
+    void clickTaskRow(int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool twice = false) {
+        const QList<QModelIndex> rows = visibleTaskRows();
+        if (rows.isEmpty()) return;
+        const QModelIndex cell = pickFrom(rows).siblingAtColumn(column);
+        outline().scrollTo(cell);
+        const QPoint at = outline().visualRect(cell).center();
+        if (!outline().viewport()->rect().contains(at)) return;
+        if (twice)
+            QTest::mouseDClick(outline().viewport(), Qt::LeftButton, modifiers, at);
+        else
+            QTest::mouseClick(outline().viewport(), Qt::LeftButton, modifiers, at);
+        settle();
+    }
+
+    // A menu of the menu bar, opened by a click, and its item clicked when it is enabled; closed
+    // otherwise, as a person closes a menu whose item is grey.
+    void chooseIfEnabled(const QString& menuTitle, const QString& itemTitle) {
+        QMenuBar* bar = window().menuBar();
+        QAction* title = nullptr;
+        for (QAction* action : bar->actions())
+            if (action->text().remove(QLatin1Char('&')) == menuTitle) title = action;
+        if (!title || !title->menu()) return;
+        m_choosingFromMenuBar = true;
+        const auto done = qScopeGuard([this] { m_choosingFromMenuBar = false; });
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+        settle();
+        QMenu* popup = title->menu();
+        QAction* item = nullptr;
+        for (QAction* action : popup->actions())
+            if (action->text().remove(QLatin1Char('&')) == itemTitle) item = action;
+        if (!popup->isVisible() || !item || !item->isEnabled()) {
+            popup->close();
+            settle();
+            return;
+        }
+        if (QWindow* handle = window().windowHandle()) handle->requestActivate();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(item).center());
+        settle();
+    }
+
+    QString someListTitle() {
+        return pickFrom(QStringList{QStringLiteral("Errands"), QStringLiteral("Garden"),
+                                    QStringLiteral("Reports"), QStringLiteral("Inbox"),
+                                    QStringLiteral("phone"), QStringLiteral("With parcel")});
+    }
+
+    QList<WalkStep> steps_() {
+        const auto ctrl = Qt::ControlModifier;
+        const auto ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+        const auto altShift = Qt::AltModifier | Qt::ShiftModifier;
+        return {
+            {"click a group", [this] { clickSourceRow(pickFrom(visibleSourceRows())); }},
+            {"Inbox, Today or Upcoming by key",
+             [=, this] {
+                 press(pickFrom(QList<int>{Qt::Key_1, Qt::Key_2, Qt::Key_3}), ctrlAlt);
+             }},
+            {"Go To a group by typing",
+             [=, this] {
+                 press(Qt::Key_G, ctrl);
+                 type(someListTitle().left(3 + int(pick(3))));
+                 press(chance(80) ? Qt::Key_Return : Qt::Key_Escape);
+             }},
+            {"switch outline and cards", [=, this] { press(Qt::Key_C, ctrlAlt); }},
+            {"click a task", [this] { clickTaskRow(TDTaskTreeModel::TaskColumn); }},
+            {"shift-click a task", [this] { clickTaskRow(TDTaskTreeModel::TaskColumn, Qt::ShiftModifier); }},
+            {"up or down", [this] { press(chance(50) ? Qt::Key_Up : Qt::Key_Down); }},
+            {"new task with a title",
+             [=, this] {
+                 press(Qt::Key_N, ctrl);
+                 type(QStringLiteral("Walk %1").arg(++m_made));
+                 if (chance(30)) type(QStringLiteral(" /phone"));
+                 press(Qt::Key_Return);
+             }},
+            {"Return on a row", [this] { press(Qt::Key_Return); }},
+            {"edit a date or estimate cell",
+             [this] {
+                 const int column =
+                     int(pickFrom(QList<int>{TDTaskTreeModel::DueColumn, TDTaskTreeModel::StartColumn,
+                                             TDTaskTreeModel::EstimateColumn}));
+                 clickTaskRow(column, Qt::NoModifier, true);
+                 type(pickFrom(QStringList{QStringLiteral("tomorrow"), QStringLiteral("next fri"),
+                                           QStringLiteral("31 feb"), QStringLiteral("2h"), QString()}));
+                 press(chance(70) ? Qt::Key_Return : (chance(50) ? Qt::Key_Tab : Qt::Key_Escape));
+             }},
+            {"complete or uncomplete", [=, this] { press(Qt::Key_K, ctrl); }},
+            {"indent", [this] { press(Qt::Key_Tab); }},
+            {"outdent", [this] { press(Qt::Key_Backtab, Qt::ShiftModifier); }},
+            {"collapse", [this] { press(Qt::Key_Left); }},
+            {"expand", [this] { press(Qt::Key_Right); }},
+            {"delete", [=, this] { press(Qt::Key_Backspace, ctrl); }},
+            {"undo", [=, this] { press(Qt::Key_Z, ctrl); }},
+            {"redo", [=, this] { press(Qt::Key_Z, ctrl | Qt::ShiftModifier); }},
+            {"cut", [=, this] { press(Qt::Key_X, ctrl); }},
+            {"paste", [=, this] { press(Qt::Key_V, ctrl); }},
+            {"move up or down", [=, this] { press(chance(50) ? Qt::Key_Up : Qt::Key_Down, altShift); }},
+            {"filter by title and clear",
+             [=, this] {
+                 press(Qt::Key_F, ctrlAlt);
+                 type(
+                     pickFrom(QStringList{QStringLiteral("the"), QStringLiteral("p"), QStringLiteral("zz")}));
+                 if (chance(70)) press(Qt::Key_Escape);
+             }},
+            {"File Task",
+             [=, this] {
+                 press(Qt::Key_M, ctrl | Qt::ShiftModifier);
+                 type(pickFrom(
+                     QStringList{QStringLiteral("Err"), QStringLiteral("Gar"), QStringLiteral("Re")}));
+                 press(chance(70) ? Qt::Key_Return : Qt::Key_Escape);
+             }},
+            {"edit the note in the outline",
+             [=, this] {
+                 press(Qt::Key_Apostrophe, ctrl);
+                 press(Qt::Key_End, ctrl);
+                 type(pickFrom(QStringList{QStringLiteral(" more"), QStringLiteral(" see www.example.com")}));
+                 press(Qt::Key_Escape);
+             }},
+            {"edit the note on the card",
+             [this] {
+                 TDCardsView* cards = shownCards();
+                 if (!cards || !cards->frontCardView() || !cards->frontCardView()->task()) return;
+                 TDNotesTextView* notes = cards->frontCardView()->notesTextView();
+                 QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+                 settle();
+                 if (QApplication::focusWidget() != notes) return;
+                 type(QStringLiteral(" card note"));
+                 if (chance(50)) press(Qt::Key_Escape);
+             }},
+            {"next or previous card", [this] { press(chance(50) ? Qt::Key_Left : Qt::Key_Right); }},
+            {"show or hide the inspector", [=, this] { press(Qt::Key_I, ctrlAlt); }},
+            {"new tab", [=, this] { press(Qt::Key_T, ctrl); }},
+            {"next tab", [=, this] { press(Qt::Key_PageDown, ctrl); }},
+            {"close the tab",
+             [this] { chooseIfEnabled(QStringLiteral("File"), QStringLiteral("Close Tab")); }},
+            {"Escape", [this] { press(Qt::Key_Escape); }},
+        };
+    }
+
+    // --- What must always hold
+
+    void checkInvariants() {
+        EXPECT_EQ(outline().treeModel().readsDuringReset(), 0) << "rows were read while they reset";
+        const QList<TDTask*> selected = tasks().selection();
+        if (outline().isVisible()) {
+            for (const TDTaskRowItem& item : outline().selectedItems()) {
+                const QModelIndex index = outline().treeModel().indexForItem(item);
+                EXPECT_TRUE(index.isValid()) << "a selected task is not among the rows";
+                for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
+                    EXPECT_TRUE(outline().isExpanded(above))
+                        << "the selected \"" << item.task()->title().toStdString() << "\" is hidden under \""
+                        << outline().treeModel().itemForIndex(above).task()->title().toStdString() << "\"";
+            }
+        }
+        if (TDCardsView* cards = shownCards()) {
+            TDTask* front = cards->frontCardView() ? cards->frontCardView()->task() : nullptr;
+            if (front) {
+                EXPECT_TRUE(outline().treeModel().indexForItem(TDTaskRowItem::task(front)).isValid())
+                    << "the card of \"" << front->title().toStdString() << "\" is not of the group shown";
+                EXPECT_EQ(selected, QList<TDTask*>{front}) << "the selection is not the card shown";
+            }
+        }
+        if (const TDTaskInfoView* inspector = shownInspector())
+            EXPECT_EQ(inspector->controller().selection(), selected) << "the inspector shows another task";
+    }
+
+    // The tasks that stand in a list, at its top or below another task, as the store is read.
+    int countPlacedTasks() const {
+        int count = 0;
+        for (TDTask* task : runningLibrary().allTasks()) {
+            TDTask* top = task;
+            while (top->parentTask()) top = top->parentTask();
+            if (!task->isDeleted() && top->parentList()) ++count;
+        }
+        return count;
+    }
+
+    void checkSaved() {
+        waitForSaveIfAny();
+        EXPECT_EQ(storedLibrary().tasks.size(), countPlacedTasks())
+            << "the store does not hold the library's tasks";
+    }
+
+    std::mt19937 m_random;
+    int m_made = 0;
+    bool m_choosingFromMenuBar = false;
+};
+
+unsigned walkSeedFromEnvironment() {
+    return unsigned(qEnvironmentVariableIntValue("ORDELLO_WALK_SEED"));
+}
+
+int walkStepsFromEnvironment() {
+    bool ok = false;
+    const int steps = qEnvironmentVariableIntValue("ORDELLO_WALK_STEPS", &ok);
+    return ok && steps > 0 ? steps : kWalkStepsInCI;
+}
+
+TEST_F(WindowWalk, Seed1) {
+    walk(1, walkStepsFromEnvironment());
+}
+
+TEST_F(WindowWalk, Seed2) {
+    walk(2, walkStepsFromEnvironment());
+}
+
+TEST_F(WindowWalk, Seed3) {
+    walk(3, walkStepsFromEnvironment());
+}
+
+// Any seed, any length, on demand.
+TEST_F(WindowWalk, Chosen) {
+    if (!qEnvironmentVariableIsSet("ORDELLO_WALK_SEED")) GTEST_SKIP() << "set ORDELLO_WALK_SEED to walk";
+    walk(walkSeedFromEnvironment(), walkStepsFromEnvironment());
+}
+
+}  // namespace
+}  // namespace scenario
