@@ -76,10 +76,11 @@ handler=$(run xdg-mime query default x-scheme-handler/ordello)
 [ "$handler" = ordello.desktop ] || fail "ordello: links go to '$handler', not ordello.desktop"
 
 # The installed program, as the desktop starts it: it makes a new library and waits.
-run ordello >"$work/program.out" 2>&1 &
+# Not through run(): a function in the background is a shell of its own, and the signal would end it.
+env -i "${environment[@]}" ordello >"$work/program.out" 2>&1 &
 program_pid=$!
 logs="$prefix/share/Ordello/Logs"
-log() { cat "$logs"/ordello* 2>/dev/null; }
+log() { cat "$logs"/Ordello* 2>/dev/null; }
 for _ in $(seq 1 $((hang * 10))); do
   log | grep -q "Launching the app took" && break
   kill -0 "$program_pid" 2>/dev/null || break
