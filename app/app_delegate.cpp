@@ -145,7 +145,8 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOpti
     // Said now rather than when Help is chosen: an install that left the pages out shows in the log.
     const QString executables = QCoreApplication::applicationDirPath();
     if (!TDHelpURL(executables, {}).isValid())
-        logWithLevel(TDLogWarning, "WARNING", "The help pages are not installed in '%@'", TDHelpFolder(executables));
+        logWithLevel(TDLogWarning, "WARNING", "The help pages are not installed in '%@'",
+                     TDHelpFolder(executables));
     logWithLevel(TDLogInfo, "INFO", "Launching the app took %lf seconds", popElapsedSeconds());
     return std::nullopt;
 }

@@ -58,7 +58,8 @@ if [ "$mode" = uninstall ]; then
   fi
   removed=0
   folders=()
-  while IFS= read -r file; do
+  # CMake ends the list without a line break: the last name counts too.
+  while IFS= read -r file || [ -n "$file" ]; do
     # Only what lies inside the prefix: the list is a file anyone could have edited.
     case "$file" in "$prefix"/*) ;; *) continue ;; esac
     if [ -f "$file" ] || [ -L "$file" ]; then
@@ -99,7 +100,7 @@ from=$(cd "$from" && pwd)
 cmake --install "$from" --prefix "$prefix" >/dev/null
 mkdir -p "$(dirname "$manifest")"
 cp "$from/install_manifest.txt" "$manifest"
-echo "Installed Ordello into $prefix ($(wc -l <"$manifest") files, listed in $manifest)."
+echo "Installed Ordello into $prefix ($(sort -u "$manifest" | grep -c .) files, listed in $manifest)."
 
 refresh_desktop_database
 if command -v xdg-mime >/dev/null 2>&1; then

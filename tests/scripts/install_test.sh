@@ -120,7 +120,7 @@ if ! run "$source_dir/scripts/install.sh" --uninstall "$prefix" >"$work/uninstal
   fail "scripts/install.sh --uninstall: $(cat "$work/uninstall.out")"
 fi
 cat "$work/uninstall.out"
-while IFS= read -r file; do
+while IFS= read -r file || [ -n "$file" ]; do
   [ -e "$file" ] && fail "left behind: $file"
 done <"$work/manifest"
 for folder in bin share/ordello share/applications share/icons share/dbus-1; do

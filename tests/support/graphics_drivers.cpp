@@ -14,10 +14,10 @@ QStringList loadedGraphicsDrivers(const QString& mapsPath) {
         if (slash < 0) continue;
         const QString path = QString::fromLocal8Bit(line.mid(slash)).trimmed();
         const QString name = QFileInfo(path).fileName();
-        const bool driver = path.contains(QLatin1String("/dri/")) || name.startsWith(QLatin1String("libEGL_")) ||
-                            name.startsWith(QLatin1String("libGLX_")) ||
-                            name.startsWith(QLatin1String("libvulkan_")) ||
-                            name.startsWith(QLatin1String("libgallium")) || name.startsWith(QLatin1String("libLLVM"));
+        const bool driver =
+            path.contains(QLatin1String("/dri/")) || name.startsWith(QLatin1String("libEGL_")) ||
+            name.startsWith(QLatin1String("libGLX_")) || name.startsWith(QLatin1String("libvulkan_")) ||
+            name.startsWith(QLatin1String("libgallium")) || name.startsWith(QLatin1String("libLLVM"));
         if (driver && !drivers.contains(path)) drivers << path;
     }
     return drivers;
