@@ -142,6 +142,11 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOpti
     showMainWindow();
     m_services.mainWindow.buildMenus();
     if (launched.creationAttempted) m_services.mainWindow.expandSourceList();
+    // Said now rather than when Help is chosen: an install that left the pages out shows in the log.
+    const QString executables = QCoreApplication::applicationDirPath();
+    if (!TDHelpURL(executables, {}).isValid())
+        logWithLevel(TDLogWarning, "WARNING", "The help pages are not installed in '%@'",
+                     TDHelpFolder(executables));
     logWithLevel(TDLogInfo, "INFO", "Launching the app took %lf seconds", popElapsedSeconds());
     return std::nullopt;
 }
@@ -285,13 +290,13 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
     const QString option = error.recoveryOptions.value(optionIndex);
     if (error.code == TDErrorLibraryNewerVersion) {
         if (optionIndex == 0) {
-            // Upgrades come from the package manager: say so, then quit.
+            // No updater: a newer Ordello is built and installed from its sources. Say so, then quit.
             m_upgradingAfterLibraryLoadError = true;
             TDAlert alert;
             alert.messageText = TDLocalizedString("A newer Ordello is needed");
             alert.informativeText = TDLocalizedString(
-                "This library was saved by a newer version of Ordello. Install the newest Ordello with "
-                "your package manager, then open the library again.");
+                "This library was saved by a newer version of Ordello. Build and install the newest "
+                "Ordello (scripts/install.sh in its source folder), then open the library again.");
             alert.buttons = {TDLocalizedString("Quit")};
             m_services.prompter.runModal(alert);
         }

@@ -223,6 +223,12 @@ TEST_F(AppDelegateTest, ALibraryOfANewerVersionAsksOnceAndQuits) {
         EXPECT_FALSE(manager->library());
         EXPECT_FALSE(windows.calls.contains(QStringLiteral("show")));
         EXPECT_EQ(delegate->isUpgradingAfterLibraryLoadError(), c.answer == 0);
+        if (c.answer == 0) {
+            // What is true of a build installed from its sources: no package manager has one.
+            EXPECT_TRUE(prompter.shown.last().informativeText.contains(
+                QStringLiteral("Build and install the newest Ordello")))
+                << prompter.shown.last().informativeText.toStdString();
+        }
     }
 }
 
