@@ -8,7 +8,9 @@ void TDUntickableCheckStyle::drawPrimitive(PrimitiveElement element, const QStyl
     if (element == PE_IndicatorItemViewItemCheck && item && item->index.isValid() &&
         !(item->index.flags() & Qt::ItemIsUserCheckable)) {
         QStyleOptionViewItem untickable(*item);
+        // As a disabled widget's option comes: styles take the colours of the disabled group.
         untickable.state &= ~State_Enabled;
+        untickable.palette.setCurrentColorGroup(QPalette::Disabled);
         QProxyStyle::drawPrimitive(element, &untickable, painter, widget);
         return;
     }

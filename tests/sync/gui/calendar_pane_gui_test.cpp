@@ -183,6 +183,7 @@ TEST_F(CalendarPaneWidgetTest, ACalendarThatCannotBeTickedShowsADisabledCheckBox
         option.initFrom(calendars);
         option.rect = QRect(QPoint(0, 0), disabled.deviceIndependentSize().toSize());
         option.state = (option.state & ~QStyle::State_Enabled) | QStyle::State_Off;
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &option, &painter,
                                              calendars);
     }
