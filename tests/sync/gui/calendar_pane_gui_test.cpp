@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -210,10 +211,14 @@ TEST_F(CalendarPaneWidgetTest, TheBackupFolderDialogOpensInAFolderThatExists) {
         sheets.answers = {0};
         // The dialog is the real one: read where it opened, then dismiss it.
         QString opened;
+        bool canChoose = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 opened = dialog->directory().absolutePath();
+                // A missing folder would stand in the name field, and Choose would wait for another.
+                const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                canChoose = buttons && buttons->button(QDialogButtonBox::Open)->isEnabled();
                 dialog->reject();
             }
         });
@@ -221,6 +226,7 @@ TEST_F(CalendarPaneWidgetTest, TheBackupFolderDialogOpensInAFolderThatExists) {
         pane->controller().toggleCalendarStoreSync();
         poll.stop();
         EXPECT_EQ(opened, hasDocuments ? documents : home);
+        EXPECT_TRUE(canChoose);
         EXPECT_TRUE(pane->controller().calendarStoreSyncEnabled());
     }
     qputenv("HOME", previousHome);
