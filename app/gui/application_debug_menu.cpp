@@ -10,6 +10,7 @@
 #include "app/gui/source_list_pane.h"
 #include "controls/menu_shortcut_text.h"
 #include "foundation/date_change_notifier.h"
+#include "foundation/dialog_folder.h"
 #include "foundation/paths.h"
 #include "model/group.h"
 #include "platform/base/log.h"
@@ -145,7 +146,8 @@ void TDApplicationMenus::exportGroupToPlist() {
     const TDGroup* group = m_window.groupsController().selectedGroup();
     if (!group) return;
     const QVariantMap form = group->propertyListRepresentationForCopying();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder =
+        existingFolderOrHome(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     const std::optional<QString> path = m_files.saveFile(
         QStringLiteral("Export Group"), QDir(folder).filePath(group->title() + QStringLiteral(".plist")),
         QStringLiteral("Property lists (*.plist)"));
@@ -157,11 +159,11 @@ void TDApplicationMenus::exportGroupToPlist() {
 }
 
 void TDApplicationMenus::saveAnonymizedLibrary() {
-    const std::optional<QString> path =
-        m_files.saveFile(QStringLiteral("Save Anonymized Library"),
-                         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                             .filePath(QStringLiteral("Anonymized.odllibrary")),
-                         QStringLiteral("Ordello libraries (*.odllibrary)"));
+    const std::optional<QString> path = m_files.saveFile(
+        QStringLiteral("Save Anonymized Library"),
+        QDir(existingFolderOrHome(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
+            .filePath(QStringLiteral("Anonymized.odllibrary")),
+        QStringLiteral("Ordello libraries (*.odllibrary)"));
     if (!path || !m_manager.saveLibrary()) return;
     // Copying and scrambling a library takes a while: never on the main thread.
     m_manager.exportOperationQueue()->addOperation(

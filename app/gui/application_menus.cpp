@@ -8,6 +8,7 @@
 #include "app/gui/main_window.h"
 #include "app/library_backup_now.h"
 #include "foundation/alert.h"
+#include "foundation/dialog_folder.h"
 #include "foundation/paths.h"
 #include "foundation/version.h"
 #include "platform/base/clock.h"
@@ -229,7 +230,8 @@ void TDApplicationMenus::print() {
 }
 
 void TDApplicationMenus::backupLibrary() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder =
+        existingFolderOrHome(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     const QString suggested = QDir(folder).filePath(TDBackupNowFileName(TDClock::currentDateTime().date()));
     const std::optional<QString> path =
         m_files.saveFile(tr("Backup Database"), suggested, tr("Ordello backups (*.odlbackup)"));
@@ -242,8 +244,9 @@ void TDApplicationMenus::backupLibrary() {
 }
 
 void TDApplicationMenus::restoreLibrary() {
+    // The backups Ordello keeps by itself are compressed; the restore reads both kinds.
     const std::optional<QString> path = m_files.openFile(tr("Restore from Backup"), applicationSupportPath(),
-                                                         tr("Ordello backups (*.odlbackup)"));
+                                                         tr("Ordello backups (*.odlbackup *.odlbackup.gz)"));
     if (path) m_delegate.restoreFromBackupAtPath(*path);
 }
 

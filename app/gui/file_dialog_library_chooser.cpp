@@ -2,6 +2,7 @@
 
 #include "foundation/localized_string.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace {
@@ -10,18 +11,21 @@ const QString kExtension = QStringLiteral(".odllibrary");
 
 }  // namespace
 
+// Both dialogs open in the home folder: without a folder of their own they would open wherever the
+// program was started from.
 std::optional<QString> TDFileDialogLibraryChooser::chooseExistingLibrary() {
     for (;;) {
-        const QString path =
-            QFileDialog::getExistingDirectory(m_parent, TDLocalizedString("Open Ordello Library"));
+        const QString path = QFileDialog::getExistingDirectory(
+            m_parent, TDLocalizedString("Open Ordello Library"), QDir::homePath());
         if (path.isEmpty()) return std::nullopt;
         if (path.endsWith(kExtension)) return path;
     }
 }
 
 std::optional<QString> TDFileDialogLibraryChooser::chooseNewLibraryLocation() {
-    QString path = QFileDialog::getSaveFileName(m_parent, TDLocalizedString("New Ordello Library"), QString(),
-                                                TDLocalizedString("Ordello Library (*.odllibrary)"));
+    QString path =
+        QFileDialog::getSaveFileName(m_parent, TDLocalizedString("New Ordello Library"), QDir::homePath(),
+                                     TDLocalizedString("Ordello Library (*.odllibrary)"));
     if (path.isEmpty()) return std::nullopt;
     if (!path.endsWith(kExtension)) path += kExtension;
     return path;

@@ -184,7 +184,12 @@ void TDFileToGroupPanel::showForTasks(const QList<TDTask*>& tasks, TDTasksMode m
     m_balloon->orderFront();
     const QString abbreviation = m_controller.open();
     if (!abbreviation.isEmpty()) {
+        // Opening has matched it already, marked the list last filed to and left the arrows waiting for
+        // the next keystroke: the field only shows it. Matching it again would mark the best match
+        // instead and enable the arrows.
+        field->setDelegate(nullptr);
         field->insertTypedText(abbreviation);
+        field->setDelegate(this);
         if (TDGroup* marked = m_controller.markedGroup()) field->updateMatchString(marked->title());
         field->selectAll();
     }

@@ -2,7 +2,9 @@
 
 #include "controls/gui/group_images.h"
 #include "foundation/alert.h"
+#include "foundation/dialog_folder.h"
 #include "foundation/localized_string.h"
+#include "sync/gui/untickable_check_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +53,9 @@ QWidget* TDCalendarSyncPane::view() {
     m_calendars = new QListWidget(m_view.get());
     m_calendars->setDragDropMode(QAbstractItemView::InternalMove);
     m_calendars->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* checkStyle = new TDUntickableCheckStyle;
+    checkStyle->setParent(m_calendars);
+    m_calendars->setStyle(checkStyle);
     m_groups = new QTreeWidget(m_view.get());
     m_groups->setHeaderHidden(true);
     m_groups->setSelectionMode(QAbstractItemView::NoSelection);
@@ -102,7 +107,9 @@ QWidget* TDCalendarSyncPane::view() {
         if (m_controller->calendarRows().value(row).checked != wanted) m_controller->toggleCalendarSync(row);
     });
     QObject::connect(m_calendars->model(), &QAbstractItemModel::rowsMoved, controller,
-                     [this] { p_calendarsReordered(); });
+                     [this](const QModelIndex&, int from, int, const QModelIndex&, int before) {
+                         p_calendarMoved(from, before);
+                     });
     QObject::connect(m_groups, &QTreeWidget::itemChanged, controller, [this](QTreeWidgetItem* item) {
         if (m_filling) return;
         m_controller->toggleGroupSync(item->data(0, kUidRole).toString());
@@ -147,8 +154,9 @@ void TDCalendarSyncPane::p_changeFolder() {
     if (m_chooseCalendarFolder) {
         folder = m_chooseCalendarFolder();
     } else {
-        const QString chosen = QFileDialog::getExistingDirectory(
-            m_view->window(), TDLocalizedString("Calendar Folder"), m_controller->calendarFolder());
+        const QString chosen =
+            QFileDialog::getExistingDirectory(m_view->window(), TDLocalizedString("Calendar Folder"),
+                                              existingFolderOrHome(m_controller->calendarFolder()));
         if (!chosen.isEmpty()) folder = chosen;
     }
     if (!folder) return;
@@ -174,17 +182,11 @@ void TDCalendarSyncPane::p_showCalendars() {
     m_filling = false;
 }
 
-void TDCalendarSyncPane::p_calendarsReordered() {
-    // The list has moved the row itself; the controller stores the order it now shows.
-    const auto rows = m_controller->calendarRows();
-    for (int to = 0; to < m_calendars->count(); ++to) {
-        const QString uid = m_calendars->item(to)->data(kUidRole).toString();
-        for (int from = 0; from < rows.size(); ++from)
-            if (rows[from].calendar.uid() == uid && from != to) {
-                m_controller->moveCalendar(from, to);
-                return;
-            }
-    }
+void TDCalendarSyncPane::p_calendarMoved(int from, int before) {
+    // The list has moved the row itself, to before the row `before` as counted before the move; the
+    // controller stores the order it now shows.
+    if (m_filling) return;
+    m_controller->moveCalendar(from, before > from ? before - 1 : before);
 }
 
 void TDCalendarSyncPane::p_showGroups() {
@@ -224,6 +226,6 @@ std::optional<QString> TDCalendarSyncPane::chooseBackupFolder() {
     if (m_chooseFolder) return m_chooseFolder();
     const QString folder = QFileDialog::getExistingDirectory(
         m_view ? m_view->window() : nullptr, TDLocalizedString("Backup Calendars"),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        existingFolderOrHome(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }

@@ -47,7 +47,7 @@ private:
     void p_changeFolder();
     void p_showCalendars();
     void p_showGroups();
-    void p_calendarsReordered();
+    void p_calendarMoved(int from, int before);
 
     TDAlertPrompter& m_sheets;
     FolderChooser m_chooseFolder;

@@ -1,5 +1,6 @@
 #include "taskviews/gui/file_attachment_object.h"
 
+#include "foundation/dialog_folder.h"
 #include "foundation/file_attachment.h"
 #include "foundation/localized_string.h"
 #include "taskviews/attachment_preview.h"
@@ -182,8 +183,8 @@ QMenu* TDFileAttachmentObject::menuForAttachment(std::unique_ptr<TDFileAttachmen
         if (!openWith->isEmpty()) openWith->addSeparator();
         QAction* other = openWith->addAction(TDLocalizedString("Other…"));
         QObject::connect(other, &QAction::triggered, menu, [actions, dialogParent] {
-            const QString folder =
-                QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation).value(0);
+            const QString folder = existingFolderOrHome(
+                QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation).value(0));
             const QString chosen =
                 QFileDialog::getOpenFileName(dialogParent, TDLocalizedString("Choose Application"), folder,
                                              TDLocalizedString("Applications (*.desktop)"));

@@ -3,6 +3,7 @@
 #include "app/gui/file_to_group_panel.h"
 #include "app/gui/main_window.h"
 #include "controls/gui/balloon_panel.h"
+#include "language/gui/abbreviation_complete_field.h"
 #include "model/group.h"
 #include "model/task.h"
 #include "taskviews/gui/tasks_view_controller.h"
@@ -86,6 +87,51 @@ TEST_F(FileToListScenario, ADoubleClickOnTheListColumnOpensThePanelAndANewNameCr
     EXPECT_FALSE(panel().isVisible());
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
     EXPECT_EQ(shownTasks(), (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Buy seeds")}));
+}
+
+// Reopened, the panel offers the abbreviation last used, fully selected, with the list it filed to
+// marked, and the arrows wait for the next keystroke even when the abbreviation matches several lists.
+TEST_F(FileToListScenario, ReopenedWithAnAbbreviationOfSeveralListsTheArrowsWaitForTheNextKeystroke) {
+    seedErrandsAndGardens();
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    click(QStringLiteral("Buy stamps"));
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(panel().isVisible());
+    type(QStringLiteral("ga"));
+    ASSERT_TRUE(panel().contentView()->arrowButton(0)->isEnabled());
+    // Not the best match: the list filed to is the one stepped to.
+    press(Qt::Key_Down);
+    ASSERT_TRUE(panel().controller().markedGroup());
+    const QString chosen = panel().controller().markedGroup()->title();
+    press(Qt::Key_Return);
+    ASSERT_FALSE(panel().isVisible());
+
+    click(QStringLiteral("Buy seeds"));
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(panel().isVisible());
+    TDAbbreviationCompleteField* field = panel().contentView()->searchField();
+    EXPECT_EQ(field->typedString(), QStringLiteral("ga"));
+    EXPECT_EQ(field->matchString(), chosen);
+    EXPECT_EQ(field->selectedText(), field->text());
+    ASSERT_TRUE(panel().controller().markedGroup());
+    EXPECT_EQ(panel().controller().markedGroup()->title(), chosen);
+    EXPECT_FALSE(panel().contentView()->arrowButton(0)->isEnabled());
+    EXPECT_FALSE(panel().contentView()->arrowButton(1)->isEnabled());
+    screenshot(QStringLiteral("file_to_list_reopened"));
+    // Down does nothing while the arrows wait; the next letters typed wake them.
+    press(Qt::Key_Down);
+    EXPECT_EQ(panel().controller().markedGroup()->title(), chosen);
+    type(QStringLiteral("ga"));
+    EXPECT_TRUE(panel().contentView()->arrowButton(0)->isEnabled());
+    EXPECT_TRUE(panel().contentView()->arrowButton(1)->isEnabled());
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(panel().isVisible());
+    waitForSave();
+    EXPECT_EQ(storedLibrary().titlesIn(chosen).value(0), QStringLiteral("Buy stamps"));
+    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Errands")),
+              (QStringList{QStringLiteral("Buy seeds"), QStringLiteral("Return the library books")}));
 }
 
 // Each filing leaves the row that took the filed task's place selected: a person files one task after

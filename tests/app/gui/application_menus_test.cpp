@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QMenu>
@@ -284,6 +285,42 @@ TEST_F(ApplicationMenusTest, BackUpNowWritesTheFileChosenInTheBackground) {
     ASSERT_TRUE(finished.wait(60000) || finished.size() == 1);
     EXPECT_TRUE(finished.first().first().toBool());
     EXPECT_TRUE(QFileInfo(savePath + QStringLiteral(".odlbackup")).isFile());
+}
+
+// Back Up Now opens in the Documents folder when the home folder has one, else in the home folder
+// itself: a dialog given a missing folder opens where the program was started from. Restore opens in
+// the application-support folder and offers the compressed backups Ordello keeps by itself too.
+TEST_F(ApplicationMenusTest, TheBackupDialogsOpenInFoldersThatExist) {
+    const QByteArray previousHome = qgetenv("HOME");
+    const QString home = QDir(tempPath()).filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    QStringList saveFolders;
+    menus->setFileQuestions({[&](const QString& title, const QString& suggested, const QString&) {
+                                 EXPECT_EQ(title, QStringLiteral("Backup Database"));
+                                 saveFolders << QFileInfo(suggested).path();
+                                 return std::optional<QString>();
+                             },
+                             [this](const QString&, const QString& folder, const QString& filter) {
+                                 openQuestions << QStringList{folder, filter};
+                                 return std::optional<QString>();
+                             }});
+    const QString documents = QDir(home).filePath(QStringLiteral("Documents"));
+    for (const bool hasDocuments : {false, true}) {
+        SCOPED_TRACE(hasDocuments ? "with Documents" : "without Documents");
+        if (hasDocuments) ASSERT_TRUE(QDir().mkpath(documents));
+        saveFolders.clear();
+        openQuestions.clear();
+        menus->backupLibrary();
+        menus->restoreLibrary();
+        ASSERT_EQ(saveFolders.size(), 1);
+        EXPECT_EQ(saveFolders.first(), hasDocuments ? documents : home);
+        ASSERT_EQ(openQuestions.size(), 1);
+        EXPECT_EQ(openQuestions.first().first(), applicationSupportPath());
+        EXPECT_TRUE(QFileInfo(openQuestions.first().first()).isDir());
+        EXPECT_TRUE(openQuestions.first().last().contains(QStringLiteral("*.odlbackup.gz")));
+    }
+    qputenv("HOME", previousHome);
 }
 
 TEST_F(ApplicationMenusTest, TheDebugMenusLibraryCommandsDoWhatTheySay) {
