@@ -360,8 +360,19 @@ void TDCardDeck::didUndoOrRedo() {
 // Following the outline
 
 void TDCardDeck::p_countDidChange() {
-    if (m_ignoreNotification || m_drawsOverlay || !m_group) return;
-    p_updateNumberOfCards();
+    if (m_ignoreNotification || !m_group) return;
+    // Go To's overlay keeps the count as it was until it closes; a task leaving the group does not wait.
+    if (!m_drawsOverlay) p_updateNumberOfCards();
+    // A card whose task left the group (filed into another list, moved by a sync) gives way to the
+    // group's first card: the deck never shows a task the group does not.
+    if (m_task && !p_isAmongCards(m_task)) setTask(nextTask());
+}
+
+bool TDCardDeck::p_isAmongCards(TDTask* task) {
+    m_forward.reset();
+    while (TDTask* shown = m_forward.nextObject())
+        if (shown == task) return true;
+    return false;
 }
 
 void TDCardDeck::p_selectionDidChange() {
@@ -473,8 +484,10 @@ QVariant TDCardDeck::interruptEditing() {
 }
 
 void TDCardDeck::setDrawsOverlay(bool drawsOverlay) {
+    const bool catchUp = m_drawsOverlay && !drawsOverlay;
     m_drawsOverlay = drawsOverlay;
     if (m_view) m_view->setDrawsOverlay(drawsOverlay);
+    if (catchUp) p_countDidChange();
 }
 
 void TDCardDeck::moveSelection(SelectionMove move) {

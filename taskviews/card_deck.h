@@ -166,6 +166,7 @@ private:
     TDTask* p_find(TDTasksViewTaskEnumerator& walk, TDTask* shown, bool actionsOnly);
     void p_updateNumberOfCards();
     void p_selectionDidChange();
+    bool p_isAmongCards(TDTask* task);
     void p_countDidChange();
     // Completing or cancelling without actions-only mode flips on to the next open task.
     void p_flipToNextOpenTask();

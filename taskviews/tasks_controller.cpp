@@ -193,6 +193,8 @@ void TDTasksController::setMode(TDTasksMode mode) {
     }
     if (m_window) m_window->tasksModeDidChange(mode);
     Q_EMIT modeChanged(mode);
+    // The selection is the shown view's: the inspector and the commands follow the one now shown.
+    Q_EMIT selectionChanged();
 }
 
 void TDTasksController::finishEditing() {

@@ -19,6 +19,7 @@
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/task_info_controller.h"
+#include "taskviews/task_row_item.h"
 #include "taskviews/task_tree_model.h"
 
 #include <QDir>
@@ -64,6 +65,9 @@ protected:
     void expectOutlineOf(const QString& group) {
         EXPECT_EQ(shownGroup(), group);
         EXPECT_TRUE(outline().isVisible()) << "the outline is not shown";
+        QStringList selected;
+        for (const TDTaskRowItem& item : outline().selectedItems()) selected << item.task()->title();
+        EXPECT_EQ(inspected(), selected) << "the inspector shows another task than the outline";
         EXPECT_EQ(outline().treeModel().readsDuringReset(), 0);
     }
     void expectCardsOf(const QString& group, const QStringList& titles) {
@@ -133,6 +137,36 @@ TEST_F(ListModesScenario, ASmartFolderThenAListInCards) {
     expectOutlineOf(QStringLiteral("Anything with the"));
 }
 
+TEST_F(ListModesScenario, FilingTheFrontCardIntoAnotherListShowsTheNextCardOfThisList) {
+    seedLists();
+    clickGroup(QStringLiteral("Household"));
+    click(QStringLiteral("Fix the tap"));
+    switchToCards();
+    ASSERT_EQ(frontCardTitle(), QStringLiteral("Fix the tap"));
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    type(QStringLiteral("Err"));
+    press(Qt::Key_Return);
+    expectCardsOf(QStringLiteral("Household"), {QStringLiteral("Water the plants")});
+    waitForSave();
+    EXPECT_EQ(storedLibrary().task(QStringLiteral("Fix the tap"))->list, QStringLiteral("Errands"));
+}
+
+TEST_F(ListModesScenario, FilingTheFrontCardWhileGoToIsOpenShowsTheNextCardOfThisList) {
+    seedLists();
+    clickGroup(QStringLiteral("Household"));
+    click(QStringLiteral("Fix the tap"));
+    switchToCards();
+    // Go To stays open over the cards while its text matches nothing.
+    press(Qt::Key_G, Qt::ControlModifier);
+    type(QStringLiteral("zq"));
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    type(QStringLiteral("Err"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(frontCardTitle(), QStringLiteral("Water the plants"));
+    press(Qt::Key_Escape);
+    expectCardsOf(QStringLiteral("Household"), {QStringLiteral("Water the plants")});
+}
+
 // A restore replaces the library under the window: each list comes back in the mode it had, whichever
 // was shown when the backup came in.
 class ListModesAfterRestoreScenario : public ListModesScenario,
@@ -140,7 +174,8 @@ class ListModesAfterRestoreScenario : public ListModesScenario,
 protected:
     QString newestBackup() const {
         const QDir folder(QDir(packagePath()).filePath(TDBackupFolderName));
-        const QStringList found = folder.entryList({QStringLiteral("backup-*.odlbackup.gz")}, QDir::Files, QDir::Name);
+        const QStringList found =
+            folder.entryList({QStringLiteral("backup-*.odlbackup.gz")}, QDir::Files, QDir::Name);
         return found.isEmpty() ? QString() : folder.filePath(found.last());
     }
 };

@@ -15,6 +15,7 @@
 #include "app/source_list_model.h"
 #include "model/group.h"
 #include "model/library.h"
+#include "model/list.h"
 #include "model/ordered_collection.h"
 #include "model/tag.h"
 #include "model/task.h"
@@ -356,12 +357,27 @@ private:
             TDTask* front = cards->frontCardView() ? cards->frontCardView()->task() : nullptr;
             if (front) {
                 EXPECT_TRUE(outline().treeModel().indexForItem(TDTaskRowItem::task(front)).isValid())
-                    << "the card of \"" << front->title().toStdString() << "\" is not of the group shown";
-                EXPECT_EQ(selected, QList<TDTask*>{front}) << "the selection is not the card shown";
+                    << "the card of \"" << front->title().toStdString() << "\" (in "
+                    << (front->parentList() ? front->parentList()->title().toStdString()
+                                            : std::string("no list"))
+                    << ", under "
+                    << (front->parentTask() ? front->parentTask()->title().toStdString() : "none")
+                    << ") is not of the group shown, \"" << shownGroup().toStdString() << "\" filtered by \""
+                    << tasks().titleFilterString().toStdString() << "\"";
+                EXPECT_EQ(titles(selected), QStringList{front->title()})
+                    << "the selection is not the card shown";
             }
         }
         if (const TDTaskInfoView* inspector = shownInspector())
-            EXPECT_EQ(inspector->controller().selection(), selected) << "the inspector shows another task";
+            EXPECT_EQ(titles(inspector->controller().selection()), titles(selected))
+                << "the inspector shows another task than the one selected in \""
+                << shownGroup().toStdString() << "\", " << (shownCards() ? "in cards" : "in outline");
+    }
+
+    static QStringList titles(const QList<TDTask*>& tasks) {
+        QStringList titles;
+        for (const TDTask* task : tasks) titles << task->title();
+        return titles;
     }
 
     // The tasks that stand in a list, at its top or below another task, as the store is read.
