@@ -443,15 +443,6 @@ void ScenarioTest::waitForSave() {
     m_savesSeen = m_saves.load();
 }
 
-void ScenarioTest::waitForSaveIfAny() {
-    ASSERT_TRUE(isRunning()) << "Ordello is not running";
-    TDLibraryManager& manager = m_ordello->manager();
-    manager.managedObjectContext()->processPendingChanges();
-    if (m_saves.load() > m_savesSeen || manager.isSaveScheduled() ||
-        manager.managedObjectContext()->hasChanges())
-        waitForSave();
-}
-
 StoredLibrary ScenarioTest::storedLibrary() const {
     StoredLibrary stored = readStoredLibrary(packagePath());
     EXPECT_TRUE(stored.error.isEmpty()) << stored.error.toStdString();

@@ -148,8 +148,6 @@ protected:
     void advanceClock(qint64 seconds);
     // Waits until the library has been saved since the last wait and nothing is left to save.
     void waitForSave();
-    // As waitForSave when anything changed or was saved since the last wait; at once otherwise.
-    void waitForSaveIfAny();
     StoredLibrary storedLibrary() const;
     QList<StoredTask> storedTasks() const { return storedLibrary().tasks; }
     QWidget* focusedWidget() const;

@@ -11,11 +11,13 @@
 #include "app/groups_controller.h"
 #include "app/gui/groups_view.h"
 #include "app/gui/main_window.h"
+#include "app/gui/ordello_composition.h"
 #include "app/gui/source_list_pane.h"
 #include "app/source_list_model.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/list.h"
+#include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
 #include "model/tag.h"
 #include "model/task.h"
@@ -46,7 +48,7 @@
 namespace scenario {
 namespace {
 
-constexpr int kWalkStepsInCI = 150;
+constexpr int kWalkStepsInCI = 300;
 // A save is asked for and the store compared every so many steps.
 constexpr int kWalkStepsBetweenSaves = 25;
 
@@ -380,19 +382,28 @@ private:
         return titles;
     }
 
-    // The tasks that stand in a list, at its top or below another task, as the store is read.
+    // The tasks that stand in a list, at its top or below another task, as the store is read; a new task
+    // is saved only once it has a title, so one still untitled is not counted.
     int countPlacedTasks() const {
         int count = 0;
         for (TDTask* task : runningLibrary().allTasks()) {
             TDTask* top = task;
             while (top->parentTask()) top = top->parentTask();
-            if (!task->isDeleted() && top->parentList()) ++count;
+            if (!task->isDeleted() && top->parentList() && !(task->isInserted() && task->title().isEmpty()))
+                ++count;
         }
         return count;
     }
 
     void checkSaved() {
-        waitForSaveIfAny();
+        // The edit in progress ends first, as a person leaving the keyboard would end it.
+        if (QApplication::focusWidget()) press(Qt::Key_Escape);
+        TDLibraryManager& manager = ordello().manager();
+        manager.managedObjectContext()->processPendingChanges();
+        settle();
+        // Whatever was scheduled has been saved.
+        EXPECT_TRUE(testsupport::spinUntil([&] { return !manager.isSaveScheduled(); }, 60000));
+        settle();
         EXPECT_EQ(storedLibrary().tasks.size(), countPlacedTasks())
             << "the store does not hold the library's tasks";
     }
