@@ -46,6 +46,14 @@ protected:
         chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
     }
 
+    // Household in cards, its second task in front.
+    void showTheTapsCard() {
+        seedLists();
+        clickGroup(QStringLiteral("Household"));
+        click(QStringLiteral("Fix the tap"));
+        switchToCards();
+    }
+
     void switchToCards() {
         press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
         ASSERT_TRUE(cards() && cards()->isVisible()) << "the cards are not shown";
@@ -98,10 +106,7 @@ TEST_F(ListModesScenario, AListInCardsThenAListInOutlineByClickAndByKey) {
 }
 
 TEST_F(ListModesScenario, AnOutlineListThenAListInCardsShowsThatListsOwnCard) {
-    seedLists();
-    clickGroup(QStringLiteral("Household"));
-    click(QStringLiteral("Fix the tap"));
-    switchToCards();
+    ASSERT_NO_FATAL_FAILURE(showTheTapsCard());
     EXPECT_EQ(frontCardTitle(), QStringLiteral("Fix the tap"));
 
     clickGroup(QStringLiteral("Errands"));
@@ -138,10 +143,7 @@ TEST_F(ListModesScenario, ASmartFolderThenAListInCards) {
 }
 
 TEST_F(ListModesScenario, FilingTheFrontCardIntoAnotherListShowsTheNextCardOfThisList) {
-    seedLists();
-    clickGroup(QStringLiteral("Household"));
-    click(QStringLiteral("Fix the tap"));
-    switchToCards();
+    ASSERT_NO_FATAL_FAILURE(showTheTapsCard());
     ASSERT_EQ(frontCardTitle(), QStringLiteral("Fix the tap"));
     press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     type(QStringLiteral("Err"));
@@ -152,10 +154,7 @@ TEST_F(ListModesScenario, FilingTheFrontCardIntoAnotherListShowsTheNextCardOfThi
 }
 
 TEST_F(ListModesScenario, FilingTheFrontCardWhileGoToIsOpenShowsTheNextCardOfThisList) {
-    seedLists();
-    clickGroup(QStringLiteral("Household"));
-    click(QStringLiteral("Fix the tap"));
-    switchToCards();
+    ASSERT_NO_FATAL_FAILURE(showTheTapsCard());
     // Go To stays open over the cards while its text matches nothing.
     press(Qt::Key_G, Qt::ControlModifier);
     type(QStringLiteral("zq"));
