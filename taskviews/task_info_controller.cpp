@@ -150,7 +150,10 @@ bool TDTaskInfoViewController::setText(Field field, const QString& text) {
 bool TDTaskInfoViewController::readsText(Field field, const QString& text) const {
     if (text.trimmed().isEmpty()) return true;
     if (field == Field::StartDate || field == Field::DueDate)
-        return TDNaturalLanguageDateValueTransformer::shared()->reverseTransformedValue(text).toDateTime().isValid();
+        return TDNaturalLanguageDateValueTransformer::shared()
+            ->reverseTransformedValue(text)
+            .toDateTime()
+            .isValid();
     return TDNaturalLanguageTimeIntervalValueTransformer::shared()->secondsFromString(text).has_value();
 }
 

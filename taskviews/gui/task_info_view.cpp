@@ -80,7 +80,8 @@ TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* pa
         edit->setAccessibleName(TDLocalizedString(title));
         m_fields.insert(int(field), edit);
         m_raisedTextView->serve(edit);
-        edit->setTextCheck([this, field = field](const QString& text) { return m_controller.readsText(field, text); });
+        edit->setTextCheck(
+            [this, field = field](const QString& text) { return m_controller.readsText(field, text); });
         connect(edit, &QLineEdit::editingFinished, this, [this, field = field] { p_commit(field); });
         connect(edit, &TDInspectorTextField::completionFinished, this,
                 [this, field = field](const QVariant& value) { p_storePickedValue(field, value); });

@@ -24,7 +24,8 @@ TEST_F(NoteLinkTypingScenario, TextTypedAfterALinkStaysOutOfIt) {
     seedLibrary([](LibrarySeed& seed) {
         QTextDocument note;
         note.setHtml(kNote);
-        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Order prints"))->setAttributedNotes(&note);
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Order prints"))
+            ->setAttributedNotes(&note);
     });
     launch();
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
@@ -45,8 +46,9 @@ TEST_F(NoteLinkTypingScenario, TextTypedAfterALinkStaysOutOfIt) {
 
     const std::optional<StoredTask> prints = storedLibrary().task(QStringLiteral("Order prints"));
     ASSERT_TRUE(prints);
-    EXPECT_EQ(prints->notes, QStringLiteral("Read the plan, then see www.example.com first and www.example.net More "
-                                            "text here"));
+    EXPECT_EQ(prints->notes,
+              QStringLiteral("Read the plan, then see www.example.com first and www.example.net More "
+                             "text here"));
     EXPECT_EQ(prints->noteLinks, (QStringList{QStringLiteral("the plan -> https://example.org/plan"),
                                               QStringLiteral("www.example.com -> http://www.example.com"),
                                               QStringLiteral("www.example.net -> http://www.example.net")}));
@@ -57,7 +59,8 @@ TEST_F(NoteLinkTypingScenario, WordsTypedInsideALinkStayLinked) {
     seedLibrary([](LibrarySeed& seed) {
         QTextDocument note;
         note.setHtml(kNote);
-        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Order prints"))->setAttributedNotes(&note);
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Order prints"))
+            ->setAttributedNotes(&note);
     });
     launch();
     chooseGroupFromKeyboard(QStringLiteral("Errands"));

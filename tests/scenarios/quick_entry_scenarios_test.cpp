@@ -117,8 +117,8 @@ TEST_F(QuickEntryScenario, EveryKeyTypedRightAfterTheHotKeyLandsInTheTitle) {
     QStringList filed;
     for (const Typing& typing : typings) {
         SCOPED_TRACE(typing.millisecondsPerKey);
-        ASSERT_TRUE(desktopHotKeys->press(platform::PTKeyCombo(
-            Qt::Key_Space, platform::PTCommandModifier | platform::PTOptionModifier)));
+        ASSERT_TRUE(desktopHotKeys->press(
+            platform::PTKeyCombo(Qt::Key_Space, platform::PTCommandModifier | platform::PTOptionModifier)));
         for (const QChar letter : typing.title) {
             QWindow* focus = QGuiApplication::focusWindow();
             ASSERT_TRUE(focus) << "no window has the keyboard";

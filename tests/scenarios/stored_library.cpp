@@ -71,8 +71,8 @@ private:
             if (const std::shared_ptr<const QTextDocument> notes = task->attributedNotes()) {
                 const QString plain = notes->toPlainText();
                 for (const TDLinkRange& link : linkRanges(*notes))
-                    stored.noteLinks << plain.mid(link.range.location, link.range.length) + QStringLiteral(" -> ") +
-                                            link.url.toString();
+                    stored.noteLinks << plain.mid(link.range.location, link.range.length) +
+                                            QStringLiteral(" -> ") + link.url.toString();
             }
             stored.recurring = task->isRecurring();
             stored.actualTime = task->actualTime();
