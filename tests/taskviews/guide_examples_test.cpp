@@ -24,7 +24,7 @@ struct GuideExample {
     QString source;
     QString kind;  // "title", "date" or "estimate"
     QString text;
-    QStringList tags;         // a title's tags, sorted
+    QStringList tags;             // a title's tags, sorted
     std::optional<int> priority;  // a title's priority
 };
 
@@ -62,10 +62,12 @@ QList<GuideExample> starterExamples() {
     const QVariantMap guide = TDStarterResource(QStringLiteral("quickguide"));
     for (const QVariant& card : guide.value(QStringLiteral("tasks")).toList()) {
         const QVariantMap task = card.toMap();
-        const QString source = QStringLiteral("the card \"%1\"").arg(task.value(QStringLiteral("title")).toString());
+        const QString source =
+            QStringLiteral("the card \"%1\"").arg(task.value(QStringLiteral("title")).toString());
         for (const QVariant& value : task.value(QStringLiteral("examples")).toList()) {
             const QVariantMap example = value.toMap();
-            GuideExample found{source, example.value(QStringLiteral("kind")).toString(),
+            GuideExample found{source,
+                               example.value(QStringLiteral("kind")).toString(),
                                example.value(QStringLiteral("text")).toString(),
                                example.value(QStringLiteral("tags")).toStringList(),
                                {}};
@@ -100,15 +102,17 @@ protected:
         const TDTaskColumn column = date ? TDTaskColumn::Due : TDTaskColumn::Estimate;
         if (!TDTaskCellReadsText(column, example.text) || !TDSetTaskCellValue(typed, column, example.text))
             return QStringLiteral("not read by its cell");
-        if (date ? !typed->dueDate().isValid() : typed->estimatedTime() <= 0) return QStringLiteral("no value");
+        if (date ? !typed->dueDate().isValid() : typed->estimatedTime() <= 0)
+            return QStringLiteral("no value");
         return {};
     }
 
     void expectEachReadAsItSays(const QList<GuideExample>& examples) {
         for (const GuideExample& example : examples) {
             const QString wrong = misreading(example);
-            EXPECT_TRUE(wrong.isEmpty()) << example.source.toStdString() << ": " << example.kind.toStdString()
-                                         << " \"" << example.text.toStdString() << "\": " << wrong.toStdString();
+            EXPECT_TRUE(wrong.isEmpty())
+                << example.source.toStdString() << ": " << example.kind.toStdString() << " \""
+                << example.text.toStdString() << "\": " << wrong.toStdString();
         }
     }
 };
