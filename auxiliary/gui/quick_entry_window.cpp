@@ -208,8 +208,8 @@ void TDQuickEntryWindow::p_holdTyping(bool hold) {
     if (hold == m_holdingTyping) return;
     m_holdingTyping = hold;
     m_heldKeys.clear();
-    // The keys go to whichever of the panel's widgets has the keyboard at the time: the application
-    // sees them first.
+    // The keys go to whichever of Ordello's widgets has the keyboard at the time: the application sees
+    // them first.
     if (hold)
         qApp->installEventFilter(this);
     else
@@ -235,8 +235,8 @@ bool TDQuickEntryWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool typing = !key->text().isEmpty() && key->text().front().isPrint() &&
                         (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
     const bool editingKey = key->key() == Qt::Key_Backspace && !m_heldKeys.empty();
-    if (!widget || widget->window() != this || !(typing || editingKey))
-        return QWidget::eventFilter(watched, event);
+    // Until the desktop hands the panel the keyboard, keys reach the window that had it before.
+    if (!widget || !(typing || editingKey)) return QWidget::eventFilter(watched, event);
     m_heldKeys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key->clone())));
     return true;
 }

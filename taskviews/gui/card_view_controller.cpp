@@ -352,6 +352,9 @@ bool TDCardController::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         for (int field = 0; field < TDCardView::FieldCount; ++field)
             if (watched == m_view->field(TDCardView::Field(field))) {
+                auto* balloonField =
+                    qobject_cast<TDInspectorTextField*>(m_view->field(TDCardView::Field(field)));
+                if (balloonField && balloonField->refuseUnreadText()) return true;
                 p_commitField(field);
                 Q_EMIT editingEnded();
                 return true;

@@ -173,13 +173,16 @@ void TDInspectorTextField::focusOutEvent(QFocusEvent* event) {
     p_closeBalloons();
 }
 
+bool TDInspectorTextField::refuseUnreadText() {
+    if (isReadOnly() || readsText()) return false;
+    selectAll();
+    playBeep();
+    return true;
+}
+
 void TDInspectorTextField::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !isReadOnly() && !readsText()) {
-        selectAll();
-        playBeep();
-        return event->accept();
-    }
+    if (enter && refuseUnreadText()) return event->accept();
     QLineEdit::keyPressEvent(event);
 }
 

@@ -34,6 +34,8 @@ public:
     // editing with the text selected, and beeps; no check, no refusal.
     void setTextCheck(std::function<bool(const QString&)> readsText) { m_readsText = std::move(readsText); }
     bool readsText() const { return !m_readsText || m_readsText(text()); }
+    // Return on text the field cannot read: selects it and beeps, and answers true (the edit goes on).
+    bool refuseUnreadText();
 
     int fieldType() const { return m_fieldType; }
     void setFieldType(int type) { m_fieldType = type; }

@@ -193,6 +193,7 @@ bool TDTaskInfoView::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress &&
                (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                 static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        if (m_fields.value(int(field))->refuseUnreadText()) return true;
         p_commit(field);
         setFocus();
         return true;

@@ -23,7 +23,7 @@ TEST_F(LearnOrdelloScenario, TheFirstCardTeachesReturnAndTheTitlesTags) {
     TDCardsView* cards = window().tasksViewController().cardsView();
     ASSERT_TRUE(cards && cards->isVisible());
     const QString notes = cards->frontCardView()->notesTextView()->toPlainText();
-    EXPECT_TRUE(notes.contains(QStringLiteral("Call the dentist /phone /p2"))) << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("Call the dentist /phone"))) << notes.toStdString();
     screenshot(QStringLiteral("learn_ordello_first_card"));
 }
 

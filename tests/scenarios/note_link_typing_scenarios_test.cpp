@@ -2,6 +2,7 @@
 
 #include "app/gui/main_window.h"
 #include "model/task.h"
+#include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_notes.h"
 #include "tests/scenarios/scenario_test.h"

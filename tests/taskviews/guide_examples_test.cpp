@@ -152,10 +152,10 @@ TEST_F(GuideExamplesTest, EachGuideHoldsExamplesThatTheProgramReadsAsTheySay) {
 // The check itself: examples the program does not read as they say are caught.
 TEST_F(GuideExamplesTest, ExamplesThatPromiseTooMuchAreCaught) {
     const QString page = QStringLiteral(
-        R"(<kbd class="example" data-kind="date">tomorrow 3pm at the dentist</kbd>)"
+        R"(<kbd class="example" data-kind="date">whenever it suits</kbd>)"
         R"(<kbd class="example" data-kind="estimate">a while</kbd>)"
         R"(<kbd class="example" data-kind="title" data-tags="phone">Call #phone</kbd>)"
-        R"(<kbd class="example" data-kind="title" data-tags="shop">Buy milk /shop tomorrow</kbd>)"
+        R"(<kbd class="example" data-kind="title" data-tags="shop,errands">Buy milk /shop</kbd>)"
         R"(<kbd class="example" data-kind="title" data-priority="1">Pay rent /p2</kbd>)");
     const QList<GuideExample> examples = markedExamples(QStringLiteral("a page"), page);
     ASSERT_EQ(examples.size(), 5);
