@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+
+class QAbstractButton;
+class QKeyEvent;
+class QPainter;
+class QPalette;
+class QRectF;
+class QWidget;
+
+// Space, Return or Enter without modifiers: the keys that press a button or a segment that has the
+// keyboard.
+bool TDPressesFocusedControl(const QKeyEvent& event);
+// Left (-1) or Right (+1) without modifiers, which step between the segments of one control; 0 for
+// any other key.
+int TDSegmentStep(const QKeyEvent& event);
+// Return or Enter on a button that has the keyboard clicks it (the button takes Space itself); true when
+// the key was one of them.
+bool TDClickOnReturn(QAbstractButton& button, QKeyEvent& event);
+// The ring a control that has the keyboard draws inside its box, in the palette's highlight colour.
+void TDDrawFocusRing(QPainter& painter, const QRectF& box, const QPalette& palette, double radius = 3);
+
+// The window's controls that Tab reaches, in reading order: top to bottom, then left to right, controls
+// whose tops lie a few pixels apart standing on one line. A list or table counts from where its rows
+// begin, under any header a bar is laid over.
+QList<QWidget*> TDKeyViewLoop(const QWidget& window);
+// Moves the keyboard to the next (or previous) control of the loop from the one that has it (or from
+// where the focused widget reads, when it is none of them), round from the last to the first; false
+// when the window has no focus or fewer than two controls.
+bool TDFocusNextKeyView(QWidget& window, bool next);
