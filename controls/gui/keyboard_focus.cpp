@@ -1,7 +1,6 @@
 #include "controls/gui/keyboard_focus.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -26,12 +25,6 @@ bool takesTab(const QWidget& widget, const QWidget& window) {
     return !widget.size().isEmpty() && shown.intersects(window.rect());
 }
 
-QPoint readingPlace(const QWidget& widget, const QWidget& window) {
-    const auto* scrollArea = qobject_cast<const QAbstractScrollArea*>(&widget);
-    const QWidget& origin = scrollArea ? *scrollArea->viewport() : widget;
-    return origin.mapTo(&window, QPoint(0, 0));
-}
-
 // The stops, and `extra` among them when given, in reading order.
 QList<QWidget*> readingOrder(const QWidget& window, QWidget* extra) {
     struct Stop {
@@ -39,8 +32,18 @@ QList<QWidget*> readingOrder(const QWidget& window, QWidget* extra) {
         QPoint place;
     };
     QList<Stop> stops;
+    QList<QRect> frames;
     for (QWidget* widget : window.findChildren<QWidget*>())
-        if (widget == extra || takesTab(*widget, window)) stops.append({widget, readingPlace(*widget, window)});
+        if (widget == extra || takesTab(*widget, window)) {
+            frames.append({widget->mapTo(&window, QPoint(0, 0)), widget->size()});
+            stops.append({widget, frames.last().topLeft()});
+        }
+    // A bar laid over the top of a list or the cards is read first; they read from under it.
+    for (qsizetype a = 0; a < stops.size(); ++a)
+        for (qsizetype b = 0; b < stops.size(); ++b)
+            if (a != b && frames.at(a).contains(frames.at(b).topLeft()) &&
+                !stops.at(a).widget->isAncestorOf(stops.at(b).widget))
+                stops[a].place.setY(qMax(stops.at(a).place.y(), frames.at(b).bottom() + 1));
     std::stable_sort(stops.begin(), stops.end(),
                      [](const Stop& a, const Stop& b) { return a.place.y() < b.place.y(); });
     // Lines from the top; each line read from the left.

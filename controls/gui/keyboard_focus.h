@@ -22,8 +22,8 @@ bool TDClickOnReturn(QAbstractButton& button, QKeyEvent& event);
 void TDDrawFocusRing(QPainter& painter, const QRectF& box, const QPalette& palette, double radius = 3);
 
 // The window's controls that Tab reaches, in reading order: top to bottom, then left to right, controls
-// whose tops lie a few pixels apart standing on one line. A list or table counts from where its rows
-// begin, under any header a bar is laid over.
+// whose tops lie a few pixels apart standing on one line. A control laid over another (a bar over the
+// top of a list) reads before it, and the one under it reads from below it.
 QList<QWidget*> TDKeyViewLoop(const QWidget& window);
 // Moves the keyboard to the next (or previous) control of the loop from the one that has it (or from
 // where the focused widget reads, when it is none of them), round from the last to the first; false

@@ -128,7 +128,7 @@ TEST(DarkSearchField, CancelClearsAndEscapeHandsTheFocusBack) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(field->focusPolicy(), Qt::StrongFocus) << "Tab reaches the field as a click does";
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("milk"));
     EXPECT_TRUE(field->cancelAction()->isVisible());

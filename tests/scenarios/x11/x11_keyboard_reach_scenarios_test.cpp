@@ -45,8 +45,9 @@ protected:
             seed.list(QStringLiteral("Garden"));
         });
         launch();
-        ASSERT_TRUE(testsupport::spinUntil([this] { return QGuiApplication::focusWindow() == window().windowHandle(); }))
-            << "the main window never got the X server's keyboard";
+        ASSERT_TRUE(testsupport::spinUntil([this] {
+            return QGuiApplication::focusWindow() == window().windowHandle();
+        })) << "the main window never got the X server's keyboard";
         chooseGroupFromKeyboard(QStringLiteral("Errands"));
         press(Qt::Key_Down);
         chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
@@ -106,14 +107,29 @@ TEST_F(X11KeyboardReachScenario, TabGoesRoundEveryControlOfTheMainWindowInReadin
     // bottom (the source list's, then the status bar's), and round from the top: the source list, the
     // view buttons over the outline.
     const QStringList expected = {
-        QStringLiteral("Tasks"),         QStringLiteral("Start"),           QStringLiteral("Due"),
-        QStringLiteral("Estimate"),      QStringLiteral("Actual"),          QStringLiteral("Context"),
-        QStringLiteral("Complete"),      QStringLiteral("Cancel"),          QStringLiteral("Begin Timing"),
-        QStringLiteral("Start Today"),   QStringLiteral("Tag"),             QStringLiteral("Edit"),
-        QStringLiteral("Filter by Title"), QStringLiteral("Archive"),       QStringLiteral("Actions"),
-        QStringLiteral("Lists or Tags"), QStringLiteral("Go To"),           QStringLiteral("Actions"),
-        QStringLiteral("Tags"),          QStringLiteral("Lists"),           QStringLiteral("Back and Forward"),
-        QStringLiteral("Outline or Cards"), QStringLiteral("Show Completed"),
+        QStringLiteral("Tasks"),
+        QStringLiteral("Start"),
+        QStringLiteral("Due"),
+        QStringLiteral("Estimate"),
+        QStringLiteral("Actual"),
+        QStringLiteral("Context"),
+        QStringLiteral("Complete"),
+        QStringLiteral("Cancel"),
+        QStringLiteral("Begin Timing"),
+        QStringLiteral("Start Today"),
+        QStringLiteral("Tag"),
+        QStringLiteral("Edit"),
+        QStringLiteral("Filter by Title"),
+        QStringLiteral("Archive"),
+        QStringLiteral("Actions"),
+        QStringLiteral("Lists or Tags"),
+        QStringLiteral("Go To"),
+        QStringLiteral("Actions"),
+        QStringLiteral("Tags"),
+        QStringLiteral("Lists"),
+        QStringLiteral("Back and Forward"),
+        QStringLiteral("Outline or Cards"),
+        QStringLiteral("Show Completed"),
     };
     EXPECT_EQ(walkRound(true), expected);
     QStringList backward = expected;
@@ -187,7 +203,8 @@ TEST_F(X11KeyboardReachScenario, TheControlWithTheKeyboardShowsItAndItsKeysPress
 }
 
 TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysWithTheTabs) {
-    launchOnErrands({QStringLiteral("Buy stamps"), QStringLiteral("Post the parcel"), QStringLiteral("Call Ann")});
+    launchOnErrands(
+        {QStringLiteral("Buy stamps"), QStringLiteral("Post the parcel"), QStringLiteral("Call Ann")});
     // Two tasks selected: Tab indents them and the keyboard stays in the outline.
     tap(XKB_KEY_Down);
     tap(XKB_KEY_Down, {XKB_KEY_Shift_L});
@@ -199,8 +216,8 @@ TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysW
                                          QStringLiteral("  Call Ann")}));
     EXPECT_EQ(focusedWidget(), &outline());
     keyboard.tap(XKB_KEY_Tab, {XKB_KEY_Shift_L});
-    ASSERT_TRUE(testsupport::spinUntil([this] { return shownTasks().value(1) == QStringLiteral("Post the parcel"); },
-                                       3000));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [this] { return shownTasks().value(1) == QStringLiteral("Post the parcel"); }, 3000));
     EXPECT_EQ(focusedWidget(), &outline());
 
     // One task selected: the outline hands Tab on.
