@@ -99,6 +99,8 @@ TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* pa
     m_contextPopUpButton = new QPushButton(this);
     m_contextPopUpButton->setAccessibleName(TDLocalizedString("Context"));
     m_contextPopUpButton->setFlat(true);
+    // Return opens its menu as Space does, in this window as in a dialog.
+    m_contextPopUpButton->setAutoDefault(true);
     // Its title lines up with the values of the fields above it.
     m_contextPopUpButton->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px 2px 1px;"));
     auto* menu = new QMenu(m_contextPopUpButton);

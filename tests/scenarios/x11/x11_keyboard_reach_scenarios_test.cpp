@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -146,6 +147,19 @@ TEST_F(X11KeyboardReachScenario, TheControlWithTheKeyboardShowsItAndItsKeysPress
     EXPECT_TRUE(testsupport::spinUntil([] { return balloonShown(); }, 3000)) << "no calendar under Due";
     tabTo(QStringLiteral("Actual"));
     EXPECT_TRUE(testsupport::spinUntil([] { return !balloonShown(); }, 3000));
+
+    // Return opens the context's menu as Space does.
+    tabTo(QStringLiteral("Context"));
+    bool menuOpened = false;
+    QTimer::singleShot(500, &window(), [&menuOpened] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menuOpened = true;
+            menu->close();
+        }
+    });
+    tap(XKB_KEY_Return);
+    EXPECT_TRUE(testsupport::spinUntil([&menuOpened] { return menuOpened; }, 3000));
+    EXPECT_EQ(spokenName(focusedWidget()), QStringLiteral("Context"));
 
     // The title filter takes what is typed.
     tabTo(QStringLiteral("Filter by Title"));
