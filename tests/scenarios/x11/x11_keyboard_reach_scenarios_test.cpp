@@ -160,6 +160,7 @@ TEST_F(X11KeyboardReachScenario, TheControlWithTheKeyboardShowsItAndItsKeysPress
     tap(XKB_KEY_Return);
     EXPECT_TRUE(testsupport::spinUntil([&menuOpened] { return menuOpened; }, 3000));
     EXPECT_EQ(spokenName(focusedWidget()), QStringLiteral("Context"));
+    EXPECT_TRUE(screenShot(QStringLiteral("keyboard_on_info_pane_context")));
 
     // The title filter takes what is typed.
     tabTo(QStringLiteral("Filter by Title"));
@@ -169,6 +170,9 @@ TEST_F(X11KeyboardReachScenario, TheControlWithTheKeyboardShowsItAndItsKeysPress
     press(Qt::Key_A, Qt::ControlModifier);
     press(Qt::Key_Backspace);
     EXPECT_EQ(shownTasks().size(), 2);
+
+    tabTo(QStringLiteral("Lists or Tags"));
+    EXPECT_TRUE(screenShot(QStringLiteral("keyboard_on_source_list_bar")));
 
     // The status bar's buttons: Space and Return press the one with the keyboard.
     tabTo(QStringLiteral("Tags"));
