@@ -87,10 +87,6 @@ void TDDrawFocusRing(QPainter& painter, const QRectF& box, const QPalette& palet
     painter.restore();
 }
 
-QList<QWidget*> TDKeyViewLoop(const QWidget& window) {
-    return readingOrder(window, nullptr);
-}
-
 bool TDFocusNextKeyView(QWidget& window, bool next) {
     QWidget* focus = window.focusWidget();
     if (!focus) return false;

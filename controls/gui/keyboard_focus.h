@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-
 class QAbstractButton;
 class QKeyEvent;
 class QPainter;
@@ -21,11 +19,9 @@ bool TDClickOnReturn(QAbstractButton& button, QKeyEvent& event);
 // The ring a control that has the keyboard draws inside its box, in the palette's highlight colour.
 void TDDrawFocusRing(QPainter& painter, const QRectF& box, const QPalette& palette, double radius = 3);
 
-// The window's controls that Tab reaches, in reading order: top to bottom, then left to right, controls
-// whose tops lie a few pixels apart standing on one line. A control laid over another (a bar over the
-// top of a list) reads before it, and the one under it reads from below it.
-QList<QWidget*> TDKeyViewLoop(const QWidget& window);
-// Moves the keyboard to the next (or previous) control of the loop from the one that has it (or from
-// where the focused widget reads, when it is none of them), round from the last to the first; false
-// when the window has no focus or fewer than two controls.
+// Moves the keyboard to the next (or previous) control that Tab reaches in the window, in reading order:
+// top to bottom, then left to right, controls whose tops lie a few pixels apart standing on one line. A
+// control laid over another (a bar over the top of a list) reads before it, and the one under it reads
+// from below it. From the last control it goes round to the first; a focused widget that Tab does not
+// reach counts from where it reads. False when the window has no focus or fewer than two controls.
 bool TDFocusNextKeyView(QWidget& window, bool next);

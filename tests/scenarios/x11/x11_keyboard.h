@@ -32,6 +32,19 @@ public:
         xcb_flush(m_connection);
     }
 
+    // Lets go of every key the server holds down, whatever an earlier program left pressed.
+    void releaseAll() {
+        xcb_query_keymap_reply_t* keymap =
+            xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+        if (!keymap) return;
+        for (int code = 8; code < 256; ++code)
+            if (keymap->keys[code / 8] & (1 << (code % 8)))
+                xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, xcb_keycode_t(code), XCB_CURRENT_TIME,
+                                    XCB_NONE, 0, 0, 0);
+        std::free(keymap);
+        xcb_flush(m_connection);
+    }
+
 private:
     void send(uint8_t type, xcb_keysym_t keysym) {
         xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);

@@ -11,6 +11,7 @@
 #include "tests/scenarios/x11/x11_keyboard.h"
 #include "tests/scenarios/x11/x11_screen_shot.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
@@ -30,12 +31,28 @@ QString spokenName(QWidget* widget) {
     return name.isEmpty() && widget ? QString::fromLatin1(widget->metaObject()->className()) : name;
 }
 
+// The key releases the X server has sent Ordello: a key tapped has been handled once its release is in.
+class KeyReleasesSeen final : public QAbstractNativeEventFilter {
+public:
+    KeyReleasesSeen() { qApp->installNativeEventFilter(this); }
+    ~KeyReleasesSeen() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "xcb_generic_event_t" &&
+            (static_cast<const xcb_generic_event_t*>(message)->response_type & ~0x80) == XCB_KEY_RELEASE)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 class X11KeyboardReachScenario : public ScenarioTest {
 protected:
     void SetUp() override {
         ScenarioTest::SetUp();
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server: run under xvfb-run";
+        // Hands off the keyboard: no key still held from an earlier test's typing.
+        keyboard.releaseAll();
     }
 
     // Errands shown with its first task selected, the info pane open, the keyboard in the outline.
@@ -53,13 +70,15 @@ protected:
         press(Qt::Key_Down);
         chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
         ASSERT_EQ(focusedWidget(), &outline()) << focusedWidgetName().toStdString();
+        ASSERT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier) << "a modifier is held down";
     }
 
-    // The key through the X server; then until the keyboard has moved (or a short while when it stays).
+    // The key through the X server, and what followed from it.
     void tap(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> modifiers = {}) {
-        QWidget* before = focusedWidget();
+        const int released = releases.count + 1 + int(modifiers.size());
         keyboard.tap(key, modifiers);
-        testsupport::spinUntil([this, before] { return focusedWidget() != before; }, 300);
+        EXPECT_TRUE(testsupport::spinUntil([this, released] { return releases.count >= released; }, 5000))
+            << "the keys never reached Ordello";
         settle();
     }
 
@@ -100,6 +119,7 @@ protected:
     }
 
     X11Keyboard keyboard;
+    KeyReleasesSeen releases;
 };
 
 TEST_F(X11KeyboardReachScenario, TabGoesRoundEveryControlOfTheMainWindowInReadingOrderAndShiftTabBack) {
@@ -226,14 +246,14 @@ TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysW
     // Two tasks selected: Tab indents them and the keyboard stays in the outline.
     tap(XKB_KEY_Down);
     tap(XKB_KEY_Down, {XKB_KEY_Shift_L});
-    keyboard.tap(XKB_KEY_Tab);
+    tap(XKB_KEY_Tab);
     ASSERT_TRUE(testsupport::spinUntil(
         [this] { return shownTasks().value(1) == QStringLiteral("  Post the parcel"); }, 3000))
         << shownTasks().join(QLatin1String(", ")).toStdString();
     EXPECT_EQ(shownTasks(), (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("  Post the parcel"),
                                          QStringLiteral("  Call Ann")}));
     EXPECT_EQ(focusedWidget(), &outline());
-    keyboard.tap(XKB_KEY_Tab, {XKB_KEY_Shift_L});
+    tap(XKB_KEY_Tab, {XKB_KEY_Shift_L});
     ASSERT_TRUE(testsupport::spinUntil(
         [this] { return shownTasks().value(1) == QStringLiteral("Post the parcel"); }, 3000));
     EXPECT_EQ(focusedWidget(), &outline());
@@ -247,9 +267,9 @@ TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysW
     clickGroup(QStringLiteral("Garden"), Qt::ControlModifier);
     ASSERT_EQ(shownGroup(), QStringLiteral("Garden"));
     tabTo(QStringLiteral("Go To"));
-    keyboard.tap(XKB_KEY_Tab, {XKB_KEY_Control_L});
+    tap(XKB_KEY_Tab, {XKB_KEY_Control_L});
     EXPECT_TRUE(testsupport::spinUntil([this] { return shownGroup() == QStringLiteral("Errands"); }, 3000));
-    keyboard.tap(XKB_KEY_Tab, {XKB_KEY_Control_L, XKB_KEY_Shift_L});
+    tap(XKB_KEY_Tab, {XKB_KEY_Control_L, XKB_KEY_Shift_L});
     EXPECT_TRUE(testsupport::spinUntil([this] { return shownGroup() == QStringLiteral("Garden"); }, 3000));
 }
 
