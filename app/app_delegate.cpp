@@ -393,7 +393,19 @@ void AppDelegate::showHelpForAnchor(const QString& anchor) {
                      TDHelpFolder(executables));
         return;
     }
-    if (platform::Workspace* workspace = platform::Workspace::shared()) workspace->openURL(url);
+    platform::Workspace* workspace = platform::Workspace::shared();
+    if (workspace && workspace->openURL(url)) return;
+    // A desktop without a browser opens nothing: the person can still open the page by hand.
+    logWithLevel(TDLogError, "ERROR", "No program opened the help page '%@'", url.toLocalFile());
+    TDAlert alert;
+    alert.messageText = TDLocalizedString("The help could not be opened");
+    alert.informativeText =
+        TDLocalizedString(
+            "No program on this desktop opens web pages. The help is the file \"%1\"; open it with a web "
+            "browser.")
+            .arg(url.toLocalFile());
+    alert.buttons = {TDLocalizedString("OK")};
+    m_services.prompter.runModal(alert);
 }
 
 bool AppDelegate::restoreFromBackupAtPath(const QString& path) {

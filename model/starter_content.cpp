@@ -23,6 +23,8 @@ TDList* TDCreateQuickGuideList(TDLibrary* library, TDGroup* parent) {
     TDList* list = library->createList(dictionary.value(QStringLiteral("title")).toString(), parent);
     for (const QVariant& task : dictionary.value(QStringLiteral("tasks")).toList()) {
         QVariantMap import = task.toMap();
+        // The examples the guide teaches are checked against the parsers by the tests, not imported.
+        import.remove(QStringLiteral("examples"));
         import.insert(QStringLiteral("index"), -1);
         library->createTaskFromImportDictionary(import, list);
     }

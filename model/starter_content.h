@@ -12,5 +12,6 @@ class TDList;
 // The dictionary of the resource "<name>.plist"; empty (and logged) when it is missing or unreadable.
 QVariantMap TDStarterResource(const QString& name);
 // The quick guide: a list made from the resource "quickguide" (its "title", and "tasks", an array of
-// import dictionaries), appended to `parent`. Without the resource the list has default values.
+// import dictionaries, each with the "examples" its notes teach), appended to `parent`. Without the resource
+// the list has default values.
 TDList* TDCreateQuickGuideList(TDLibrary* library, TDGroup* parent);

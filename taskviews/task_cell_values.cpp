@@ -210,6 +210,21 @@ bool TDSetTaskCellValue(TDTask* task, TDTaskColumn column, const QVariant& value
     return false;
 }
 
+bool TDTaskCellReadsText(TDTaskColumn column, const QString& text) {
+    switch (column) {
+        case TDTaskColumn::Estimate:
+            return estimateFromValue(text).has_value();
+        case TDTaskColumn::Start:
+        case TDTaskColumn::Due:
+            return dateFromValue(text).has_value();
+        case TDTaskColumn::List:
+        case TDTaskColumn::Priority:
+        case TDTaskColumn::Task:
+            break;
+    }
+    return true;
+}
+
 TDCellDressings TDTaskCellDressing(const TDTask* task, TDTaskColumn column) {
     // The priority box draws itself.
     if (column == TDTaskColumn::Priority) return TDCellDressing::None;

@@ -50,6 +50,9 @@ bool TDIsTaskCellEditable(const TDTask* task, TDTaskColumn column);
 // action. Text that does not read as a date or duration keeps the old value; empty text clears it.
 // False when nothing changed: then no undo action is registered.
 bool TDSetTaskCellValue(TDTask* task, TDTaskColumn column, const QVariant& value);
+// Whether the column reads the typed text: any title, empty text (a clearing), and dates and durations
+// its transformer reads. Text it cannot read would change nothing, which the editor must say.
+bool TDTaskCellReadsText(TDTaskColumn column, const QString& text);
 
 TDCellDressings TDTaskCellDressing(const TDTask* task, TDTaskColumn column);
 TDCellDressings TDSectionCellDressing(TDTaskColumn column, const TDSectionCellContext& context);

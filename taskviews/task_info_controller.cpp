@@ -147,6 +147,16 @@ bool TDTaskInfoViewController::setText(Field field, const QString& text) {
     return false;
 }
 
+bool TDTaskInfoViewController::readsText(Field field, const QString& text) const {
+    if (text.trimmed().isEmpty()) return true;
+    if (field == Field::StartDate || field == Field::DueDate)
+        return TDNaturalLanguageDateValueTransformer::shared()
+            ->reverseTransformedValue(text)
+            .toDateTime()
+            .isValid();
+    return TDNaturalLanguageTimeIntervalValueTransformer::shared()->secondsFromString(text).has_value();
+}
+
 void TDTaskInfoViewController::setEstimatedTime(double seconds) {
     // An estimate made of the subtasks' estimates is not set by hand.
     p_setForSelection(TDLocalizedString("Change Estimated Time"), [&](TDTask* task) {

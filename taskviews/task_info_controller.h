@@ -44,6 +44,9 @@ public:
     // Typed text for the field; empty text clears it. Text that is no date or duration changes
     // nothing and answers false.
     bool setText(Field field, const QString& text);
+    // Whether `setText` would read the text: empty text (a clearing) is read, words that are no date or
+    // duration are not.
+    bool readsText(Field field, const QString& text) const;
     // For the actual time: the plain duration while it is edited, instead of its share of the estimate.
     QString editingText(Field field) const;
     // The estimate from the balloon's slider, in seconds.

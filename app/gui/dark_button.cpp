@@ -37,7 +37,8 @@ QLinearGradient whiteGradient(const QRectF& rect, float topAlpha, float bottomAl
 }  // namespace
 
 TDDarkButton::TDDarkButton(QWidget* parent) : TDActionButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    // A click leaves the keyboard where it was: the buttons act on the selected tasks.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QColor TDDarkButton::backgroundColor() const {

@@ -4,7 +4,7 @@
 
 // The buttons of the command bar: a translucent dark body with a glassy top half and a faint edge light,
 // the key at the left behind a thin separator (no box when there is no key), written short ("Ctrl ⇧K") so
-// that a row of them fits the bar. They never take the keyboard focus.
+// that a row of them fits the bar. Tab reaches them; Space or Return presses the one with the keyboard.
 class TDDarkButton : public TDActionButton {
     Q_OBJECT
 public:

@@ -155,6 +155,11 @@ bool TDGotoViewController::eventFilter(QObject* watched, QEvent* event) {
             case Qt::Key_Enter:
                 m_controller.done();
                 return true;
+            case Qt::Key_Tab:
+                // On to the tasks of the list typed, wherever the bar stands in the window's key-view loop.
+                if (key->modifiers() != Qt::NoModifier) break;
+                m_controller.done();
+                return true;
             case Qt::Key_Escape:
                 m_controller.cancel();
                 return true;

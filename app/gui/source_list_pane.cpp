@@ -44,6 +44,7 @@ TDSourceListPane::TDSourceListPane(TDGroupsController& controller, TDAlertPrompt
         {TDLocalizedString("Lists"), TDLocalizedString("Tags")}, bar);
     m_switcher->setSegmentToolTip(0, TDLocalizedString("Folders and lists"));
     m_switcher->setSegmentToolTip(1, TDLocalizedString("Tags"));
+    m_switcher->setAccessibleName(TDLocalizedString("Lists or Tags"));
     // The segments stand in the modes' order.
     connect(m_switcher, &TDSourceListGradientBarSegmentedCell::segmentClicked, &controller,
             [&controller](int segment) { controller.setMode(TDSourceListModel::modeFromNumber(segment)); });

@@ -1,9 +1,12 @@
 #include "app/gui/toolbar_controls.h"
 
 #include "app/gui/toolbar_segments_accessible.h"
+#include "controls/gui/keyboard_focus.h"
 
 #include <QAccessible>
+#include <QAccessibleEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,7 +48,12 @@ void TDDrawToolbarBezel(QPainter& painter, const QRectF& rect, bool highlighted)
 // --- TDToolbarButton
 
 TDToolbarButton::TDToolbarButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void TDToolbarButton::keyPressEvent(QKeyEvent* event) {
+    if (!TDClickOnReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 QSize TDToolbarButton::sizeHint() const {
@@ -74,6 +82,7 @@ void TDToolbarButton::paintEvent(QPaintEvent* event) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(rounded(QRectF(rect()).adjusted(1, 2, -1, -3), 5), white(0, isDown() ? 0.2 : 0.08));
     }
+    if (hasFocus()) TDDrawFocusRing(painter, QRectF(rect()).adjusted(0, 1, 0, -2), palette(), 5);
 }
 
 // --- TDToolbarSegmentedControl
@@ -82,7 +91,8 @@ TDToolbarSegmentedControl::TDToolbarSegmentedControl(const QList<QIcon>& icons, 
                                                      QWidget* parent)
     : QWidget(parent), m_tracking(tracking) {
     for (const QIcon& icon : icons) m_segments.append({icon, true, {}});
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab while a segment can be pressed; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     resize(sizeHint());
     static const bool accessible = [] {
         QAccessible::installFactory(&TDToolbarSegmentsAccessibleFactory);
@@ -109,7 +119,49 @@ void TDToolbarSegmentedControl::setSelectedSegment(int segment) {
 void TDToolbarSegmentedControl::setSegmentEnabled(int segment, bool enabled) {
     if (m_segments[segment].enabled == enabled) return;
     m_segments[segment].enabled = enabled;
+    const int firstEnabled = p_enabledSegment(0, 0);
+    setFocusPolicy(firstEnabled >= 0 ? Qt::TabFocus : Qt::NoFocus);
+    // The keyboard moves off a segment that can no longer be pressed.
+    if (segment == m_focused && !enabled && firstEnabled >= 0) p_setFocusedSegment(firstEnabled);
     update();
+}
+
+int TDToolbarSegmentedControl::p_enabledSegment(int from, int step) const {
+    for (int segment = from + step; segment >= 0 && segment < segmentCount(); segment += step ? step : 1)
+        if (m_segments.at(segment).enabled) return segment;
+    return -1;
+}
+
+void TDToolbarSegmentedControl::p_setFocusedSegment(int segment) {
+    m_focused = segment;
+    update();
+    if (!hasFocus() || segment < 0) return;
+    // A screen reader follows the keyboard from segment to segment.
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(segment);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void TDToolbarSegmentedControl::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The keyboard starts on the selected segment, else on the first that can be pressed.
+    const int start =
+        m_selected >= 0 && m_segments.at(m_selected).enabled ? m_selected : p_enabledSegment(0, 0);
+    p_setFocusedSegment(m_focused >= 0 && m_segments.at(m_focused).enabled ? m_focused : start);
+}
+
+void TDToolbarSegmentedControl::keyPressEvent(QKeyEvent* event) {
+    if (const int step = TDSegmentStep(*event)) {
+        if (const int segment = p_enabledSegment(m_focused, step); segment >= 0) p_setFocusedSegment(segment);
+        event->accept();
+        return;
+    }
+    if (TDPressesFocusedControl(*event) && m_focused >= 0) {
+        event->accept();
+        clickSegment(m_focused);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TDToolbarSegmentedControl::setInteriorVerticalOffset(double offset) {
@@ -151,6 +203,8 @@ void TDToolbarSegmentedControl::paintEvent(QPaintEvent* event) {
         const int x = segmentRect(segment).left();
         painter.fillRect(QRect(x, 2, 1, height() - 6), white(0, alpha));
     }
+    if (hasFocus() && m_focused >= 0)
+        TDDrawFocusRing(painter, QRectF(segmentRect(m_focused)).adjusted(0, 1, 0, -2), palette(), 5);
 }
 
 void TDToolbarSegmentedControl::mousePressEvent(QMouseEvent* event) {

@@ -10,7 +10,7 @@ class QPainter;
 // The toolbar's translucent rounded bezel over a rectangle, lighter at the top, darker when pressed.
 void TDDrawToolbarBezel(QPainter& painter, const QRectF& rect, bool highlighted);
 
-// A toolbar button: the bezel with its title or image; never takes the keyboard focus.
+// A toolbar button: the bezel with its title or image. Tab reaches it; Space or Return presses it.
 class TDToolbarButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -19,11 +19,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Side-by-side segments on one bezel, divided by thin lines. A momentary control (back and forward)
-// reports clicks; a selecting one (outline or cards) also keeps its selected segment. Never takes the
-// keyboard focus.
+// reports clicks; a selecting one (outline or cards) also keeps its selected segment. Tab reaches it
+// as one control: Left and Right choose the segment the keyboard is on, Space or Return presses it.
 class TDToolbarSegmentedControl final : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,8 @@ public:
     // Moves the images up (negative) or down inside the segments.
     double interiorVerticalOffset() const { return m_interiorVerticalOffset; }
     void setInteriorVerticalOffset(double offset);
+    // The segment Space or Return presses while the control has the keyboard.
+    int focusedSegment() const { return m_focused; }
 
     QSize sizeHint() const override;
 
@@ -57,6 +60,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     struct Segment {
@@ -65,10 +70,15 @@ private:
         QString toolTip;
     };
     int p_segmentAt(const QPoint& point) const;
+    // The enabled segment `step` segments away from `from` (0: `from` itself when enabled, else the
+    // next one); -1 when there is none.
+    int p_enabledSegment(int from, int step) const;
+    void p_setFocusedSegment(int segment);
 
     QList<Segment> m_segments;
     Tracking m_tracking;
     int m_selected = -1;
     int m_pressed = -1;
+    int m_focused = -1;
     double m_interiorVerticalOffset = 0;
 };

@@ -115,11 +115,13 @@ TDToolbarViewController::TDToolbarViewController(TDGroupsController& groups, TDT
         new TDToolbarSegmentedControl({chevronIcon(true), chevronIcon(false)}, Tracking::Momentary, m_view);
     m_backAndForward->setSegmentToolTip(0, tr("Back"));
     m_backAndForward->setSegmentToolTip(1, tr("Forward"));
+    m_backAndForward->setAccessibleName(tr("Back and Forward"));
     connect(m_backAndForward, &TDToolbarSegmentedControl::segmentClicked, &m_groups,
             &TDGroupsController::goBackAndForward);
     m_viewMode = new TDToolbarSegmentedControl({outlineIcon(), cardsIcon()}, Tracking::SelectOne, m_view);
     m_viewMode->setSegmentToolTip(0, tr("Outline"));
     m_viewMode->setSegmentToolTip(1, tr("Cards"));
+    m_viewMode->setAccessibleName(tr("Outline or Cards"));
     m_viewMode->setInteriorVerticalOffset(-1.0);
     // The segments stand in the modes' order: outline, cards.
     connect(m_viewMode, &TDToolbarSegmentedControl::segmentClicked, this,
@@ -151,7 +153,9 @@ void TDToolbarViewController::p_makeLimitChooseView() {
     layout->setSpacing(4);
     m_leadingLabel = toolbarLabel(m_limitChooseView);
     m_limitPopUp = new TDPopUpButton(m_limitChooseView);
-    m_limitPopUp->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (Space opens it); a click leaves the keyboard where it was.
+    m_limitPopUp->setFocusPolicy(Qt::TabFocus);
+    m_limitPopUp->setAccessibleName(tr("Tasks From Each List"));
     m_limitPopUp->setTextColor(kLabelColor);
     QFont font = m_limitPopUp->font();
     font.setPointSizeF(font.pointSizeF() - 1);

@@ -177,6 +177,7 @@ void TDQuickEntryWindow::showPanel(bool animate) {
         return;
     }
     setWindowOpacity(0);
+    p_holdTyping(true);
     show();
     p_takeKeyboard();
     TDWindowAnimator* animator = TDWindowAnimator::animatorWithWindow(this);
@@ -198,10 +199,50 @@ void TDQuickEntryWindow::p_takeKeyboard() {
 }
 
 void TDQuickEntryWindow::windowAnimatorDidFinish(TDWindowAnimator*) {
-    if (isPanelVisible()) m_controller->panelDidAppear();
+    if (!isPanelVisible()) return p_holdTyping(false);
+    m_controller->panelDidAppear();
+    p_typeHeldKeys();
+}
+
+void TDQuickEntryWindow::p_holdTyping(bool hold) {
+    if (hold == m_holdingTyping) return;
+    m_holdingTyping = hold;
+    m_heldKeys.clear();
+    // The keys go to whichever of Ordello's widgets has the keyboard at the time: the application sees
+    // them first.
+    if (hold)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+void TDQuickEntryWindow::p_typeHeldKeys() {
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::exchange(m_heldKeys, {});
+    p_holdTyping(false);
+    for (const std::unique_ptr<QKeyEvent>& key : keys) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != this) break;
+        QCoreApplication::sendEvent(target, key.get());
+    }
+}
+
+bool TDQuickEntryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_holdingTyping || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Only typing is held (Backspace among it once something is held): Esc and the panel's commands act
+    // at once.
+    const bool typing = !key->text().isEmpty() && key->text().front().isPrint() &&
+                        (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    const bool editingKey = key->key() == Qt::Key_Backspace && !m_heldKeys.empty();
+    // Until the desktop hands the panel the keyboard, keys reach the window that had it before.
+    if (!widget || !(typing || editingKey)) return QWidget::eventFilter(watched, event);
+    m_heldKeys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key->clone())));
+    return true;
 }
 
 void TDQuickEntryWindow::orderOutPanel() {
+    p_holdTyping(false);
     hide();
     TDActivateAgain(m_windowBefore);
     m_windowBefore = nullptr;

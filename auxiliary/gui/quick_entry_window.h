@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -88,6 +90,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit TDQuickEntryWindow(std::unique_ptr<TDQuickEntryModel> model);
@@ -99,6 +102,10 @@ private:
     void p_scheduleResize();
     int p_listContentHeight() const;
     void p_takeKeyboard();
+    // While the panel fades in, typing is held for the first title, whose editing starts when the
+    // fade ends; then it is typed there, in order.
+    void p_holdTyping(bool hold);
+    void p_typeHeldKeys();
     // Ctrl+Z and its redo keys take back the panel's own changes; a title being edited takes them first.
     void p_addUndoActions();
 
@@ -121,4 +128,6 @@ private:
     QString m_lastActivationToken;
     // Ordello's window that had the keyboard before the panel opened; none over another program.
     QPointer<QWidget> m_windowBefore;
+    bool m_holdingTyping = false;
+    std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
 };

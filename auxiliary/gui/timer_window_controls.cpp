@@ -1,6 +1,7 @@
 #include "auxiliary/gui/timer_window_controls.h"
 
 #include "controls/gui/accessible_role.h"
+#include "controls/gui/keyboard_focus.h"
 #include "model/task.h"
 #include "taskviews/gui/task_checkbox_cell.h"
 #include "taskviews/task_checkbox_look.h"
@@ -11,25 +12,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-
-namespace {
-
-// The keys that press a button or turn a checkbox that has the keyboard.
-bool pressesFocusedControl(const QKeyEvent& event) {
-    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return plain &&
-           (event.key() == Qt::Key_Space || event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
-}
-
-void drawFocusRing(QPainter& painter, const QRectF& box, const QPalette& palette) {
-    painter.save();
-    painter.setPen(QPen(palette.color(QPalette::Highlight), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
-    painter.restore();
-}
-
-}  // namespace
 
 // --- The grip
 
@@ -82,7 +64,7 @@ TDTimerButton::TDTimerButton(Glyph glyph, QWidget* parent) : QWidget(parent), m_
 }
 
 void TDTimerButton::keyPressEvent(QKeyEvent* event) {
-    if (!pressesFocusedControl(*event)) return QWidget::keyPressEvent(event);
+    if (!TDPressesFocusedControl(*event)) return QWidget::keyPressEvent(event);
     event->accept();
     click();
 }
@@ -144,7 +126,7 @@ void TDTimerButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0, 0, 0, 180), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 4, 4);
-    if (hasFocus()) drawFocusRing(painter, box, palette());
+    if (hasFocus()) TDDrawFocusRing(painter, box, palette());
 
     const QColor ink = m_hovered ? Qt::white : QColor(0xdd, 0xdd, 0xdd);
     const QPointF c = box.center();
@@ -227,11 +209,11 @@ void TDTimerCheckbox::paintEvent(QPaintEvent*) {
     TDTaskCheckboxCell::draw(
         painter, QRectF(rect()),
         TDTaskCheckboxLookFor(m_task->checkboxState(), m_task->isRecurring(), tracked, true, false));
-    if (hasFocus()) drawFocusRing(painter, QRectF(rect()), palette());
+    if (hasFocus()) TDDrawFocusRing(painter, QRectF(rect()), palette());
 }
 
 void TDTimerCheckbox::keyPressEvent(QKeyEvent* event) {
-    if (!pressesFocusedControl(*event)) return QWidget::keyPressEvent(event);
+    if (!TDPressesFocusedControl(*event)) return QWidget::keyPressEvent(event);
     event->accept();
     click();
 }

@@ -3,11 +3,13 @@
 #include "foundation/gui/tooltip_shortcut.h"
 
 #include "controls/color_level_additions.h"
+#include "controls/gui/keyboard_focus.h"
 #include "foundation/gui/animation_additions.h"
 #include "foundation/gui/path_additions.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -153,6 +155,11 @@ void TDActionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     drawWithFrame(painter, QRectF(rect()));
+    if (hasFocus()) TDDrawFocusRing(painter, QRectF(rect()).adjusted(0, 0, 0, -1), palette(), 4);
+}
+
+void TDActionButton::keyPressEvent(QKeyEvent* event) {
+    if (!TDClickOnReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 void TDActionButton::drawWithFrame(QPainter& painter, const QRectF& frame) {

@@ -12,7 +12,8 @@ class QPropertyAnimation;
 
 // A dark, glossy push button that shows its keyboard shortcut in a narrow box at its left and its title
 // in the box to the right. The key is only shown: the menus own the real shortcuts, so the button never
-// competes with them. A button can slide out of its parent's visible area and back.
+// competes with them. With the keyboard focus it shows a ring, and Space or Return presses it. A button
+// can slide out of its parent's visible area and back.
 class TDActionButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -72,6 +73,7 @@ protected:
     // The key equivalent in its rectangle of the layout.
     void drawKeyEquivalent(QPainter& painter, const DrawInfo& info) const;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Draws the whole button in the frame, in the button's own coordinates.
     virtual void drawWithFrame(QPainter& painter, const QRectF& frame);
     static bool isApplicationActive();

@@ -1,9 +1,17 @@
 #include "controls/gui/button.h"
 
+#include "controls/gui/keyboard_focus.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 
 TDButton::TDButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void TDButton::keyPressEvent(QKeyEvent* event) {
+    if (!TDClickOnReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 void TDButton::setImagePadding(const QSize& padding) {
@@ -20,4 +28,5 @@ void TDButton::paintEvent(QPaintEvent*) {
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     icon().paint(&painter, imageRect(), Qt::AlignCenter, mode);
     if (isDown()) painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.35));
+    if (hasFocus()) TDDrawFocusRing(painter, QRectF(rect()), palette());
 }

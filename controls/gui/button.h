@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 // A flat button that draws only its icon, inset by a padding on each side and darkened while pressed.
+// Tab reaches it; Space or Return presses it.
 class TDButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QSize m_imagePadding;

@@ -2,6 +2,7 @@
 
 #include "controls/color_level_additions.h"
 #include "controls/gui/control_images.h"
+#include "controls/gui/keyboard_focus.h"
 #include "foundation/gui/path_additions.h"
 
 #include <QAction>
@@ -25,7 +26,7 @@ QIcon iconFromImages(const QImage& normal, const QImage& pressed) {
 
 TDDarkSearchField::TDDarkSearchField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     // The field paints its own translucent body; the text is light with a white insertion point.
     QPalette colors = palette();
@@ -82,6 +83,7 @@ void TDDarkSearchField::paintEvent(QPaintEvent* event) {
         painter.fillPath(ring, shade);
         painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.15f), 1.0));
         painter.drawPath(bezierPathWithRoundedRect(field.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1));
+        if (hasFocus()) TDDrawFocusRing(painter, field, palette(), radius);
     }
     QLineEdit::paintEvent(event);
 }

@@ -6,8 +6,8 @@
 class QAction;
 
 // A rounded search field for a dark bar: light text on a translucent field, a white magnifier at the
-// left and a cancel button at the right while there is text. Tab never lands on it; Escape hands the
-// keyboard focus to the window's initial focus widget.
+// left and a cancel button at the right while there is text, and a ring while it has the keyboard.
+// Escape hands the keyboard focus to the window's initial focus widget.
 class TDDarkSearchField : public QLineEdit {
     Q_OBJECT
 

@@ -1,9 +1,11 @@
 #include "controls/gui/function_bar.h"
 
 #include "controls/gui/function_pop_up_button.h"
+#include "controls/gui/keyboard_focus.h"
 
 #include "foundation/color_additions.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -82,7 +84,8 @@ void TDFunctionBar::mousePressEvent(QMouseEvent* event) {
 }
 
 TDFunctionButton::TDFunctionButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(TDFunctionBar::kHeight);
 }
 
@@ -129,4 +132,9 @@ void TDFunctionButton::paintEvent(QPaintEvent*) {
         if (!text().isEmpty()) interior.setLeft(x + size.width() + 4);
     }
     if (!text().isEmpty()) TDDrawFunctionTitle(painter, interior, text(), isEnabled());
+    if (hasFocus()) TDDrawFocusRing(painter, QRectF(bounds).adjusted(1, 1, -1, 0), palette());
+}
+
+void TDFunctionButton::keyPressEvent(QKeyEvent* event) {
+    if (!TDClickOnReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
 }

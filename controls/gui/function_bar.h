@@ -35,7 +35,7 @@ protected:
 
 // A flat button of a function bar: the bar's band with a dark separator and a light highlight at each
 // end, darkened while pressed, its title and icon in the middle and an optional status image (such as
-// the filter indicator) at its right end.
+// the filter indicator) at its right end. Tab reaches it; Space or Return presses it.
 class TDFunctionButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -49,6 +49,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QImage m_statusImage;

@@ -1,8 +1,10 @@
 #include "controls/gui/function_pop_up_button.h"
 
 #include "controls/gui/function_bar.h"
+#include "controls/gui/keyboard_focus.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -23,7 +25,8 @@ void drawBand(QPainter& painter, const QRect& bounds, bool pressed) {
 }  // namespace
 
 TDFunctionPopUpButton::TDFunctionPopUpButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(TDFunctionBar::kHeight);
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::pressed, this, &TDFunctionPopUpButton::p_showMenu);
@@ -77,6 +80,17 @@ void TDFunctionPopUpButton::paintEvent(QPaintEvent*) {
     painter.drawPolygon(arrow);
     painter.setBrush(QColor::fromRgbF(0, 0, 0, dimmed ? 0.25 : 0.9));
     painter.drawPolygon(arrow.translated(0, -1));
+    if (hasFocus()) TDDrawFocusRing(painter, QRectF(bounds).adjusted(1, 1, -1, 0), palette());
+}
+
+void TDFunctionPopUpButton::keyPressEvent(QKeyEvent* event) {
+    // Space opens the menu through the press; Return and Enter open it straight away.
+    if (TDPressesFocusedControl(*event) && event->key() != Qt::Key_Space) {
+        event->accept();
+        p_showMenu();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 TDFunctionBarColumnFooterButton::TDFunctionBarColumnFooterButton(QWidget* parent) : QAbstractButton(parent) {

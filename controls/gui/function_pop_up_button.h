@@ -6,7 +6,7 @@ class QMenu;
 
 // A function-bar button that opens a menu: the bar's band and end lines, darkened while pressed, its title
 // and a small engraved arrow at the right. While the window is inactive its title is drawn disabled
-// unless the pointer is over it.
+// unless the pointer is over it. Tab reaches it; Space or Return opens its menu.
 class TDFunctionPopUpButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -25,6 +25,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void p_showMenu();

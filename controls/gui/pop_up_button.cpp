@@ -1,5 +1,8 @@
 #include "controls/gui/pop_up_button.h"
 
+#include "controls/gui/keyboard_focus.h"
+
+#include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
@@ -17,6 +20,15 @@ constexpr int kSuperviewResizeThreshold = 1;
 
 TDPopUpButton::TDPopUpButton(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::currentIndexChanged, this, &TDPopUpButton::p_currentIndexChanged);
+}
+
+void TDPopUpButton::keyPressEvent(QKeyEvent* event) {
+    if (TDPressesFocusedControl(*event) && event->key() != Qt::Key_Space && !isEditable()) {
+        event->accept();
+        showPopup();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void TDPopUpButton::setAutoResizes(bool autoResizes) {

@@ -5,6 +5,7 @@
 
 // A pop-up button that can size itself to its current item and, when it changes width, grow or shrink
 // its container at the container's left side, so that what stands right of the button stays in place.
+// With the keyboard, Return opens its menu as Space does.
 class TDPopUpButton : public QComboBox {
     Q_OBJECT
 
@@ -30,6 +31,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void p_currentIndexChanged();

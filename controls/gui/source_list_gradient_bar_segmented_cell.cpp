@@ -1,6 +1,9 @@
 #include "controls/gui/source_list_gradient_bar_segmented_cell.h"
 
+#include "controls/gui/keyboard_focus.h"
+
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +14,8 @@ using Cell = TDSourceListGradientBarSegmentedCell;
 TDSourceListGradientBarSegmentedCell::TDSourceListGradientBarSegmentedCell(const QStringList& titles,
                                                                            QWidget* parent)
     : QWidget(parent), m_titles(titles), m_toolTips(titles.size()) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QFont small = font();
     small.setPixelSize(11);
@@ -77,6 +81,29 @@ void Cell::paintEvent(QPaintEvent*) {
         }
         p_drawSegment(painter, segment, frame);
     }
+    if (hasFocus() && m_focused >= 0) TDDrawFocusRing(painter, QRectF(segmentRect(m_focused)), palette());
+}
+
+void Cell::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_focused < 0) m_focused = qMax(0, m_selected);
+    update();
+}
+
+void Cell::keyPressEvent(QKeyEvent* event) {
+    if (const int step = TDSegmentStep(*event)) {
+        m_focused = qBound(0, m_focused + step, segmentCount() - 1);
+        update();
+        event->accept();
+        return;
+    }
+    if (TDPressesFocusedControl(*event) && m_focused >= 0) {
+        event->accept();
+        setSelectedSegment(m_focused);
+        Q_EMIT segmentClicked(m_focused);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Cell::p_drawSegment(QPainter& painter, int segment, const QRect& frame) const {

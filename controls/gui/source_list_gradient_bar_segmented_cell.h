@@ -8,7 +8,8 @@
 // The switch on the source list's bar: its segments' titles straight on the bar's gradient, without
 // a bezel. The selected segment sits in a recess (the image "sourcebar_highlight", drawn one point
 // to the left of the segment so that its edges fall just outside it) with its title one point lower,
-// as if pressed in. Selects one segment; never takes the keyboard focus.
+// as if pressed in. Selects one segment. Tab reaches it as one control: Left and Right choose the
+// segment the keyboard is on, Space or Return selects it.
 class TDSourceListGradientBarSegmentedCell final : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     void setSelectedSegment(int segment);
     void setSegmentToolTip(int segment, const QString& text);
     QRect segmentRect(int segment) const;
+    // The segment Space or Return selects while the control has the keyboard.
+    int focusedSegment() const { return m_focused; }
 
     // The recess behind the selected segment: a segment's width and two points, the control's
     // height; painted once.
@@ -40,6 +43,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int p_segmentAt(const QPoint& point) const;
@@ -49,4 +54,5 @@ private:
     QStringList m_toolTips;
     int m_selected = -1;
     int m_pressed = -1;
+    int m_focused = -1;
 };

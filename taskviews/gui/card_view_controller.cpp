@@ -1,5 +1,6 @@
 #include "taskviews/gui/card_view_controller.h"
 
+#include "foundation/utilities.h"
 #include "model/library_notifications.h"
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
@@ -71,6 +72,8 @@ TDCardController::TDCardController(TDTasksController& tasksController, QWidget* 
         connect(edit, &QLineEdit::editingFinished, this, [this, field] { p_commitField(field); });
         auto* balloonField = qobject_cast<TDInspectorTextField*>(edit);
         if (!balloonField) continue;
+        balloonField->setTextCheck(
+            [this, field](const QString& text) { return m_fields->readsText(infoField(field), text); });
         connect(balloonField, &TDInspectorTextField::completionFinished, this,
                 [this, field, edit](const QVariant& value) {
                     // A slider's seconds are stored as they are, not read back from their words.
@@ -186,6 +189,8 @@ void TDCardController::p_commitField(int field) {
     if (!task() || edit->isReadOnly()) return;
     const TDTaskInfoViewController::FieldValue shown = m_fields->value(infoField(field));
     if (edit->text() != shown.text && !m_fields->setText(infoField(field), edit->text())) {
+        // Words that are no date or duration keep the stored value; the beep says they were not taken.
+        if (!m_fields->readsText(infoField(field), edit->text())) playBeep();
         edit->setText(shown.text);
         return;
     }
@@ -347,6 +352,9 @@ bool TDCardController::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         for (int field = 0; field < TDCardView::FieldCount; ++field)
             if (watched == m_view->field(TDCardView::Field(field))) {
+                auto* balloonField =
+                    qobject_cast<TDInspectorTextField*>(m_view->field(TDCardView::Field(field)));
+                if (balloonField && balloonField->refuseUnreadText()) return true;
                 p_commitField(field);
                 Q_EMIT editingEnded();
                 return true;

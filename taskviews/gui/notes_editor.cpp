@@ -17,6 +17,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -437,7 +438,34 @@ void TDNotesTextView::keyPressEvent(QKeyEvent* event) {
             leaving = TDEditorCommand::DeleteBackward;
         if (leaving && m_leavingHandler(*leaving)) return event->accept();
     }
+    if (!event->text().isEmpty() && event->text().front().isPrint()) p_endLinkAtCaret();
     QTextEdit::keyPressEvent(event);
+}
+
+void TDNotesTextView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) p_endLinkAtCaret();
+    QTextEdit::inputMethodEvent(event);
+}
+
+// New text takes the format of the character before it: right after a link it would lengthen the link
+// (an address followed by a sentence would link the sentence). There the link ends; within a link's
+// words typing still changes them.
+void TDNotesTextView::p_endLinkAtCaret() {
+    const QTextCursor caret = textCursor();
+    if (caret.hasSelection() || caret.atBlockStart()) return;
+    const QTextCharFormat before = caret.charFormat();
+    if (!before.isAnchor()) return;
+    if (!caret.atBlockEnd()) {
+        QTextCursor next = caret;
+        next.movePosition(QTextCursor::NextCharacter);
+        const QTextCharFormat after = next.charFormat();
+        if (after.isAnchor() && after.anchorHref() == before.anchorHref()) return;
+    }
+    QTextCharFormat plain = before;
+    plain.setAnchor(false);
+    plain.clearProperty(QTextFormat::AnchorHref);
+    plain.clearProperty(QTextFormat::AnchorName);
+    setCurrentCharFormat(plain);
 }
 
 // Losing the focus ends editing: the caret goes to the selection's start and the typing undo is forgotten.

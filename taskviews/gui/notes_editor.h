@@ -93,9 +93,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void p_insertText(const QTextDocument& text);
+    void p_endLinkAtCaret();
     // Links are drawn blue and underlined over the text, not stored in it: the notes keep their formats.
     // Marked once the document has finished changing: cursors made or freed while it changes (inside
     // clear() or insertFragment()) corrupt its list of cursors.

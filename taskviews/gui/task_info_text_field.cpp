@@ -2,9 +2,11 @@
 
 #include "controls/gui/balloon_panel.h"
 #include "controls/gui/date_completion_view_controller.h"
+#include "foundation/utilities.h"
 #include "taskviews/gui/completion_balloons.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -169,6 +171,19 @@ void TDInspectorTextField::focusOutEvent(QFocusEvent* event) {
         return;
     m_popUpTimer->stop();
     p_closeBalloons();
+}
+
+bool TDInspectorTextField::refuseUnreadText() {
+    if (isReadOnly() || readsText()) return false;
+    selectAll();
+    playBeep();
+    return true;
+}
+
+void TDInspectorTextField::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && refuseUnreadText()) return event->accept();
+    QLineEdit::keyPressEvent(event);
 }
 
 void TDInspectorTextField::p_schedulePopUp() {

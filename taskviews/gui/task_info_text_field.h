@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <functional>
+
 class QTimer;
 
 // A text field of the inspector, and of the recurrence editor. Either a label that names a field (it
@@ -27,6 +29,13 @@ public:
     TDInspectorTextField* targetField() const { return m_targetField; }
     TDInspectorTextField* labelField() const { return m_labelField; }
     bool isLabel() const { return m_targetField || isReadOnly(); }
+
+    // What the field's owner reads of typed text. Return on text it cannot read keeps the field in
+    // editing with the text selected, and beeps; no check, no refusal.
+    void setTextCheck(std::function<bool(const QString&)> readsText) { m_readsText = std::move(readsText); }
+    bool readsText() const { return !m_readsText || m_readsText(text()); }
+    // Return on text the field cannot read: selects it and beeps, and answers true (the edit goes on).
+    bool refuseUnreadText();
 
     int fieldType() const { return m_fieldType; }
     void setFieldType(int type) { m_fieldType = type; }
@@ -62,6 +71,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool p_opensDateBalloon() const;
@@ -76,6 +86,7 @@ private:
     int m_fieldType = PlainText;
     bool m_mouseInside = false;
     bool m_lostFocusToThisClick = false;
+    std::function<bool(const QString&)> m_readsText;
     QTimer* m_popUpTimer;
     QPointer<TDBalloonPanel> m_datePanel;
     QPointer<TDBalloonPanel> m_estimatePanel;

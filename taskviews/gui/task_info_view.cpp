@@ -4,6 +4,7 @@
 #include "controls/gui/raised_text_view.h"
 #include "controls/gui/resize_grip.h"
 #include "foundation/localized_string.h"
+#include "foundation/utilities.h"
 #include "taskviews/gui/recurrence_edit_view.h"
 
 #include <QGridLayout>
@@ -79,6 +80,8 @@ TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* pa
         edit->setAccessibleName(TDLocalizedString(title));
         m_fields.insert(int(field), edit);
         m_raisedTextView->serve(edit);
+        edit->setTextCheck(
+            [this, field = field](const QString& text) { return m_controller.readsText(field, text); });
         connect(edit, &QLineEdit::editingFinished, this, [this, field = field] { p_commit(field); });
         connect(edit, &TDInspectorTextField::completionFinished, this,
                 [this, field = field](const QVariant& value) { p_storePickedValue(field, value); });
@@ -96,6 +99,8 @@ TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* pa
     m_contextPopUpButton = new QPushButton(this);
     m_contextPopUpButton->setAccessibleName(TDLocalizedString("Context"));
     m_contextPopUpButton->setFlat(true);
+    // Return opens its menu as Space does, in this window as in a dialog.
+    m_contextPopUpButton->setAutoDefault(true);
     // Its title lines up with the values of the fields above it.
     m_contextPopUpButton->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px 2px 1px;"));
     auto* menu = new QMenu(m_contextPopUpButton);
@@ -157,7 +162,8 @@ void TDTaskInfoView::p_commit(Field field) {
     QLineEdit* edit = m_fields.value(int(field));
     if (!edit->isModified()) return p_showValue(field);
     edit->setModified(false);
-    // Refused text leaves the task as it was; the field shows its value again.
+    // Refused text leaves the task as it was, with a beep; the field shows its value again.
+    if (!m_controller.readsText(field, edit->text())) playBeep();
     m_controller.setText(field, edit->text());
     p_showValue(field);
 }
@@ -189,6 +195,7 @@ bool TDTaskInfoView::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress &&
                (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                 static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        if (m_fields.value(int(field))->refuseUnreadText()) return true;
         p_commit(field);
         setFocus();
         return true;

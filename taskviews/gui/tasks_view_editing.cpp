@@ -3,6 +3,7 @@
 #include "controls/gui/balloon_panel.h"
 #include "controls/gui/cursor.h"
 #include "controls/gui/date_completion_view_controller.h"
+#include "foundation/utilities.h"
 #include "language/title_parser.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
@@ -232,8 +233,12 @@ void TDTasksViewEditing::endEditing(bool commit) {
     m_view.setEditedTitleGrowth(nullptr, 0);
     if (m_titleEditor && m_titleEditor->completer()) m_titleEditor->completer()->popup()->hide();
     if (hadFocus) m_view.setFocus(Qt::OtherFocusReason);
-    // The value goes to the task directly: the rows follow the context's change notification.
-    if (commit && task && !task->isDeleted()) TDSetTaskCellValue(task, TDTaskColumn(column), text);
+    // The value goes to the task directly: the rows follow the context's change notification. Words
+    // the cell cannot read keep the stored value, and the beep says they were not taken.
+    if (commit && task && !task->isDeleted()) {
+        if (!TDTaskCellReadsText(TDTaskColumn(column), text)) p_beep();
+        TDSetTaskCellValue(task, TDTaskColumn(column), text);
+    }
     m_view.viewport()->update();
     m_ending = false;
 }
@@ -276,7 +281,7 @@ void TDTasksViewEditing::p_processPendingChanges() {
 }
 
 void TDTasksViewEditing::p_beep() {
-    QApplication::beep();
+    playBeep();
 }
 
 // --- Styling, completion, prediction
@@ -422,6 +427,12 @@ bool TDTasksViewEditing::doCommand(TDTasksViewTextView* editor, TDEditorCommand 
             endEditing(false);
             return true;
         case TDEditorCommand::InsertNewline:
+            // Return on words the cell cannot read keeps them in editing, selected, to be typed over.
+            if (!TDTaskCellReadsText(TDTaskColumn(m_column), editor->editedText())) {
+                editor->selectAll();
+                p_beep();
+                return true;
+            }
             endEditing(true);
             // After the key event: the handler may hide the window the editor stood in.
             if (const std::function<void()>& handler = m_view.insertNewlineHandler())

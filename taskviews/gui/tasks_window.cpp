@@ -1,5 +1,7 @@
 #include "taskviews/gui/tasks_window.h"
 
+#include "controls/gui/keyboard_focus.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -47,6 +49,10 @@ bool TDTasksWindow::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress) m_delegate->keyDown(key);
     event->accept();
     return true;
+}
+
+bool TDTasksWindow::focusNextPrevChild(bool next) {
+    return TDFocusNextKeyView(*this, next) || QMainWindow::focusNextPrevChild(next);
 }
 
 void TDTasksWindow::mousePressEvent(QMouseEvent* event) {

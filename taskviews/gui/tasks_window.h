@@ -17,8 +17,8 @@ public:
 };
 
 // The main task window: reports each change of the keyboard focus to its delegate, hands the
-// tab-switching keys to it, follows the mouse when dragged by its background and can float above
-// other windows.
+// tab-switching keys to it, takes Tab and Shift+Tab through its controls in reading order, follows the mouse
+// when dragged by its background and can float above other windows.
 class TDTasksWindow : public QMainWindow {
     Q_OBJECT
 
@@ -38,6 +38,8 @@ public:
 protected:
     // Key events go to the focused widget first: the window looks at them on their way there.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The key-view loop follows the layout as it is now, whatever was shown, hidden or made since.
+    bool focusNextPrevChild(bool next) override;
     // Presses that no widget takes land on the window's background.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

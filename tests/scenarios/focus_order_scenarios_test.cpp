@@ -10,6 +10,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "tests/scenarios/scenario_test.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -25,11 +26,29 @@ QString describe(const QWidget* widget) {
     return widget->accessibleName().isEmpty() ? name : name + QLatin1Char(':') + widget->accessibleName();
 }
 
+// What a screen reader calls each control.
+QStringList spokenNames(const QList<QWidget*>& widgets) {
+    QStringList names;
+    for (QWidget* widget : widgets) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        names << (accessible ? accessible->text(QAccessible::Name) : QString());
+    }
+    return names;
+}
+
 QString describe(const QList<QWidget*>& widgets) {
     QStringList names;
     for (const QWidget* widget : widgets) names << describe(widget);
     return names.join(QLatin1String(" | "));
 }
+
+// The main window's controls from the outline (the info pane closed): down to the command bar and the
+// bars along the bottom, then round from the top.
+const QStringList kMainWindowRound =
+    QStringLiteral(
+        "Tasks|Complete|Cancel|Begin Timing|Start Today|Tag|Edit|Filter by Title|Archive|Actions|"
+        "Lists or Tags|Go To|Actions|Tags|Lists|Back and Forward|Outline or Cards|Show Completed")
+        .split(QLatin1Char('|'));
 
 class FocusOrderScenario : public ScenarioTest {
 protected:
@@ -128,7 +147,7 @@ TEST_F(FocusOrderScenario, TheMainWindowIsWalkedInReadingOrderWithTheOutlineAndW
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     press(Qt::Key_Down);
     ASSERT_EQ(focusedWidget(), &outline());
-    expectReadingOrderRound(&window(), "the outline");
+    EXPECT_EQ(spokenNames(tabRound(&window())), kMainWindowRound);
     screenshot(QStringLiteral("main_window_keyboard_focus"));
 
     // The cards: from the deck, Tab goes through the front card's fields as they are laid out, and on
@@ -136,7 +155,11 @@ TEST_F(FocusOrderScenario, TheMainWindowIsWalkedInReadingOrderWithTheOutlineAndW
     press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(focusedWidget() && focusedWidget()->accessibleName() == QStringLiteral("Cards"))
         << focusedWidgetName().toStdString();
-    expectReadingOrderRound(&window(), "the cards");
+    QStringList cardsRound = kMainWindowRound;
+    cardsRound.replace(0, QStringLiteral("Cards"));
+    for (const char* field : {"Estimate", "Due", "Start", "Notes", "Title"})
+        cardsRound.insert(1, QString::fromLatin1(field));
+    EXPECT_EQ(spokenNames(tabRound(&window())), cardsRound);
     press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
 }
 
@@ -150,7 +173,8 @@ TEST_F(FocusOrderScenario, GoToTakesTheKeyboardAndTabGoesOnToTheTasksOfTheListTy
     EXPECT_EQ(focusedWidget(), &outline());
     EXPECT_EQ(shownGroup(), QStringLiteral("Errands"));
     // From there the window is walked as ever.
-    expectReadingOrderRound(&window(), "after go to");
+    press(Qt::Key_Down);
+    EXPECT_EQ(spokenNames(tabRound(&window())), kMainWindowRound);
 }
 
 TEST_F(FocusOrderScenario, EveryPaneOfThePreferencesIsWalkedInReadingOrderAndCtrlPageDownStepsOn) {

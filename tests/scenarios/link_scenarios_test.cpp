@@ -71,6 +71,25 @@ TEST_F(LinkScenario, ALinkThatCouldRunSomethingOpensOnlyAfterTheQuestion) {
     EXPECT_EQ(workspace.opened, QList<QUrl>{QUrl(QStringLiteral("ssh://host.example"))});
 }
 
+// F1 opens the help page with the desktop's browser; where the desktop has none, an alert says so and
+// names the page's file.
+TEST_F(LinkScenario, HelpThatNoProgramOpensIsNamedInAnAlert) {
+    seedLibrary(seedWork);
+    launch();
+    press(Qt::Key_F1);
+    ASSERT_EQ(workspace.opened.size(), 1);
+    const QString page = workspace.opened.first().toLocalFile();
+    EXPECT_TRUE(page.endsWith(QStringLiteral("/help/index.html"))) << page.toStdString();
+    EXPECT_TRUE(prompter.shown.isEmpty());
+
+    workspace.opensNothing = true;
+    press(Qt::Key_F1);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("The help could not be opened"));
+    EXPECT_TRUE(prompter.shown.first().informativeText.contains(page))
+        << prompter.shown.first().informativeText.toStdString();
+}
+
 TEST_F(LinkScenario, ASupportLinkAndTheMenuOpenContactSupportAfterLoggingCalendarSync) {
     seedLibrary(seedWork);
     launch();

@@ -11,6 +11,7 @@
 #include "taskviews/task_tree_model.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -98,6 +99,39 @@ TEST_F(QuickEntryScenario, TheHotKeyOpensThePanelWhereThreeTypedTasksAreFiledAtT
               (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                            QStringLiteral("earlier")}));
     EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Errands")), QStringList());
+}
+
+// Keys typed at once after the hot key, as fast as another program types them, each to the window
+// that has the keyboard when it comes, all land in the first title, also those that come while the
+// panel fades in.
+TEST_F(QuickEntryScenario, EveryKeyTypedRightAfterTheHotKeyLandsInTheTitle) {
+    seedLibrary([](LibrarySeed&) {});
+    recordShortcut();
+    launch();
+    struct Typing {
+        int millisecondsPerKey;
+        QString title;
+    };
+    const Typing typings[] = {{10, QStringLiteral("Call Ann about the QE toggled bug")},
+                              {45, QStringLiteral("QE toggled")}};
+    QStringList filed;
+    for (const Typing& typing : typings) {
+        SCOPED_TRACE(typing.millisecondsPerKey);
+        ASSERT_TRUE(desktopHotKeys->press(
+            platform::PTKeyCombo(Qt::Key_Space, platform::PTCommandModifier | platform::PTOptionModifier)));
+        for (const QChar letter : typing.title) {
+            QWindow* focus = QGuiApplication::focusWindow();
+            ASSERT_TRUE(focus) << "no window has the keyboard";
+            QTest::keyClick(focus, letter.toLatin1());
+            QTest::qWait(typing.millisecondsPerKey);
+        }
+        ASSERT_TRUE(waitForTitleEditorToType());
+        press(Qt::Key_Return);
+        waitForSave();
+        ASSERT_TRUE(waitForPanelToClose());
+        filed.prepend(typing.title);
+        EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Inbox")), filed);
+    }
 }
 
 TEST_F(QuickEntryScenario, TheTargetChosenInItsMenuTakesTheTasksAndTheHotKeyFilesThemAgain) {

@@ -1,5 +1,6 @@
 #include "tests/scenarios/stored_library.h"
 
+#include "foundation/attributed_string_additions.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
@@ -67,6 +68,12 @@ private:
             stored.start = task->startDate().toLocalTime().date();
             stored.due = task->dueDate().toLocalTime().date();
             stored.notes = task->notesString();
+            if (const std::shared_ptr<const QTextDocument> notes = task->attributedNotes()) {
+                const QString plain = notes->toPlainText();
+                for (const TDLinkRange& link : linkRanges(*notes))
+                    stored.noteLinks << plain.mid(link.range.location, link.range.length) +
+                                            QStringLiteral(" -> ") + link.url.toString();
+            }
             stored.recurring = task->isRecurring();
             stored.actualTime = task->actualTime();
             result.tasks.append(stored);

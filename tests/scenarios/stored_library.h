@@ -19,6 +19,8 @@ struct StoredTask {
     QDate start;
     QDate due;
     QString notes;
+    // The note's links, in order, each as "<its words> -> <its address>".
+    QStringList noteLinks;
     bool recurring = false;
     double actualTime = 0;  // seconds
 };

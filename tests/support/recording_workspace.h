@@ -10,6 +10,7 @@ namespace testsupport {
 class RecordingWorkspace : public platform::Workspace {
 public:
     bool openURL(const QUrl& url) override {
+        if (opensNothing) return false;
         opened << url;
         return true;
     }
@@ -31,6 +32,8 @@ public:
         return true;
     }
 
+    // A desktop without a program for links: every link is refused.
+    bool opensNothing = false;
     QList<QUrl> opened;
     QStringList openedWith;
     QStringList shown;

@@ -263,4 +263,32 @@ TEST(SectionCellDressingTest, SectionTitlesAndTheirCalculatedColumns) {
     EXPECT_EQ(TDSectionCellDressing(TDTaskColumn::List, header), kNone);
 }
 
+// What a cell reads decides whether its editor takes the words or refuses them.
+TEST_F(TaskCellValuesTest, CellsReadTheirOwnWordsAndNoOthers) {
+    struct Case {
+        TDTaskColumn column;
+        const char* text;
+        bool read;
+    };
+    const Case cases[] = {{TDTaskColumn::Due, "next fri", true},
+                          {TDTaskColumn::Due, "  ", true},
+                          {TDTaskColumn::Start, "in 2 weeks", true},
+                          {TDTaskColumn::Due, "31 feb", false},
+                          {TDTaskColumn::Due, "next blursday", false},
+                          {TDTaskColumn::Due, "13/45/2026", false},
+                          {TDTaskColumn::Start, "every month on the 1st", false},
+                          {TDTaskColumn::Estimate, "2h", true},
+                          {TDTaskColumn::Estimate, "a while", false},
+                          {TDTaskColumn::Task, "31 feb", true}};
+    TDTask* typed = task(QStringLiteral("Buy stamps"), inbox());
+    typed->setDueDate(day(3));
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(TDTaskCellReadsText(c.column, text), c.read) << c.text;
+        // Words that are not read change nothing.
+        if (!c.read) EXPECT_FALSE(TDSetTaskCellValue(typed, c.column, text)) << c.text;
+    }
+    EXPECT_EQ(typed->dueDate(), day(3));
+}
+
 }  // namespace

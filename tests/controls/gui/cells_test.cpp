@@ -8,9 +8,11 @@
 #include "controls/gui/text_field_cell.h"
 #include "controls/outline_item_roles.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -119,6 +121,21 @@ TEST(KeyWindowBasedColor, SourceListColorFollowsTheActiveWindow) {
     EXPECT_EQ(color.currentColor(), color.inactiveColor());
 }
 
+TEST(PopUpButton, ReturnOpensItsMenuAsSpaceDoes) {
+    QWidget window;
+    auto* button = new TDPopUpButton(&window);
+    button->addItems({QStringLiteral("all"), QStringLiteral("3")});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QTest::keyClick(button, key);
+        EXPECT_TRUE(button->view()->isVisible()) << QKeySequence(key).toString().toStdString();
+        button->hidePopup();
+    }
+}
+
 TEST(DarkSearchField, CancelClearsAndEscapeHandsTheFocusBack) {
     QWidget window;
     auto* outline = new QWidget(&window);
@@ -128,7 +145,7 @@ TEST(DarkSearchField, CancelClearsAndEscapeHandsTheFocusBack) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(field->focusPolicy(), Qt::StrongFocus) << "Tab reaches the field as a click does";
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("milk"));
     EXPECT_TRUE(field->cancelAction()->isVisible());

@@ -93,6 +93,9 @@ TEST_F(TaskInfoViewTest, ReturnKeepsTheTextEscPutsBackTheOldOne) {
     QTest::keyClicks(due(), QStringLiteral("not a date at all"));
     QTest::keyClick(due(), Qt::Key_Return);
     EXPECT_EQ(task->dueDate(), before) << "refused";
+    // The refused words stay in the field, selected to be typed over; Esc gives them up.
+    EXPECT_EQ(due()->selectedText(), QStringLiteral("not a date at all"));
+    QTest::keyClick(due(), Qt::Key_Escape);
     EXPECT_EQ(due()->text(), dateText(before));
 
     due()->setFocus();

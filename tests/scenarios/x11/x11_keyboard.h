@@ -1,0 +1,60 @@
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace scenario {
+
+// A keyboard on the X server: its keys reach whichever window has the server's input focus, as a
+// person's keys do, through the window system.
+class X11Keyboard {
+public:
+    X11Keyboard() : m_connection(xcb_connect(nullptr, nullptr)) {
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+    }
+    ~X11Keyboard() {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+    X11Keyboard(const X11Keyboard&) = delete;
+    X11Keyboard& operator=(const X11Keyboard&) = delete;
+
+    // The key pressed and let go while the modifiers (keysyms such as XK_Shift_L) are held.
+    void tap(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> modifiers = {}) {
+        for (xcb_keysym_t modifier : modifiers) send(XCB_KEY_PRESS, modifier);
+        send(XCB_KEY_PRESS, key);
+        send(XCB_KEY_RELEASE, key);
+        for (auto it = modifiers.end(); it != modifiers.begin();) send(XCB_KEY_RELEASE, *--it);
+        xcb_flush(m_connection);
+    }
+
+    // Lets go of every key the server holds down, whatever an earlier program left pressed.
+    void releaseAll() {
+        xcb_query_keymap_reply_t* keymap =
+            xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+        if (!keymap) return;
+        for (int code = 8; code < 256; ++code)
+            if (keymap->keys[code / 8] & (1 << (code % 8)))
+                xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, xcb_keycode_t(code), XCB_CURRENT_TIME,
+                                    XCB_NONE, 0, 0, 0);
+        std::free(keymap);
+        xcb_flush(m_connection);
+    }
+
+private:
+    void send(uint8_t type, xcb_keysym_t keysym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_key_symbols_t* m_symbols = nullptr;
+};
+
+}  // namespace scenario
