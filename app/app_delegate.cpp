@@ -7,8 +7,10 @@
 #include "app/help_pages.h"
 #include "app/library_launcher.h"
 #include "app/main_window_host.h"
+#include "app/unsaved_quit_note.h"
 #include "foundation/alert.h"
 #include "foundation/date_change_notifier.h"
+#include "foundation/log_files.h"
 #include "foundation/timing.h"
 #include "foundation/version.h"
 #include "model/group.h"
@@ -194,6 +196,12 @@ void AppDelegate::terminate() {
     }
 }
 
+void AppDelegate::terminateUnattended(const QString& unsavedQuitNotePath) {
+    m_unattendedNotePath = unsavedQuitNotePath;
+    m_errors->setUnattended();
+    terminate();
+}
+
 TDTerminateReply AppDelegate::applicationShouldTerminate() {
     if (!m_services.mainWindow.closeAllWindows(isRestoringLibrary())) return TDTerminateReply::Cancel;
     NotificationCenter::defaultCenter().post(TDApplicationWillSaveBeforeTerminating);
@@ -237,7 +245,7 @@ void AppDelegate::p_finishPendingOperationsBeforeTermination() {
 
 void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate) {
     if (shouldTerminate) {
-        p_endProgram(0);
+        p_endProgram(m_quitStatus);
         return;
     }
     m_terminating = false;
@@ -245,13 +253,30 @@ void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate) {
 }
 
 bool AppDelegate::p_quitAnyway() {
-    TDAlert alert;
-    alert.messageText = TDLocalizedString("Could not save changes");
-    alert.informativeText = TDLocalizedString("Could not save changes while quitting. Quit anyway?");
-    alert.buttons = {TDLocalizedString("Quit Anyway"), TDLocalizedString("Cancel")};
-    if (m_services.prompter.runModal(alert) != 0) return false;
+    if (!m_unattendedNotePath) {
+        TDAlert alert;
+        alert.messageText = TDLocalizedString("Could not save changes");
+        alert.informativeText = TDLocalizedString("Could not save changes while quitting. Quit anyway?");
+        alert.buttons = {TDLocalizedString("Quit Anyway"), TDLocalizedString("Cancel")};
+        const int answer = m_services.prompter.runModal(alert);
+        // A quit signal that came while the question was up has dismissed it, and answers for the person.
+        if (answer != 0 && !m_unattendedNotePath) return false;
+    }
+    if (m_unattendedNotePath) p_noteUnsavedQuit();
     m_manager.closeDiscardingChanges();
     return true;
+}
+
+void AppDelegate::p_noteUnsavedQuit() {
+    const std::optional<TDError>& failure = m_errors->lastError();
+    const QString reason = failure ? failure->description : QString();
+    logWithLevel(TDLogError, "ERROR",
+                 "Quitting without saving the changes to '%@', as no one may be there to answer: %@",
+                 m_manager.libraryPath(), reason);
+    m_quitStatus = 1;
+    if (!m_unattendedNotePath->isEmpty())
+        (void)TDUnsavedQuitNote(*m_unattendedNotePath)
+            .write({m_manager.libraryPath(), reason, logFilePath()});
 }
 
 void AppDelegate::p_endProgram(int status) {

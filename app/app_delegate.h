@@ -33,6 +33,9 @@ struct TDLaunchOptions {
     // Set when the last run ended without quitting (it left its crash marker): the log that run wrote,
     // empty when it wrote none. The person is told once the main window is up.
     std::optional<QString> crashedRunLog;
+    // Where a quit that could not save, with no one there to ask, leaves its note (none: nowhere). The
+    // note is read, and the person told, once the library is open.
+    QString unsavedQuitNotePath;
 };
 
 // The answer to a request to quit.
@@ -70,6 +73,11 @@ public:
 
     // Starts the quit sequence; the program ends through exitRequested, or stays (quitCancelled).
     void terminate();
+    // The quit a signal or the session's end asks for, when no one may be there to answer: nothing is
+    // asked and the program ends. A save that fails is logged and noted for the next start (at
+    // `unsavedQuitNotePath`), its changes are given up and the status is 1. A quit already asking
+    // "Quit anyway?" takes that answer once its question is dismissed.
+    void terminateUnattended(const QString& unsavedQuitNotePath);
     TDTerminateReply applicationShouldTerminate();
     // Ends a quit answered Later: true goes on to the end, false stays.
     void replyToApplicationShouldTerminate(bool shouldTerminate);
@@ -145,6 +153,7 @@ private:
     // Quit.
     void p_finishPendingOperationsBeforeTermination();
     bool p_quitAnyway();
+    void p_noteUnsavedQuit();
     void p_endProgram(int status);
 
     // Library events.
@@ -171,4 +180,7 @@ private:
     bool m_upgradingAfterLibraryLoadError = false;
     bool m_terminating = false;
     bool m_exitRequested = false;
+    // Set by terminateUnattended: where a failed save is noted, none while someone may answer.
+    std::optional<QString> m_unattendedNotePath;
+    int m_quitStatus = 0;
 };

@@ -34,6 +34,12 @@ TDErrorPresentation TDErrorPresenter::presentError(const TDError& error, const Q
     // The presented error itself is logged below; a missing message adds no line of its own.
     if (!message.isEmpty()) logWithLevel(TDLogError, "ERROR", "%@", message);
     if (m_launchEnded()) return {};
+    m_lastError = error;
+    if (m_unattended) {
+        logWithLevel(TDLogError, "ERROR", "Not shown, as no one may be there to answer: %@",
+                     error.detailedDescription());
+        return {};
+    }
     applicationWillPresentError(error);
     TDErrorPresentation answer;
     answer.optionIndex = m_prompter.runModal(alertWithOrdelloError(error));
@@ -86,7 +92,7 @@ void TDErrorPresenter::syncDidFinish(const std::optional<TDError>& syncError,
 }
 
 void TDErrorPresenter::showSyncError(const TDError& error) {
-    if (m_syncControl.isFullSyncing()) return;
+    if (m_syncControl.isFullSyncing() || m_unattended) return;
     TDAlert alert = alertWithOrdelloError(error);
     TDAlertPrompter& panel = m_syncAlerts ? *m_syncAlerts : m_prompter;
     if (error.recoveryAttempter) {

@@ -33,6 +33,11 @@ public:
     // A later sign-in, or another library, starts afresh: its errors are told again.
     void forgetShownSyncErrors() { m_shownSyncErrorCode.reset(); }
 
+    // From a quit no one may be there to answer on: errors are logged, never shown.
+    void setUnattended() { m_unattended = true; }
+    // The last error presented, or logged in its place.
+    const std::optional<TDError>& lastError() const { return m_lastError; }
+
 private:
     TDAlertPrompter& m_prompter;
     TDAlertPrompter* m_syncAlerts;
@@ -41,4 +46,6 @@ private:
     // The code of the important sync error shown last, until a sync succeeds.
     std::optional<int> m_shownSyncErrorCode;
     bool m_showingSyncError = false;
+    bool m_unattended = false;
+    std::optional<TDError> m_lastError;
 };

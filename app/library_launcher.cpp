@@ -17,10 +17,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
 
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -32,14 +35,20 @@ QString storeFilePath(const QString& packagePath) {
     return QDir(packagePath).filePath(QStringLiteral("library.sqlite3"));
 }
 
-// The store a stored location must have to be used without asking.
-// Why the library at the path cannot be opened, for the log; nothing when it can.
+// Why the library at the path cannot be used as it stands, for the person and the log; nothing when
+// it can.
 std::optional<QString> whyStoreIsUnusable(const QString& packagePath) {
+    if (!QFileInfo::exists(packagePath)) return TDLocalizedString("it is missing");
     const QFileInfo store(storeFilePath(packagePath));
-    if (!store.exists()) return QStringLiteral("it holds no store");
-    if (store.isDir()) return QStringLiteral("its store '%1' is a folder").arg(store.filePath());
-    if (!store.isReadable() || !store.isWritable())
-        return QStringLiteral("its store '%1' cannot be read and written").arg(store.filePath());
+    if (!store.exists()) return TDLocalizedString("it holds no library");
+    if (store.isDir()) return TDLocalizedString("its store \"%1\" is a folder").arg(store.filePath());
+    const QByteArray file = QFile::encodeName(store.filePath());
+    if (::access(file.constData(), R_OK) != 0)
+        return TDLocalizedString("Ordello may not read its store \"%1\"").arg(store.filePath());
+    if (::access(file.constData(), W_OK) != 0)
+        return errno == EROFS
+                   ? TDLocalizedString("it is on a disk that can only be read")
+                   : TDLocalizedString("Ordello may not write to its store \"%1\"").arg(store.filePath());
     return std::nullopt;
 }
 
@@ -96,8 +105,10 @@ TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& opti
                 options.chooseLibrary || (held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
                                                   Qt::MetaModifier)) == Qt::AltModifier;
             const std::optional<QString> stored = p_libraryURL();
+            // A stored library that cannot be used is named with the reason.
+            const QString why = stored ? QString() : m_unusableLibrary;
             const std::optional<QString> location =
-                (altHeld || mustAsk || !stored) ? p_createOrLocateLibrary() : stored;
+                (altHeld || mustAsk || !stored) ? p_createOrLocateLibrary(why) : stored;
             if (!location) break;
             path = *location;
             mustAsk = false;
@@ -149,6 +160,7 @@ TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& opti
 }
 
 std::optional<QString> TDLibraryLauncher::p_libraryURL() {
+    m_unusableLibrary.clear();
     UserDefaults& defaults = UserDefaults::standard();
     if (defaults.boolean(QStringLiteral("firstLaunch"))) return TDLibraryManager::defaultLibraryPath();
     QString path;
@@ -159,16 +171,21 @@ std::optional<QString> TDLibraryLauncher::p_libraryURL() {
     if (TDLibraryManager::holdsOnlyAnInterruptedCreation(path)) return path;
     if (const std::optional<QString> unusable = whyStoreIsUnusable(path)) {
         logWithLevel(TDLogWarning, "WARNING", "The library at '%@' cannot be opened: %@", path, *unusable);
+        m_unusableLibrary = TDLocalizedString("The library \"%1\" cannot be used: %2.").arg(path, *unusable);
         return std::nullopt;
     }
     return path;
 }
 
-std::optional<QString> TDLibraryLauncher::p_createOrLocateLibrary() {
+std::optional<QString> TDLibraryLauncher::p_createOrLocateLibrary(const QString& why) {
     TDAlert alert;
     alert.messageText = TDLocalizedString("Choose Ordello Library");
     alert.informativeText = TDLocalizedString(
         "Ordello needs a library to continue. You may choose an existing library or create a new one");
+    if (!why.isEmpty()) {
+        alert.informativeText += QStringLiteral("\n\n") + why;
+        logWithLevel(TDLogInfo, "INFO", "Asking for a library: %@", why);
+    }
     alert.buttons = {TDLocalizedString("Choose Library..."), TDLocalizedString("Create Library..."),
                      TDLocalizedString("Quit")};
     while (!m_exitStatus) {

@@ -54,7 +54,8 @@ public:
 
 private:
     std::optional<QString> p_libraryURL();
-    std::optional<QString> p_createOrLocateLibrary();
+    // `why`: a line naming the stored library and why it cannot be used, added to the question.
+    std::optional<QString> p_createOrLocateLibrary(const QString& why);
     bool p_createLibraryAtURL(const QString& path);
     TDError p_offeringBackupRestore(const TDError& error);
     // Another process holds the library: says so and ends the launch, without a window.
@@ -88,4 +89,6 @@ private:
     bool m_migrationDeclined = false;
     bool m_migrationFailed = false;
     bool m_restoring = false;
+    // Why the stored library could not be used, said by the next question.
+    QString m_unusableLibrary;
 };

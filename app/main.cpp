@@ -2,6 +2,7 @@
 #include "app/desktop_requests.h"
 #include "app/gui/ordello_composition.h"
 #include "app/quit_signal_watcher.h"
+#include "app/unsaved_quit_note.h"
 #include "auxiliary/gui/scripting_bus.h"
 #include "foundation/default_settings.h"
 #include "foundation/log_files.h"
@@ -84,12 +85,13 @@ int main(int argc, char** argv) {
     TDScriptingBus scripting(ordello.scriptingHost(), instanceService);
     TDQuitSignalWatcher quitSignals;
     QObject::connect(&quitSignals, &TDQuitSignalWatcher::quitRequested, &ordello,
-                     &TDOrdelloComposition::quit);
+                     [&ordello] { ordello.quit(TDUnsavedQuitNote::defaultPath()); });
     QObject::connect(&ordello, &TDOrdelloComposition::exitRequested, &app, &QCoreApplication::exit);
 
     TDLaunchOptions options;
     options.chooseLibrary = parser.isSet(chooseLibraryOption);
     if (crashed) options.crashedRunLog = previousLog;
+    options.unsavedQuitNotePath = TDUnsavedQuitNote::defaultPath();
     options.heldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     int status = 0;
     if (const std::optional<int> ended = ordello.launch(options))

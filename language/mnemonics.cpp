@@ -122,6 +122,11 @@ void QSMnemonics::setLibraryPackagePath(const QString& packagePath) {
     p_load();
 }
 
+void QSMnemonics::forgetLibraryPackage() {
+    m_writeTimer->stop();
+    m_packagePath.clear();
+}
+
 QString QSMnemonics::saveURL() const {
     if (m_packagePath.isEmpty()) return {};
     return QDir(m_packagePath).filePath(kFileName);

@@ -43,6 +43,9 @@ public:
     // Writes a pending change to the current package, then reads the memory of the new one (or the
     // seed memory when it has none or it is refused). Setting the same path again does nothing.
     void setLibraryPackagePath(const QString& packagePath);
+    // The package went away while open: a pending change is dropped rather than written, which would
+    // make the folder anew at the old place, and nothing is written until a package is set again.
+    void forgetLibraryPackage();
     // The package's "mnemonics.plist"; empty without a package.
     QString saveURL() const;
     // Why the last memory file read was refused, when it was. A refused file is not written over: the

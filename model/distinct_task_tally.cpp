@@ -4,6 +4,9 @@
 #include "model/task.h"
 #include "platform/objectstore/object_model.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QString kTasks = QStringLiteral("tasks");
@@ -31,10 +34,20 @@ bool isOpenLeaf(const TDTask* task) {
 void TDDistinctTaskTally::rebuild() {
     m_openLeaf.clear();
     m_openLeaves = 0;
-    for (platform::ManagedObject* object : m_group->objects(kTasks))
-        if (const TDTask* task = TDTask::from(object);
-            task && !task->isDeleted() && !m_openLeaf.contains(task))
-            p_recount(task, true);
+    // Everything under a member counts: a walk stops at a tree already walked from a member inside it,
+    // so each task is visited once however the members nest.
+    std::vector<const TDTask*> pending;
+    for (platform::ManagedObject* object : m_group->objects(kTasks)) {
+        if (const TDTask* task = TDTask::from(object)) pending.push_back(task);
+        while (!pending.empty()) {
+            const TDTask* next = pending.back();
+            pending.pop_back();
+            if (next->isDeleted() || m_openLeaf.contains(next)) continue;
+            p_set(next, true);
+            for (platform::ManagedObject* child : next->objects(kSubtasks))
+                if (const TDTask* subtask = TDTask::from(child)) pending.push_back(subtask);
+        }
+    }
 }
 
 void TDDistinctTaskTally::recountTree(const TDTask* root) {
@@ -58,11 +71,17 @@ bool TDDistinctTaskTally::p_isMember(const TDTask* task) const {
     return m_group->objects(kTasks).contains(const_cast<TDTask*>(task));
 }
 
-void TDDistinctTaskTally::p_recount(const TDTask* task, bool underMember) {
-    const bool counted = !task->isDeleted() && (underMember || p_isMember(task));
-    p_set(task, counted);
-    for (platform::ManagedObject* object : task->objects(kSubtasks))
-        if (const TDTask* subtask = TDTask::from(object)) p_recount(subtask, counted);
+void TDDistinctTaskTally::p_recount(const TDTask* root, bool underMember) {
+    // Without recursion: a chain of sub-tasks may be thousands deep.
+    std::vector<std::pair<const TDTask*, bool>> pending{{root, underMember}};
+    while (!pending.empty()) {
+        const auto [task, parentCounted] = pending.back();
+        pending.pop_back();
+        const bool counted = !task->isDeleted() && (parentCounted || p_isMember(task));
+        p_set(task, counted);
+        for (platform::ManagedObject* object : task->objects(kSubtasks))
+            if (const TDTask* subtask = TDTask::from(object)) pending.emplace_back(subtask, counted);
+    }
 }
 
 void TDDistinctTaskTally::p_set(const TDTask* task, bool counted) {

@@ -304,7 +304,9 @@ void TDGroup::awakeFromFetch() {
         return;
     }
     TDAggregates sums;
-    for (TDTask* task : tasks()) sums.include(TDTask::recalculatedTreeAggregates(task));
+    // Members may nest (a smart folder holds a task and its subtasks): each tree is summed once.
+    QHash<const TDTask*, TDAggregates> treeSums;
+    for (TDTask* task : tasks()) sums.include(TDTask::recalculatedTreeAggregates(task, &treeSums));
     if (p_maintainsAggregates()) {
         p_buildTally();
         p_withTalliedCounts(sums).storePrimitive(this);

@@ -19,6 +19,7 @@
 #include "platform/undo/undo_manager.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -378,13 +379,14 @@ TDAggregates TDTask::calculatedAggregates() const {
     return a;
 }
 
-TDAggregates TDTask::recalculatedTreeAggregates(const TDTask* task) {
+namespace {
+
+// A task's sums from its own fields and its subtasks' sums, worked out before.
+TDAggregates treeAggregatesFrom(const TDTask* task, const QList<TDTask*>& children,
+                                const QHash<const TDTask*, TDAggregates>& sums) {
     TDAggregates a;
-    const QList<TDTask*> children = task->subtasks();
-    QList<TDAggregates> childAggregates;
-    for (const TDTask* child : children) childAggregates.append(recalculatedTreeAggregates(child));
     a.taskCount = 1;
-    for (const TDAggregates& c : childAggregates) a.taskCount += c.taskCount;
+    for (const TDTask* child : children) a.taskCount += sums.value(child).taskCount;
     if (!task->isIncomplete()) return a;
     if (children.isEmpty()) {
         a.actionCount = 1;
@@ -398,9 +400,37 @@ TDAggregates TDTask::recalculatedTreeAggregates(const TDTask* task) {
     a.taskCount = 0;
     a.earliestStartDate = task->startDate();
     a.earliestDueDate = task->dueDate();
-    for (const TDAggregates& c : childAggregates) a.include(c);
+    for (const TDTask* child : children) a.include(sums.value(child));
     a.taskCount = taskCount;
     return a;
+}
+
+}  // namespace
+
+TDAggregates TDTask::recalculatedTreeAggregates(const TDTask* root,
+                                                QHash<const TDTask*, TDAggregates>* known) {
+    QHash<const TDTask*, TDAggregates> own;
+    QHash<const TDTask*, TDAggregates>& sums = known ? *known : own;
+    if (const auto found = sums.constFind(root); found != sums.cend()) return *found;
+    // Bottom-up without recursion: a chain of sub-tasks may be thousands deep.
+    struct Step {
+        const TDTask* task;
+        QList<TDTask*> children;
+        qsizetype next = 0;
+    };
+    std::vector<Step> path;
+    path.push_back({root, root->subtasks()});
+    while (!path.empty()) {
+        Step& step = path.back();
+        if (step.next < step.children.size()) {
+            const TDTask* child = step.children.at(step.next++);
+            if (!sums.contains(child)) path.push_back({child, child->subtasks()});
+            continue;
+        }
+        sums.insert(step.task, treeAggregatesFrom(step.task, step.children, sums));
+        path.pop_back();
+    }
+    return sums.value(root);
 }
 
 bool TDTask::p_maintainsAggregates() const {

@@ -6,6 +6,7 @@
 
 #include "language/token.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTextDocument>
 #include <QUrl>
@@ -113,8 +114,10 @@ public:
     QDateTime earliestDueDate() const { return TDAggregates::earliestDueDateOf(this); }
     // From the task's own fields and its subtasks' aggregates.
     TDAggregates calculatedAggregates() const;
-    // From scratch over the whole subtree, trusting nothing kept.
-    static TDAggregates recalculatedTreeAggregates(const TDTask* task);
+    // From scratch over the whole subtree, trusting nothing kept. Sums asked of several tasks of one
+    // tree share `known`, which keeps every subtree's sums, so each task of the tree is visited once.
+    static TDAggregates recalculatedTreeAggregates(const TDTask* task,
+                                                   QHash<const TDTask*, TDAggregates>* known = nullptr);
     qint64 calculatedNumberOfLeafTasks() const { return calculatedAggregates().actionCount; }
     double calculatedTotalEstimatedTime() const { return calculatedAggregates().totalEstimatedTime; }
     bool calculatedTotalEstimatedTimeComprehensiveness() const {

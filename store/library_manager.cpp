@@ -49,6 +49,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -527,6 +528,7 @@ Status TDLibraryManager::p_moveNewStoreIntoPlace(const QString& folder) {
 }
 
 void TDLibraryManager::p_finishLoading() {
+    p_watchPackage();
     m_taskClassifier = std::make_unique<TDTaskLSMClassifier>(m_library, m_packagePath);
     m_library->setTaskClassifier(m_taskClassifier.get());
     // The abbreviation choices are learnt into the package of the library in use.
@@ -606,6 +608,9 @@ void TDLibraryManager::p_teardown() {
     m_undoManager.reset();
     m_coordinator.reset();
     m_packageLock.reset();
+    delete m_packageWatcher;
+    m_packageWatcher = nullptr;
+    m_packageGone = false;
 }
 
 platform::OperationQueue* TDLibraryManager::exportOperationQueue() {
@@ -741,7 +746,7 @@ void TDLibraryManager::p_optionDidChange(const QString& key) {
 
 void TDLibraryManager::saveOptionsDictionary() {
     copyOptionsFromUserDefaults();
-    if (!QFileInfo(m_packagePath).isDir()) return;
+    if (m_packageGone || !QFileInfo(m_packagePath).isDir()) return;
     const auto bytes = platform::writePropertyList(optionsDictionary());
     // Unchanged options cost no write (and no disk flush) at every autosave.
     if (!bytes.ok() || (*bytes == m_writtenOptions && QFileInfo::exists(optionsDictionaryPath()))) return;
@@ -853,6 +858,9 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
         return TDError::make(TDErrorLibraryEditingNotEnded, QStringLiteral("Could not commit editing"));
     }
     if (!m_context->hasChanges()) return TDLibrarySaveOutcome::Saved;
+    p_noticeIfPackageGone();
+    // While the person was told, a quit may have closed the library.
+    if (!m_context || !m_library) return TDLibrarySaveOutcome::Saved;
     if (!m_coordinator->tryLock()) {
         logWithLevel(
             TDLogWarning, "WARNING",
@@ -869,32 +877,40 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
         TDFixLibrary(m_library);
         saved = m_context->save();
     }
+    // Errors are told once the store is let go: a quit while one is up closes the library under it.
     if (!saved.ok()) {
-        TDAppDelegate().handleError(saved.error(), QStringLiteral("Could not save library"));
         m_coordinator->unlock();
+        TDAppDelegate().handleError(saved.error(), QStringLiteral("Could not save library"));
         return saved.error();
     }
     bool syncWorthy = false;
+    std::optional<TDError> journalError;
     if (m_syncSetContext->hasChanges()) {
         const Status journal = m_syncSetContext->save();
         if (journal.ok())
             syncWorthy = true;
         else
-            TDAppDelegate().handleError(journal.error(), QStringLiteral("Could not save sync information"));
+            journalError = journal.error();
     }
-    if (const Status info = saveInfoDictionary(platform::WriteDurability::ContentsOnly); !info.ok())
-        logWithLevel(TDLogError, "ERROR", "Could not write Info.plist: %@",
-                     info.error().detailedDescription());
-    saveOptionsDictionary();
+    // Whatever stands at the path of a package that went away is not this library's.
+    if (!m_packageGone) {
+        if (const Status info = saveInfoDictionary(platform::WriteDurability::ContentsOnly); !info.ok())
+            logWithLevel(TDLogError, "ERROR", "Could not write Info.plist: %@",
+                         info.error().detailedDescription());
+        saveOptionsDictionary();
+    }
     p_afterSave(syncWorthy);
     // Stamp the package so the file manager and backup tools see it changed.
-    ::utimes(QFile::encodeName(m_packagePath).constData(), nullptr);
+    if (!m_packageGone) ::utimes(QFile::encodeName(m_packagePath).constData(), nullptr);
     m_coordinator->unlock();
+    if (journalError)
+        TDAppDelegate().handleError(*journalError, QStringLiteral("Could not save sync information"));
     return TDLibrarySaveOutcome::Saved;
 }
 
 void TDLibraryManager::p_afterSave(bool syncWorthy) {
     if (syncWorthy && !m_disableSyncOnSave && !m_context->isSyncingLibrary()) sync();
+    if (m_packageGone) return;
     // The classifier logs a failed save and keeps what it learnt for the next one.
     if (m_taskClassifier) (void)m_taskClassifier->save();
     savePropertyListBackup();
@@ -1069,6 +1085,39 @@ void TDLibraryManager::mergeChangesFromOperationSave(const Notification& didSave
     m_context->processPendingChanges();
     m_undoManager->enableUndoRegistration();
     m_context->setDontTriggerSaveOnChange(dontTrigger);
+}
+
+void TDLibraryManager::p_watchPackage() {
+    delete m_packageWatcher;
+    m_packageGone = false;
+    m_packageWatcher = new QFileSystemWatcher(this);
+    // The folder above tells of the package being renamed or moved away; the package itself of being
+    // deleted (its entries go first). Both also tell of every ordinary change, which costs a look.
+    const QStringList watched{m_packagePath, QFileInfo(m_packagePath).absolutePath()};
+    if (!m_packageWatcher->addPaths(watched).isEmpty())
+        logWithLevel(TDLogWarning, "WARNING",
+                     "Could not watch the library at '%@'; a move is noticed at saving", m_packagePath);
+    connect(m_packageWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { p_noticeIfPackageGone(); });
+}
+
+bool TDLibraryManager::p_noticeIfPackageGone() {
+    if (m_packageGone || !m_library || !m_packageLock || m_packageLock->isAtItsPath()) return m_packageGone;
+    m_packageGone = true;
+    // The store's open file follows the package; the lock file, in the same folder, tells where it is.
+    const QString lockNow = m_packageLock->currentPath();
+    const QString now = lockNow.isEmpty() ? QString() : QFileInfo(lockNow).absolutePath();
+    if (now.isEmpty())
+        logWithLevel(TDLogError, "ERROR", "The library at '%@' was deleted or moved out of reach while open",
+                     m_packagePath);
+    else
+        logWithLevel(TDLogError, "ERROR", "The library at '%@' was moved to '%@' while open", m_packagePath,
+                     now);
+    // Pending abbreviations would make the folder anew at the old place.
+    if (QSMnemonics::sharedInstance().libraryPackagePath() == m_packagePath)
+        QSMnemonics::sharedInstance().forgetLibraryPackage();
+    TDAppDelegate().handleError(TDLibraryMovedError(m_packagePath, now), QString());
+    return true;
 }
 
 void TDLibraryManager::libraryOperationDidFailWithError(TDLibraryOperation*, const TDError& error) {

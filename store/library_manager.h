@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QFileSystemWatcher;
 class QTimer;
 class TDLibrary;
 class TDLibraryObject;
@@ -170,6 +171,11 @@ public:
     // there was nothing to save; Rescheduled while an operation holds the store; Failed once the error
     // has gone to the error handler (or an editor would not end editing).
     TDLibrarySaveOutcome saveLibraryOrReschedule();
+    // The open package was moved away or deleted while open (noticed from the file system's news, at
+    // the latest at the next save). The person has been told once, with its new place when it can be
+    // told; nothing is written at the old place from then on, while the store's own saves go on into
+    // the file it has open.
+    bool hasLostItsPackage() const { return m_packageGone; }
     // False only when the save failed.
     bool saveLibrary();
     bool saveLibraryWithoutSyncing();
@@ -264,6 +270,9 @@ private:
     void p_updatePeriodicSync();
     void p_optionDidChange(const QString& key);
     void p_waitForQueues();
+    void p_watchPackage();
+    // Whether the package is gone from its path; the first time it is found gone the person is told.
+    bool p_noticeIfPackageGone();
 
     QString m_packagePath;
     std::unique_ptr<platform::FileLock> m_packageLock;
@@ -289,4 +298,6 @@ private:
     platform::OperationQueue* m_syncQueue = nullptr;
     TDEditorRegistry m_editors;
     bool m_disableSyncOnSave = false;
+    QFileSystemWatcher* m_packageWatcher = nullptr;
+    bool m_packageGone = false;
 };

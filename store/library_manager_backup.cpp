@@ -7,10 +7,16 @@
 #include "store/property_list_export_operation.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 void TDLibraryManager::savePropertyListBackup() {
     platform::OperationQueue* queue = exportOperationQueue();
     const QString folder = QDir(m_packagePath).filePath(TDBackupFolderName);
+    // A package gone from its place (moved while open) is not made anew there by its backup.
+    if (m_packageGone || !QFileInfo(m_packagePath).isDir()) {
+        logWithLevel(TDLogError, "ERROR", "No backup: the library is no longer at '%@'", m_packagePath);
+        return;
+    }
     if (!QDir().mkpath(folder)) {
         logWithLevel(TDLogError, "ERROR", "Could not create backup directory: %@", folder);
         return;

@@ -122,6 +122,25 @@ TDError TDLibraryPermissionError() {
         TDLocalizedString("Ordello does not have permission to access your library."), quitOnly());
 }
 
+TDError TDLibraryMovedError(const QString& packagePath, const QString& nowAt) {
+    const QString suggestion =
+        nowAt.isEmpty()
+            ? TDLocalizedString(
+                  "The library \"%1\" was deleted or moved where Ordello cannot see it while it was open. "
+                  "Changes from now on may be lost, and nothing is written at its old place. Quit Ordello "
+                  "and choose the library at its new place, or restore it from a backup.")
+                  .arg(packagePath)
+            : TDLocalizedString(
+                  "The library \"%1\" was moved to \"%2\" while it was open. Changes go on being saved "
+                  "there, and nothing is written at its old place. Quit Ordello and choose the library at "
+                  "its new place.")
+                  .arg(packagePath, nowAt);
+    return TDError::make(TDErrorLibraryMoved,
+                         nowAt.isEmpty() ? TDLocalizedString("The library is gone")
+                                         : TDLocalizedString("The library has moved"),
+                         suggestion);
+}
+
 TDError TDLibraryInUseError(const QString& packagePath, qint64 holderProcessID) {
     const QString suggestion =
         holderProcessID > 0

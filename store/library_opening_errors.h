@@ -29,6 +29,9 @@ TDError TDLibraryOpeningError(int code, const QString& suggestion, const QString
 TDError TDCorruptLibraryError();
 TDError TDLibraryPermissionError();
 TDError TDLibraryInUseError(const QString& packagePath, qint64 holderProcessID);
+// The open library's package went from its place while open: moved to `nowAt`, or (empty) deleted or
+// out of reach. Not an opening error, but told at the same level: the next start cannot find it.
+TDError TDLibraryMovedError(const QString& packagePath, const QString& nowAt);
 
 // A store that failed to open or lost saves. `keptAside` is the result of copying its files aside
 // (the copies, or why that failed); the package's newest backup that reads back, apart from those

@@ -15,6 +15,7 @@
 #include "app/locale_change_watcher.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_model.h"
+#include "app/unsaved_quit_note.h"
 #include "auxiliary/get_foreground_application_context_operation.h"
 #include "auxiliary/gui/about_window_controller.h"
 #include "auxiliary/gui/preferences_controller.h"
@@ -260,6 +261,11 @@ void TDOrdelloComposition::p_tellOfCrash(const QString& logPath) {
     p_showSupport(additional);
 }
 
+void TDOrdelloComposition::p_tellOfUnsavedQuit(const QString& notePath) {
+    if (const std::optional<TDUnsavedQuit> unsaved = TDUnsavedQuitNote(notePath).take())
+        m_prompter->runModal(TDUnsavedQuitAlert(*unsaved));
+}
+
 void TDOrdelloComposition::p_watchTheNetwork() {
     m_reachability = TDNetworkReachability::reachabilityForInternetConnection();
     m_networkReachable = m_reachability->currentReachabilityStatus() == TDNetworkReachability::Reachable;
@@ -280,6 +286,9 @@ std::optional<int> TDOrdelloComposition::launch(const TDLaunchOptions& options) 
     QTimer::singleShot(0, m_requests.get(), &TDDesktopRequests::launchDidFinish);
     if (options.crashedRunLog)
         QTimer::singleShot(0, this, [this, log = *options.crashedRunLog] { p_tellOfCrash(log); });
+    if (!options.unsavedQuitNotePath.isEmpty())
+        QTimer::singleShot(0, this,
+                           [this, note = options.unsavedQuitNotePath] { p_tellOfUnsavedQuit(note); });
     return std::nullopt;
 }
 
@@ -313,7 +322,7 @@ void TDOrdelloComposition::toggleQuickEntry(bool withContext, quint32 timestamp,
     panel->controller().toggle(withContext);
 }
 
-void TDOrdelloComposition::quit() {
+void TDOrdelloComposition::quit(const QString& unsavedQuitNotePath) {
     if (m_delegate->isLaunching()) {
         // Nothing is open to save yet: the question up (an alert, a file dialog) is answered as its
         // Quit or Cancel would be, and the launch ends.
@@ -323,5 +332,10 @@ void TDOrdelloComposition::quit() {
                 dialog->reject();
         return;
     }
-    m_delegate->terminate();
+    m_delegate->terminateUnattended(unsavedQuitNotePath);
+    // A question the quit itself asked, or one that was up before it (a failed autosave's), waits no
+    // longer; an error dialog closed this way was already logged.
+    if (!m_delegate->isTerminating()) return;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
 }

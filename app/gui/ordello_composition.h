@@ -74,8 +74,10 @@ public:
     // Opens (or creates) the library and shows the main window; what other programs asked for is
     // carried out once the event loop runs. The exit status when the program must end instead.
     std::optional<int> launch(const TDLaunchOptions& options);
-    // The quit sequence: saves, then exitRequested, or quitCancelled from the delegate.
-    void quit();
+    // The quit a quit signal or the session's end asks for: no one may be there to answer, so the
+    // question up is dismissed and nothing more is asked. A failed save is noted at
+    // `unsavedQuitNotePath` for the next start; exitRequested follows.
+    void quit(const QString& unsavedQuitNotePath = {});
     // The hot keys' toggle: files the typed tasks when the quick-entry panel is open, else opens it
     // (made on first use), with tasks from the window in front when `withContext`. The X11 time of the
     // key event or the caller's activation token let the panel take the keyboard. A beep when no
@@ -107,6 +109,7 @@ private:
     // a support link names.
     void p_showSupport(const QList<TDAdditionalAttachment>& additional = {}, const QString& recipient = {});
     void p_tellOfCrash(const QString& logPath);
+    void p_tellOfUnsavedQuit(const QString& notePath);
     TDQuickEntryWindow* p_quickEntry();
 
     // In the order of their making; they go in reverse, the library manager last.

@@ -31,6 +31,7 @@ enum TDErrorCode : int {
     // Saving the open library.
     TDErrorLibraryEditingNotEnded = 300,  // an editor refused to end editing
     TDErrorLibraryBusy = 301,             // an operation holds the store
+    TDErrorLibraryMoved = 302,            // the open library's package was moved away or deleted
 
     // The model refusing a change, beside the recurrence rules' 401.
     TDErrorTaskOwnParent = 410,

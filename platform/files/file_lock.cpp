@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <utility>
@@ -49,6 +50,28 @@ void FileLock::unlock() {
     // else can see.
     ::close(m_fd);
     m_fd = -1;
+}
+
+bool FileLock::isAtItsPath() const {
+    if (m_fd < 0) return true;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(m_fd, &held) != 0) return true;
+    if (::stat(QFile::encodeName(m_path).constData(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+QString FileLock::currentPath() const {
+    if (m_fd < 0) return {};
+    struct stat held {};
+    if (::fstat(m_fd, &held) != 0 || held.st_nlink == 0) return {};
+    const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(m_fd));
+    // The link names the file as it was last known; only a path that still leads to it is told.
+    struct stat named {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &named) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        return {};
+    return path;
 }
 
 qint64 FileLock::recordedHolder(const QString& path) {

@@ -24,6 +24,13 @@ public:
     void unlock();
     QString path() const { return m_path; }
 
+    // While held: whether the path still names the locked file, which was not moved away, deleted or
+    // replaced. True when nothing is held.
+    bool isAtItsPath() const;
+    // While held: where the locked file is now, as the kernel knows it; empty when it was deleted or
+    // nothing is held.
+    QString currentPath() const;
+
     // The process ID written by the last holder of the lock file, 0 when none can be read.
     static qint64 recordedHolder(const QString& path);
 

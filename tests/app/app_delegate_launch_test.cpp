@@ -17,8 +17,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QMap>
+#include <QProcess>
 #include <QTimeZone>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace apptest {
 namespace {
@@ -120,6 +123,80 @@ TEST_F(AppDelegateTest, AMissingFolderOrAPackageWithoutStoreLeadsToTheQuestionAn
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_EQ(QDir(empty).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("notes.txt")});
+}
+
+const QString kChooseText = QStringLiteral(
+    "Ordello needs a library to continue. You may choose an existing library or create a new one");
+
+// The question's text when it names the stored library and why it cannot be used.
+QString namingTheLibrary(const QString& path, const QString& why) {
+    return kChooseText + QStringLiteral("\n\nThe library \"%1\" cannot be used: %2.").arg(path, why);
+}
+
+TEST_F(AppDelegateTest, TheQuestionNamesTheStoredLibraryThatCannotBeUsedAndWhy) {
+    const QString usable = packagePath(QStringLiteral("Usable"));
+    createLibraryAt(usable);
+    const QString hollow = packagePath(QStringLiteral("Hollow"));
+    ASSERT_TRUE(QDir().mkpath(hollow));
+    overwrite(QDir(hollow).filePath(QStringLiteral("notes.txt")), "mine");
+    const QString folderStore = packagePath(QStringLiteral("Odd"));
+    ASSERT_TRUE(QDir().mkpath(QDir(folderStore).filePath(QStringLiteral("library.sqlite3"))));
+    struct Case {
+        const char* name;
+        QString stored;
+        bool chooseLibrary;
+        QString text;
+    };
+    const Case cases[] = {
+        {"missing", packagePath(QStringLiteral("Gone")), false,
+         namingTheLibrary(packagePath(QStringLiteral("Gone")), QStringLiteral("it is missing"))},
+        {"without a store", hollow, false, namingTheLibrary(hollow, QStringLiteral("it holds no library"))},
+        {"a folder for a store", folderStore, false,
+         namingTheLibrary(folderStore,
+                          QStringLiteral("its store \"%1/library.sqlite3\" is a folder").arg(folderStore))},
+        {"usable, asked for", usable, true, kChooseText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeLocation(c.stored);
+        prompter.shown.clear();
+        prompter.answers = {2};  // Quit
+        TDLaunchOptions options;
+        options.chooseLibrary = c.chooseLibrary;
+        EXPECT_EQ(launch(options), 0);
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_EQ(prompter.shown.first().messageText, kChooseQuestion);
+        EXPECT_EQ(prompter.shown.first().informativeText, c.text);
+        EXPECT_EQ(prompter.shown.first().buttons.size(), 3);
+    }
+    EXPECT_FALSE(QFileInfo::exists(packagePath(QStringLiteral("Gone"))));
+}
+
+TEST_F(AppDelegateTest, TheQuestionSaysWhenTheStoredLibrarysStoreMayNotBeWritten) {
+    const QString path = packagePath(QStringLiteral("Locked"));
+    createLibraryAt(path);
+    storeLocation(path);
+    const QString store = QDir(path).filePath(QStringLiteral("library.sqlite3"));
+    // Root writes whatever the permissions say, but not into an immutable file.
+    QProcess chattr;
+    if (::geteuid() == 0) {
+        chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), store});
+        if (!chattr.waitForFinished() || chattr.exitStatus() != QProcess::NormalExit ||
+            chattr.exitCode() != 0)
+            GTEST_SKIP() << "root, on a file system that does not take chattr +i";
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(store, QFile::ReadOwner));
+    }
+    prompter.answers = {2};
+    const std::optional<int> ended = launch();
+    if (::geteuid() == 0) {
+        chattr.start(QStringLiteral("chattr"), {QStringLiteral("-i"), store});
+        chattr.waitForFinished();
+    }
+    EXPECT_EQ(ended, 0);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown.first().informativeText,
+              namingTheLibrary(path, QStringLiteral("Ordello may not write to its store \"%1\"").arg(store)));
 }
 
 TEST_F(AppDelegateTest, OnFirstLaunchAPackageWithoutStoreAtTheDefaultPlaceIsNotCreatedOver) {

@@ -1,3 +1,4 @@
+#include "app/unsaved_quit_note.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/version.h"
 #include "model/group.h"
@@ -89,6 +90,61 @@ TEST_F(OpenLibraryTest, AFailedSaveAtQuitIsShownAndTheUserMayStayOrQuitAnyway) {
     ASSERT_EQ(exits.size(), 1);
     EXPECT_EQ(exits.first().first().toInt(), 0);
     EXPECT_EQ(manager->library(), nullptr);
+}
+
+// A quit signal has no one to answer: a failed save is logged and noted for the next start, never
+// asked about, and the program ends with status 1; one that comes while "Quit anyway?" is up answers it.
+TEST_F(OpenLibraryTest, AnUnattendedQuitWhoseSaveFailsAsksNothingNotesTheLossAndEndsWithStatusOne) {
+    struct Case {
+        const char* name;
+        bool signalWhileAsking;  // an attended quit is asking "Quit anyway?" when the signal comes
+    };
+    const Case cases[] = {{"signal", false}, {"signal while asking", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!manager->library()) ASSERT_EQ(launch(), std::nullopt);
+        const QString note = QDir(tempPath()).filePath(QStringLiteral("unsaved changes"));
+        QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
+        makeUnsavable();
+        prompter.shown.clear();
+        if (c.signalWhileAsking) {
+            prompter.answers = {0, -1};  // OK to the save error; the question is dismissed by the signal
+            prompter.whileShown = [&](const TDAlert& alert) {
+                if (alert.informativeText == kQuitAnyway) delegate->terminateUnattended(note);
+            };
+            delegate->terminate();
+        } else {
+            delegate->terminateUnattended(note);
+        }
+        prompter.whileShown = nullptr;
+        EXPECT_EQ(prompter.shown.size(), c.signalWhileAsking ? 2 : 0);
+        ASSERT_EQ(exits.size(), 1);
+        EXPECT_EQ(exits.first().first().toInt(), 1);
+        EXPECT_EQ(manager->library(), nullptr) << "the changes are given up";
+
+        const std::optional<TDUnsavedQuit> noted = TDUnsavedQuitNote(note).take();
+        ASSERT_TRUE(noted);
+        EXPECT_EQ(noted->libraryPath, path);
+        EXPECT_FALSE(noted->reason.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(note)) << "told once";
+        const TDAlert notice = TDUnsavedQuitAlert(*noted);
+        EXPECT_TRUE(notice.informativeText.contains(path)) << notice.informativeText.toStdString();
+        EXPECT_TRUE(notice.informativeText.contains(noted->reason)) << notice.informativeText.toStdString();
+    }
+}
+
+TEST_F(OpenLibraryTest, AnUnattendedQuitThatSavesEndsWithStatusZeroAndLeavesNoNote) {
+    QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
+    const QString note = QDir(tempPath()).filePath(QStringLiteral("unsaved changes"));
+    manager->managedObjectContext()
+        ->insertObject(QStringLiteral("List"))
+        ->setValue(QStringLiteral("title"), QStringLiteral("Kept at quit"));
+    delegate->terminateUnattended(note);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !exits.isEmpty(); }));
+    EXPECT_EQ(exits.first().first().toInt(), 0);
+    EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
+    EXPECT_FALSE(QFileInfo::exists(note));
+    EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
 TEST_F(OpenLibraryTest, AWindowThatStaysOpenCancelsTheQuitWithoutSaving) {

@@ -23,6 +23,7 @@
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 
@@ -658,6 +659,176 @@ TEST(ProgramRunTest, SigtermDuringARestoreAtLaunchEndsWithStatusZeroAndThePackag
     for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.contains(QStringLiteral("restore")))
             << "left by the restore: " << name.toStdString();
+}
+
+// Makes a task at the top of the running program's Inbox through its scripting interface; false when
+// the calls failed.
+bool makeInboxTaskByScript(const QString& busAddress, const QString& title) {
+    const QString inbox = scriptCall(
+        busAddress, {QStringLiteral("--object-path"), QStringLiteral("/com/vantorel/Ordello"),
+                     QStringLiteral("--method"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                     QStringLiteral("com.vantorel.Ordello.Application"), QStringLiteral("Inbox")});
+    const QString path = inbox.section(QLatin1Char('\''), 1, 1);
+    if (!path.startsWith(QStringLiteral("/com/vantorel/Ordello/groups/"))) return false;
+    return scriptCall(busAddress, {QStringLiteral("--object-path"), path, QStringLiteral("--method"),
+                                   QStringLiteral("com.vantorel.Ordello.Group.MakeTask"),
+                                   QStringLiteral("{'Title': <'%1'>}").arg(title), QStringLiteral("0")})
+        .contains(QStringLiteral("/com/vantorel/Ordello/tasks/"));
+}
+
+// Files that no one may change, not even root, for as long as it lives (chattr +i): a write to them or
+// into the folder among them fails as on a disk gone read-only. Changeable again at its end, so the
+// temporary home can go.
+class ImmutableFiles {
+public:
+    explicit ImmutableFiles(const QStringList& paths) : m_paths(paths) {
+        m_result = chattr(QStringLiteral("+i"));
+    }
+    ~ImmutableFiles() { release(); }
+    void release() {
+        if (m_result.isEmpty()) chattr(QStringLiteral("-i"));
+        m_result = QStringLiteral("released");
+    }
+    // Empty when every file was made immutable, else what chattr said.
+    QString failure() const { return m_result; }
+
+private:
+    QString chattr(const QString& flag) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("chattr"), QStringList{flag} + m_paths);
+        if (!process.waitForFinished(kHangMilliseconds)) return QStringLiteral("chattr hung");
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return {};
+        return QString::fromUtf8(process.readAll()).trimmed();
+    }
+
+    QStringList m_paths;
+    QString m_result;
+};
+
+// The package folder and its store files. Not the journal's index, which SQLite writes through shared
+// memory: a page of it made immutable ends the program with a bus error, as no disk going read-only does.
+QStringList packageAndStoreFiles(const QString& package) {
+    QStringList paths{package};
+    for (const QString& name : {QStringLiteral("library.sqlite3"), QStringLiteral("library.sqlite3-wal")})
+        if (QFileInfo::exists(QDir(package).filePath(name))) paths << QDir(package).filePath(name);
+    return paths;
+}
+
+void setFirstRunLogAside(const QString& home, const QString& name) {
+    const QString log = newestLog(home);
+    ASSERT_TRUE(QFile::rename(log, QFileInfo(log).dir().filePath(name)));
+}
+
+// A quit signal, as a desktop session's end sends, has no one to answer a question: a save that fails
+// then is logged, the program ends with a failure at once, and the next start says what was lost.
+TEST(ProgramRunTest, ASigtermWhoseSaveFailsEndsWithAFailureAndTheNextStartTellsOfTheLostChanges) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty())
+        GTEST_SKIP() << "xvfb-run, dbus-daemon, gdbus or chattr is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may make files immutable, which makes the save fail";
+    QTemporaryDir home;
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString package = defaultPackage(home.path());
+    ASSERT_NO_FATAL_FAILURE(createLibraryInFirstRun(home.path(), bus.address()));
+    {
+        ProgramRun run(home.path(), bus.address());
+        ASSERT_TRUE(run.started());
+        const qint64 pid = run.programPid();
+        ASSERT_GT(pid, 0) << run.output().toStdString();
+        ASSERT_TRUE(waitForLaunch(home.path())) << contents(newestLog(home.path())).toStdString();
+        ImmutableFiles frozen(packageAndStoreFiles(package));
+        if (!frozen.failure().isEmpty()) {
+            run.terminate(pid);
+            run.waitForExit();
+            GTEST_SKIP() << "this file system does not take chattr +i: " << frozen.failure().toStdString();
+        }
+        ASSERT_TRUE(makeInboxTaskByScript(bus.address(), QStringLiteral("Lost at quit")));
+        // The autosave fails, and its error is up when the signal comes.
+        ASSERT_TRUE(logSays(home.path(), QStringLiteral("Could not save library")))
+            << contents(newestLog(home.path())).toStdString();
+        run.terminate(pid);
+        const int status = run.waitForExit();
+        EXPECT_NE(status, -1) << "the program hung or crashed\n"
+                              << contents(newestLog(home.path())).toStdString();
+        EXPECT_GT(status, 0);
+        const QString log = contents(newestLog(home.path()));
+        EXPECT_TRUE(log.contains(QStringLiteral("Quitting without saving the changes to '%1'").arg(package)))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Quitting with status 1"))) << log.toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(setFirstRunLogAside(home.path(), QStringLiteral("unsaved-run.txt")));
+
+    ProgramRun again(home.path(), bus.address());
+    ASSERT_TRUE(again.started());
+    Keyboard keyboard(again.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    const qint64 pid = again.programPid();
+    ASSERT_GT(pid, 0) << again.output().toStdString();
+    ASSERT_TRUE(waitForLaunch(home.path())) << contents(newestLog(home.path())).toStdString();
+    EXPECT_TRUE(logSays(home.path(),
+                        QStringLiteral("The last run quit without saving its changes to '%1'").arg(package)))
+        << contents(newestLog(home.path())).toStdString();
+    EXPECT_NE(keyboard.waitForAlert(), XCB_NONE) << "the notice of the lost changes";
+    keyboard.type({XKB_KEY_Return});
+    again.terminate(pid);
+    EXPECT_EQ(again.waitForExit(), 0) << contents(newestLog(home.path())).toStdString();
+    EXPECT_FALSE(contents(newestLog(home.path())).contains(QStringLiteral("ended unexpectedly")));
+    EXPECT_FALSE(inboxTitles(package).contains(QStringLiteral("Lost at quit")));
+}
+
+// A library moved away while open: its changes follow it, nothing is made at its old place, and the
+// person hears of it then and at the next start.
+TEST(ProgramRunTest, ALibraryMovedAwayWhileOpenIsToldOfAndNeverMadeAnewAtItsOldPlace) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty())
+        GTEST_SKIP() << "xvfb-run, dbus-daemon or gdbus is not installed";
+    QTemporaryDir home;
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString package = defaultPackage(home.path());
+    const QString moved = QDir(home.path()).filePath(QStringLiteral("Elsewhere/Moved.odllibrary"));
+    ASSERT_NO_FATAL_FAILURE(createLibraryInFirstRun(home.path(), bus.address()));
+    {
+        ProgramRun run(home.path(), bus.address());
+        ASSERT_TRUE(run.started());
+        Keyboard keyboard(run.display());
+        ASSERT_TRUE(keyboard.isConnected());
+        const qint64 pid = run.programPid();
+        ASSERT_GT(pid, 0) << run.output().toStdString();
+        ASSERT_TRUE(waitForLaunch(home.path())) << contents(newestLog(home.path())).toStdString();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+        ASSERT_TRUE(QDir().rename(package, moved));
+        EXPECT_TRUE(logSays(home.path(), QStringLiteral("was moved to '%1'").arg(moved)))
+            << contents(newestLog(home.path())).toStdString();
+        EXPECT_NE(keyboard.waitForAlert(), XCB_NONE) << "the notice of the move";
+        keyboard.type({XKB_KEY_Return});
+        EXPECT_TRUE(makeInboxTaskByScript(bus.address(), QStringLiteral("After the move")));
+        run.terminate(pid);
+        EXPECT_EQ(run.waitForExit(), 0) << contents(newestLog(home.path())).toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(package)) << "made anew at the old place";
+    EXPECT_TRUE(inboxTitles(moved).contains(QStringLiteral("After the move")));
+    ASSERT_NO_FATAL_FAILURE(setFirstRunLogAside(home.path(), QStringLiteral("moving-run.txt")));
+
+    ProgramRun again(home.path(), bus.address());
+    ASSERT_TRUE(again.started());
+    Keyboard keyboard(again.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    const qint64 pid = again.programPid();
+    ASSERT_GT(pid, 0) << again.output().toStdString();
+    EXPECT_TRUE(logSays(
+        home.path(), QStringLiteral("Asking for a library: The library \"%1\" cannot be used: it is missing.")
+                         .arg(package)))
+        << contents(newestLog(home.path())).toStdString();
+    EXPECT_NE(keyboard.waitForAlert(), XCB_NONE) << "the question where the library is";
+    again.terminate(pid);
+    EXPECT_EQ(again.waitForExit(), 0) << contents(newestLog(home.path())).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(package));
 }
 
 }  // namespace

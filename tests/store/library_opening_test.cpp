@@ -1,7 +1,9 @@
 #include "tests/store/library_manager_fixture.h"
 
 #include "model/library.h"
+#include "model/list.h"
 #include "model/managed_object_context.h"
+#include "model/task.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/plist/property_list.h"
 #include "store/library_version.h"
@@ -288,6 +290,43 @@ TEST_F(LibraryOpeningTest, TheDaysUpkeepIsRememberedWithoutAnEdit) {
     TDLibraryManager& reopened = newManager();
     EXPECT_EQ(reopened.optionForKey(QStringLiteral("lastDateDependentDataChangedDate")).toDateTime(),
               TDClock::currentDateTime());
+}
+
+// A long chain of sub-tasks under a task completed today is all in Today, beside an open task due today:
+// reopened, Today sums every tree once and counts each task once, however deep the chain.
+TEST_F(LibraryOpeningTest, TodaysSumsOverADeepChainUnderACompletedTaskAreRightAfterOpening) {
+    constexpr int kDepth = 500;
+    TDLibrary* library = createLibrary();
+    ASSERT_TRUE(library);
+    TDList* list = library->createList(QStringLiteral("Deep"), library->foldersGroup());
+    TDTask* top = library->createTask();
+    top->setObject(QStringLiteral("parentList"), list);
+    TDTask* parent = top;
+    for (int i = 0; i < kDepth; ++i) {
+        TDTask* step = library->createTask();
+        step->setTitle(QStringLiteral("Step %1").arg(i));
+        parent->addSubtasks({step});
+        parent = step;
+    }
+    top->setCompleted(true);
+    TDTask* due = library->createTask();
+    due->setTitle(QStringLiteral("Due today"));
+    due->setEstimatedTime(60);
+    due->setDueDate(TDClock::currentDateTime());
+    due->setObject(QStringLiteral("parentList"), list);
+    manager->managedObjectContext()->processPendingChanges();
+    // Today hears of the changes once the event loop runs.
+    testsupport::drainEvents();
+    ASSERT_EQ(library->todayGroup()->taskCount(), kDepth + 2);
+    ASSERT_TRUE(manager->close().ok());
+
+    TDLibraryManager& reopened = newManager();
+    const Result<TDLibrary*> loaded = reopened.loadLibrary();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().detailedDescription().toStdString();
+    const TDAggregates today = (*loaded)->todayGroup()->aggregates();
+    EXPECT_EQ(today.taskCount, kDepth + 2);
+    EXPECT_EQ(today.actionCount, 1);
+    EXPECT_EQ(today.totalEstimatedTime, 60);
 }
 
 }  // namespace

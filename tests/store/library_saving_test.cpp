@@ -6,6 +6,7 @@
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/plist/property_list.h"
 #include "store/group_view_options.h"
+#include "store/library_opening_errors.h"
 #include "tests/support/core/store_holder.h"
 
 #include <QDir>
@@ -127,6 +128,57 @@ TEST_F(LibrarySavingTest, SaveWritesInfoAndOptionsAndStampsThePackage) {
     EXPECT_EQ(options->toMap().value(QStringLiteral("quickEntryTargetGroupUID")), QStringLiteral("quick"));
     EXPECT_TRUE(QFile::exists(manager->infoDictionaryPath()));
     EXPECT_GT(QFileInfo(packagePath()).lastModified(), stamped);
+}
+
+// A package moved or deleted while open: the person is told once, where it went when that can be told;
+// nothing is written at the old place, not even by the backup, and the store's saves follow the move.
+TEST_F(LibrarySavingTest, APackageGoneWhileOpenIsToldOnceAndNothingIsMadeAtItsOldPlace) {
+    struct Case {
+        const char* name;
+        bool deleted;  // else moved
+    };
+    for (const Case& c : {Case{"moved", false}, Case{"deleted", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString moved = QDir(tempPath()).filePath(QStringLiteral("Elsewhere/Moved.odllibrary"));
+        QDir(QFileInfo(moved).path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+        ASSERT_TRUE(createLibrary());
+        manager->finishPendingOperations();
+        delegate.errors.clear();
+        if (c.deleted)
+            ASSERT_TRUE(QDir(packagePath()).removeRecursively());
+        else
+            ASSERT_TRUE(QDir().rename(packagePath(), moved));
+        // The file system's news tells of it before any save.
+        EXPECT_TRUE(testsupport::spinUntil([this] { return manager->hasLostItsPackage(); }));
+        insertList(*manager, QStringLiteral("After the move"));
+        EXPECT_TRUE(manager->saveLibrary()) << "the store's own file takes the save";
+        insertList(*manager, QStringLiteral("Later still"));
+        EXPECT_TRUE(manager->saveLibrary());
+        manager->finishPendingOperations();
+        EXPECT_TRUE(manager->hasLostItsPackage());
+        ASSERT_EQ(delegate.errors.size(), 1) << "told once";
+        const TDError& told = delegate.errors.first().first;
+        EXPECT_EQ(told.code, TDErrorLibraryMoved);
+        EXPECT_TRUE(told.recoverySuggestion.contains(packagePath())) << told.recoverySuggestion.toStdString();
+        EXPECT_EQ(told.recoverySuggestion.contains(moved), !c.deleted)
+            << told.recoverySuggestion.toStdString();
+        ASSERT_TRUE(manager->close().ok());
+        EXPECT_FALSE(QFileInfo::exists(packagePath())) << "made anew at the old place";
+        if (c.deleted) continue;
+        TDLibraryManager reopened(moved);
+        const Result<TDLibrary*> loaded = reopened.loadLibrary();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().detailedDescription().toStdString();
+        const auto lists =
+            reopened.managedObjectContext()->execute(platform::FetchRequest(QStringLiteral("List")));
+        ASSERT_TRUE(lists.ok());
+        QStringList titles;
+        for (const platform::ManagedObject* list : *lists)
+            titles << list->primitiveValue(QStringLiteral("title")).toString();
+        EXPECT_TRUE(titles.contains(QStringLiteral("Later still")))
+            << titles.join(QStringLiteral(", ")).toStdString();
+        reopened.closeDiscardingChanges();
+    }
 }
 
 TEST_F(LibrarySavingTest, EditorsEndEditingBeforeTheSave) {
