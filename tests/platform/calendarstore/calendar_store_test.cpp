@@ -233,8 +233,8 @@ TEST_F(CalendarStoreTest, UnreadableFilesAreSkippedWithOneWarningAndNeverOverwri
 
     StandardErrorCapture capture;
     QList<CalendarTask> tasks = tasksIn(home);
-    tasksIn(home);                                             // a second pass warns no more
-    CalendarStore(m_store->rootPath()).tasksInCalendar(home);  // nor does the store of another pass
+    tasksIn(home);                                                   // a second pass warns no more
+    (void)CalendarStore(m_store->rootPath()).tasksInCalendar(home);  // nor does the store of another pass
     const QString log = capture.text();
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0].uid(), QStringLiteral("good"));
