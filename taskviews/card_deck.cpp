@@ -62,6 +62,9 @@ void TDCardDeck::setTask(TDTask* task, bool changeSelection) {
         m_ignoreNotification = true;
         m_controller.setSelection(task ? QList<TDTask*>{task} : QList<TDTask*>{});
         m_ignoreNotification = false;
+    } else {
+        // The card is the selection while cards show: whoever follows the selection hears of it.
+        m_controller.shownSelectionDidChange();
     }
     Q_EMIT taskChanged();
 }

@@ -193,6 +193,8 @@ public:
     // Selection and counts.
     QList<TDTask*> selection() const;
     void setSelection(const QList<TDTask*>& tasks);
+    // The view shown changed what it selects by itself (the front card following the outline).
+    void shownSelectionDidChange() { Q_EMIT selectionChanged(); }
     // The view's first selected row; -1 with none.
     qsizetype firstSelectedRowIndex() const;
     // Selects the first selectable row at `row` or below it; nothing when there is none.

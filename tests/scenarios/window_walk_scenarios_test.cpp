@@ -435,6 +435,11 @@ TEST_F(WindowWalk, Seed3) {
     walk(3, walkStepsFromEnvironment());
 }
 
+// This order once left the inspector empty beside a card that an undo had moved.
+TEST_F(WindowWalk, Seed8) {
+    walk(8, walkStepsFromEnvironment());
+}
+
 // Any seed, any length, on demand.
 TEST_F(WindowWalk, Chosen) {
     if (!qEnvironmentVariableIsSet("ORDELLO_WALK_SEED")) GTEST_SKIP() << "set ORDELLO_WALK_SEED to walk";
