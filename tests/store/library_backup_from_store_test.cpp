@@ -122,6 +122,26 @@ TEST_F(LibraryBackupFromStoreTest, TheBackupFromRowsIsTheBackupFromObjectsByteFo
     EXPECT_EQ(*fromRows, fromObjects);
 }
 
+TEST_F(LibraryBackupFromStoreTest, TheTextHandedOverInPiecesIsTheWholeTextAndLeavesAsItIsMade) {
+    ASSERT_TRUE(createEveryKindOfObject());
+    const QByteArray whole = *backupFromRows();
+    platform::PersistentStoreCoordinator coordinator(*TDLibraryObjectModel());
+    ASSERT_TRUE(coordinator.openStore(storePath()).ok());
+    constexpr qsizetype kPieceSize = 512;
+    QList<QByteArray> pieces;
+    ASSERT_TRUE(TDWriteLibraryBackupTextFromStore(
+                    coordinator, fixedHeader, {},
+                    [&](QByteArrayView piece) { pieces.append(piece.toByteArray()); }, kPieceSize)
+                    .ok());
+    ASSERT_GT(pieces.size(), 2);
+    // Each piece but the last is handed over once it reaches the size, after one object's form.
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        EXPECT_GE(pieces.at(i).size(), kPieceSize) << i;
+        EXPECT_TRUE(pieces.at(i).endsWith("</dict>")) << i;
+    }
+    EXPECT_EQ(pieces.join(), whole);
+}
+
 TEST_F(LibraryBackupFromStoreTest, AnEmptyStoreAndALibraryOfNewTasksMatchToo) {
     TDLibrary* library = createLibrary();
     ASSERT_TRUE(library);
