@@ -43,8 +43,9 @@ struct TDParallelGzip::Piece {
         crc = crc32(0, reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size()));
         z_stream stream{};
         if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-        bool ok = primer.isEmpty() || deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(primer.constData()),
-                                                          uInt(primer.size())) == Z_OK;
+        bool ok = primer.isEmpty() ||
+                  deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(primer.constData()),
+                                       uInt(primer.size())) == Z_OK;
         // Room for the deflated text and the flush's empty stored block.
         deflated.resize(qsizetype(deflateBound(&stream, uLong(text.size()))) + 16);
         stream.next_in = reinterpret_cast<Bytef*>(text.data());

@@ -1,5 +1,5 @@
-#include "foundation/data_additions.h"
 #include "foundation/parallel_gzip.h"
+#include "foundation/data_additions.h"
 #include "tests/support/test_environment.h"
 
 #include <QProcess>
@@ -43,6 +43,7 @@ TEST(ParallelGzip, PiecesJoinIntoOneStreamThatInflatesToTheWholeText) {
         {"pieces and a remainder", 100000, 4096, 100000},
         {"slices across pieces", 50000, 3000, 7},
         {"pieces smaller than the window they are primed with", 200000, 1000, 999},
+        {"pieces larger than the window", 300000, 40000, 65536},
         {"one piece larger than any slice", 300000, 1 << 20, 65536},
     };
     for (const Case& c : cases) {
