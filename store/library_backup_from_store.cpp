@@ -556,14 +556,3 @@ Status TDWriteLibraryBackupTextFromStore(platform::PersistentStoreCoordinator& c
     coordinator.endReading();
     return written;
 }
-
-Result<QByteArray> TDLibraryBackupTextFromStore(platform::PersistentStoreCoordinator& coordinator,
-                                                const std::function<QVariantMap(double)>& header,
-                                                const std::function<bool()>& cancelled) {
-    QByteArray text;
-    const Status written = TDWriteLibraryBackupTextFromStore(
-        coordinator, header, cancelled, [&text](QByteArrayView piece) { text.append(piece); },
-        kBackupTextPieceSize);
-    if (!written.ok()) return written.error();
-    return text;
-}

@@ -106,7 +106,12 @@ protected:
     Result<QByteArray> backupFromRows(const std::function<bool()>& cancelled = {}) {
         platform::PersistentStoreCoordinator coordinator(*TDLibraryObjectModel());
         EXPECT_TRUE(coordinator.openStore(storePath()).ok());
-        return TDLibraryBackupTextFromStore(coordinator, fixedHeader, cancelled);
+        QByteArray text;
+        const Status written = TDWriteLibraryBackupTextFromStore(
+            coordinator, fixedHeader, cancelled, [&text](QByteArrayView piece) { text.append(piece); },
+            kBackupTextPieceSize);
+        if (!written.ok()) return written.error();
+        return text;
     }
 };
 
