@@ -73,6 +73,7 @@ set(ordello_unity_excluded
     controls/gui/colored_checkbox_button_cell.cpp
     controls/gui/date_picker.cpp
     controls/gui/function_bar.cpp
+    foundation/parallel_gzip.cpp
     model/group.cpp
     model/recurrence_rule_archiving.cpp
     platform/defaults/user_defaults.cpp
@@ -85,6 +86,7 @@ set(ordello_unity_excluded
     taskviews/gui/tasks_header_view.cpp
     taskviews/gui/tasks_view_drawing.cpp
     taskviews/gui/tasks_view_input.cpp
+    tests/foundation/parallel_gzip_test.cpp
     tests/language/date_transformers_test.cpp
     tests/model/ordered_collection_test.cpp
     tests/model/recurrence_next_date_test.cpp

@@ -32,8 +32,6 @@ using BackupRow = platform::PersistentStoreCoordinator::StoredRow;
 
 // plist > root > TDEntities > entity > the object's dictionary.
 constexpr int kBackupObjectDepth = 4;
-// How many of an entity's forms are written before the room for all of them is reserved.
-constexpr qsizetype kFormsMeasured = 256;
 
 bool isExcludedFromBackup(const EntityDescription* entity) {
     return entity->userInfoValue(TDExcludeFromPlistKey) == QLatin1String("YES");
@@ -132,8 +130,13 @@ QByteArrayView hexUID(quint64 number, char (&digits)[16]) {
 
 class StoreBackup {
 public:
-    StoreBackup(platform::PersistentStoreCoordinator& coordinator, const std::function<bool()>& cancelled)
-        : m_coordinator(coordinator), m_model(coordinator.model()), m_cancelled(cancelled) {
+    StoreBackup(platform::PersistentStoreCoordinator& coordinator, const std::function<bool()>& cancelled,
+                const TDBackupTextWriter& write, qsizetype pieceSize)
+        : m_coordinator(coordinator),
+          m_model(coordinator.model()),
+          m_cancelled(cancelled),
+          m_write(write),
+          m_pieceSize(pieceSize) {
         m_fields.resize(size_t(m_model.entities().size()));
         for (const EntityDescription* entity : m_model.entities())
             if (!isExcludedFromBackup(entity)) p_planFields(entity);
@@ -145,7 +148,7 @@ public:
 
     Status readObjectsAndRelationships();
     Status readEmbeddedForms();
-    Result<QByteArray> text(const QVariantMap& header);
+    Status writeText(const QVariantMap& header);
 
 private:
     void p_planFields(const EntityDescription* entity);
@@ -164,6 +167,8 @@ private:
     platform::PersistentStoreCoordinator& m_coordinator;
     const platform::ObjectModel& m_model;
     std::function<bool()> m_cancelled;
+    const TDBackupTextWriter& m_write;
+    const qsizetype m_pieceSize;
     std::vector<std::vector<BackupField>> m_fields;      // by entity index, in key order
     std::vector<QHash<qint64, BackupObject>> m_objects;  // by table, by primary key
     std::map<const RelationshipDescription*, QHash<qint64, qint64>> m_toOne;
@@ -477,10 +482,6 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
 // order, so that of two objects claiming one UID the later one is kept, as in a dictionary.
 Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text,
                                   const EntityDescription* entity) const {
-    platform::ByteBuffer& document = text.buffer();
-    const qsizetype start = document.size();
-    const qsizetype forms = m_rowCounts[size_t(entity->index())];
-    qsizetype formsWritten = 0;
     const AttributeDescription* uid = entity->attribute(QStringLiteral("uid"));
     Status failed;
     const Status read = m_coordinator.readRows(
@@ -494,18 +495,15 @@ Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text,
                 return;
             }
             failed = p_writeForm(text, row, kBackupObjectDepth);
-            // Room for the entity's forms reserved once, from its first forms' sizes: a block of a
-            // hundred megabytes that grows step by step is copied, and its fresh pages touched, again
-            // and again.
-            if (++formsWritten == kFormsMeasured)
-                document.reserve(document.size() + (document.size() - start) / kFormsMeasured *
-                                                       (forms - kFormsMeasured) * 5 / 4);
+            // The text leaves as it is made: the next steps start on it at once, and no block of a
+            // hundred megabytes is held, grown or copied.
+            if (text.buffer().size() >= m_pieceSize) text.handOver(m_write);
         },
         uid);
     return read.ok() ? failed : read;
 }
 
-Result<QByteArray> StoreBackup::text(const QVariantMap& header) {
+Status StoreBackup::writeText(const QVariantMap& header) {
     std::map<QString, const EntityDescription*> entities;  // in the order of their names
     for (const EntityDescription* entity : m_model.entities())
         if (m_rowCounts[size_t(entity->index())] > 0 && !isExcludedFromBackup(entity))
@@ -530,30 +528,31 @@ Result<QByteArray> StoreBackup::text(const QVariantMap& header) {
     bool entitiesWritten = false;
     for (auto it = header.cbegin(); it != header.cend(); ++it) {
         if (!entitiesWritten && TDBackupEntitiesKey < it.key()) {
-            if (Status s = writeEntities(); !s.ok()) return s.error();
+            if (Status s = writeEntities(); !s.ok()) return s;
             entitiesWritten = true;
         }
-        if (Status s = text.key(2, it.key()); !s.ok()) return s.error();
-        if (Status s = text.value(2, it.value()); !s.ok()) return s.error();
+        if (Status s = text.key(2, it.key()); !s.ok()) return s;
+        if (Status s = text.value(2, it.value()); !s.ok()) return s;
     }
     if (!entitiesWritten)
-        if (Status s = writeEntities(); !s.ok()) return s.error();
+        if (Status s = writeEntities(); !s.ok()) return s;
     text.endDictionary(1);
     text.endDocument();
-    return document.take();
+    text.handOver(m_write);
+    return {};
 }
 
 }  // namespace
 
-Result<QByteArray> TDLibraryBackupTextFromStore(platform::PersistentStoreCoordinator& coordinator,
-                                                const std::function<QVariantMap(double)>& header,
-                                                const std::function<bool()>& cancelled) {
-    if (Status begun = coordinator.beginReading(); !begun.ok()) return begun.error();
-    StoreBackup backup(coordinator, cancelled);
-    Status read = backup.readObjectsAndRelationships();
-    if (read.ok()) read = backup.readEmbeddedForms();
-    Result<QByteArray> text =
-        read.ok() ? backup.text(header(backup.libraryVersion())) : Result<QByteArray>(read.error());
+Status TDWriteLibraryBackupTextFromStore(platform::PersistentStoreCoordinator& coordinator,
+                                         const std::function<QVariantMap(double)>& header,
+                                         const std::function<bool()>& cancelled,
+                                         const TDBackupTextWriter& write, qsizetype pieceSize) {
+    if (Status begun = coordinator.beginReading(); !begun.ok()) return begun;
+    StoreBackup backup(coordinator, cancelled, write, pieceSize);
+    Status written = backup.readObjectsAndRelationships();
+    if (written.ok()) written = backup.readEmbeddedForms();
+    if (written.ok()) written = backup.writeText(header(backup.libraryVersion()));
     coordinator.endReading();
-    return text;
+    return written;
 }

@@ -1,7 +1,7 @@
 #include "store/property_list_export_operation.h"
 
 #include "foundation/application_delegate.h"
-#include "foundation/data_additions.h"
+#include "foundation/parallel_gzip.h"
 #include "platform/base/log.h"
 #include "platform/files/atomic_save.h"
 #include "platform/objectstore/object_store_error.h"
@@ -29,30 +29,48 @@ void TDPropertyListExportOperation::main() {
     m_exported.store(exportLibrary(m_exportPath));
 }
 
-// The text is made from the store's rows, with no object of the library awake, and only its
-// compressed form reaches the disk when it is compressed.
+namespace {
+
+// Low, as the text deflates well: a backup a little larger, made in half the time of the default.
+constexpr int kBackupDeflateLevel = 3;
+
+}  // namespace
+
+// The text is made from the store's rows, with no object of the library awake. Compressed, each
+// piece of it is deflated on other threads while the next is made, and only the compressed stream is
+// held whole.
 bool TDPropertyListExportOperation::exportLibrary(const QString& path) {
     platform::PersistentStoreCoordinator* coordinator = persistentStoreCoordinator();
     if (!coordinator || !coordinator->hasStore()) return false;
     const auto cancelled = [this] { return isCancelled(); };
-    Result<QByteArray> text = TDLibraryBackupTextFromStore(*coordinator, TDLibraryBackupHeader, cancelled);
-    if (!text.ok() && text.error().domain == platform::ObjectStoreErrorDomain) {
+    const bool compressing = m_compression == TDBackupCompression::Gzip;
+    TDParallelGzip gzip(kBackupDeflateLevel);
+    QByteArray text;
+    const Status made = TDWriteLibraryBackupTextFromStore(
+        *coordinator, TDLibraryBackupHeader, cancelled,
+        [&](QByteArrayView piece) {
+            if (compressing)
+                gzip.append(piece);
+            else
+                text.append(piece);
+        },
+        kBackupTextPieceSize);
+    if (!made.ok() && made.error().domain == platform::ObjectStoreErrorDomain) {
         logWithLevel(TDLogError, "ERROR", "Could not fetch objects to export");
-        const TDError error = text.error();
+        const TDError error = made.error();
         TDPerformOnMainThreadAndWait([error] {
             TDAppDelegate().handleError(error, QStringLiteral("Could not fetch objects to export"));
         });
         return false;
     }
     if (isCancelled()) return false;
-    Status written = text.ok() ? Status() : Status(text.error());
-    if (written.ok() && m_compression == TDBackupCompression::Gzip) {
-        const Result<QByteArray> compressed = gzipCompressedData(*text);
-        *text = QByteArray();  // gone before the disk is waited for
+    Status written = made;
+    if (written.ok() && compressing) {
+        const Result<QByteArray> compressed = gzip.finish();
         written =
             compressed.ok() ? platform::writeFileAtomically(path, *compressed) : Status(compressed.error());
     } else if (written.ok()) {
-        written = platform::writeFileAtomically(path, *text);
+        written = platform::writeFileAtomically(path, text);
     }
     if (!written.ok()) {
         logWithLevel(TDLogError, "ERROR", "Problem constructing plist: %@",

@@ -271,6 +271,18 @@ void XmlPropertyListText::endDictionary(int depth) {
     m_buffer.append("</dict>");
 }
 
+void XmlPropertyListText::handOver(const std::function<void(QByteArrayView)>& write) {
+    // A dictionary that got nothing yet keeps the last character of its tag, which it may still turn
+    // into "/>"; the other open ones have contents.
+    const bool emptyOpen = !m_openDictionaries.empty() && m_openDictionaries.back() == m_buffer.size();
+    write(m_buffer.view().first(m_buffer.size() - (emptyOpen ? 1 : 0)));
+    m_buffer.truncate(0);
+    for (qsizetype& contents : m_openDictionaries) contents = -1;
+    if (!emptyOpen) return;
+    m_buffer.append('>');
+    m_openDictionaries.back() = m_buffer.size();
+}
+
 void XmlPropertyListText::beginArray(int depth) {
     indent(depth);
     m_buffer.append("<array>");

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     void data(int depth, const QByteArray& bytes);
     // Any value of property_list.h's QVariant form, containers with their contents.
     Status value(int depth, const QVariant& value);
+    // Hands the text written so far to `write` and empties the buffer, so a large document leaves in
+    // pieces as it is made; the elements still open close as if nothing had left.
+    void handOver(const std::function<void(QByteArrayView)>& write);
 
 private:
     struct ValueSink;

@@ -106,7 +106,12 @@ protected:
     Result<QByteArray> backupFromRows(const std::function<bool()>& cancelled = {}) {
         platform::PersistentStoreCoordinator coordinator(*TDLibraryObjectModel());
         EXPECT_TRUE(coordinator.openStore(storePath()).ok());
-        return TDLibraryBackupTextFromStore(coordinator, fixedHeader, cancelled);
+        QByteArray text;
+        const Status written = TDWriteLibraryBackupTextFromStore(
+            coordinator, fixedHeader, cancelled, [&text](QByteArrayView piece) { text.append(piece); },
+            kBackupTextPieceSize);
+        if (!written.ok()) return written.error();
+        return text;
     }
 };
 
@@ -120,6 +125,26 @@ TEST_F(LibraryBackupFromStoreTest, TheBackupFromRowsIsTheBackupFromObjectsByteFo
           "<key>TaskNotes</key>", "<key>List</key>", "<key>Folder</key>"})
         EXPECT_TRUE(fromObjects.contains(entity)) << entity;
     EXPECT_EQ(*fromRows, fromObjects);
+}
+
+TEST_F(LibraryBackupFromStoreTest, TheTextHandedOverInPiecesIsTheWholeTextAndLeavesAsItIsMade) {
+    ASSERT_TRUE(createEveryKindOfObject());
+    const QByteArray whole = *backupFromRows();
+    platform::PersistentStoreCoordinator coordinator(*TDLibraryObjectModel());
+    ASSERT_TRUE(coordinator.openStore(storePath()).ok());
+    constexpr qsizetype kPieceSize = 512;
+    QList<QByteArray> pieces;
+    ASSERT_TRUE(TDWriteLibraryBackupTextFromStore(
+                    coordinator, fixedHeader, {},
+                    [&](QByteArrayView piece) { pieces.append(piece.toByteArray()); }, kPieceSize)
+                    .ok());
+    ASSERT_GT(pieces.size(), 2);
+    // Each piece but the last is handed over once it reaches the size, after one object's form.
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        EXPECT_GE(pieces.at(i).size(), kPieceSize) << i;
+        EXPECT_TRUE(pieces.at(i).endsWith("</dict>")) << i;
+    }
+    EXPECT_EQ(pieces.join(), whole);
 }
 
 TEST_F(LibraryBackupFromStoreTest, AnEmptyStoreAndALibraryOfNewTasksMatchToo) {

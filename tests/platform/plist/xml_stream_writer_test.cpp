@@ -4,7 +4,9 @@
 #include <QBuffer>
 #include <QTimeZone>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,40 @@ TEST(XmlPropertyListTextTest, ValuesReadAsTheStreamWriterWritesThem) {
         return text.string(2, QByteArrayView(broken));
     }),
               *fromWriter(QString::fromUtf8(broken)));
+}
+
+// Text handed over part way is the text written whole, wherever the cut falls: in particular just
+// after a dictionary opens, which still closes as an empty one.
+TEST(XmlPropertyListTextTest, TextHandedOverAtAnyPointJoinsIntoTheWholeDocument) {
+    using Step = std::function<void(platform::XmlPropertyListText&)>;
+    const std::vector<Step> steps{
+        [](auto& t) { t.beginDocument(); },      [](auto& t) { t.beginDictionary(1); },
+        [](auto& t) { t.plainKey(2, "empty"); }, [](auto& t) { t.beginDictionary(2); },
+        [](auto& t) { t.endDictionary(2); },     [](auto& t) { t.plainKey(2, "full"); },
+        [](auto& t) { t.beginDictionary(2); },   [](auto& t) { t.plainKey(3, "n"); },
+        [](auto& t) { t.integer(3, 7); },        [](auto& t) { t.plainKey(3, "inner"); },
+        [](auto& t) { t.beginDictionary(3); },   [](auto& t) { t.endDictionary(3); },
+        [](auto& t) { t.endDictionary(2); },     [](auto& t) { t.endDictionary(1); },
+        [](auto& t) { t.endDocument(); },
+    };
+    const auto written = [&](const std::function<bool(size_t)>& handOverAfter) {
+        QByteArray out;
+        platform::ByteBuffer bytes;
+        platform::XmlPropertyListText text(bytes);
+        const auto append = [&out](QByteArrayView piece) { out.append(piece); };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i](text);
+            if (handOverAfter(i)) text.handOver(append);
+        }
+        text.handOver(append);
+        return out;
+    };
+    const QByteArray whole = written([](size_t) { return false; });
+    ASSERT_TRUE(whole.contains("<key>empty</key>\n\t\t<dict/>"));
+    ASSERT_TRUE(whole.contains("<key>inner</key>\n\t\t\t<dict/>"));
+    for (size_t cut = 0; cut < steps.size(); ++cut)
+        EXPECT_EQ(written([cut](size_t i) { return i == cut; }), whole) << "after step " << cut;
+    EXPECT_EQ(written([](size_t) { return true; }), whole);
 }
 
 }  // namespace
