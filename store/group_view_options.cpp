@@ -4,13 +4,12 @@
 #include "model/library_options.h"
 
 namespace {
-const QString kGroupViewOptionsKey = QStringLiteral("groupViewOptions");
 const QString kSortingAttributeKey = QStringLiteral("sortingAttribute");
 const QString kReverseSortKey = QStringLiteral("reverseSort");
 }  // namespace
 
 QVariantMap TDGroupViewOptions(TDLibraryOptions& options, const QString& groupUID) {
-    return options.optionForKey(kGroupViewOptionsKey).toMap().value(groupUID).toMap();
+    return options.optionForKey(TDGroupViewOptionsKey).toMap().value(groupUID).toMap();
 }
 
 QString TDGroupSavedSortingAttribute(TDLibraryOptions& options, const QString& groupUID) {
@@ -29,7 +28,7 @@ bool TDGroupSavedReverseSort(TDLibraryOptions& options, const QString& groupUID)
 
 void TDSetGroupSavedSorting(TDLibraryOptions& options, const QString& groupUID, const QString& attribute,
                             bool reverseSort) {
-    QVariantMap all = options.optionForKey(kGroupViewOptionsKey).toMap();
+    QVariantMap all = options.optionForKey(TDGroupViewOptionsKey).toMap();
     QVariantMap entry = all.value(groupUID).toMap();
     if (attribute.isNull())
         entry.remove(kSortingAttributeKey);
@@ -40,6 +39,6 @@ void TDSetGroupSavedSorting(TDLibraryOptions& options, const QString& groupUID, 
     else
         entry.remove(kReverseSortKey);
     all.insert(groupUID, entry);
-    options.setOption(all, kGroupViewOptionsKey);
+    options.setOption(all, TDGroupViewOptionsKey);
     options.saveOptionsDictionary();
 }

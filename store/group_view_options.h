@@ -6,6 +6,9 @@
 class TDGroup;
 class TDLibraryOptions;
 
+// The library option that holds every group's view options, keyed by the group's UID.
+inline const QString TDGroupViewOptionsKey = QStringLiteral("groupViewOptions");
+
 // A group's saved view options: its entry, keyed by the group's UID, in the library option
 // "groupViewOptions" of the options given. The tasks view reads a group's sorting from here.
 

@@ -2,6 +2,7 @@
 
 #include "store/library_manager_upgrade_services.h"
 
+#include "store/group_view_options.h"
 #include "store/library_data_upgrade.h"
 
 #include "store/library_migration.h"
@@ -67,7 +68,6 @@ namespace {
 
 const QString kStoreFileName = QStringLiteral("library.sqlite3");
 const QString kInfoFileName = QStringLiteral("Info.plist");
-const QString kOptionsFileName = QStringLiteral("options.plist");
 const QString kObsoleteClassificationFileName = QStringLiteral("task_classification.plist");
 const QString kLockFileName = QStringLiteral("library.lock");
 const QStringList kStoreSideSuffixes{QStringLiteral("-wal"), QStringLiteral("-shm")};
@@ -77,7 +77,6 @@ const QString kLibraryVersionKey = QStringLiteral("TDLibraryVersion");
 // The store's save counter and identity when Info.plist was written: a store behind the count lost saves.
 const QString kSaveCountKey = QStringLiteral("TDSaveCount");
 const QString kStoreUUIDKey = QStringLiteral("TDStoreUUID");
-const QString kGroupViewOptionsKey = QStringLiteral("groupViewOptions");
 const QString kLastDateDependentDataChangedDateKey = QStringLiteral("lastDateDependentDataChangedDate");
 // Info.plist and options.plist are small; anything far larger is not ours.
 constexpr qsizetype kMaxPackagePlistSize = 16 * 1024 * 1024;
@@ -139,7 +138,7 @@ QString TDLibraryManager::infoDictionaryPath() const {
     return QDir(m_packagePath).filePath(kInfoFileName);
 }
 QString TDLibraryManager::optionsDictionaryPath() const {
-    return QDir(m_packagePath).filePath(kOptionsFileName);
+    return QDir(m_packagePath).filePath(TDLibraryOptionsFileName);
 }
 QString TDLibraryManager::lockFilePath() const {
     return QDir(m_packagePath).filePath(kLockFileName);
@@ -784,7 +783,7 @@ void TDLibraryManager::copyOptionsFromUserDefaults() {
 
 void TDLibraryManager::cleanUpGroupViewOptions() {
     if (!m_library || !m_context) return;
-    const QVariantMap options = optionForKey(kGroupViewOptionsKey).toMap();
+    const QVariantMap options = optionForKey(TDGroupViewOptionsKey).toMap();
     if (options.isEmpty()) return;
     // Every existing group's UID: the library's group lookup is the model's, this needs only the UIDs.
     QSet<QString> uids;
@@ -795,7 +794,7 @@ void TDLibraryManager::cleanUpGroupViewOptions() {
     QVariantMap kept;
     for (auto it = options.cbegin(); it != options.cend(); ++it)
         if (uids.contains(it.key())) kept.insert(it.key(), it.value());
-    if (kept.size() != options.size()) setOption(kept, kGroupViewOptionsKey);
+    if (kept.size() != options.size()) setOption(kept, TDGroupViewOptionsKey);
 }
 
 // Info.plist.

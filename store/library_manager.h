@@ -44,6 +44,9 @@ inline const QString TDActiveLibraryDidChangeNotification =
 // Posted with the manager as sender once the library has signed out of the sync service.
 inline const QString TDSyncDidSignOut = QStringLiteral("TDSyncDidSignOut");
 
+// The file of a library package that holds its options.
+inline const QString TDLibraryOptionsFileName = QStringLiteral("options.plist");
+
 // The one open library: its package on disk ("library.sqlite3", "Info.plist", "options.plist"), the
 // store stack with the main-thread context, the per-library options, saving and autosave, and the
 // queues of background operations. Lives on the main thread.

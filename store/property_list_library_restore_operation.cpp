@@ -10,6 +10,7 @@
 #include "platform/objectstore/object_model.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/plist/property_list.h"
+#include "store/group_view_options.h"
 #include "store/library_backup.h"
 #include "store/library_maintenance.h"
 #include "store/library_manager.h"
@@ -212,11 +213,9 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
 // backup's: it carries over to the restored groups, which keep their UIDs. Nothing else of the options
 // does, and a missing or unreadable options file carries nothing.
 Status TDPropertyListLibraryRestoreOperation::p_carryViewOptions(const QString& packagePath) const {
-    const QString options = QStringLiteral("options.plist");
-    const QString viewOptionsKey = QStringLiteral("groupViewOptions");
-    const auto current = platform::readPropertyListFile(QDir(m_writePath).filePath(options));
-    if (!current.ok() || !current->toMap().contains(viewOptionsKey)) return {};
+    const auto current = platform::readPropertyListFile(QDir(m_writePath).filePath(TDLibraryOptionsFileName));
+    if (!current.ok() || !current->toMap().contains(TDGroupViewOptionsKey)) return {};
     return platform::writePropertyListFile(
-        QDir(packagePath).filePath(options),
-        QVariantMap{{viewOptionsKey, current->toMap().value(viewOptionsKey)}});
+        QDir(packagePath).filePath(TDLibraryOptionsFileName),
+        QVariantMap{{TDGroupViewOptionsKey, current->toMap().value(TDGroupViewOptionsKey)}});
 }

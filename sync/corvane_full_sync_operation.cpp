@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kOptionsFileName = QStringLiteral("options.plist");
 const QString kLockFileName = QStringLiteral("library.lock");
 const QString kStoreFileName = QStringLiteral("library.sqlite3");
 
@@ -54,7 +53,7 @@ Status copyPackage(const QString& from, const QString& to) {
 
 // The options of the sync service survive a full get; the others start from their defaults.
 QVariantMap syncServiceOptions(const QString& packagePath) {
-    const auto options = platform::readPropertyListFile(QDir(packagePath).filePath(kOptionsFileName));
+    const auto options = platform::readPropertyListFile(QDir(packagePath).filePath(TDLibraryOptionsFileName));
     QVariantMap kept;
     if (!options.ok()) return kept;
     const QVariantMap all = options->toMap();
@@ -205,8 +204,8 @@ Status TDCorvaneFullSyncOperation::p_performFullGet(const QString& temporaryPath
             TDLibraryManager::writeInfoDictionary(temporaryPath, library, persistentStoreCoordinator());
         !info)
         return info;
-    if (Status options =
-            platform::writePropertyListFile(QDir(temporaryPath).filePath(kOptionsFileName), keptOptions);
+    if (Status options = platform::writePropertyListFile(
+            QDir(temporaryPath).filePath(TDLibraryOptionsFileName), keptOptions);
         !options)
         return options;
     return p_swapIntoPlace(temporaryPath);

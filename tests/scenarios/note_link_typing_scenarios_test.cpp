@@ -19,20 +19,26 @@ const QString kNote = QStringLiteral(
     "<a href=\"http://www.example.com\">www.example.com</a> and <a "
     "href=\"http://www.example.net\">www.example.net</a>");
 
-class NoteLinkTypingScenario : public ScenarioTest {};
+class NoteLinkTypingScenario : public ScenarioTest {
+protected:
+    // The note of "Order prints" open for editing in the outline.
+    void editTheLinkedNote() {
+        seedLibrary([](LibrarySeed& seed) {
+            QTextDocument note;
+            note.setHtml(kNote);
+            seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Order prints"))
+                ->setAttributedNotes(&note);
+        });
+        launch();
+        chooseGroupFromKeyboard(QStringLiteral("Errands"));
+        click(QStringLiteral("Order prints"));
+        press(Qt::Key_Apostrophe, Qt::ControlModifier);
+        ASSERT_EQ(focusedWidget(), outline().notes().editor());
+    }
+};
 
 TEST_F(NoteLinkTypingScenario, TextTypedAfterALinkStaysOutOfIt) {
-    seedLibrary([](LibrarySeed& seed) {
-        QTextDocument note;
-        note.setHtml(kNote);
-        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Order prints"))
-            ->setAttributedNotes(&note);
-    });
-    launch();
-    chooseGroupFromKeyboard(QStringLiteral("Errands"));
-    click(QStringLiteral("Order prints"));
-    press(Qt::Key_Apostrophe, Qt::ControlModifier);
-    ASSERT_EQ(focusedWidget(), outline().notes().editor());
+    ASSERT_NO_FATAL_FAILURE(editTheLinkedNote());
 
     // At the end of the note, right after the last link.
     press(Qt::Key_End, Qt::ControlModifier);
@@ -57,17 +63,7 @@ TEST_F(NoteLinkTypingScenario, TextTypedAfterALinkStaysOutOfIt) {
 
 // Words typed inside a link's words are still the link's.
 TEST_F(NoteLinkTypingScenario, WordsTypedInsideALinkStayLinked) {
-    seedLibrary([](LibrarySeed& seed) {
-        QTextDocument note;
-        note.setHtml(kNote);
-        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Order prints"))
-            ->setAttributedNotes(&note);
-    });
-    launch();
-    chooseGroupFromKeyboard(QStringLiteral("Errands"));
-    click(QStringLiteral("Order prints"));
-    press(Qt::Key_Apostrophe, Qt::ControlModifier);
-    ASSERT_EQ(focusedWidget(), outline().notes().editor());
+    ASSERT_NO_FATAL_FAILURE(editTheLinkedNote());
     press(Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < int(QStringLiteral("Read the").size()); ++i) press(Qt::Key_Right);
     type(QStringLiteral(" whole"));
