@@ -527,7 +527,8 @@ void TDCorvaneMerge::p_sweepTasksAndNotes(const ODLCorvaneChangeSet& changes) {
             logWithLevel(TDLogInfo, "INFO", "Keeping task '%@' whose parent the sync deleted", task->title());
             if (TDGroup* inbox = m_library->inboxGroup()) (void)inbox->orderedTasks()->addObject(task);
         }
-        // With everything under it: the other side may have let it go with the parent meanwhile.
+        // With everything under it, notes too: the other side may have let it go with the parent
+        // meanwhile, and gets back only what goes up again.
         p_journalTree(object);
     }
 }
@@ -584,12 +585,14 @@ void TDCorvaneMerge::p_journalTree(TDLibraryObject* object) {
     p_journal(object);
     // The tree of folders, lists and tasks; smart folders and tags only show tasks.
     QString childrenKey;
-    if (dynamic_cast<TDTask*>(object))
+    if (auto* task = dynamic_cast<TDTask*>(object)) {
         childrenKey = kSubtasks;
-    else if (dynamic_cast<TDList*>(object))
+        if (TDTaskNotes* notes = task->notes(); notes && !notes->isDeleted()) p_journal(notes);
+    } else if (dynamic_cast<TDList*>(object)) {
         childrenKey = kTasks;
-    else if (auto* group = dynamic_cast<TDGroup*>(object); group && group->isFolder())
+    } else if (auto* group = dynamic_cast<TDGroup*>(object); group && group->isFolder()) {
         childrenKey = kSubgroups;
+    }
     if (childrenKey.isEmpty()) return;
     for (ManagedObject* child : object->objectList(childrenKey))
         if (auto* libraryChild = dynamic_cast<TDLibraryObject*>(child); libraryChild && !child->isDeleted())

@@ -159,6 +159,39 @@ TEST_F(TwoMachinesTest, ADeletedListWhileTheOtherMachineAddsASubtaskLosesNothing
     EXPECT_FALSE(a->forms().contains(QStringLiteral("List/") + list));
 }
 
+// B sends a sub-task with notes before A, which never saw it, deletes the parent. B lets the sub-task
+// go with the parent; A keeps it where the repair puts it and sends it up again with its notes, so that
+// B gets back the notes as well as the task.
+TEST_F(TwoMachinesTest, ASubtaskSentBeforeTheOtherMachineDeletesItsParentKeepsItsNotesEverywhere) {
+    expectSameEverywhere();
+    const QString parent = a->value(QStringLiteral("add Plan the trip"));
+    expectSameEverywhere();
+    const QString child = b->value(QStringLiteral("subtask %1 Book the ferry").arg(parent));
+    ASSERT_FALSE(child.isEmpty());
+    ASSERT_EQ(b->command(QStringLiteral("notes %1 Evening crossing").arg(child)), QStringLiteral("OK"));
+    ASSERT_EQ(b->command(QStringLiteral("sync")), QStringLiteral("OK"));
+    ASSERT_EQ(a->command(QStringLiteral("delete %1").arg(parent)), QStringLiteral("OK"));
+    // A hears of the sub-task only in the answer to its upload; B syncs before A sends where it put it.
+    ASSERT_EQ(a->command(QStringLiteral("sync")), QStringLiteral("OK"));
+    ASSERT_EQ(b->command(QStringLiteral("sync")), QStringLiteral("OK"));
+    expectSameEverywhere();
+    for (SyncPeer* machine : {a, b}) {
+        const QJsonObject forms = machine->forms();
+        EXPECT_FALSE(forms.contains(QStringLiteral("Task/") + parent));
+        const QJsonObject task = forms.value(QStringLiteral("Task/") + child).toObject();
+        const QString notesUID =
+            task.value(QStringLiteral("contents")).toObject().value(QStringLiteral("notes")).toString();
+        ASSERT_FALSE(notesUID.isEmpty()) << (machine == a ? "machine A" : "machine B");
+        EXPECT_EQ(forms.value(QStringLiteral("TaskNotes/") + notesUID)
+                      .toObject()
+                      .value(QStringLiteral("contents"))
+                      .toObject()
+                      .value(QStringLiteral("string"))
+                      .toString(),
+                  QStringLiteral("Evening crossing"));
+    }
+}
+
 // The connection drops while the answer to an upload page comes, again and again: the sync fails, and
 // the next one goes through and converges. With more than one page the server keeps the pages it has,
 // under the session of the upload that did not finish.
