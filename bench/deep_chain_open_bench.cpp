@@ -27,7 +27,8 @@ namespace {
 enum class Top { Completed, Open };
 
 // Where the packages lie: a folder of this process, or the one ORDELLO_BENCH_STORE_DIR names, where a
-// package an earlier process made is opened as it is (so two builds of the program open the same one).
+// package an earlier process made is opened as it is (so two builds of the program open the same one;
+// one made on an earlier day runs the day's upkeep at every open).
 QString packageFolder() {
     static QTemporaryDir own;
     const QString given = qEnvironmentVariable("ORDELLO_BENCH_STORE_DIR");
