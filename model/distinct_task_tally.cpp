@@ -4,6 +4,9 @@
 #include "model/task.h"
 #include "platform/objectstore/object_model.h"
 
+#include <QList>
+#include <QSet>
+
 #include <utility>
 #include <vector>
 
@@ -50,12 +53,44 @@ void TDDistinctTaskTally::rebuild() {
     }
 }
 
-void TDDistinctTaskTally::recountTree(const TDTask* root) {
-    bool underMember = false;
-    for (const TDTask* ancestor = root->parentTask(); ancestor && !underMember;
-         ancestor = ancestor->parentTask())
-        underMember = !ancestor->isDeleted() && p_isMember(ancestor);
-    p_recount(root, underMember);
+void TDDistinctTaskTally::recountTrees(const QList<platform::ManagedObject*>& roots) {
+    // Trees nested among the roots (a chain whose every task changed) are walked once, not once per root:
+    // a walk down stops at a task recounted already, and a walk up at a task whose subtasks' answer is
+    // known: whether they stand under a live member.
+    QSet<const TDTask*> recounted;
+    QHash<const TDTask*, bool> underMemberBelow;
+    std::vector<std::pair<const TDTask*, bool>> pending;
+    QList<const TDTask*> path;
+    for (platform::ManagedObject* object : roots) {
+        const TDTask* root = TDTask::from(object);
+        if (!root || recounted.contains(root)) continue;
+        path.clear();
+        bool underMember = false;
+        for (const TDTask* ancestor = root->parentTask(); ancestor; ancestor = ancestor->parentTask()) {
+            if (const auto found = underMemberBelow.constFind(ancestor); found != underMemberBelow.cend()) {
+                underMember = *found;
+                break;
+            }
+            path.append(ancestor);
+            if (!ancestor->isDeleted() && p_isMember(ancestor)) {
+                underMember = true;
+                break;
+            }
+        }
+        for (const TDTask* ancestor : path) underMemberBelow.insert(ancestor, underMember);
+        pending.emplace_back(root, underMember);
+        while (!pending.empty()) {
+            const auto [task, parentCounted] = pending.back();
+            pending.pop_back();
+            const bool counted = !task->isDeleted() && (parentCounted || p_isMember(task));
+            recounted.insert(task);
+            underMemberBelow.insert(task, counted);
+            p_set(task, counted);
+            for (platform::ManagedObject* child : task->objects(kSubtasks))
+                if (const TDTask* subtask = TDTask::from(child); subtask && !recounted.contains(subtask))
+                    pending.emplace_back(subtask, counted);
+        }
+    }
 }
 
 void TDDistinctTaskTally::refresh(const TDTask* task) {
@@ -69,19 +104,6 @@ void TDDistinctTaskTally::refresh(const TDTask* task) {
 
 bool TDDistinctTaskTally::p_isMember(const TDTask* task) const {
     return m_group->objects(kTasks).contains(const_cast<TDTask*>(task));
-}
-
-void TDDistinctTaskTally::p_recount(const TDTask* root, bool underMember) {
-    // Without recursion: a chain of sub-tasks may be thousands deep.
-    std::vector<std::pair<const TDTask*, bool>> pending{{root, underMember}};
-    while (!pending.empty()) {
-        const auto [task, parentCounted] = pending.back();
-        pending.pop_back();
-        const bool counted = !task->isDeleted() && (parentCounted || p_isMember(task));
-        p_set(task, counted);
-        for (platform::ManagedObject* object : task->objects(kSubtasks))
-            if (const TDTask* subtask = TDTask::from(object)) pending.emplace_back(subtask, counted);
-    }
 }
 
 void TDDistinctTaskTally::p_set(const TDTask* task, bool counted) {

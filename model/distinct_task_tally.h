@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QtGlobal>
 
 class TDGroup;
 class TDTask;
+namespace platform {
+class ManagedObject;
+}
 
 // The distinct tasks in the trees of a tag's or smart folder's members, and how many of them are open
 // leaves: a task counts once however many members it stands under. A change recounts only the trees
@@ -19,15 +23,15 @@ public:
 
     // Every member's tree counted afresh.
     void rebuild();
-    // The tree of `root` recounted where it stands now: a task counts when it or one of its ancestors
-    // is a live member. Idempotent, so the hooks of one change may each recount what they touched.
-    void recountTree(const TDTask* root);
+    // The trees of `roots` recounted where they stand now: a task counts when it or one of its
+    // ancestors is a live member. Idempotent, so the hooks of one change may each recount what they
+    // touched; each task is visited once however the roots nest.
+    void recountTrees(const QList<platform::ManagedObject*>& roots);
     // The task's open-leaf state may have changed.
     void refresh(const TDTask* task);
 
 private:
     bool p_isMember(const TDTask* task) const;
-    void p_recount(const TDTask* task, bool underMember);
     void p_set(const TDTask* task, bool counted);
 
     const TDGroup* m_group;

@@ -659,8 +659,7 @@ void TDGroup::taskTreeDidChange(const TDTask* task, const QList<platform::Manage
     for (qsizetype i = 0; !touched && i < moved.size(); ++i)
         touched = m_tally->contains(TDTask::from(moved.at(i)));
     if (!touched) return;
-    for (platform::ManagedObject* object : moved)
-        if (const TDTask* subtask = TDTask::from(object)) m_tally->recountTree(subtask);
+    m_tally->recountTrees(moved);
     m_tally->refresh(task);
     p_setAggregates(p_withTalliedCounts(aggregates()));
 }
@@ -731,8 +730,7 @@ void TDGroup::didChangeSet(const QString& key, SetMutation mutation,
             libraryContext()->scheduleRecalculationOfTransientProperties(this);
             return;
         }
-        for (platform::ManagedObject* object : objects)
-            if (const TDTask* task = TDTask::from(object)) m_tally->recountTree(task);
+        m_tally->recountTrees(objects);
         // The members' sums follow each one; the counts of the distinct tasks come once at the end.
         TDAggregates sums = aggregates();
         const TDAggregates none;

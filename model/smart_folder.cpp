@@ -314,15 +314,15 @@ void TDSmartFolder::tasksDidChange(const QList<TDTask*>& tasks) {
     QList<platform::ManagedObject*> removed;
     const platform::ObjectSet& held = objects(kTasks);
     // A task's move changes the list of every task below it, and those are not journalled themselves.
+    // A walk stops at a task met before, whose tree was walked with it: a chain whose every task
+    // changed is walked once.
     QList<TDTask*> affected;
-    QSet<TDTask*> seen;
+    QSet<const TDTask*> seen;
     for (TDTask* task : tasks) {
         if (!task || task->isDeleted() || seen.contains(task)) continue;
-        for (TDTask* member : task->allTasksInTree())
-            if (!seen.contains(member)) {
-                seen.insert(member);
-                affected.append(member);
-            }
+        seen.insert(task);
+        affected.append(task);
+        task->appendSubtasksInTree(affected, &seen);
     }
     for (TDTask* task : affected) {
         if (task->isDeleted()) continue;

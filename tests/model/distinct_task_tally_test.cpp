@@ -93,6 +93,19 @@ const NestedEdit kNestedEdits[] = {
     {"UntagTheChild",
      [](TDTask*, TDTask* c, TDTask*, TDTag* t, TDList*) { c->removeObject(QStringLiteral("tags"), t); }, 4,
      2},
+    // Several members in one change, the deepest first: the ancestor given later still counts its
+    // other subtasks.
+    {"TagTheGrandchildAndThenTheParentAtOnce",
+     [](TDTask* p, TDTask* c, TDTask* g, TDTag* t, TDList*) {
+         t->removeTasks({p, c});
+         t->addTasks({g, p});
+     },
+     4, 2},
+    {"UntagTheChildAndThenTheParentAtOnce",
+     [](TDTask* p, TDTask* c, TDTask*, TDTag* t, TDList*) {
+         t->removeTasks({c, p});
+     },
+     0, 0},
     {"MoveTheChildToAnotherList",
      [](TDTask*, TDTask* c, TDTask*, TDTag*, TDList* o) { (void)o->orderedTasks()->addObject(c); }, 4, 2},
     {"HangTheParentUnderTheDetachedGrandchild",
