@@ -286,8 +286,6 @@ void TDTask::setCanceled(bool canceled) {
 
 void TDTask::toggleCompletion() {
     setCompleted(!isCompleted());
-    // The user's own action: status changes made by the program (copies, sync, imports) stay silent.
-    if (isCompleted()) playTaskCompletedSoundForTasks({this});
 }
 
 void TDTask::setStatus(const QString& status) {

@@ -15,6 +15,7 @@
 #include "platform/base/clock.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/card_deck.h"
+#include "taskviews/task_completed_sound.h"
 #include "taskviews/task_feedback.h"
 #include "taskviews/task_link_opener.h"
 #include "taskviews/task_presentation.h"
@@ -413,7 +414,7 @@ void TDTasksController::toggleCompletionOfTasks(const QList<TDTask*>& tasks) {
             ++completed;
         }
     if (undo) undo->setActionName(tr("Mark as Completed"));
-    if (completed > 0) TDTask::playTaskCompletedSoundForTasks(tasks);
+    if (completed > 0) playTaskCompletedSoundForTasks(tasks);
 }
 
 void TDTasksController::toggleCancellationOfTasks(const QList<TDTask*>& tasks) {
@@ -655,8 +656,11 @@ void TDTasksController::beginTiming() {
     finishEditing();
     if (refuseInArchivedGroup()) return;
     TDTask* task = selected.first();
-    if (m_timer && m_timer->isTimingTask(task)) return;
-    task->beginTiming();
+    if (!m_timer) {
+        beep();
+        return;
+    }
+    if (!m_timer->isTimingTask(task)) m_timer->beginTiming(task);
 }
 
 void TDTasksController::showFileToGroupWindow() {
