@@ -2,6 +2,7 @@
 // priorities, dates, estimates, links and timing.
 #include "taskviews/tasks_controller.h"
 
+#include "foundation/localized_string.h"
 #include "language/date_additions.h"
 #include "model/group.h"
 #include "model/library.h"
@@ -540,7 +541,8 @@ void TDTasksController::adjustEstimatedTime(qint64 seconds) {
         if (m_context) m_context->processPendingChanges();
         shown->restoreAndShowSelection();
     }
-    if (platform::UndoManager* undo = undoManager()) undo->setActionName(tr("Change Estimated Time"));
+    if (platform::UndoManager* undo = undoManager())
+        undo->setActionName(TDLocalizedString("Change Estimated Time"));
 }
 
 void TDTasksController::p_changeDates(const QString& key, const QString& undoName,
@@ -567,17 +569,21 @@ void TDTasksController::p_changeDates(const QString& key, const QString& undoNam
 }
 
 void TDTasksController::adjustDueDate(qint64 days) {
-    p_changeDates(QStringLiteral("dueDate"), tr("Change Due Date"), [days](const QDateTime& date) {
-        const QDateTime from = date.isValid() ? date : dates::dateAtStartOfDay(TDClock::currentDateTime());
-        return dates::dateByAddingDays(from, days);
-    });
+    p_changeDates(QStringLiteral("dueDate"), TDLocalizedString("Change Due Date"),
+                  [days](const QDateTime& date) {
+                      const QDateTime from =
+                          date.isValid() ? date : dates::dateAtStartOfDay(TDClock::currentDateTime());
+                      return dates::dateByAddingDays(from, days);
+                  });
 }
 
 void TDTasksController::adjustStartDate(qint64 days) {
-    p_changeDates(QStringLiteral("startDate"), tr("Change Start Date"), [days](const QDateTime& date) {
-        const QDateTime from = date.isValid() ? date : dates::dateAtStartOfDay(TDClock::currentDateTime());
-        return dates::dateByAddingDays(from, days);
-    });
+    p_changeDates(QStringLiteral("startDate"), TDLocalizedString("Change Start Date"),
+                  [days](const QDateTime& date) {
+                      const QDateTime from =
+                          date.isValid() ? date : dates::dateAtStartOfDay(TDClock::currentDateTime());
+                      return dates::dateByAddingDays(from, days);
+                  });
 }
 
 void TDTasksController::p_toggleToday(const QString& key, const QString& setName, const QString& clearName) {
