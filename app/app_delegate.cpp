@@ -18,13 +18,10 @@
 #include "model/ordered_collection.h"
 #include "model/sync_set.h"
 #include "model/task.h"
-#include "model/task_timer_window.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/files/workspace.h"
 #include "platform/notifications/notification_center.h"
-#include "platform/objectstore/managed_object_context.h"
-#include "platform/undo/undo_manager.h"
 #include "store/import_progress.h"
 #include "store/library_manager.h"
 #include "store/library_opening_errors.h"
@@ -32,6 +29,7 @@
 #include "sync/corvane_errors.h"
 #include "sync/corvane_sync_operation.h"
 #include "sync/sync_control.h"
+#include "taskviews/timer_controller.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -492,21 +490,10 @@ void AppDelegate::p_libraryDidFinishLoading(TDLibrary* library) {
 }
 
 void AppDelegate::p_resumeTiming(TDTask* task) {
-    TDTaskTimerWindow* timer = TDTaskTimerWindow::shared();
-    if (!timer) {
+    if (m_timer)
+        m_timer->resumeTiming(task);
+    else
         task->setTiming(true);
-        return;
-    }
-    // Resuming is bookkeeping, not a step to undo.
-    platform::ManagedObjectContext* context = task->managedObjectContext();
-    platform::UndoManager* undo = context ? context->undoManager() : nullptr;
-    if (context) context->processPendingChanges();
-    if (undo) undo->disableUndoRegistration();
-    timer->setTask(task);
-    if (!platform::UserDefaults::standard().boolean(QStringLiteral("timerWindowHidden"))) timer->showWindow();
-    timer->startTiming();
-    if (context) context->processPendingChanges();
-    if (undo) undo->enableUndoRegistration();
 }
 
 void AppDelegate::p_activeLibraryWillChange() {

@@ -22,6 +22,7 @@ class TDLibraryUpdateProgress;
 class TDMainWindowHost;
 class TDSyncControl;
 class TDTask;
+class TDTimerController;
 
 // How launching was asked for.
 struct TDLaunchOptions {
@@ -121,6 +122,8 @@ public:
 
     // Not owned; null: no badge.
     void setBadgeSink(TDBadgeSink* sink);
+    // Not owned; takes up the task timed when the last run ended. Null: the task is only marked as timing.
+    void setTimerController(TDTimerController* timer) { m_timer = timer; }
     void setDelayedCallScheduler(DelayedCallScheduler scheduler) { m_scheduleCall = std::move(scheduler); }
 
     // Opens the help pages installed with the program in the desktop's browser.
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<TDLibraryLauncher> m_launcher;
     TDErrorPresenter* m_errors;
     TDBadgeSink* m_badgeSink = nullptr;
+    TDTimerController* m_timer = nullptr;
     DelayedCallScheduler m_scheduleCall;
     TDLibrary* m_observedLibrary = nullptr;
     bool m_fullSyncNoticeGiven = false;

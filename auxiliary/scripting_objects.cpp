@@ -562,7 +562,8 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
 }
 
 void TDScriptingObjects::beginTiming(TDTask* task) {
-    task->beginTiming();
+    TDTimerController* timer = p_library() ? m_host.timerController() : nullptr;
+    if (timer) timer->beginTiming(task);
     if (platform::ManagedObjectContext* context = task->managedObjectContext())
         context->processPendingChanges();
 }

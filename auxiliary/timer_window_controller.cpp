@@ -3,6 +3,7 @@
 #include "auxiliary/timer_status_title.h"
 #include "auxiliary/timer_views.h"
 #include "foundation/application_delegate.h"
+#include "foundation/utilities.h"
 #include "model/library.h"
 #include "model/library_notifications.h"
 #include "model/managed_object_context.h"
@@ -12,6 +13,7 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
+#include "taskviews/task_completed_sound.h"
 
 #include <QCoreApplication>
 
@@ -89,6 +91,33 @@ void TDTimerWindowController::setTask(TDTask* task) {
     if (m_panel) m_panel->setTask(task);
     if (task && task->estimatedTime() == 0 && displayMode() == 1) switchToMode(0);
     Q_EMIT stateChanged();
+}
+
+bool TDTimerWindowController::beginTiming(TDTask* task) {
+    if (!task || task->prepareForTiming() != TDTimingRefusal::None) {
+        playBeep();
+        return false;
+    }
+    p_time(task);
+    return true;
+}
+
+void TDTimerWindowController::resumeTiming(TDTask* task) {
+    if (!task) return;
+    // Resuming is bookkeeping, not a step to undo.
+    platform::ManagedObjectContext* context = task->managedObjectContext();
+    platform::UndoManager* undo = context ? context->undoManager() : nullptr;
+    if (context) context->processPendingChanges();
+    if (undo) undo->disableUndoRegistration();
+    p_time(task);
+    if (context) context->processPendingChanges();
+    if (undo) undo->enableUndoRegistration();
+}
+
+void TDTimerWindowController::p_time(TDTask* task) {
+    setTask(task);
+    if (!m_defaults.boolean(kWindowHidden)) showWindow();
+    startTiming();
 }
 
 void TDTimerWindowController::startTiming() {
@@ -188,9 +217,11 @@ void TDTimerWindowController::showOrHideWindow() {
 
 void TDTimerWindowController::toggleCompleted() {
     if (!m_task) return;
-    m_task->toggleCompletion();
+    TDTask* task = m_task;
+    task->toggleCompletion();
     if (platform::UndoManager* undo = m_manager.undoManager())
         undo->setActionName(QCoreApplication::translate("TDTimerWindowController", "Mark as Completed"));
+    if (task->isCompleted()) playTaskCompletedSoundForTasks({task});
 }
 
 void TDTimerWindowController::revealTask() {

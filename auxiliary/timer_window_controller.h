@@ -1,7 +1,6 @@
 #pragma once
 
 #include "auxiliary/timer_views.h"
-#include "model/task_timer_window.h"
 #include "taskviews/timer_controller.h"
 
 #include <QObject>
@@ -27,7 +26,6 @@ class UserDefaults;
 // before the library changes. The panel and the tray item come from makers, on first need.
 class TDTimerWindowController final : public QObject,
                                       public TDTimerController,
-                                      public TDTaskTimerWindow,
                                       public TDTimerLCDViewDelegate {
     Q_OBJECT
 public:
@@ -51,11 +49,14 @@ public:
     void pauseOrResume() override;
     // The panel is shown: a timer running with its panel hidden counts as not active.
     bool isTimerActive() const override;
+    bool beginTiming(TDTask* task) override;
+    void resumeTiming(TDTask* task) override;
 
-    // TDTaskTimerWindow: what a task's Begin Timing asks.
-    void setTask(TDTask* task) override;
-    void showWindow() override;
-    void startTiming() override;
+    // Switches to the task, stopping the one timed before.
+    void setTask(TDTask* task);
+    void showWindow();
+    // Punches the task in and starts the clock.
+    void startTiming();
 
     // Pauses: punches the task out.
     void stopTiming();
@@ -94,6 +95,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // Switches to the task, shows the panel unless hidden, and starts the clock.
+    void p_time(TDTask* task);
     TDTimerPanel* p_loadPanel();
     void p_updateUI();
     void p_updateTime(bool force);

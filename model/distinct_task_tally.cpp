@@ -1,6 +1,7 @@
 #include "model/distinct_task_tally.h"
 
 #include "model/group.h"
+#include "model/record_keys.h"
 #include "model/task.h"
 #include "platform/objectstore/object_model.h"
 
@@ -12,9 +13,9 @@
 
 namespace {
 
-const QString kTasks = QStringLiteral("tasks");
-const QString kStatus = QStringLiteral("status");
-const QString kSubtasks = QStringLiteral("subtasks");
+using TDRecordKeys::kStatus;
+using TDRecordKeys::kSubtasks;
+using TDRecordKeys::kTasks;
 
 // Open and without subtasks, with the two properties looked up once per entity: a rebuild asks it of
 // every task of a large library.

@@ -12,6 +12,7 @@
 #include "model/managed_object_context.h"
 #include "model/object_casts.h"
 #include "model/ordered_collection.h"
+#include "model/record_keys.h"
 #include "model/smart_folder.h"
 #include "model/task.h"
 #include "platform/base/clock.h"
@@ -28,9 +29,9 @@
 
 namespace {
 
-const QString kTasks = QStringLiteral("tasks");
-const QString kSubgroups = QStringLiteral("subgroups");
-const QString kParentGroup = QStringLiteral("parentGroup");
+using TDRecordKeys::kParentGroup;
+using TDRecordKeys::kSubgroups;
+using TDRecordKeys::kTasks;
 
 QString typeFromEntityName(const QString& entity) {
     if (entity == QLatin1String("Folder")) return QStringLiteral("folder");

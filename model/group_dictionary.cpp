@@ -4,6 +4,7 @@
 
 #include "model/library.h"
 #include "model/ordered_collection.h"
+#include "model/record_keys.h"
 #include "model/task.h"
 #include "platform/base/log.h"
 
@@ -11,9 +12,9 @@
 
 namespace {
 
-const QString kTasksKey = QStringLiteral("tasks");
-const QString kSubgroupsKey = QStringLiteral("subgroups");
-const QString kTypeKey = QStringLiteral("type");
+using TDRecordKeys::kSubgroups;
+using TDRecordKeys::kTasks;
+using TDRecordKeys::kType;
 
 bool isDictionary(const QVariant& value) {
     return value.metaType().id() == QMetaType::QVariantMap;
@@ -43,24 +44,24 @@ QList<QVariantMap> takeNestedForms(QVariantMap& generic, const QString& key) {
 
 QVariantMap TDGroup::propertyListRepresentationForCopying() const {
     QVariantMap plist = TDLibraryObject::propertyListRepresentationForCopying();
-    if (!isSmartFolder() && entity()->relationship(kTasksKey)) {
+    if (!isSmartFolder() && entity()->relationship(kTasks)) {
         QList<TDTask*> tasks;
-        for (platform::ManagedObject* member : objects(kTasksKey))
+        for (platform::ManagedObject* member : objects(kTasks))
             if (auto* task = TDTask::from(member)) tasks.append(task);
         std::stable_sort(tasks.begin(), tasks.end(), [](const TDTask* a, const TDTask* b) {
             return a->displayOrder() < b->displayOrder();
         });
         QVariantList forms;
         for (const TDTask* task : tasks) forms.append(task->propertyListRepresentationForCopying());
-        if (!forms.isEmpty()) plist.insert(kTasksKey, forms);
+        if (!forms.isEmpty()) plist.insert(kTasks, forms);
     }
     if (!isList()) {
         QVariantList forms;
         for (TDGroup* subgroup : const_cast<TDGroup*>(this)->orderedSubgroups()->objectsAs<TDGroup>())
             forms.append(subgroup->propertyListRepresentationForCopying());
         if (!forms.isEmpty()) {
-            plist.insert(kSubgroupsKey, forms);
-            plist.insert(kTypeKey, QStringLiteral("folder"));
+            plist.insert(kSubgroups, forms);
+            plist.insert(kType, QStringLiteral("folder"));
         }
     }
     if (!isSpecial()) plist.remove(QStringLiteral("special"));
@@ -69,10 +70,10 @@ QVariantMap TDGroup::propertyListRepresentationForCopying() const {
 
 Status TDGroup::updateFromPropertyListRepresentation(const QVariantMap& dictionary) {
     QVariantMap generic = dictionary;
-    QList<QVariantMap> taskForms = takeNestedForms(generic, kTasksKey);
+    QList<QVariantMap> taskForms = takeNestedForms(generic, kTasks);
     // Folders hold no tasks.
     if (!orderedTasks()) taskForms.clear();
-    const QList<QVariantMap> subgroupForms = takeNestedForms(generic, kSubgroupsKey);
+    const QList<QVariantMap> subgroupForms = takeNestedForms(generic, kSubgroups);
     Result<TDPropertyListUpdate> update = p_propertyListUpdate(generic);
     if (!update) return update.error();
     if (taskForms.isEmpty() && subgroupForms.isEmpty()) {
@@ -100,7 +101,7 @@ Status TDGroup::updateFromPropertyListRepresentation(const QVariantMap& dictiona
     }
     QList<TDGroup*> subgroups;
     for (const QVariantMap& form : subgroupForms) {
-        const QString entityName = entityNameFromType(form.value(kTypeKey).toString());
+        const QString entityName = entityNameFromType(form.value(kType).toString());
         if (entityName.isEmpty()) {
             logWithLevel(TDLogError, "ERROR", "Unknown group type, skipping copy");
             continue;

@@ -5,6 +5,7 @@
 #include "foundation/data_additions.h"
 #include "model/json_friendly.h"
 #include "model/managed_object_context.h"
+#include "model/record_keys.h"
 #include "model/uid.h"
 #include "platform/base/log.h"
 #include "platform/objectstore/managed_object_context.h"
@@ -27,8 +28,8 @@ using platform::RelationshipDescription;
 
 namespace {
 
-const QString kUIDKey = QStringLiteral("uid");
-const QString kContentsKey = QStringLiteral("contents");
+using TDRecordKeys::kContents;
+using TDRecordKeys::kUID;
 
 bool takesPartInPropertyList(const PropertyDescription* property) {
     if (property->userInfo().isEmpty()) return !property->isTransient();
@@ -83,7 +84,7 @@ bool isList(const QVariant& value) {
 }
 
 QString identifierOf(const ManagedObject* object) {
-    return object ? object->primitiveValue(kUIDKey).toString() : QString();
+    return object ? object->primitiveValue(kUID).toString() : QString();
 }
 
 TDError malformed(const platform::EntityDescription* entity, const QString& key, const QString& expected) {
@@ -250,7 +251,7 @@ QVariantMap TDLibraryObject::propertyListRepresentation() const {
 
 QVariantMap TDLibraryObject::propertyListRepresentationForCopying() const {
     QVariantMap plist = propertyListRepresentation(false);
-    for (const QString& key : {kUIDKey, QStringLiteral("createdDate"), QStringLiteral("modifiedDate")})
+    for (const QString& key : {kUID, QStringLiteral("createdDate"), QStringLiteral("modifiedDate")})
         plist.remove(key);
     return plist;
 }
@@ -258,16 +259,15 @@ QVariantMap TDLibraryObject::propertyListRepresentationForCopying() const {
 Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVariantMap& dictionary,
                                                                    const QString& ownKey) const {
     TDPropertyListUpdate update;
-    if (const auto uidEntry = dictionary.constFind(kUIDKey); uidEntry != dictionary.cend()) {
+    if (const auto uidEntry = dictionary.constFind(kUID); uidEntry != dictionary.cend()) {
         if (!isOfType(*uidEntry, QMetaType::QString) || uidEntry->toString().isEmpty())
-            return malformed(entity(), kUIDKey, QStringLiteral("a non-empty string"));
+            return malformed(entity(), kUID, QStringLiteral("a non-empty string"));
         update.uid = uidEntry->toString();
     }
 
     const QVarLengthArray<const QVariant*, 64> entries = entriesOfProperties(entity(), dictionary);
     for (const AttributeDescription* attribute : entity()->attributes()) {
-        if (!takesPartInPropertyList(attribute) || attribute->name() == kUIDKey ||
-            attribute->name() == ownKey)
+        if (!takesPartInPropertyList(attribute) || attribute->name() == kUID || attribute->name() == ownKey)
             continue;
         const QVariant* entry = entries[entryIndex(entity(), attribute)];
         Result<QVariant> checked = checkedAttributeValue(entity(), attribute, entry ? *entry : QVariant());
@@ -324,7 +324,7 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
 }
 
 void TDLibraryObject::p_applyPropertyListUpdate(const TDPropertyListUpdate& update) {
-    if (update.uid && uid() != *update.uid) setValue(kUIDKey, *update.uid);
+    if (update.uid && uid() != *update.uid) setValue(kUID, *update.uid);
     for (const TDPropertyListUpdate::AttributeValue& attribute : update.attributes)
         if (primitiveValue(attribute.attribute) != attribute.value)
             setValue(attribute.attribute->name(), attribute.value);
@@ -378,13 +378,13 @@ QVariantMap TDLibraryObject::syncDictionaryRepresentation() const {
         contents.insert(relationship->name(),
                         relationship->isToMany() ? QVariant(QVariantList()) : QVariant::fromValue(nullptr));
     }
-    return TDMakeJSONFriendly(QVariantMap{{kContentsKey, contents}}).toMap();
+    return TDMakeJSONFriendly(QVariantMap{{kContents, contents}}).toMap();
 }
 
 Status TDLibraryObject::updateFromSyncDictionaryRepresentation(QVariantMap record) {
-    if (const auto contents = record.constFind(kContentsKey);
+    if (const auto contents = record.constFind(kContents);
         contents != record.cend() && !isOfType(*contents, QMetaType::QVariantMap))
-        return malformed(entity(), kContentsKey, QStringLiteral("a dictionary"));
+        return malformed(entity(), kContents, QStringLiteral("a dictionary"));
     // The contents become the form, in place, with the record's own keys where the contents lack
     // them: a merge reads thousands of records.
     QVariantMap form = takeRecordContents(record);
@@ -404,7 +404,7 @@ Status TDLibraryObject::updateFromSyncDictionaryRepresentation(QVariantMap recor
 }
 
 QVariantMap TDLibraryObject::takeRecordContents(QVariantMap& record) {
-    const auto contents = record.find(kContentsKey);
+    const auto contents = record.find(kContents);
     if (contents == record.end()) return {};
     QVariantMap taken = std::exchange(*contents, QVariant()).toMap();
     record.erase(contents);

@@ -6,6 +6,7 @@
 #include "model/library_notifications.h"
 #include "model/library_object.h"
 #include "model/managed_object_context.h"
+#include "model/record_keys.h"
 #include "platform/base/log.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/undo/undo_manager.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QString kDisplayOrder = QStringLiteral("displayOrder");
+using TDRecordKeys::kDisplayOrder;
 
 double displayOrder(const platform::ManagedObject* object) {
     return object->value(kDisplayOrder).toDouble();

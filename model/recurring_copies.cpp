@@ -7,6 +7,7 @@
 #include "foundation/string_additions.h"
 #include "language/date_additions.h"
 #include "model/library.h"
+#include "model/record_keys.h"
 #include "model/recurrence.h"
 #include "model/recurrence_rule_archiving.h"
 #include "model/sync_set.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString kRecurrenceKey = QStringLiteral("recurrence");
+using TDRecordKeys::kRecurrence;
 
 // A missing date stands for the reference date, so it never ends a series.
 QDateTime orReferenceDate(const QDateTime& date) {
@@ -36,7 +37,7 @@ void logRefusedRule(const TDTask* task, const TDError& error) {
 }  // namespace
 
 QString TDTask::recurrenceDescription() const {
-    const auto* recurrence = objectAs<TDRecurrence>(kRecurrenceKey);
+    const auto* recurrence = objectAs<TDRecurrence>(kRecurrence);
     const std::optional<TDRecurrenceRule> rule = recurrence ? recurrence->rule() : std::nullopt;
     if (!rule) return {};
     return TDLocalizedString("Repeats %@")
@@ -49,7 +50,7 @@ void TDTask::makeNextRecurringCopiesIfNecessary() {
     TDTask* task = this;
     QDateTime previousNextStart;
     while (TDTask* copy = task->p_makeNextRecurringCopy()) {
-        const auto* recurrence = copy->objectAs<TDRecurrence>(kRecurrenceKey);
+        const auto* recurrence = copy->objectAs<TDRecurrence>(kRecurrence);
         const std::optional<TDRecurrenceRule> rule = recurrence ? recurrence->rule() : std::nullopt;
         if (!rule || !rule->nextStartDate().isValid() || rule->nextStartDate() >= startOfToday()) return;
         // A rule whose next start stands still would make copies without end.
@@ -65,7 +66,7 @@ void TDTask::makeNextRecurringCopiesIfNecessary() {
 
 TDTask* TDTask::p_makeNextRecurringCopy() {
     if (isDeleted()) return nullptr;
-    auto* recurrence = objectAs<TDRecurrence>(kRecurrenceKey);
+    auto* recurrence = objectAs<TDRecurrence>(kRecurrence);
     std::optional<TDRecurrenceRule> stored = recurrence ? recurrence->rule() : std::nullopt;
     if (!stored) return nullptr;
     TDRecurrenceRule rule = *stored;
@@ -131,7 +132,7 @@ TDTask* TDTask::p_makeNextRecurringCopy() {
 
     copy->setStartDate(nextStart);
     copy->setDueDate(nextDue);
-    copy->setObject(kRecurrenceKey, recurrence);
+    copy->setObject(kRecurrence, recurrence);
     if (const Status moved = recurrence->setRule(rule); !moved) logRefusedRule(copy, moved.error());
     return copy;
 }
@@ -154,7 +155,7 @@ void TDLibrary::createRecurringTasksIfNecessary() {
     for (platform::ManagedObject* object : std::as_const(open)) {
         auto* task = TDTask::from(object);
         if (!task || task->isDeleted()) continue;
-        const auto* recurrence = task->objectAs<TDRecurrence>(kRecurrenceKey);
+        const auto* recurrence = task->objectAs<TDRecurrence>(kRecurrence);
         const std::optional<TDRecurrenceRule> rule = recurrence ? recurrence->rule() : std::nullopt;
         if (!rule || rule->repeatAfterCompletion()) continue;
         // A rule without a next start date is not due: a copy here would start on a day of this

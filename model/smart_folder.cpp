@@ -8,6 +8,7 @@
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
 #include "model/property_list_update.h"
+#include "model/record_keys.h"
 #include "model/rule_archiving.h"
 #include "model/rule_predicate_translator.h"
 #include "model/task.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString kTasks = QStringLiteral("tasks");
+using TDRecordKeys::kTasks;
 const QString kSmartFolderRule = QStringLiteral("smartFolderRule");
 const QString kRule = QStringLiteral("rule");
 

@@ -11,6 +11,7 @@
 #include "model/managed_object_context.h"
 #include "model/object_casts.h"
 #include "model/ordered_collection.h"
+#include "model/record_keys.h"
 #include "model/tag.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -23,11 +24,11 @@
 
 namespace {
 
-const QString kStatus = QStringLiteral("status");
-const QString kSubtasks = QStringLiteral("subtasks");
-const QString kParentTask = QStringLiteral("parentTask");
-const QString kParentList = QStringLiteral("parentList");
-const QString kTopList = QStringLiteral("topList");
+using TDRecordKeys::kParentList;
+using TDRecordKeys::kParentTask;
+using TDRecordKeys::kStatus;
+using TDRecordKeys::kSubtasks;
+using TDRecordKeys::kTopList;
 
 QVariant nullable(const QString& text) {
     return text.isNull() ? QVariant() : QVariant(text);
@@ -286,8 +287,6 @@ void TDTask::setCanceled(bool canceled) {
 
 void TDTask::toggleCompletion() {
     setCompleted(!isCompleted());
-    // The user's own action: status changes made by the program (copies, sync, imports) stay silent.
-    if (isCompleted()) playTaskCompletedSoundForTasks({this});
 }
 
 void TDTask::setStatus(const QString& status) {

@@ -30,6 +30,9 @@ inline const QString TDTaskWillDeleteNotification = QStringLiteral("TDTaskWillDe
 // How pressing an open task's due date is.
 enum class TDDueState { NotDue, DueSoon, PastDue };
 
+// Why a task cannot be timed: it is completed or canceled, or its subtasks carry the time instead.
+enum class TDTimingRefusal { None, Closed, HasSubtasks };
+
 // One task: its fields, its three states (open, completed "C", canceled "X") and what closing or
 // reopening does to its subtasks and parents, its place in the task tree, and the aggregates of its
 // subtree kept current as anything below it changes.
@@ -64,7 +67,7 @@ public:
     bool isCanceled() const { return status() == QLatin1String("X"); }
     void setCompleted(bool completed);
     void setCanceled(bool canceled);
-    // Completes an open or canceled task (with the completion sound) or reopens a completed one.
+    // Completes an open or canceled task or reopens a completed one.
     void toggleCompletion();
     void toggleCancelation() { setCanceled(!isCanceled()); }
     bool isRecurring() const { return object(QStringLiteral("recurrence")) != nullptr; }
@@ -201,9 +204,9 @@ public:
     double totalTimedInterval() const;
     void timeLogPunchIn();
     void timeLogPunchOut();
-    // Starts timing from the task list: through the timer window once one is installed. A closed task or
-    // one with subtasks cannot be timed: the alert sounds instead.
-    void beginTiming();
+    // Readies the task to be timed (one without start date starts today), or says why it cannot be and
+    // leaves it as it is. Whoever starts the clock tells the person of a refusal.
+    TDTimingRefusal prepareForTiming();
     double actualToEstimatedTimeRatio() const;
     QString actualTimeString() const;
     // Text that does not read as a duration leaves the actual time as it was.
@@ -223,8 +226,6 @@ public:
     static bool isTimeAttribute(const QString& key);
     // The sound for completing the tasks; `first` picks which of a themed pair.
     static QString taskCompletedSoundName(const QList<TDTask*>& tasks, bool first);
-    // One sound for all the tasks, through the sound sink, when "playSoundEffects" is on.
-    static void playTaskCompletedSoundForTasks(const QList<TDTask*>& tasks);
     // 1 completed, 2 canceled, 3 timing, 4 past due, 5 recurring, -1 a task below completed, else 0.
     qint64 checkboxState() const;
     QString URLString() const;

@@ -4,6 +4,7 @@
 
 #include "model/library.h"
 #include "model/ordered_collection.h"
+#include "model/record_keys.h"
 #include "model/recurrence.h"
 #include "model/task_notes.h"
 #include "model/uid.h"
@@ -14,14 +15,14 @@
 
 namespace {
 
-const QString kRecurrenceKey = QStringLiteral("recurrence");
-const QString kSubtasksKey = QStringLiteral("subtasks");
-const QString kNotesKey = QStringLiteral("notes");
-const QString kNotesUIDKey = QStringLiteral("notesUID");
-const QString kUIDKey = QStringLiteral("uid");
-const QString kContentsKey = QStringLiteral("contents");
-const QString kCompletedDateKey = QStringLiteral("completedDate");
-const QString kCompletedTimeKey = QStringLiteral("completed_time");
+using TDRecordKeys::kCompletedDate;
+using TDRecordKeys::kCompletedTime;
+using TDRecordKeys::kContents;
+using TDRecordKeys::kNotes;
+using TDRecordKeys::kNotesUID;
+using TDRecordKeys::kRecurrence;
+using TDRecordKeys::kSubtasks;
+using TDRecordKeys::kUID;
 
 bool isOfType(const QVariant& value, int type) {
     return value.metaType().id() == type;
@@ -68,10 +69,10 @@ QString TDRecurrenceCopyUID(const QString& uid, const QString& recurrenceUID) {
 
 QVariantMap TDTask::propertyListRepresentation() const {
     QVariantMap plist = TDLibraryObject::propertyListRepresentation();
-    plist.remove(kNotesUIDKey);
-    plist.remove(kRecurrenceKey);
-    if (const auto* recurrence = objectAs<TDRecurrence>(kRecurrenceKey))
-        plist.insert(kRecurrenceKey, recurrence->propertyListRepresentation());
+    plist.remove(kNotesUID);
+    plist.remove(kRecurrence);
+    if (const auto* recurrence = objectAs<TDRecurrence>(kRecurrence))
+        plist.insert(kRecurrence, recurrence->propertyListRepresentation());
     return plist;
 }
 
@@ -86,24 +87,24 @@ QVariantMap TDTask::propertyListRepresentationForRecurrenceCopying() const {
 QVariantMap TDTask::p_propertyListRepresentationForCopying(bool forRecurrence) const {
     QVariantMap plist = TDLibraryObject::propertyListRepresentationForCopying();
     for (const char* key : {"notesUID", "calendarStoreUID", "actualTime"}) plist.remove(QLatin1String(key));
-    const auto* recurrence = objectAs<TDRecurrence>(kRecurrenceKey);
+    const auto* recurrence = objectAs<TDRecurrence>(kRecurrence);
     const QString recurrenceUID = recurrence ? recurrence->uid() : QString();
     if (forRecurrence) {
         for (const char* key : {"completedDate", "archived", "status"}) plist.remove(QLatin1String(key));
-        plist.insert(kUIDKey, TDRecurrenceCopyUID(uid(), recurrenceUID));
+        plist.insert(kUID, TDRecurrenceCopyUID(uid(), recurrenceUID));
     } else if (recurrence) {
-        plist.insert(kRecurrenceKey, recurrence->propertyListRepresentationForCopying());
+        plist.insert(kRecurrence, recurrence->propertyListRepresentationForCopying());
     }
 
     QVariantList subtasks;
     for (const TDTask* subtask : subtasksInDisplayOrder(this))
         subtasks.append(subtask->p_propertyListRepresentationForCopying(forRecurrence));
-    if (!subtasks.isEmpty()) plist.insert(kSubtasksKey, subtasks);
+    if (!subtasks.isEmpty()) plist.insert(kSubtasks, subtasks);
 
-    if (const auto* notes = objectAs<TDTaskNotes>(kNotesKey)) {
+    if (const auto* notes = objectAs<TDTaskNotes>(kNotes)) {
         QVariantMap notesForm = notes->propertyListRepresentationForCopying();
-        if (forRecurrence) notesForm.insert(kUIDKey, TDRecurrenceCopyUID(notes->uid(), recurrenceUID));
-        plist.insert(kNotesKey, notesForm);
+        if (forRecurrence) notesForm.insert(kUID, TDRecurrenceCopyUID(notes->uid(), recurrenceUID));
+        plist.insert(kNotes, notesForm);
     }
     return plist;
 }
@@ -119,7 +120,7 @@ Status TDTask::p_updateFromPropertyListRepresentation(const QVariantMap& diction
     // What the recurrence entry asks for; a uid string is the generic update's.
     enum class RecurrenceChange { Keep, Delete, Update } recurrenceChange = RecurrenceChange::Keep;
     QVariantMap recurrenceForm;
-    if (const auto entry = dictionary.constFind(kRecurrenceKey); entry == dictionary.cend()) {
+    if (const auto entry = dictionary.constFind(kRecurrence); entry == dictionary.cend()) {
         if (absentRecurrenceDeletes) recurrenceChange = RecurrenceChange::Delete;
     } else if (isExplicitlyEmpty(*entry)) {
         recurrenceChange = RecurrenceChange::Delete;
@@ -127,11 +128,11 @@ Status TDTask::p_updateFromPropertyListRepresentation(const QVariantMap& diction
         recurrenceChange = RecurrenceChange::Update;
         recurrenceForm = entry->toMap();
     } else if (!isOfType(*entry, QMetaType::QString)) {
-        return malformed(kRecurrenceKey, QStringLiteral("a dictionary or an identifier"));
+        return malformed(kRecurrence, QStringLiteral("a dictionary or an identifier"));
     }
 
     QList<QVariantMap> subtaskForms;
-    if (const auto entry = dictionary.constFind(kSubtasksKey);
+    if (const auto entry = dictionary.constFind(kSubtasks);
         entry != dictionary.cend() && isOfType(*entry, QMetaType::QVariantList)) {
         QVariantList identifiers;
         for (const QVariant& element : entry->toList()) {
@@ -142,30 +143,30 @@ Status TDTask::p_updateFromPropertyListRepresentation(const QVariantMap& diction
         }
         // Nested forms only: the task's other subtasks stay.
         if (!subtaskForms.isEmpty() && identifiers.isEmpty())
-            generic.remove(kSubtasksKey);
+            generic.remove(kSubtasks);
         else
-            generic.insert(kSubtasksKey, identifiers);
+            generic.insert(kSubtasks, identifiers);
     }
 
     std::optional<QVariantMap> notesForm;
-    if (const auto entry = dictionary.constFind(kNotesKey); entry != dictionary.cend()) {
+    if (const auto entry = dictionary.constFind(kNotes); entry != dictionary.cend()) {
         if (isOfType(*entry, QMetaType::QVariantMap)) {
             notesForm = entry->toMap();
-            generic.remove(kNotesKey);
+            generic.remove(kNotes);
         } else if (isOfType(*entry, QMetaType::QString)) {
             if (entry->toString().size() != 16) {
                 logWithLevel(TDLogWarning, "WARNING", "Got note key that is not 16 characters long: %@",
                              entry->toString());
-                generic.remove(kNotesKey);
+                generic.remove(kNotes);
             }
         } else if (!isExplicitlyEmpty(*entry)) {
-            generic.remove(kNotesKey);
+            generic.remove(kNotes);
         }
     }
 
     // A null or a whole recurrence is read here; only its identifier is the generic update's.
-    Result<TDPropertyListUpdate> update = p_propertyListUpdate(
-        generic, recurrenceChange == RecurrenceChange::Keep ? QString() : kRecurrenceKey);
+    Result<TDPropertyListUpdate> update =
+        p_propertyListUpdate(generic, recurrenceChange == RecurrenceChange::Keep ? QString() : kRecurrence);
     if (!update) return update.error();
 
     TDLibrary* owner = !subtaskForms.isEmpty() || notesForm ? library() : nullptr;
@@ -195,12 +196,12 @@ Status TDTask::p_updateFromPropertyListRepresentation(const QVariantMap& diction
         newNotes = static_cast<TDTaskNotes*>(*notes);
     }
 
-    auto* recurrence = objectAs<TDRecurrence>(kRecurrenceKey);
+    auto* recurrence = objectAs<TDRecurrence>(kRecurrence);
     TDRecurrence* newRecurrence = nullptr;
     if (recurrenceChange == RecurrenceChange::Update) {
         TDRecurrence* target = recurrence;
         // A restore may have brought the recurrence in already; the task takes it rather than a twin.
-        const QVariant recurrenceUID = recurrenceForm.value(kUIDKey);
+        const QVariant recurrenceUID = recurrenceForm.value(kUID);
         if (!target && isOfType(recurrenceUID, QMetaType::QString) && !recurrenceUID.toString().isEmpty()) {
             auto* existing = dynamic_cast<TDRecurrence*>(
                 p_objectForEntityName(QStringLiteral("Recurrence"), recurrenceUID.toString()));
@@ -223,51 +224,50 @@ Status TDTask::p_updateFromPropertyListRepresentation(const QVariantMap& diction
     // Nothing can fail from here on.
     p_applyPropertyListUpdate(*update);
     if (recurrenceChange == RecurrenceChange::Delete && recurrence) {
-        setObject(kRecurrenceKey, nullptr);
+        setObject(kRecurrence, nullptr);
         recurrence->deleteObject();
     } else if (newRecurrence) {
-        setObject(kRecurrenceKey, newRecurrence);
+        setObject(kRecurrence, newRecurrence);
     }
     // The collection logs a refusal.
     for (TDTask* subtask : newSubtasks) (void)orderedTasks()->addObject(subtask);
     if (newNotes) {
-        auto* oldNotes = objectAs<TDTaskNotes>(kNotesKey);
+        auto* oldNotes = objectAs<TDTaskNotes>(kNotes);
         setNotes(newNotes);
         if (oldNotes) oldNotes->deleteObject();
     }
     // The notes' uid is kept with the task; a sync record may name notes that have not arrived yet.
-    if (const auto* notes = objectAs<TDTaskNotes>(kNotesKey); notes && value(kNotesUIDKey) != notes->uid())
-        setValue(kNotesUIDKey, notes->uid());
+    if (const auto* notes = objectAs<TDTaskNotes>(kNotes); notes && value(kNotesUID) != notes->uid())
+        setValue(kNotesUID, notes->uid());
     return {};
 }
 
 QVariantMap TDTask::syncDictionaryRepresentation() const {
     QVariantMap record = TDLibraryObject::syncDictionaryRepresentation();
-    QVariantMap contents = record.value(kContentsKey).toMap();
-    if (contents.contains(kCompletedDateKey))
-        record.insert(kCompletedTimeKey, contents.take(kCompletedDateKey));
-    const QString notesUID = primitiveValue(kNotesUIDKey).toString();
+    QVariantMap contents = record.value(kContents).toMap();
+    if (contents.contains(kCompletedDate)) record.insert(kCompletedTime, contents.take(kCompletedDate));
+    const QString notesUID = primitiveValue(kNotesUID).toString();
     if (notesUID.isEmpty())
-        contents.remove(kNotesUIDKey);
+        contents.remove(kNotesUID);
     else
-        contents.insert(kNotesUIDKey, notesUID);
-    record.insert(kContentsKey, contents);
+        contents.insert(kNotesUID, notesUID);
+    record.insert(kContents, contents);
     return record;
 }
 
 Status TDTask::updateFromSyncDictionaryRepresentation(QVariantMap record) {
-    if (const auto entry = record.constFind(kContentsKey);
+    if (const auto entry = record.constFind(kContents);
         entry != record.cend() && !isOfType(*entry, QMetaType::QVariantMap))
-        return malformed(kContentsKey, QStringLiteral("a dictionary"));
+        return malformed(kContents, QStringLiteral("a dictionary"));
     QVariantMap contents = takeRecordContents(record);
-    if (const auto completed = record.find(kCompletedTimeKey); completed != record.end()) {
-        contents.insert(kCompletedDateKey, *completed);
+    if (const auto completed = record.find(kCompletedTime); completed != record.end()) {
+        contents.insert(kCompletedDate, *completed);
         record.erase(completed);
     }
     // Only an explicit null deletes the recurrence; a record that does not mention it leaves it.
-    if (!record.contains(kRecurrenceKey) && !contents.contains(kRecurrenceKey))
-        if (const auto* recurrence = objectAs<TDRecurrence>(kRecurrenceKey))
-            contents.insert(kRecurrenceKey, recurrence->uid());
-    record.insert(kContentsKey, std::move(contents));
+    if (!record.contains(kRecurrence) && !contents.contains(kRecurrence))
+        if (const auto* recurrence = objectAs<TDRecurrence>(kRecurrence))
+            contents.insert(kRecurrence, recurrence->uid());
+    record.insert(kContents, std::move(contents));
     return TDLibraryObject::updateFromSyncDictionaryRepresentation(std::move(record));
 }

@@ -3,12 +3,8 @@
 #include "foundation/localized_string.h"
 #include "foundation/regex_additions.h"
 #include "model/task_notes.h"
-#include "platform/defaults/user_defaults.h"
 #include "platform/objectstore/managed_object_context.h"
 #include "platform/sound/sound_resources.h"
-#include "platform/sound/sound_sink.h"
-
-#include <QRandomGenerator>
 
 #include <array>
 #include <utility>
@@ -117,14 +113,6 @@ QString TDTask::taskCompletedSoundName(const QList<TDTask*>& tasks, bool first) 
     }
     if (themed.isNull() || platform::soundResourcePath(themed).isEmpty()) return kTaskCompletedSound;
     return themed;
-}
-
-void TDTask::playTaskCompletedSoundForTasks(const QList<TDTask*>& tasks) {
-    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (!defaults.boolean(QStringLiteral("playSoundEffects"))) return;
-    const bool first = (QRandomGenerator::global()->generate() & 1U) != 0;
-    platform::SoundSink::shared().playSound(taskCompletedSoundName(tasks, first),
-                                            defaults.real(QStringLiteral("soundEffectVolume")));
 }
 
 qint64 TDTask::checkboxState() const {

@@ -7,6 +7,7 @@
 #include "foundation/localized_string.h"
 #include "model/json_friendly.h"
 #include "model/managed_object_context.h"
+#include "model/record_keys.h"
 #include "model/task.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -21,9 +22,9 @@ namespace {
 
 const QString kStringKey = QStringLiteral("string");
 const QString kWebArchiveDataKey = QStringLiteral("webArchiveData");
-const QString kCompletedTimeKey = QStringLiteral("completed_time");
+using TDRecordKeys::kCompletedTime;
 const QString kModifiedTimeKey = QStringLiteral("modified_time");
-const QString kContentsKey = QStringLiteral("contents");
+using TDRecordKeys::kContents;
 const QString kAliasMarker = QStringLiteral("?alias=");
 // The paper clip before the summary's count; the views supply the image under this name.
 const QString kPaperClipImage = QStringLiteral(":/images/attachment.png");
@@ -289,18 +290,18 @@ QVariantMap TDTaskNotes::syncDictionaryRepresentation() const {
     QVariantMap record = TDLibraryObject::syncDictionaryRepresentation();
     const auto* owner = dynamic_cast<const TDTask*>(task());
     if (owner && !owner->isIncomplete() && owner->completedDate().isValid())
-        record.insert(kCompletedTimeKey, TDTimeIntervalSinceReferenceDate(owner->completedDate()));
+        record.insert(kCompletedTime, TDTimeIntervalSinceReferenceDate(owner->completedDate()));
     return record;
 }
 
 Status TDTaskNotes::updateFromSyncDictionaryRepresentation(QVariantMap record) {
-    record.remove(kCompletedTimeKey);
+    record.remove(kCompletedTime);
     // Written by earlier versions and still held by servers: nothing reads it.
     record.remove(kModifiedTimeKey);
-    if (record.value(kContentsKey).metaType().id() == QMetaType::QVariantMap) {
+    if (record.value(kContents).metaType().id() == QMetaType::QVariantMap) {
         QVariantMap contents = takeRecordContents(record);
-        contents.remove(kCompletedTimeKey);
-        record.insert(kContentsKey, std::move(contents));
+        contents.remove(kCompletedTime);
+        record.insert(kContents, std::move(contents));
     }
     return TDLibraryObject::updateFromSyncDictionaryRepresentation(std::move(record));
 }

@@ -4,6 +4,7 @@
 #include "language/title_parser.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
+#include "model/record_keys.h"
 #include "model/tag.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString kTags = QStringLiteral("tags");
+using TDRecordKeys::kTags;
 
 QList<platform::ManagedObject*> objectsOf(const QList<TDTag*>& tags) {
     return QList<platform::ManagedObject*>(tags.begin(), tags.end());

@@ -1,15 +1,12 @@
 #include "model/task.h"
 
-#include "foundation/utilities.h"
 #include "language/date_additions.h"
 #include "language/natural_language_time_interval_value_transformer.h"
 #include "model/library.h"
 #include "model/library_options.h"
 #include "model/managed_object_context.h"
-#include "model/task_timer_window.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
-#include "platform/defaults/user_defaults.h"
 #include "platform/undo/undo_manager.h"
 
 #include <QTextCursor>
@@ -112,21 +109,11 @@ void TDTask::timeLogPunchOut() {
     setTiming(false);
 }
 
-void TDTask::beginTiming() {
-    if (!isIncomplete() || hasSubtasks()) {
-        playBeep();
-        return;
-    }
+TDTimingRefusal TDTask::prepareForTiming() {
+    if (!isIncomplete()) return TDTimingRefusal::Closed;
+    if (hasSubtasks()) return TDTimingRefusal::HasSubtasks;
     if (!startDate().isValid()) setStartDate(dates::dateAtStartOfDay(TDClock::currentDateTime()));
-    TDTaskTimerWindow* window = TDTaskTimerWindow::shared();
-    if (!window) {
-        timeLogPunchIn();
-        return;
-    }
-    window->setTask(this);
-    if (!platform::UserDefaults::standard().boolean(QStringLiteral("timerWindowHidden")))
-        window->showWindow();
-    window->startTiming();
+    return TDTimingRefusal::None;
 }
 
 double TDTask::actualToEstimatedTimeRatio() const {

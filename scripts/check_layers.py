@@ -4,7 +4,8 @@
 Targets, lowest first: platform, core, presentation, widgets. Inside the core the subsystems keep
 their own order (foundation, language, model, store, sync), and so do the user-interface folders:
 the core's own gui/ folders, then controls, taskviews, auxiliary, sync/gui, app. Only files under a gui/
-folder (and platform/desktop/) may include Qt Widgets.
+folder (and platform/desktop/) may include Qt Widgets. The model opens no window and makes no sound: that is
+the presentation's, after the model's change, so model/ names no window interface and calls no sound sink.
 
 Usage: check_layers.py [root]   (root defaults to the repository holding this script)
 """
@@ -22,6 +23,13 @@ UI_ORDER = ["controls", "taskviews", "auxiliary", "sync/gui", "app"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 WIDGETS_INCLUDE = re.compile(r"^(QtWidgets|QtPrintSupport)(/|$)")
+# What the model may not reach for, with the words of the report.
+MODEL_FORBIDDEN = [
+    (re.compile(r'#\s*include\s*[<"][^>"]*(window|sound_sink|QSoundEffect|QMediaPlayer)[^>"]*[>"]', re.I),
+     "a window or sound header"),
+    (re.compile(r"\bTD\w*(Window|Panel)\w*\b|\bshowWindow\s*\("), "a window"),
+    (re.compile(r"\bSoundSink\b|\bplayBeep\s*\(|\bplay\w*Sound\w*\s*\(|\bbeep\s*\("), "a sound"),
+]
 
 
 def widgets_headers():
@@ -82,6 +90,13 @@ def problems(root):
                 here = place(rel)
                 with open(full, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
+                        if here == ("core", "model"):
+                            code = line.split("//", 1)[0]
+                            for pattern, what in MODEL_FORBIDDEN:
+                                if pattern.search(code):
+                                    found.append(f"{rel}:{number}: model/ reaches for {what}; the presentation "
+                                                 "does that after the model's change")
+                                    break
                         match = INCLUDE.match(line)
                         if not match:
                             continue
@@ -112,7 +127,7 @@ def main():
     for line in found:
         print(line)
     if found:
-        print(f"check_layers: {len(found)} include(s) break the layer order (see ARCHITECTURE.md)", file=sys.stderr)
+        print(f"check_layers: {len(found)} line(s) break the layer order (see ARCHITECTURE.md)", file=sys.stderr)
         return 1
     return 0
 

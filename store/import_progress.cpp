@@ -2,6 +2,7 @@
 
 #include "foundation/alert.h"
 #include "foundation/application_delegate.h"
+#include "foundation/localized_string.h"
 #include "foundation/string_additions.h"
 #include "platform/base/clock.h"
 #include "platform/base/format.h"
@@ -44,7 +45,7 @@ bool TDImportProgress::restoreLibraryFromBackupAtPath(const QString& path, TDRes
         logWithLevel(TDLogError, "ERROR", "Unknown format to restore library with: %@", path);
         return false;
     }
-    m_headerText = QStringLiteral("Restoring from backup...");
+    m_headerText = TDLocalizedString("Restoring from backup...");
     m_statusText.clear();
     m_maximum = 0;
     m_value = 0;
@@ -118,9 +119,9 @@ void TDImportProgress::libraryOperationDidFinish(TDLibraryOperation* operation) 
     // Cancelled too late to stop it: whoever cancelled (a quit, say) wants no alert.
     if (m_cancelled) return;
     TDAlert alert;
-    alert.messageText = QStringLiteral("Finished restoring library");
-    alert.informativeText = QStringLiteral("Your old library was moved to the Trash.");
-    alert.buttons = {QStringLiteral("OK")};
+    alert.messageText = TDLocalizedString("Finished restoring library");
+    alert.informativeText = TDLocalizedString("Your old library was moved to the Trash.");
+    alert.buttons = {TDLocalizedString("OK")};
     m_prompter.runModal(alert);
 }
 
@@ -135,7 +136,7 @@ void TDImportProgress::libraryOperationDidFailWithError(TDLibraryOperation* oper
                          error.detailedDescription());
             return;
         }
-        TDAppDelegate().handleError(error, QStringLiteral("Could not restore from backup"));
+        TDAppDelegate().handleError(error, TDLocalizedString("Could not restore from backup"));
     });
 }
 

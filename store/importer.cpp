@@ -4,6 +4,7 @@
 #include "model/library.h"
 #include "model/list.h"
 #include "model/ordered_collection.h"
+#include "model/record_keys.h"
 #include "model/tag.h"
 #include "model/task.h"
 #include "platform/base/log.h"
@@ -14,21 +15,21 @@
 
 namespace {
 
-const QString kUID = QStringLiteral("uid");
-const QString kTitle = QStringLiteral("title");
-const QString kSpecial = QStringLiteral("special");
-const QString kSubgroups = QStringLiteral("subgroups");
-const QString kTasks = QStringLiteral("tasks");
-const QString kSubtasks = QStringLiteral("subtasks");
+using TDRecordKeys::kSpecial;
+using TDRecordKeys::kSubgroups;
+using TDRecordKeys::kSubtasks;
+using TDRecordKeys::kTasks;
+using TDRecordKeys::kTitle;
+using TDRecordKeys::kUID;
 const QString kProject = QStringLiteral("project");
-const QString kStatus = QStringLiteral("status");
-const QString kCompletedDate = QStringLiteral("completedDate");
-const QString kCalendarStoreUID = QStringLiteral("calendarStoreUID");
+using TDRecordKeys::kCalendarStoreUID;
+using TDRecordKeys::kCompletedDate;
+using TDRecordKeys::kStatus;
 const QString kCompleted = QStringLiteral("completed");
-const QString kModifiedDate = QStringLiteral("modifiedDate");
-const QString kDueDate = QStringLiteral("dueDate");
-const QString kEstimatedTime = QStringLiteral("estimatedTime");
-const QString kPriority = QStringLiteral("priority");
+using TDRecordKeys::kDueDate;
+using TDRecordKeys::kEstimatedTime;
+using TDRecordKeys::kModifiedDate;
+using TDRecordKeys::kPriority;
 
 bool isOfType(const QVariantMap& dictionary, const QString& key, QMetaType::Type type) {
     const auto it = dictionary.constFind(key);

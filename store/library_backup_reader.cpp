@@ -3,6 +3,7 @@
 #include "foundation/data_additions.h"
 #include "foundation/gzip_input_device.h"
 #include "model/library_object.h"
+#include "model/record_keys.h"
 #include "platform/objectstore/entity_description.h"
 #include "platform/objectstore/object_model.h"
 #include "platform/plist/xml_property_list_reader.h"
@@ -19,7 +20,7 @@
 namespace {
 
 const QString kLibraryEntity = QStringLiteral("Library");
-const QString kUIDKey = QStringLiteral("uid");
+using TDRecordKeys::kUID;
 
 TDError backupError(const QString& path, const QString& why) {
     return TDError::make(TDErrorBackupUnreadable,
@@ -205,13 +206,13 @@ private:
             Result<std::optional<QString>> key = xml.nextKey();
             if (!key) return key.error();
             if (!*key) return QVariant(found);
-            if (**key != kUIDKey) {
+            if (**key != kUID) {
                 if (Status s = xml.skipValue(); !s.ok()) return s.error();
                 continue;
             }
             Result<QVariant> uid = xml.readValue();
             if (!uid) return uid;
-            found.insert(kUIDKey, *uid);
+            found.insert(kUID, *uid);
         }
     }
 
@@ -221,7 +222,7 @@ private:
             p_note(QStringLiteral("an object of \"%1\" is not a dictionary").arg(entity));
             return;
         }
-        const QVariant uid = form.toMap().value(kUIDKey);
+        const QVariant uid = form.toMap().value(kUID);
         if (identifier.isEmpty() || (uid.isValid() && uid != QVariant(identifier)))
             p_note(QStringLiteral("an object of \"%1\" has a bad UID").arg(entity));
         if (m_seen.contains(identifier))

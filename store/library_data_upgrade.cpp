@@ -1,5 +1,6 @@
 #include "store/library_data_upgrade.h"
 
+#include "model/record_keys.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/objectstore/managed_object.h"
@@ -13,13 +14,13 @@ using platform::ManagedObject;
 
 namespace {
 
-const QString kUID = QStringLiteral("uid");
-const QString kTitle = QStringLiteral("title");
-const QString kType = QStringLiteral("type");
-const QString kSpecial = QStringLiteral("special");
-const QString kParentGroup = QStringLiteral("parentGroup");
-const QString kSubgroups = QStringLiteral("subgroups");
-const QString kDisplayOrder = QStringLiteral("displayOrder");
+using TDRecordKeys::kDisplayOrder;
+using TDRecordKeys::kParentGroup;
+using TDRecordKeys::kSpecial;
+using TDRecordKeys::kSubgroups;
+using TDRecordKeys::kTitle;
+using TDRecordKeys::kType;
+using TDRecordKeys::kUID;
 
 QList<ManagedObject*> fetch(ManagedObject* library, const QString& entity, FetchRequest::Filter filter = {}) {
     auto objects = library->managedObjectContext()->execute(FetchRequest(entity, std::move(filter)));

@@ -11,6 +11,7 @@
 #include "model/managed_object_context.h"
 #include "model/object_casts.h"
 #include "model/ordered_collection.h"
+#include "model/record_keys.h"
 #include "model/recurrence.h"
 #include "model/tag.h"
 #include "model/task.h"
@@ -30,13 +31,13 @@ using namespace librarymaintenance;
 
 namespace {
 
-const QString kUID = QStringLiteral("uid");
-const QString kTitle = QStringLiteral("title");
-const QString kStatus = QStringLiteral("status");
-const QString kCompletedDate = QStringLiteral("completedDate");
-const QString kNotes = QStringLiteral("notes");
-const QString kNotesUID = QStringLiteral("notesUID");
-const QString kRecurrence = QStringLiteral("recurrence");
+using TDRecordKeys::kCompletedDate;
+using TDRecordKeys::kNotes;
+using TDRecordKeys::kNotesUID;
+using TDRecordKeys::kRecurrence;
+using TDRecordKeys::kStatus;
+using TDRecordKeys::kTitle;
+using TDRecordKeys::kUID;
 
 QList<platform::SortDescriptor> byKey(const QString& key) {
     return {platform::SortDescriptor(key)};

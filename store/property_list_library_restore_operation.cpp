@@ -3,6 +3,7 @@
 #include "model/library.h"
 #include "model/library_model.h"
 #include "model/managed_object_context.h"
+#include "model/record_keys.h"
 #include "model/task_lsm_classifier.h"
 #include "platform/base/format.h"
 #include "platform/base/log.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const QString kUIDKey = QStringLiteral("uid");
+using TDRecordKeys::kUID;
 
 TDError restoreError(const TDError& underlying) {
     TDError error = TDError::make(200, QStringLiteral("Could not restore from backup"),
@@ -148,7 +149,7 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
     // target whatever the order of the entities, and a UID the cache lacks names nothing.
     context->initializeObjectLookupCache();
     context->setObjectLookupCacheComplete(true);
-    library->setPrimitiveValue(kUIDKey, backup.libraryIdentifier);
+    library->setPrimitiveValue(kUID, backup.libraryIdentifier);
     context->cacheObject(library, backup.libraryIdentifier);
     for (const auto& [entityName, identifiers] : backup.identifiers) {
         for (const QString& identifier : identifiers) {
@@ -158,7 +159,7 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
                 return TDError::make(
                     TDErrorRestoreLibraryNotBuilt,
                     QStringLiteral("An object of \"%1\" could not be made.").arg(entityName));
-            object->setPrimitiveValue(kUIDKey, identifier);
+            object->setPrimitiveValue(kUID, identifier);
             context->cacheObject(object, identifier);
         }
     }

@@ -21,6 +21,10 @@ class TDPropertyListLibraryRestoreOperation final : public TDLibraryOperation {
 public:
     TDPropertyListLibraryRestoreOperation(const QString& backupPath, const QString& packagePath);
 
+    // The backup read, and the package it replaces.
+    QString readPath() const { return m_readPath; }
+    QString writePath() const { return m_writePath; }
+
     // True from creation: the package is the open library, which is closed before the swap and
     // announced with the active-library notifications.
     bool restoringActiveLibrary() const { return m_restoringActiveLibrary; }

@@ -1,13 +1,14 @@
 #include "store/standard_library_migration_delegate.h"
 
 #include "foundation/alert.h"
+#include "foundation/localized_string.h"
 #include "store/library_update_progress.h"
 
 bool TDStandardLibraryMigrationDelegate::shouldMigratePersistentStore(double, double, int stepCount) {
     TDAlert alert;
-    alert.messageText = QStringLiteral("Upgrade library?");
-    alert.informativeText = QStringLiteral("Ordello needs to upgrade its library before it can continue.");
-    alert.buttons = {QStringLiteral("Upgrade Library"), QStringLiteral("Quit")};
+    alert.messageText = TDLocalizedString("Upgrade library?");
+    alert.informativeText = TDLocalizedString("Ordello needs to upgrade its library before it can continue.");
+    alert.buttons = {TDLocalizedString("Upgrade Library"), TDLocalizedString("Quit")};
     if (m_prompter.runModal(alert) == 1) return false;
     m_progress.setTotalMigrations(stepCount);
     m_progress.setMigrationCount(0);
@@ -37,8 +38,8 @@ void TDStandardLibraryMigrationDelegate::didFinishMigratingPersistentStore() {
 void TDStandardLibraryMigrationDelegate::failedMigratingPersistentStore() {
     m_progress.close();
     TDAlert alert;
-    alert.messageText = QStringLiteral("Could not upgrade the library");
-    alert.informativeText = QStringLiteral("Please contact Vantorel for help");
-    alert.buttons = {QStringLiteral("Quit")};
+    alert.messageText = TDLocalizedString("Could not upgrade the library");
+    alert.informativeText = TDLocalizedString("Please contact Vantorel for help");
+    alert.buttons = {TDLocalizedString("Quit")};
     m_prompter.runModal(alert);
 }

@@ -4,6 +4,7 @@
 #include "model/group.h"
 #include "model/library.h"
 #include "model/library_notifications.h"
+#include "model/record_keys.h"
 #include "model/task.h"
 #include "platform/calendarstore/calendar_store.h"
 #include "platform/notifications/notification_center.h"
@@ -28,7 +29,7 @@ bool containsTask(const QVariant& objects) {
     return false;
 }
 
-const QString kCalendarStoreUIDKey = QStringLiteral("calendarStoreUID");
+using TDRecordKeys::kCalendarStoreUID;
 
 // The library's tasks linked to calendar items, by item uid, gathered in one pass: a batch of outside
 // changes looks each of its items up here instead of searching every task per item. Where two tasks
@@ -38,7 +39,7 @@ Result<QHash<QString, TDTask*>> linkedTasksByCalendarUID(TDLibrary& library) {
     if (!tasks) return tasks.error();
     QHash<QString, TDTask*> linked;
     for (platform::ManagedObject* object : *tasks) {
-        const QString uid = object->primitiveValue(kCalendarStoreUIDKey).toString();
+        const QString uid = object->primitiveValue(kCalendarStoreUID).toString();
         if (!uid.isEmpty()) linked.insert(uid, TDTask::from(object));
     }
     return linked;
@@ -212,7 +213,7 @@ void TDCalendarStoreSyncManager::tasksChangedExternally(const QStringList& inser
         TDTask* task = linked.take(uid);
         if (!task) continue;
         task->setCanceled(true);
-        task->setValue(kCalendarStoreUIDKey, QVariant());
+        task->setValue(kCalendarStoreUID, QVariant());
     }
     context->processPendingChanges();
     if (undo) undo->enableUndoRegistration();

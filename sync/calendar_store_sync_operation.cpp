@@ -4,6 +4,7 @@
 #include "model/calendar_store_sync_settings.h"
 #include "model/group.h"
 #include "model/library.h"
+#include "model/record_keys.h"
 #include "model/task.h"
 #include "model/task_notes_text.h"
 #include "platform/base/clock.h"
@@ -20,14 +21,14 @@
 
 namespace {
 
-const QString kUID = QStringLiteral("uid");
-const QString kCalendarStoreUID = QStringLiteral("calendarStoreUID");
-const QString kDontSync = QStringLiteral("dontSync");
-const QString kTitle = QStringLiteral("titleForCalTask");
-const QString kNotes = QStringLiteral("notes");
-const QString kPriority = QStringLiteral("priority");
-const QString kCompletedDate = QStringLiteral("completedDate");
-const QString kDueDate = QStringLiteral("dueDate");
+using TDRecordKeys::kCalendarStoreUID;
+using TDRecordKeys::kDontSync;
+using TDRecordKeys::kUID;
+const QString kTitleForCalTask = QStringLiteral("titleForCalTask");
+using TDRecordKeys::kCompletedDate;
+using TDRecordKeys::kDueDate;
+using TDRecordKeys::kNotes;
+using TDRecordKeys::kPriority;
 
 QString normalizedText(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -72,7 +73,7 @@ QVariantMap taskRecord(TDTask* task) {
         record.insert(kDontSync, true);
         return record;
     }
-    record.insert(kTitle, task->titleForCalTask());
+    record.insert(kTitleForCalTask, task->titleForCalTask());
     if (const QString notes = TDTaskNotesString(task); !notes.isNull()) record.insert(kNotes, notes);
     record.insert(kPriority, task->priority());
     if (const QDateTime completed = task->completedDate(); completed.isValid())
@@ -84,7 +85,7 @@ QVariantMap taskRecord(TDTask* task) {
 // Copies the record's fields into the calendar task; true when any differed.
 bool fillCalTask(platform::CalendarTask& calTask, const QVariantMap& record) {
     bool changed = false;
-    const QString title = record.value(kTitle).toString();
+    const QString title = record.value(kTitleForCalTask).toString();
     if (!sameText(title, calTask.title())) calTask.setTitle(title), changed = true;
     const QString notes = record.value(kNotes).toString();
     if (!sameText(notes, calTask.notes())) calTask.setNotes(notes), changed = true;
@@ -141,7 +142,7 @@ void TDCalendarStoreSyncOperation::p_changeLibrary(const std::function<void()>& 
 bool TDCalendarStoreSyncOperation::isTaskPlistRepresentation(const QVariantMap& record,
                                                              const platform::CalendarTask& calTask) {
     return record.value(kCalendarStoreUID).toString() == calTask.uid() &&
-           sameText(record.value(kTitle).toString(), calTask.title()) &&
+           sameText(record.value(kTitleForCalTask).toString(), calTask.title()) &&
            sameText(record.value(kNotes).toString(), calTask.notes()) &&
            TDTask::calTaskPriorityFromPriority(record.value(kPriority).toLongLong()) == calTask.priority() &&
            sameSecond(record.value(kCompletedDate).toDateTime(), calTask.completedDate()) &&
@@ -398,7 +399,7 @@ void TDCalendarStoreSyncOperation::updateTaskOnMainThreadWithCalTask(const platf
             // them to the calendar.
             const QVariantMap now = taskRecord(task);
             const auto changed = [&](const QString& key) { return now.value(key) != gathered->value(key); };
-            if (changed(kTitle)) incoming.setTitle(now.value(kTitle).toString());
+            if (changed(kTitleForCalTask)) incoming.setTitle(now.value(kTitleForCalTask).toString());
             if (changed(kNotes)) incoming.setNotes(now.value(kNotes).toString());
             if (changed(kPriority)) incoming.setPriority(int(now.value(kPriority).toLongLong()));
             if (changed(kCompletedDate)) incoming.setCompletedDate(now.value(kCompletedDate).toDateTime());

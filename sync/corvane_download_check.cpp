@@ -4,6 +4,7 @@
 #include "model/group.h"
 #include "model/library.h"
 #include "model/library_object.h"
+#include "model/record_keys.h"
 #include "model/task.h"
 #include "platform/objectstore/managed_object_context.h"
 #include "platform/objectstore/object_model.h"
@@ -21,11 +22,11 @@ using platform::EntityDescription;
 
 namespace {
 
-const QString kContents = QStringLiteral("contents");
-const QString kDeletedTime = QStringLiteral("deleted_time");
-const QString kCompletedTime = QStringLiteral("completed_time");
-const QString kParentGroup = QStringLiteral("parentGroup");
-const QString kParentTask = QStringLiteral("parentTask");
+using TDRecordKeys::kCompletedTime;
+using TDRecordKeys::kContents;
+using TDRecordKeys::kDeletedTime;
+using TDRecordKeys::kParentGroup;
+using TDRecordKeys::kParentTask;
 
 bool isFiniteNumber(const QJsonValue& value) {
     return value.isDouble() && std::isfinite(value.toDouble());

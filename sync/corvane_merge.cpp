@@ -6,6 +6,7 @@
 #include "model/list.h"
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
+#include "model/record_keys.h"
 #include "model/recurrence.h"
 #include "model/sync_set.h"
 #include "model/tag.h"
@@ -29,17 +30,17 @@ using platform::ManagedObject;
 
 namespace {
 
-const QString kUID = QStringLiteral("uid");
-const QString kContents = QStringLiteral("contents");
-const QString kDeletedTime = QStringLiteral("deleted_time");
-const QString kParentGroup = QStringLiteral("parentGroup");
-const QString kParentTask = QStringLiteral("parentTask");
-const QString kParentList = QStringLiteral("parentList");
-const QString kSubgroups = QStringLiteral("subgroups");
-const QString kSubtasks = QStringLiteral("subtasks");
-const QString kTasks = QStringLiteral("tasks");
-const QString kTags = QStringLiteral("tags");
-const QString kTitle = QStringLiteral("title");
+using TDRecordKeys::kContents;
+using TDRecordKeys::kDeletedTime;
+using TDRecordKeys::kParentGroup;
+using TDRecordKeys::kParentList;
+using TDRecordKeys::kParentTask;
+using TDRecordKeys::kSubgroups;
+using TDRecordKeys::kSubtasks;
+using TDRecordKeys::kTags;
+using TDRecordKeys::kTasks;
+using TDRecordKeys::kTitle;
+using TDRecordKeys::kUID;
 
 QString uidOf(const ManagedObject* object) {
     return object ? object->primitiveValue(kUID).toString() : QString();

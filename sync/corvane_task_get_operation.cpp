@@ -3,6 +3,7 @@
 #include "model/group.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
+#include "model/record_keys.h"
 #include "model/task.h"
 #include "platform/base/log.h"
 #include "platform/notifications/notification_center.h"
@@ -20,8 +21,8 @@ const QString kDownloadTasks = QStringLiteral("downloadTasks");
 const QString kLastFetchedUID = QStringLiteral("lastFetchedTaskUID");
 const QString kLastFetchedTime = QStringLiteral("lastFetchedTaskCompletedTime");
 const QString kLocalInfo = QStringLiteral("localInfoDictionary");
-const QString kCompletedTime = QStringLiteral("completed_time");
-const QString kUID = QStringLiteral("uid");
+using TDRecordKeys::kCompletedTime;
+using TDRecordKeys::kUID;
 
 QVariantMap localInfoOf(const TDLibraryObject* object) {
     return object->value(kLocalInfo).toMap();

@@ -12,7 +12,7 @@
 #include "sync/corvane_sync_settings.h"
 
 namespace {
-const QString kSyncEnabledOption = QStringLiteral("corvaneSyncEnabled");
+const QString kCorvaneSyncEnabledOption = QStringLiteral("corvaneSyncEnabled");
 }
 
 TDFullSyncWindowController::TDFullSyncWindowController(TDLibraryManager& manager, QObject* parent)
@@ -156,7 +156,7 @@ void TDFullSyncWindowController::libraryOperationDidFinish(TDLibraryOperation* o
     p_setError(std::nullopt);
     showAlert({tr("Sync finished"), tr("Your old library was moved to the Trash."), {tr("OK")}, nullptr});
     p_setPage(Page::Alert);
-    m_manager.setOption(true, kSyncEnabledOption);
+    m_manager.setOption(true, kCorvaneSyncEnabledOption);
     m_manager.saveOptionsDictionary();
 }
 

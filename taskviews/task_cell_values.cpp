@@ -1,5 +1,6 @@
 #include "taskviews/task_cell_values.h"
 
+#include "foundation/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/list.h"
@@ -45,7 +46,7 @@ bool setTitle(TDTask* task, const QVariant& value) {
     task->setTitle(title);
     if (TDLibrary* library = task->library())
         if (TDTaskClassifier* classifier = library->taskClassifier()) classifier->learnFromTask(task);
-    nameUndoAction(task, QStringLiteral("Edit Task"));
+    nameUndoAction(task, TDLocalizedString("Edit Task"));
     return true;
 }
 
@@ -64,7 +65,7 @@ bool setEstimate(TDTask* task, const QVariant& value) {
     const std::optional<double> seconds = estimateFromValue(value);
     if (!seconds || *seconds == task->estimatedTime()) return false;
     task->setEstimatedTime(*seconds);
-    nameUndoAction(task, QStringLiteral("Change Estimated Time"));
+    nameUndoAction(task, TDLocalizedString("Change Estimated Time"));
     return true;
 }
 
@@ -87,10 +88,10 @@ bool setDate(TDTask* task, TDTaskColumn column, const QVariant& value) {
     if (old == *date) return false;
     if (start) {
         task->setStartDate(*date);
-        nameUndoAction(task, QStringLiteral("Change Start Date"));
+        nameUndoAction(task, TDLocalizedString("Change Start Date"));
     } else {
         task->setDueDate(*date);
-        nameUndoAction(task, QStringLiteral("Change Due Date"));
+        nameUndoAction(task, TDLocalizedString("Change Due Date"));
     }
     return true;
 }

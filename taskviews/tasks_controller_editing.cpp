@@ -2,6 +2,7 @@
 // priorities, dates, estimates, links and timing.
 #include "taskviews/tasks_controller.h"
 
+#include "foundation/localized_string.h"
 #include "language/date_additions.h"
 #include "model/group.h"
 #include "model/library.h"
@@ -15,6 +16,7 @@
 #include "platform/base/clock.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/card_deck.h"
+#include "taskviews/task_completed_sound.h"
 #include "taskviews/task_feedback.h"
 #include "taskviews/task_link_opener.h"
 #include "taskviews/task_presentation.h"
@@ -413,7 +415,7 @@ void TDTasksController::toggleCompletionOfTasks(const QList<TDTask*>& tasks) {
             ++completed;
         }
     if (undo) undo->setActionName(tr("Mark as Completed"));
-    if (completed > 0) TDTask::playTaskCompletedSoundForTasks(tasks);
+    if (completed > 0) playTaskCompletedSoundForTasks(tasks);
 }
 
 void TDTasksController::toggleCancellationOfTasks(const QList<TDTask*>& tasks) {
@@ -539,7 +541,8 @@ void TDTasksController::adjustEstimatedTime(qint64 seconds) {
         if (m_context) m_context->processPendingChanges();
         shown->restoreAndShowSelection();
     }
-    if (platform::UndoManager* undo = undoManager()) undo->setActionName(tr("Change Estimated Time"));
+    if (platform::UndoManager* undo = undoManager())
+        undo->setActionName(TDLocalizedString("Change Estimated Time"));
 }
 
 void TDTasksController::p_changeDates(const QString& key, const QString& undoName,
@@ -566,17 +569,21 @@ void TDTasksController::p_changeDates(const QString& key, const QString& undoNam
 }
 
 void TDTasksController::adjustDueDate(qint64 days) {
-    p_changeDates(QStringLiteral("dueDate"), tr("Change Due Date"), [days](const QDateTime& date) {
-        const QDateTime from = date.isValid() ? date : dates::dateAtStartOfDay(TDClock::currentDateTime());
-        return dates::dateByAddingDays(from, days);
-    });
+    p_changeDates(QStringLiteral("dueDate"), TDLocalizedString("Change Due Date"),
+                  [days](const QDateTime& date) {
+                      const QDateTime from =
+                          date.isValid() ? date : dates::dateAtStartOfDay(TDClock::currentDateTime());
+                      return dates::dateByAddingDays(from, days);
+                  });
 }
 
 void TDTasksController::adjustStartDate(qint64 days) {
-    p_changeDates(QStringLiteral("startDate"), tr("Change Start Date"), [days](const QDateTime& date) {
-        const QDateTime from = date.isValid() ? date : dates::dateAtStartOfDay(TDClock::currentDateTime());
-        return dates::dateByAddingDays(from, days);
-    });
+    p_changeDates(QStringLiteral("startDate"), TDLocalizedString("Change Start Date"),
+                  [days](const QDateTime& date) {
+                      const QDateTime from =
+                          date.isValid() ? date : dates::dateAtStartOfDay(TDClock::currentDateTime());
+                      return dates::dateByAddingDays(from, days);
+                  });
 }
 
 void TDTasksController::p_toggleToday(const QString& key, const QString& setName, const QString& clearName) {
@@ -655,8 +662,11 @@ void TDTasksController::beginTiming() {
     finishEditing();
     if (refuseInArchivedGroup()) return;
     TDTask* task = selected.first();
-    if (m_timer && m_timer->isTimingTask(task)) return;
-    task->beginTiming();
+    if (!m_timer) {
+        beep();
+        return;
+    }
+    if (!m_timer->isTimingTask(task)) m_timer->beginTiming(task);
 }
 
 void TDTasksController::showFileToGroupWindow() {

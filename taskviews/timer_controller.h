@@ -2,8 +2,8 @@
 
 class TDTask;
 
-// What the task views and the scripting interface ask of the timer: which task it times, and how to
-// pause or stop it.
+// What the task views, the scripting interface and the start-up ask of the timer: which task it times,
+// how to start, pause or stop it.
 class TDTimerController {
 public:
     virtual ~TDTimerController() = default;
@@ -15,4 +15,9 @@ public:
     virtual void stopAndClose() = 0;
     virtual void pauseOrResume() = 0;
     virtual bool isTimerActive() const = 0;
+    // Begin Timing: a task that cannot be timed is refused with the alert sound; any other starts the clock,
+    // its panel shown unless "timerWindowHidden" is on. False when refused.
+    virtual bool beginTiming(TDTask* task) = 0;
+    // Takes up the task whose time log survived the last run, as bookkeeping (no undo step).
+    virtual void resumeTiming(TDTask* task) = 0;
 };

@@ -37,7 +37,6 @@
 #include "model/group.h"
 #include "model/natural_language_recurrence_rule_value_transformer.h"
 #include "model/task.h"
-#include "model/task_timer_window.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/desktop/desktop_workspace.h"
 #include "platform/desktop/front_window.h"
@@ -183,7 +182,7 @@ TDOrdelloComposition::~TDOrdelloComposition() {
     TDAboutWindowController::releaseSharedController();
     TDSupportWindow::releaseSharedWindow();
     m_mainWindow->tasksViewController().setURLHandler(nullptr);
-    TDTaskTimerWindow::setShared(nullptr);
+    m_delegate->setTimerController(nullptr);
     m_mainWindow->tasksViewController().tasksController().setTimerController(nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_hotKeys->setTarget(nullptr);
@@ -231,7 +230,7 @@ void TDOrdelloComposition::p_makeTheTimer() {
         m_mainWindow->showMainWindow();
         m_mainWindow->controller().revealTask(task);
     });
-    TDTaskTimerWindow::setShared(m_timer.get());
+    m_delegate->setTimerController(m_timer.get());
     m_mainWindow->tasksViewController().tasksController().setTimerController(m_timer.get());
     auto addItems = [this](QMenuBar* bar) {
         for (QAction* action : bar->actions())

@@ -99,9 +99,10 @@ void TDSourceListCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     if (!layout.checkboxRect.isEmpty()) {
         const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        const QVariant tint = index.data(TDOutlineCheckboxColorRole);
+        const QVariant itemTint = index.data(TDOutlineCheckboxColorRole);
+        const QColor tint = itemTint.isValid() ? itemTint.value<QColor>() : m_checkboxColor;
         if (tint.isValid())
-            TDColoredCheckboxButtonCell::drawCheckbox(*painter, layout.checkboxRect, tint.value<QColor>(), on,
+            TDColoredCheckboxButtonCell::drawCheckbox(*painter, layout.checkboxRect, tint, on,
                                                       option.state.testFlag(QStyle::State_Enabled), selected);
         else
             TDCheckboxButtonCell::drawCheckbox(*painter, layout.checkboxRect, on,

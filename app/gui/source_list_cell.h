@@ -35,6 +35,11 @@ public:
     static QFont headerFont();
     static QColor headerColor() { return QColor(0x5f, 0x6f, 0x7d); }
 
+    // The checkbox's tint for items that give none (TDOutlineCheckboxColorRole); without either the
+    // checkbox is the plain one.
+    QColor checkboxColor() const { return m_checkboxColor; }
+    void setCheckboxColor(const QColor& color) { m_checkboxColor = color; }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -45,4 +50,6 @@ public:
 
 private:
     Layout p_layout(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    QColor m_checkboxColor;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "auxiliary/quick_entry_panel.h"
-#include "auxiliary/quick_entry_window.h"
 #include "controls/gui/window_animator.h"
 #include "controls/gui/window_background_drag.h"
 #include "taskviews/task_window_context.h"
@@ -28,7 +27,6 @@ class TDTasksViewController;
 class TDQuickEntryWindow final : public QWidget,
                                  public TDQuickEntryPanel,
                                  public TDTaskWindowContext,
-                                 public TDQuickEntryTest,
                                  private TDWindowAnimatorDelegate {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QColor checkboxColor() const { return m_checkboxColor; }
+    void setCheckboxColor(const QColor& color) { m_checkboxColor = color; }
 
     // The box's rectangle in a cell: the checkbox images' size, at the left, centred vertically.
     static QRectF checkboxRect(const QRectF& cell);

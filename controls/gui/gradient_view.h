@@ -14,11 +14,14 @@ public:
     explicit TDGradientView(QWidget* parent = nullptr);
 
     void setGradient(const QColor& top, const QColor& bottom);
+    QColor gradientTopColor() const { return m_top; }
+    QColor gradientBottomColor() const { return m_bottom; }
     // Invalid colours draw no line.
     void setTopBorderColor(const QColor& color);
     void setBottomBorderColor(const QColor& color);
     void setSideBorderColor(const QColor& color);
     QColor topBorderColor() const { return m_topBorder; }
+    QColor bottomBorderColor() const { return m_bottomBorder; }
     QColor sideBorderColor() const { return m_sideBorder; }
 
     // The band as drawn now (for tests), made again first when it must be.

@@ -1,5 +1,7 @@
 #include "store/gui/import_window_controller.h"
 
+#include "foundation/localized_string.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,7 +24,7 @@ TDImportWindowController::TDImportWindowController(TDLibraryManager& manager, TD
       m_header(new QLabel(this)),
       m_status(new QLabel(this)),
       m_progressIndicator(new QProgressBar(this)) {
-    setWindowTitle(QStringLiteral("Import"));
+    setWindowTitle(TDLocalizedString("Import"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_header);
     m_progressIndicator->setTextVisible(false);

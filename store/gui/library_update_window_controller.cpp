@@ -1,5 +1,6 @@
 #include "store/gui/library_update_window_controller.h"
 
+#include "foundation/localized_string.h"
 #include "store/library_update_progress.h"
 
 #include <QGuiApplication>
@@ -17,7 +18,7 @@ constexpr int kIndicatorSteps = 1000;
 TDLibraryUpdateWindowController::TDLibraryUpdateWindowController(TDLibraryUpdateProgress& progress,
                                                                  QWidget* parent)
     : QDialog(parent), m_progressIndicator(new QProgressBar(this)) {
-    setWindowTitle(QStringLiteral("Upgrading Library"));
+    setWindowTitle(TDLocalizedString("Upgrading Library"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Upgrading your library…"), this));
     m_progressIndicator->setRange(0, kIndicatorSteps);

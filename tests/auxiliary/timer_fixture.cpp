@@ -4,7 +4,6 @@
 #include "model/library.h"
 #include "model/managed_object_context.h"
 #include "model/task.h"
-#include "model/task_timer_window.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/undo/undo_manager.h"
 
@@ -32,11 +31,9 @@ void TimerTest::SetUp() {
         statusItem = made.get();
         return made;
     });
-    TDTaskTimerWindow::setShared(timer.get());
 }
 
 void TimerTest::TearDown() {
-    TDTaskTimerWindow::setShared(nullptr);
     timer.reset();
     manager->closeDiscardingChanges();
     manager.reset();

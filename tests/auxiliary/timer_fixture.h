@@ -48,7 +48,7 @@ private:
 };
 
 // A library in a temporary folder, a clock standing still, an autosave that never comes on its own,
-// and the timer with fake panel and tray item, installed as the window Begin Timing uses.
+// and the timer with fake panel and tray item.
 class TimerTest : public testsupport::TempFoldersTest {
 protected:
     void SetUp() override;

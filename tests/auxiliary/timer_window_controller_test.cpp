@@ -9,6 +9,7 @@
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
 #include "tests/auxiliary/timer_fixture.h"
+#include "tests/support/recording_sound_sink.h"
 
 #include <functional>
 
@@ -19,7 +20,7 @@ const QString kDisplayMode = QStringLiteral("timerDisplayMode");
 
 TEST_F(TimerTest, BeginTimingShowsThePanelAndStopPunchesOutTheExactTotal) {
     TDTask* task = makeTask(QStringLiteral("write report"));
-    task->beginTiming();
+    timer->beginTiming(task);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->visible);
     EXPECT_EQ(panel->shownTask, task);
@@ -35,6 +36,40 @@ TEST_F(TimerTest, BeginTimingShowsThePanelAndStopPunchesOutTheExactTotal) {
     EXPECT_DOUBLE_EQ(task->actualTime(), 95) << "the punch-out writes the exact total, not the minute";
     EXPECT_TRUE(timeLogEntry().isEmpty());
     EXPECT_FALSE(task->isTiming());
+}
+
+// Begin Timing tells the person of a task that cannot be timed with the alert sound, and touches neither
+// the task nor the panel; an open task without start date starts today.
+TEST_F(TimerTest, BeginTimingRefusesWithTheAlertAndStartsTheRestToday) {
+    testsupport::RecordingSoundSink sounds;
+    TDTask* completed = makeTask(QStringLiteral("completed"));
+    completed->setCompleted(true);
+    TDTask* canceled = makeTask(QStringLiteral("canceled"));
+    canceled->setCanceled(true);
+    TDTask* parent = makeTask(QStringLiteral("parent"));
+    TDTask* child = makeTask(QStringLiteral("child"));
+    parent->addSubtasks({child});
+    manager->managedObjectContext()->processPendingChanges();
+
+    for (TDTask* task : {completed, canceled, parent}) {
+        SCOPED_TRACE(task->title().toStdString());
+        sounds.played.clear();
+        EXPECT_FALSE(timer->beginTiming(task));
+        EXPECT_EQ(sounds.played, QStringList{QStringLiteral("beep")});
+        EXPECT_FALSE(task->isTiming());
+        EXPECT_EQ(timer->task(), nullptr);
+        EXPECT_EQ(panel, nullptr);
+        EXPECT_FALSE(task->startDate().isValid());
+    }
+    EXPECT_TRUE(timeLogEntry().isEmpty());
+
+    sounds.played.clear();
+    EXPECT_TRUE(timer->beginTiming(child));
+    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_TRUE(timer->isTimingTask(child));
+    EXPECT_EQ(child->startDate(), QDateTime(clock.now().date(), QTime(0, 0)));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->visible);
 }
 
 // The tick writes actualTime only when the shown minute changes, quietly: no undo step, no autosave.
@@ -184,7 +219,7 @@ TEST_F(TimerTest, AChangeOfTheTimedTaskStopsOrRedraws) {
     for (const auto& change : cases) {
         SCOPED_TRACE(change.change);
         TDTask* task = makeTask(QStringLiteral("timed"));
-        task->beginTiming();
+        timer->beginTiming(task);
         clock.advanceSeconds(70);
         const int reloads = panel->reloads;
         change.act(task);
@@ -208,7 +243,7 @@ TEST_F(TimerTest, AChangeOfTheTimedTaskStopsOrRedraws) {
 
 TEST_F(TimerTest, QuitRecordsTheExactTotalBeforeTheFinalSave) {
     TDTask* task = makeTask(QStringLiteral("timed"));
-    task->beginTiming();
+    timer->beginTiming(task);
     clock.advanceSeconds(100);
     timer->timerFired();
     ASSERT_DOUBLE_EQ(task->actualTime(), 100);
@@ -224,7 +259,7 @@ TEST_F(TimerTest, QuitRecordsTheExactTotalBeforeTheFinalSave) {
 
 TEST_F(TimerTest, ALibraryAboutToChangeStopsItsTimer) {
     TDTask* task = makeTask(QStringLiteral("timed"));
-    task->beginTiming();
+    timer->beginTiming(task);
     clock.advanceSeconds(30);
     platform::NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, library);
     EXPECT_DOUBLE_EQ(task->actualTime(), 30);
@@ -240,9 +275,9 @@ TEST_F(TimerTest, ASurvivingTimeLogEntryResumesWithTheTimeSinceItsPunchIn) {
     clock.advanceSeconds(300);
     ASSERT_EQ(library->activeTask(), task);
 
-    timer->setTask(library->activeTask());
-    timer->startTiming();
+    timer->resumeTiming(library->activeTask());
     EXPECT_DOUBLE_EQ(task->actualTime(), 900);
+    EXPECT_TRUE(panel->visible);
     EXPECT_TRUE(timer->isTimingTask(task));
     clock.advanceSeconds(60);
     timer->stopAndClose();
@@ -253,7 +288,7 @@ TEST_F(TimerTest, ASurvivingTimeLogEntryResumesWithTheTimeSinceItsPunchIn) {
 TEST_F(TimerTest, RemainingTimePastTheEstimate) {
     defaults().setValue(QStringLiteral("menubarTimerEnabled"), true);
     TDTask* task = makeTask(QStringLiteral("estimated"), 600);
-    task->beginTiming();
+    timer->beginTiming(task);
     timer->showRemainingTime();
     ASSERT_EQ(timer->displayMode(), 1);
     ASSERT_NE(statusItem, nullptr);
@@ -284,11 +319,11 @@ TEST_F(TimerTest, RemainingTimePastTheEstimate) {
 TEST_F(TimerTest, ATaskWithoutAnEstimateIsShownAsElapsedOnly) {
     TDTask* estimated = makeTask(QStringLiteral("estimated"), 600);
     TDTask* open = makeTask(QStringLiteral("no estimate"));
-    estimated->beginTiming();
+    timer->beginTiming(estimated);
     timer->showRemainingTime();
     ASSERT_EQ(timer->displayMode(), 1);
 
-    open->beginTiming();
+    timer->beginTiming(open);
     EXPECT_EQ(timer->displayMode(), 0) << "setting a task without an estimate turns the display to elapsed";
     EXPECT_FALSE(timer->canSwitchToRemainingTimeDisplayMode());
     EXPECT_FALSE(timer->shouldSwitchToMode(1));
@@ -301,7 +336,7 @@ TEST_F(TimerTest, ATaskWithoutAnEstimateIsShownAsElapsedOnly) {
 TEST_F(TimerTest, TheTrayTitleBlinksWhilePausedAndGoesWhenTurnedOff) {
     defaults().setValue(QStringLiteral("menubarTimerEnabled"), true);
     TDTask* task = makeTask(QStringLiteral("timed"));
-    task->beginTiming();
+    timer->beginTiming(task);
     clock.advanceSeconds(3600);
     timer->timerFired();
     ASSERT_NE(statusItem, nullptr);
@@ -322,14 +357,14 @@ TEST_F(TimerTest, TheTrayTitleBlinksWhilePausedAndGoesWhenTurnedOff) {
 
 TEST_F(TimerTest, AHiddenPanelKeepsTimingButTheTimerCountsAsInactive) {
     TDTask* task = makeTask(QStringLiteral("timed"));
-    task->beginTiming();
+    timer->beginTiming(task);
     timer->showOrHideWindow();
     EXPECT_TRUE(defaults().boolean(QStringLiteral("timerWindowHidden")));
     EXPECT_FALSE(timer->isTimerActive());
     EXPECT_TRUE(timer->isTimingTask(task));
 
     TDTask* next = makeTask(QStringLiteral("next"));
-    next->beginTiming();
+    timer->beginTiming(next);
     EXPECT_FALSE(panel->visible) << "a hidden timer stays hidden when timing starts";
     EXPECT_EQ(panel->shownTask, next);
     timer->showOrHideWindow();
@@ -338,11 +373,13 @@ TEST_F(TimerTest, AHiddenPanelKeepsTimingButTheTimerCountsAsInactive) {
 }
 
 TEST_F(TimerTest, TheCheckboxCompletesTheTaskAsOneNamedStep) {
+    testsupport::RecordingSoundSink sounds;
     TDTask* task = makeTask(QStringLiteral("timed"));
     settle();
-    task->beginTiming();
+    timer->beginTiming(task);
     clock.advanceSeconds(42);
     timer->toggleCompleted();
+    EXPECT_EQ(sounds.played.size(), 1) << "the completion sounds once";
     manager->managedObjectContext()->processPendingChanges();
     EXPECT_TRUE(task->isCompleted());
     EXPECT_EQ(timer->task(), nullptr);

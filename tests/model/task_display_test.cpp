@@ -1,6 +1,5 @@
 #include "model/recurrence.h"
 #include "model/task_notes.h"
-#include "platform/defaults/user_defaults.h"
 #include "tests/model/task_tree_fixture.h"
 #include "tests/support/recording_sound_sink.h"
 
@@ -166,24 +165,12 @@ TEST_F(TaskDisplayTest, CompletionSounds) {
     }
 }
 
-TEST_F(TaskDisplayTest, CompletionSoundFollowsTheSettings) {
+// The completion sound is the presentation's, played once for the person's command: the model's own
+// status changes make none, however many tasks they touch.
+TEST_F(TaskDisplayTest, StatusChangesMakeNoSound) {
     testsupport::RecordingSoundSink sounds;
-    const QList<TDTask*> tasks{task(QStringLiteral("Moonlight walk"), inbox())};
 
-    platform::UserDefaults::standard().setValue(QStringLiteral("playSoundEffects"), false);
-    TDTask::playTaskCompletedSoundForTasks(tasks);
-    platform::UserDefaults::standard().setValue(QStringLiteral("playSoundEffects"), true);
-    platform::UserDefaults::standard().setValue(QStringLiteral("soundEffectVolume"), 0.5);
-    TDTask::playTaskCompletedSoundForTasks(tasks);
-    EXPECT_EQ(sounds.played, QStringList{QStringLiteral("task_completed.oga 0.5")});
-}
-
-TEST_F(TaskDisplayTest, ToggleCompletionSoundsOncePerCompletionByTheUser) {
-    testsupport::RecordingSoundSink sounds;
-    platform::UserDefaults::standard().setValue(QStringLiteral("soundEffectVolume"), 0.25);
-    const QStringList once{QStringLiteral("task_completed.oga 0.25")};
-
-    // A repeating parent: its subtasks close and its next occurrence is made, with one sound.
+    // A repeating parent: its subtasks close and its next occurrence is made.
     TDTask* weekly = task(QStringLiteral("Water the plants"), inbox());
     task(QStringLiteral("the fern"), weekly);
     TDRecurrenceRule rule = TDRecurrenceRule::initWeeklyRecurrenceWithInterval(1).value();
@@ -194,19 +181,15 @@ TEST_F(TaskDisplayTest, ToggleCompletionSoundsOncePerCompletionByTheUser) {
     const qsizetype before = library->allTasks().size();
     weekly->toggleCompletion();
     ASSERT_GT(library->allTasks().size(), before + 2);
-    EXPECT_EQ(sounds.played, once);
 
-    // Reopening is silent; completing again sounds again, from canceled too.
-    sounds.played.clear();
+    // Reopening, and completing again from canceled.
     weekly->toggleCompletion();
-    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_FALSE(weekly->isCompleted());
     weekly->setCanceled(true);
     weekly->toggleCompletion();
     EXPECT_TRUE(weekly->isCompleted());
-    EXPECT_EQ(sounds.played, once);
 
-    // Status changes the program makes are silent.
-    sounds.played.clear();
+    // Status changes the program makes.
     TDTask* parent = task(QStringLiteral("parent"), inbox());
     TDTask* last = task(QStringLiteral("last step"), parent);
     last->setCompleted(true);  // completes the parent automatically when that is on

@@ -6,6 +6,7 @@
 #include "platform/base/clock.h"
 #include "taskviews/gui/single_task_view.h"
 #include "tests/scenarios/scenario_test.h"
+#include "tests/support/recording_sound_sink.h"
 
 #include <QApplication>
 
@@ -86,6 +87,41 @@ TEST_F(TimerScenario, CompletingTheTimedTaskStopsTheTimerAndSavesItsTime) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->status, QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(stored->actualTime, 40);
+}
+
+// A task whose subtasks carry the time is refused with the alert and nothing changes; with the timer
+// hidden, the next task is timed without the panel.
+TEST_F(TimerScenario, BeginTimingOfAParentBeepsAndAHiddenTimerTimesWithoutItsPanel) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        TDTask* trip = seed.task(errands, QStringLiteral("Plan trip"));
+        seed.task(errands, QStringLiteral("Book train"), trip);
+        seed.task(errands, QStringLiteral("Write report"));
+    });
+    testsupport::RecordingSoundSink sounds;
+    launch();
+    clickGroup(QStringLiteral("Errands"));
+    click(QStringLiteral("Plan trip"));
+    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    EXPECT_EQ(sounds.played, QStringList{QStringLiteral("beep")});
+    EXPECT_EQ(shownPanel(), nullptr);
+
+    defaults().setValue(QStringLiteral("timerWindowHidden"), true);
+    click(QStringLiteral("Write report"));
+    sounds.played.clear();
+    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_EQ(shownPanel(), nullptr) << "the hidden timer stays hidden";
+    clock.advanceSeconds(30);
+    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Stop Timing"));
+    waitForSave();
+    const StoredLibrary stored = storedLibrary();
+    EXPECT_DOUBLE_EQ(stored.task(QStringLiteral("Write report"))->actualTime, 30);
+    EXPECT_EQ(stored.task(QStringLiteral("Write report"))->start, clock.now().date())
+        << "timing starts a task today";
+    EXPECT_FALSE(stored.task(QStringLiteral("Plan trip"))->start.isValid())
+        << "the refused task is as it was";
+    EXPECT_DOUBLE_EQ(stored.task(QStringLiteral("Plan trip"))->actualTime, 0);
 }
 
 // A run that ended without punching out leaves its time log behind; the next start times the task on.

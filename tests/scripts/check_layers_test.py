@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The layer checker finds each kind of wrong include in a small made-up tree, and none in a sound one."""
+"""The layer checker finds each kind of wrong include, and each window or sound the model reaches for, in a
+small made-up tree, and none in a sound one."""
 import os
 import sys
 import tempfile
@@ -24,6 +25,7 @@ SOUND = {
     "foundation/log.h": '#include "platform/base/error.h"\n',
     "language/date.h": '#include "foundation/log.h"\n',
     "model/task.h": '#include "language/date.h"\n#include <QColor>\n',
+    "model/recurrence.cpp": "const MonthWindow window = months(day);\n// the timer window shows it; a beep() refuses\n",
     "store/manager.h": '#include "model/task.h"\n',
     "sync/journal.h": '#include "store/manager.h"\n',
     "taskviews/tasks_controller.h": '#include "sync/journal.h"\n#include <QAbstractItemModel>\n',
@@ -34,6 +36,7 @@ SOUND = {
     "controls/gui/button.h": '#include "store/gui/progress_window.h"\n',
     "auxiliary/gui/pane.h": '#include "taskviews/gui/outline_view.h"\n#include "controls/gui/button.h"\n',
     "sync/gui/sync_pane.h": '#include "auxiliary/gui/pane.h"\n',
+    "auxiliary/timer.cpp": '#include "taskviews/tasks_controller.h"\nif (refused) playBeep();\nshowWindow();\n',
     "app/gui/window.h": '#include "sync/gui/sync_pane.h"\n',
 }
 
@@ -75,6 +78,20 @@ class LayerCheckTest(unittest.TestCase):
                 ("controls/gui/button.cpp", '#include "taskviews/gui/outline_view.h"\n', "taskviews/"),
             "a core gui/ folder including controls":
                 ("store/gui/progress_window.cpp", '#include "controls/gui/button.h"\n', "controls/"),
+            "model naming a window interface":
+                ("model/task_timing.cpp", "TDTaskTimerWindow* window = TDTaskTimerWindow::shared();\n", "a window"),
+            "model showing a window":
+                ("model/task_timing.cpp", "    timer->showWindow();\n", "a window"),
+            "model including a window header":
+                ("model/task_timing.cpp", '#include "model/task_timer_window.h"\n', "window or sound header"),
+            "model including the sound sink":
+                ("model/task_display.cpp", '#include "platform/sound/sound_sink.h"\n', "window or sound header"),
+            "model calling the sound sink":
+                ("model/task_display.cpp", "platform::SoundSink::shared().playSound(name, 1);\n", "a sound"),
+            "model beeping":
+                ("model/task_timing.cpp", "    if (refused) playBeep();\n", "a sound"),
+            "model playing the completion sound":
+                ("model/task.cpp", "    playTaskCompletedSoundForTasks({this});\n", "a sound"),
         }
         for name, (path, text, words) in cases.items():
             with self.subTest(name):

@@ -4,6 +4,7 @@
 #include "store/library_update_progress.h"
 #include "tests/store/migration_fixture.h"
 #include "tests/support/core/scripted_alert_prompter.h"
+#include "tests/support/marking_translator.h"
 
 #include <QDir>
 
@@ -60,6 +61,29 @@ TEST_F(StandardMigrationDelegateTest, QuitDeclinesAndAFailureIsReported) {
     EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("Could not upgrade the library"));
     EXPECT_EQ(prompter.shown.last().informativeText, QStringLiteral("Please contact Vantorel for help"));
     EXPECT_FALSE(progress.isShown());
+}
+
+TEST_F(StandardMigrationDelegateTest, TheAlertsReadInThePersonsLanguage) {
+    const QStringList words{QStringLiteral("Upgrade library?"),
+                            QStringLiteral("Ordello needs to upgrade its library before it can continue."),
+                            QStringLiteral("Upgrade Library"),
+                            QStringLiteral("Quit"),
+                            QStringLiteral("Could not upgrade the library"),
+                            QStringLiteral("Please contact Vantorel for help")};
+    const testsupport::MarkingTranslator translator(words);
+    TDStandardLibraryMigrationDelegate delegate(prompter, progress);
+    prompter.answers = {1, 0};
+    EXPECT_FALSE(delegate.shouldMigratePersistentStore(0.907, 1.0, 4));
+    delegate.failedMigratingPersistentStore();
+
+    ASSERT_EQ(prompter.shown.size(), 2);
+    QStringList shown;
+    for (const TDAlert& alert : prompter.shown)
+        shown << alert.messageText << alert.informativeText << alert.buttons;
+    QStringList marked;
+    for (const QString& word : words) marked << testsupport::MarkingTranslator::marked(word);
+    shown.removeDuplicates();
+    EXPECT_EQ(shown, marked);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "model/library.h"
 #include "model/managed_object_context.h"
 #include "model/task.h"
-#include "model/task_timer_window.h"
-#include "platform/defaults/user_defaults.h"
 #include "platform/plist/property_list.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
@@ -162,58 +160,47 @@ TEST_F(TaskTimingTest, ActualTimeAsText) {
     EXPECT_EQ(first->actualTimeDisplayString(), nullptr);
 }
 
-TEST_F(TaskTimingTest, BeginTimingRefusesClosedTasksAndUsesTheWindow) {
-    struct Window : TDTaskTimerWindow {
-        void setTask(TDTask* task) override { calls << QStringLiteral("setTask ") + task->title(); }
-        void showWindow() override { calls << QStringLiteral("show"); }
-        void startTiming() override { calls << QStringLiteral("start"); }
-        QStringList calls;
-    };
-
-    first->setCompleted(true);
-    first->beginTiming();
-    EXPECT_FALSE(first->isTiming());
-    EXPECT_TRUE(entry().isEmpty());
-
-    // Without a window the task is punched in directly.
-    second->beginTiming();
-    EXPECT_TRUE(second->isTiming());
-    EXPECT_EQ(second->startDate(), QDateTime(clock->now().date(), QTime(0, 0)));
-    second->timeLogPunchOut();
-
-    Window window;
-    TDTaskTimerWindow::setShared(&window);
-    second->beginTiming();
-    platform::UserDefaults::standard().setValue(QStringLiteral("timerWindowHidden"), true);
-    second->beginTiming();
-    TDTaskTimerWindow::setShared(nullptr);
-    EXPECT_EQ(window.calls,
-              (QStringList{QStringLiteral("setTask second"), QStringLiteral("show"), QStringLiteral("start"),
-                           QStringLiteral("setTask second"), QStringLiteral("start")}));
-}
-
-TEST_F(TaskTimingTest, BeginTimingBeepsForATaskThatCannotBeTimed) {
+// The model times a task with no window and no sound device: it only says why it refuses, and whoever
+// starts the clock tells the person. The recording sink catches any sound the model would make.
+TEST_F(TaskTimingTest, TimingNeedsNoWindowAndMakesNoSound) {
     testsupport::RecordingSoundSink sounds;
     TDTask* parent = library->createTask();
+    parent->setTitle(QStringLiteral("parent"));
     TDTask* child = library->createTask();
     parent->addSubtasks({child});
     TDTask* canceled = library->createTask();
+    canceled->setTitle(QStringLiteral("canceled"));
     canceled->setCanceled(true);
     first->setCompleted(true);
 
-    for (TDTask* task : {first, canceled, parent}) {
-        sounds.played.clear();
-        task->beginTiming();
-        EXPECT_EQ(sounds.played, QStringList{QStringLiteral("beep")}) << task->title().toStdString();
-        EXPECT_FALSE(task->isTiming());
+    const struct {
+        TDTask* task;
+        TDTimingRefusal refusal;
+    } refused[] = {
+        {first, TDTimingRefusal::Closed},
+        {canceled, TDTimingRefusal::Closed},
+        {parent, TDTimingRefusal::HasSubtasks},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.task->title().toStdString());
+        EXPECT_EQ(c.task->prepareForTiming(), c.refusal);
+        EXPECT_FALSE(c.task->startDate().isValid()) << "a refused task is left as it was";
+        EXPECT_FALSE(c.task->isTiming());
     }
     EXPECT_TRUE(entry().isEmpty());
 
-    sounds.played.clear();
-    child->beginTiming();
+    ASSERT_EQ(child->prepareForTiming(), TDTimingRefusal::None);
+    EXPECT_EQ(child->startDate(), QDateTime(clock->now().date(), QTime(0, 0)));
+    EXPECT_FALSE(child->isTiming()) << "the clock starts with the punch-in, not before";
+    child->timeLogPunchIn();
     EXPECT_TRUE(child->isTiming());
-    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_EQ(entry().value(QStringLiteral("taskUID")), child->uid());
+    clock->advanceSeconds(90);
     child->timeLogPunchOut();
+    EXPECT_FALSE(child->isTiming());
+    EXPECT_EQ(child->actualTime(), 90);
+    EXPECT_TRUE(entry().isEmpty());
+    EXPECT_TRUE(sounds.played.isEmpty()) << sounds.played.join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "model/folder.h"
 #include "model/ordered_collection.h"
 #include "model/task_classifier.h"
+#include "tests/support/marking_translator.h"
 #include "tests/taskviews/task_library_fixture.h"
 
 namespace {
@@ -139,13 +140,18 @@ TEST_P(TaskCellEditTest, WritesTheValueWithItsUndoNameOrChangesNothing) {
     undoManager->enableUndoRegistration();
     undoManager->removeAllActions();
 
+    // The undo names read as the person's language has them.
+    const testsupport::MarkingTranslator translator(
+        {QStringLiteral("Edit Task"), QStringLiteral("Change Estimated Time"),
+         QStringLiteral("Change Start Date"), QStringLiteral("Change Due Date")});
     const bool changed = TDSetTaskCellValue(edited, c.column, c.typed);
 
     EXPECT_EQ(changed, c.undoName != nullptr);
     EXPECT_EQ(columnValue(edited, c.column), c.after);
     EXPECT_EQ(undoManager->canUndo(), c.undoName != nullptr);
     if (c.undoName) {
-        EXPECT_EQ(undoManager->undoActionName(), QString::fromLatin1(c.undoName));
+        EXPECT_EQ(undoManager->undoActionName(),
+                  testsupport::MarkingTranslator::marked(QString::fromLatin1(c.undoName)));
     }
 }
 

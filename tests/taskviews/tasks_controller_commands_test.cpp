@@ -1,6 +1,9 @@
 #include "tests/taskviews/tasks_controller_fixture.h"
 
+#include "model/recurrence.h"
+#include "platform/defaults/user_defaults.h"
 #include "platform/undo/undo_manager.h"
+#include "taskviews/task_completed_sound.h"
 
 namespace taskviewstest {
 namespace {
@@ -30,6 +33,49 @@ TEST_F(CommandsTest, CompletingAMixCompletesTheOpenOnesWithOneSound) {
     EXPECT_FALSE(done->isCompleted());
     EXPECT_EQ(undoName(), QStringLiteral("Mark as Incomplete"));
     EXPECT_TRUE(sounds.played.isEmpty());
+}
+
+// A repeating parent closes its subtasks and makes its next occurrences: still one sound, and again when it
+// is completed from canceled.
+TEST_F(CommandsTest, CompletingARepeatingParentSoundsOnce) {
+    platform::UserDefaults::standard().setValue(QStringLiteral("soundEffectVolume"), 0.25);
+    const QStringList once{QStringLiteral("task_completed.oga 0.25")};
+    TDList* list = newList(QStringLiteral("Chores"));
+    TDTask* weekly = addTask(list, QStringLiteral("Water the plants"));
+    addSubtask(weekly, QStringLiteral("the fern"));
+    TDRecurrenceRule rule = TDRecurrenceRule::initWeeklyRecurrenceWithInterval(1).value();
+    rule.setNextStartDate(QDateTime(QDate(2026, 11, 2), QTime(0, 0)));  // weeks behind: copies catch up
+    auto* recurrence =
+        weekly->managedObjectContext()->insertObject<TDRecurrence>(QStringLiteral("Recurrence"));
+    ASSERT_TRUE(recurrence->setRule(rule).ok());
+    weekly->setObject(QStringLiteral("recurrence"), recurrence);
+    processChanges();
+    controller->setGroup(list);
+    const qsizetype before = library()->allTasks().size();
+    sounds.played.clear();
+
+    controller->toggleCompletionOfTasks({weekly});
+    ASSERT_GT(library()->allTasks().size(), before + 2);
+    EXPECT_EQ(sounds.played, once);
+
+    testsupport::drainEvents();
+    weekly->setCanceled(true);
+    sounds.played.clear();
+    controller->toggleCompletionOfTasks({weekly});
+    EXPECT_TRUE(weekly->isCompleted());
+    EXPECT_EQ(sounds.played, once);
+}
+
+TEST_F(CommandsTest, CompletionSoundFollowsTheSettings) {
+    const QList<TDTask*> tasks{addTask(newList(QStringLiteral("Walks")), QStringLiteral("Moonlight walk"))};
+    sounds.played.clear();
+
+    platform::UserDefaults::standard().setValue(QStringLiteral("playSoundEffects"), false);
+    playTaskCompletedSoundForTasks(tasks);
+    platform::UserDefaults::standard().setValue(QStringLiteral("playSoundEffects"), true);
+    platform::UserDefaults::standard().setValue(QStringLiteral("soundEffectVolume"), 0.5);
+    playTaskCompletedSoundForTasks(tasks);
+    EXPECT_EQ(sounds.played, QStringList{QStringLiteral("task_completed.oga 0.5")});
 }
 
 TEST_F(CommandsTest, CancellingTogglesWithItsUndoNamesAndReloadsOnce) {

@@ -21,6 +21,8 @@ public:
     const QString& name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
     const PTKeyCombo& keyCombo() const { return m_combo; }
+    // Setting none stores the clear combo.
+    void setKeyCombo(const std::optional<PTKeyCombo>& combo) { m_combo = combo.value_or(PTKeyCombo()); }
     void setAction(Action action) { m_action = std::move(action); }
     // 0 while not registered.
     quint64 registrationNumber() const { return m_registrationNumber; }

@@ -5,6 +5,7 @@
 #include "app/gui/source_list_pane.h"
 #include "controls/gui/function_pop_up_button.h"
 #include "controls/gui/source_list_gradient_bar_segmented_cell.h"
+#include "controls/outline_item_roles.h"
 #include "model/ordered_collection.h"
 #include "platform/undo/undo_manager.h"
 #include "tests/app/groups_controller_fixture.h"
@@ -15,7 +16,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -359,6 +362,35 @@ TEST(SourceListCellLayoutTest, ACheckboxPushesTheImageAndTitleRight) {
     EXPECT_EQ(checked.titleRect.x(), plain.titleRect.x() + shift);
     EXPECT_EQ(checked.titleRect.right(), plain.titleRect.right());
     EXPECT_LE(checked.checkboxRect.bottom(), frame.bottom());
+}
+
+// The checkbox takes the item's tint, else the cell's, else it is the plain one.
+TEST(SourceListCellTest, TheCheckboxTakesTheItemsTintElseTheCells) {
+    QStandardItemModel model;
+    for (const bool tinted : {false, true}) {
+        auto* item = new QStandardItem(QStringLiteral("Calendar"));
+        item->setCheckable(true);
+        if (tinted) item->setData(QColor(40, 90, 220), TDOutlineCheckboxColorRole);
+        model.appendRow(item);
+    }
+    const auto painted = [&](const QColor& cellColor, int row) {
+        TDSourceListCell cell;
+        cell.setCheckboxColor(cellColor);
+        EXPECT_EQ(cell.checkboxColor(), cellColor);
+        QImage image(160, TDSourceListCell::kRowHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled;
+        cell.paint(&painter, option, model.index(row, 0));
+        return image;
+    };
+    const QColor red(220, 40, 40);
+    const QColor green(40, 200, 60);
+    EXPECT_NE(painted(red, 0), painted(green, 0)) << "an item without a tint shows the cell's";
+    EXPECT_NE(painted(red, 0), painted(QColor(), 0)) << "without any colour the checkbox is the plain one";
+    EXPECT_EQ(painted(red, 1), painted(green, 1)) << "the item's own tint wins";
 }
 
 TEST(ItemCountCellTest, ColoursFollowSelectionAndWindow) {

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(TimerWindowTest, ThePanelShowsTheTimedTaskAndItsTime) {
     TDTask* task = makeTask(QStringLiteral("Write the quarterly report /work"), 45 * 60);
-    task->beginTiming();
+    timer->beginTiming(task);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->taskView().task(), task);
@@ -90,7 +90,7 @@ TEST_F(TimerWindowTest, ThePanelShowsTheTimedTaskAndItsTime) {
 
 TEST_F(TimerWindowTest, SpaceTogglesThePauseAndEscStops) {
     TDTask* task = makeTask(QStringLiteral("timed"));
-    task->beginTiming();
+    timer->beginTiming(task);
     ASSERT_NE(window, nullptr);
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_TRUE(timer->isPaused());
@@ -104,7 +104,7 @@ TEST_F(TimerWindowTest, SpaceTogglesThePauseAndEscStops) {
 
 TEST_F(TimerWindowTest, TheWidthTogglesBetweenTheMinimumAndTheRememberedWidthOnTheScreen) {
     TDTask* task = makeTask(QStringLiteral("timed"));
-    task->beginTiming();
+    timer->beginTiming(task);
     ASSERT_NE(window, nullptr);
     const QRect screen = window->screen()->geometry();
     const int minimum = TDTimerWindow::kMinimumWidth;
@@ -153,7 +153,7 @@ void drag(QWidget* widget, const QPoint& from, const QPoint& by) {
 // the frame is kept under "timer" at once, and the panel opens there the next time.
 TEST_F(TimerWindowTest, TheGripWidensThePanelItsBackgroundMovesItAndTheFrameIsKept) {
     TDTask* task = makeTask(QStringLiteral("timed"));
-    task->beginTiming();
+    timer->beginTiming(task);
     ASSERT_NE(window, nullptr);
     const int minimum = window->minimumWidth();
     const int height = window->height();
@@ -202,7 +202,7 @@ TEST_F(TimerWindowTest, TheGripWidensThePanelItsBackgroundMovesItAndTheFrameIsKe
     ASSERT_EQ(timer->task(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 3000));
     window->setGeometry(0, 0, minimum, height);
-    task->beginTiming();
+    timer->beginTiming(task);
     EXPECT_EQ(window->geometry(), QRect(150, 190, minimum, height));
 }
 
@@ -210,7 +210,7 @@ TEST_F(TimerWindowTest, TheGripWidensThePanelItsBackgroundMovesItAndTheFrameIsKe
 // or paused it reads in the text colour, as in the outline, not in the row's faint frame line.
 TEST_F(TimerWindowTest, APastStartTitleReadsInTheTextColourRunningAndPaused) {
     TDTask* task = makeTask(QStringLiteral("Call the plumber about the boiler"));
-    task->beginTiming();
+    timer->beginTiming(task);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(task->isPastStart());
     QImage pictures[2];
@@ -244,7 +244,7 @@ TEST_F(TimerWindowTest, APastStartTitleReadsInTheTextColourRunningAndPaused) {
 }
 
 TEST_F(TimerWindowTest, AlwaysOnTopFollowsTheSettingAtOnce) {
-    makeTask(QStringLiteral("timed"))->beginTiming();
+    timer->beginTiming(makeTask(QStringLiteral("timed")));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowLevel(), TDFloatingPanel::WindowLevel::Floating);
     defaults().setValue(QStringLiteral("timerAlwaysOnTop"), false);
@@ -256,7 +256,7 @@ TEST_F(TimerWindowTest, AlwaysOnTopFollowsTheSettingAtOnce) {
 
 TEST_F(TimerWindowTest, TheCheckboxCompletesAndRenamingRedrawsTheRow) {
     TDTask* task = makeTask(QStringLiteral("timed"));
-    task->beginTiming();
+    timer->beginTiming(task);
     ASSERT_NE(window, nullptr);
     task->setTitle(QStringLiteral("renamed"));
     manager->managedObjectContext()->processPendingChanges();
@@ -275,7 +275,7 @@ TEST_F(TimerWindowTest, ALongTitleOfATaskWithNotesEndsInAnEllipsis) {
                                 "last three months and the outlook /work"),
                  45 * 60);
     task->setNotesString(QStringLiteral("Figures from the spreadsheet\nhttps://example.com/q3"));
-    task->beginTiming();
+    timer->beginTiming(task);
     ASSERT_NE(window, nullptr);
     shoot(QStringLiteral("timer_panel_long_title_notes"));
 
@@ -303,7 +303,7 @@ TEST_F(TimerWindowTest, ALongTitleOfATaskWithNotesEndsInAnEllipsis) {
 // says why.
 TEST_F(TimerWindowTest, AQuickClickOnTheDisplaySwitchesTheModeOrWarns) {
     TDTask* estimated = makeTask(QStringLiteral("estimated"), 600);
-    estimated->beginTiming();
+    timer->beginTiming(estimated);
     ASSERT_NE(window, nullptr);
     TDTimerLCDView& lcd = window->lcdView();
     QTest::mouseClick(&lcd, Qt::LeftButton);
@@ -317,7 +317,7 @@ TEST_F(TimerWindowTest, AQuickClickOnTheDisplaySwitchesTheModeOrWarns) {
     QTest::mouseRelease(&lcd, Qt::LeftButton);
     EXPECT_EQ(timer->displayMode(), 0) << "a held press does not switch";
 
-    makeTask(QStringLiteral("no estimate"))->beginTiming();
+    timer->beginTiming(makeTask(QStringLiteral("no estimate")));
     QTest::mouseClick(&lcd, Qt::LeftButton);
     EXPECT_EQ(timer->displayMode(), 0);
     EXPECT_TRUE(lcd.isShowingWarning());
@@ -387,7 +387,7 @@ TEST(TimerTrayIcon, TheMinutesAreDrawnIntoTheIcon) {
 // The tray's menu, as it reads when it opens.
 TEST_F(TimerWindowTest, TheTrayMenuFollowsTheTimer) {
     TDTask* task = makeTask(QStringLiteral("no estimate"));
-    task->beginTiming();
+    timer->beginTiming(task);
     TDTrayTimerStatusItem tray(*timer);
     auto item = [&tray](int index) { return tray.menu().actions().at(index); };
     tray.updateMenu();

@@ -107,6 +107,40 @@ TEST(CheckboxCells, DisabledCheckboxIsGreyAndTheMarkLeavesTheBox) {
     EXPECT_GT(qAlpha(on.pixel(9, 11)), qAlpha(off.pixel(9, 11)));
 }
 
+// The box takes the item's colour; an item without one takes the cell's, which its owner sets.
+TEST(CheckboxCells, TheColouredBoxTakesTheItemsColourElseTheCells) {
+    QStandardItemModel model;
+    auto* plain = new QStandardItem(QStringLiteral("plain"));
+    plain->setCheckable(true);
+    auto* tinted = new QStandardItem(QStringLiteral("tinted"));
+    tinted->setCheckable(true);
+    tinted->setData(QColor(40, 90, 220), TDOutlineCheckboxColorRole);
+    model.appendRow(plain);
+    model.appendRow(tinted);
+    const auto painted = [&](const QColor& cellColor, int row) {
+        TDColoredCheckboxButtonCell cell;
+        cell.setCheckboxColor(cellColor);
+        EXPECT_EQ(cell.checkboxColor(), cellColor);
+        QImage image(80, 22, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled;
+        cell.paint(&painter, option, model.index(row, 0));
+        const QRect box = TDColoredCheckboxButtonCell::checkboxRect(QRectF(image.rect())).toAlignedRect();
+        return image.copy(box);
+    };
+    const QColor red(220, 40, 40);
+    const QColor green(40, 200, 60);
+    const QImage redBox = painted(red, 0);
+    EXPECT_NE(redBox, painted(green, 0)) << "an item without its own colour shows the cell's";
+    const QRgb middle = redBox.pixel(redBox.width() / 2, redBox.height() / 2);
+    EXPECT_GT(qRed(middle), qGreen(middle));
+    EXPECT_GT(qRed(middle), qBlue(middle));
+    EXPECT_EQ(painted(red, 1), painted(green, 1)) << "the item's own colour wins";
+}
+
 TEST(KeyWindowBasedColor, SourceListColorFollowsTheActiveWindow) {
     auto window = std::make_unique<QWidget>();
     const TDSourceListColor color(window.get());

@@ -146,6 +146,15 @@ TEST(KeyComboTest, PropertyListsAndModifiers) {
     EXPECT_EQ(PTKeyCombo::clearKeyCombo().modifierMask(), 0u);
 }
 
+TEST(HotKeyTest, ANewCombinationOrNoneWhichStoresTheClearOne) {
+    PTHotKey key(QStringLiteral("QuickEntry"), {Qt::Key_Space, kCtrlAlt});
+    key.setKeyCombo(PTKeyCombo(Qt::Key_N, kCtrlAlt));
+    EXPECT_EQ(key.keyCombo(), PTKeyCombo(Qt::Key_N, kCtrlAlt));
+    key.setKeyCombo(std::nullopt);
+    EXPECT_TRUE(key.keyCombo().isClearCombo());
+    EXPECT_FALSE(key.keyCombo().isValidHotKeyCombo());
+}
+
 TEST(KeyComboTest, DescriptionsInLinuxWords) {
     struct Case {
         PTKeyCombo combo;

@@ -1,8 +1,11 @@
 #include "store/gui/import_window_controller.h"
 #include "platform/operations/operation_queue.h"
+#include "store/gui/library_update_window_controller.h"
 #include "store/import_progress.h"
+#include "store/library_update_progress.h"
 #include "store/property_list_export_operation.h"
 #include "tests/store/library_manager_fixture.h"
+#include "tests/support/marking_translator.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -18,6 +21,19 @@ namespace storetest {
 namespace {
 
 using ImportWindowControllerTest = LibraryManagerTest;
+
+TEST_F(ImportWindowControllerTest, TheProgressWindowsAreTitledInThePersonsLanguage) {
+    ASSERT_TRUE(createLibrary());
+    const testsupport::MarkingTranslator translator(
+        {QStringLiteral("Import"), QStringLiteral("Upgrading Library")});
+    ScriptedAlertPrompter prompter;
+    const TDImportWindowController import(*manager, prompter);
+    TDLibraryUpdateProgress progress;
+    const TDLibraryUpdateWindowController update(progress);
+    EXPECT_EQ(import.windowTitle(), testsupport::MarkingTranslator::marked(QStringLiteral("Import")));
+    EXPECT_EQ(update.windowTitle(),
+              testsupport::MarkingTranslator::marked(QStringLiteral("Upgrading Library")));
+}
 
 TEST_F(ImportWindowControllerTest, TheWindowShowsTheRestoreAndItsEstimateAndClosesWhenItFails) {
     ASSERT_TRUE(createLibrary());
