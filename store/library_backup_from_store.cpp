@@ -187,6 +187,16 @@ struct BackupBatch {
 // Forms are a few hundred bytes each: a batch of this many rows makes about a piece of text.
 constexpr qsizetype kGuessedFormSize = 512;
 
+// One range of an entity's rows by their UIDs, read on a connection of its own, and its text in
+// batches as they are written.
+struct BackupPart {
+    std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader> reader;
+    platform::PersistentStoreCoordinator::TextRange range;
+    std::deque<QByteArray> texts;  // under the backup's lock of finished batches, as `done`
+    bool done = false;
+    Status status;
+};
+
 class StoreBackup {
 public:
     StoreBackup(platform::PersistentStoreCoordinator& coordinator, const std::function<bool()>& cancelled,
@@ -222,6 +232,11 @@ private:
     qint64 p_toOne(qint64 primaryKey, const RelationshipDescription* relationship) const;
     void p_copyRow(BackupBatch& batch, const BackupRow& row, QByteArrayView identifier) const;
     void p_writeBatch(BackupBatch& batch);
+    void p_formatBatch(BackupBatch& batch) const;
+    void p_writePart(BackupPart& part, const EntityDescription* entity, qsizetype rowsPerBatch);
+    std::vector<std::unique_ptr<BackupPart>> p_parts(const EntityDescription* entity, qsizetype rowsPerBatch);
+    Status p_writeEntityInParts(platform::XmlPropertyListText& text, const EntityDescription* entity,
+                                std::vector<std::unique_ptr<BackupPart>> parts, qsizetype rowsPerBatch);
     Status p_writeForm(platform::XmlPropertyListText& text, const BackupBatch& batch,
                        const BackupBatch::Row& row, int depth) const;
     Status p_writeEntity(platform::XmlPropertyListText& text, const EntityDescription* entity);
@@ -597,6 +612,13 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
 
 // On a worker thread: the batch's objects keyed by their UIDs, each followed by its form.
 void StoreBackup::p_writeBatch(BackupBatch& batch) {
+    p_formatBatch(batch);
+    const std::lock_guard lock(m_finishing);
+    batch.finished = true;
+    m_batchFinished.notify_all();
+}
+
+void StoreBackup::p_formatBatch(BackupBatch& batch) const {
     platform::XmlPropertyListText text(batch.text);
     for (const BackupBatch::Row& row : batch.rows) {
         const QByteArrayView identifier(batch.bytes.constData() + row.identifierOffset, row.identifierSize);
@@ -608,9 +630,94 @@ void StoreBackup::p_writeBatch(BackupBatch& batch) {
         }
         if (batch.written = p_writeForm(text, batch, row, kBackupObjectDepth); !batch.written.ok()) break;
     }
+}
+
+// On a worker thread: the rows of one part, copied and written batch by batch, each batch's text
+// handed to the thread that joins the parts.
+void StoreBackup::p_writePart(BackupPart& part, const EntityDescription* entity, qsizetype rowsPerBatch) {
+    const AttributeDescription* uid = entity->attribute(QStringLiteral("uid"));
+    auto batch = std::make_unique<BackupBatch>();
+    Status failed;
+    const auto handOn = [&] {
+        p_formatBatch(*batch);
+        if (failed.ok()) failed = batch->written;
+        QByteArray text = batch->text.take();
+        batch = std::make_unique<BackupBatch>();
+        const std::lock_guard lock(m_finishing);
+        part.texts.push_back(std::move(text));
+        m_batchFinished.notify_all();
+    };
+    const Status read = part.reader->readRows(
+        entity->rootEntity(),
+        [&](const BackupRow& row) {
+            if (!failed.ok() || row.entity() != entity) return;
+            p_copyRow(*batch, row, uid && !row.isNull(uid) ? row.text(uid) : QByteArrayView());
+            if (qsizetype(batch->rows.size()) >= rowsPerBatch) handOn();
+        },
+        uid, part.range);
+    if (!batch->rows.empty()) handOn();
     const std::lock_guard lock(m_finishing);
-    batch.finished = true;
-    m_batchFinished.notify_one();
+    part.status = read.ok() ? failed : read;
+    part.done = true;
+    m_batchFinished.notify_all();
+}
+
+// A large entity is read in parts, ranges of UIDs, each on a connection of its own that sees the
+// state this backup reads: the parts are read, copied and written at once, and join in order. None
+// when the rows are too few to pay, or when no such connection can be had.
+std::vector<std::unique_ptr<BackupPart>> StoreBackup::p_parts(const EntityDescription* entity,
+                                                              qsizetype rowsPerBatch) {
+    const int count = m_writers.maxThreadCount();
+    if (count < 2 || m_rowCounts[size_t(entity->index())] < 2 * count * rowsPerBatch) return {};
+    // The UIDs of the usual form cut the rows into parts of about equal size; any other UIDs fall
+    // into one of them by their order.
+    std::vector<quint64> numbers;
+    for (const BackupObject& object : m_objects[size_t(entity->tableIndex())])
+        if (object.entity == entity && object.uidNumber) numbers.push_back(*object.uidNumber);
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<QByteArray> bounds;
+    for (int i = 1; i < count && !numbers.empty(); ++i) {
+        char digits[16];
+        const QByteArray bound =
+            hexUID(numbers[numbers.size() * size_t(i) / size_t(count)], digits).toByteArray();
+        if (bounds.empty() || bounds.back() < bound) bounds.push_back(bound);
+    }
+    if (bounds.empty()) return {};
+    std::vector<std::unique_ptr<BackupPart>> parts;
+    for (size_t i = 0; i <= bounds.size(); ++i) {
+        auto part = std::make_unique<BackupPart>();
+        part->reader = m_coordinator.sameStateReader();
+        if (!part->reader) return {};
+        if (i > 0) part->range.from = bounds[i - 1];
+        if (i < bounds.size()) part->range.before = bounds[i];
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+Status StoreBackup::p_writeEntityInParts(platform::XmlPropertyListText& text, const EntityDescription* entity,
+                                         std::vector<std::unique_ptr<BackupPart>> parts,
+                                         qsizetype rowsPerBatch) {
+    for (const auto& part : parts)
+        m_writers.start(
+            [this, part = part.get(), entity, rowsPerBatch] { p_writePart(*part, entity, rowsPerBatch); });
+    Status failed;
+    for (const auto& part : parts) {
+        for (;;) {
+            std::unique_lock lock(m_finishing);
+            m_batchFinished.wait(lock, [&] { return !part->texts.empty() || part->done; });
+            if (part->texts.empty()) break;
+            const QByteArray written = std::move(part->texts.front());
+            part->texts.pop_front();
+            lock.unlock();
+            text.buffer().append(QByteArrayView(written));
+            // The text leaves as it is made: the next steps start on it at once.
+            if (text.buffer().size() >= m_pieceSize) text.handOver(m_write);
+        }
+        if (failed.ok()) failed = part->status;
+    }
+    m_writers.waitForDone();
+    return failed;
 }
 
 // The entity's objects keyed by UID in the order of their UIDs, read so from the store: a stable
@@ -619,6 +726,8 @@ void StoreBackup::p_writeBatch(BackupBatch& batch) {
 Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text, const EntityDescription* entity) {
     const AttributeDescription* uid = entity->attribute(QStringLiteral("uid"));
     const qsizetype rowsPerBatch = std::clamp<qsizetype>(m_pieceSize / kGuessedFormSize, 1, 4096);
+    if (auto parts = p_parts(entity, rowsPerBatch); !parts.empty())
+        return p_writeEntityInParts(text, entity, std::move(parts), rowsPerBatch);
     const size_t mostInFlight = size_t(2 * m_writers.maxThreadCount());
     std::deque<std::unique_ptr<BackupBatch>> inFlight;
     Status failed;

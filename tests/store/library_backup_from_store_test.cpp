@@ -195,29 +195,35 @@ TEST_F(LibraryBackupFromStoreTest, UIDsOfAnyTextAreOrderedAsTheBackupFromObjects
 }
 
 // A save by the open library between two tables of the backup must not reach it: the backup holds the
-// state it began with, and the next one holds the save.
+// state it began with, and the next one holds the save. Small pieces have the tasks read in parts on
+// connections of their own, which must not see the save either.
 TEST_F(LibraryBackupFromStoreTest, ASaveWhileTheRowsAreReadDoesNotTearTheBackup) {
     TDLibrary* library = createEveryKindOfObject();
     ASSERT_TRUE(library);
-    const QByteArray before = backupFromObjects();
-    int tablesBegun = 0;
-    const Result<QByteArray> during = backupFromRows([&] {
-        if (++tablesBegun == 3) {
-            TDTask* task = library->createTask();
-            task->setTitle(QStringLiteral("saved meanwhile"));
-            task->setObject(QStringLiteral("parentList"), library->groupWithUID(TDLibrary::FoldersGroupUID));
-            library->createTagWithTitle(QStringLiteral("new tag"));
-            EXPECT_TRUE(manager->saveLibrary());
-        }
-        return false;
-    });
-    manager->finishPendingOperations();
-    ASSERT_GT(tablesBegun, 3);
-    ASSERT_TRUE(during.ok());
-    EXPECT_EQ(*during, before);
-    const QByteArray after = backupFromObjects();
-    EXPECT_TRUE(after.contains("saved meanwhile"));
-    EXPECT_EQ(*backupFromRows(), after);
+    for (const qsizetype pieceSize : {kBackupTextPieceSize, qsizetype(1)}) {
+        const QByteArray before = backupFromObjects();
+        int tablesBegun = 0;
+        const Result<QByteArray> during = backupFromRows(
+            [&] {
+                if (++tablesBegun == 3) {
+                    TDTask* task = library->createTask();
+                    task->setTitle(QStringLiteral("saved meanwhile"));
+                    task->setObject(QStringLiteral("parentList"),
+                                    library->groupWithUID(TDLibrary::FoldersGroupUID));
+                    library->createTagWithTitle(QStringLiteral("new tag"));
+                    EXPECT_TRUE(manager->saveLibrary());
+                }
+                return false;
+            },
+            pieceSize);
+        manager->finishPendingOperations();
+        ASSERT_GT(tablesBegun, 3);
+        ASSERT_TRUE(during.ok());
+        EXPECT_EQ(*during, before) << pieceSize;
+        const QByteArray after = backupFromObjects();
+        EXPECT_TRUE(after.contains("saved meanwhile"));
+        EXPECT_EQ(*backupFromRows({}, pieceSize), after) << pieceSize;
+    }
 }
 
 TEST_F(LibraryBackupFromStoreTest, ACancelledBackupIsAnErrorAndTextXmlCannotHoldIsRefused) {
