@@ -212,7 +212,7 @@ public:
         m_objects.resize(size_t(m_model.tables().size()));
         m_rowCounts.resize(size_t(m_model.entities().size()));
         // One core is left to the thread that reads the rows.
-        m_writers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        m_writers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     }
     ~StoreBackup() { m_writers.waitForDone(); }
 
