@@ -663,8 +663,9 @@ void StoreBackup::p_writePart(BackupPart& part, const EntityDescription* entity,
 }
 
 // A large entity is read in parts, ranges of UIDs, each on a connection of its own that sees the
-// state this backup reads: the parts are read, copied and written at once, and join in order. None
-// when the rows are too few to pay, or when no such connection can be had.
+// state this backup reads: the parts are read, copied and written at once, and join in order (the
+// text of a later part waits in memory until the parts before it have joined). None when the rows
+// are too few to pay, or when no such connection can be had.
 std::vector<std::unique_ptr<BackupPart>> StoreBackup::p_parts(const EntityDescription* entity,
                                                               qsizetype rowsPerBatch) {
     const int count = m_writers.maxThreadCount();
