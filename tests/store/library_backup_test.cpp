@@ -596,6 +596,7 @@ TEST_F(LibraryBackupTest, PruningNeverKeepsNorLinksABackupThatDoesNotReadBack) {
         {".gz", compressed.left(compressed.size() - 6)},  // cut short before its checksum
         {".gz", compressed.left(10) + QByteArray(compressed.size() - 10, 'x')},  // damaged
         {".gz", compressed + "trailing"},                             // more than one backup's bytes
+        {".gz", compressed + compressed.right(8)},                    // the same, ending as a trailer ends
         {".gz", trailerChanged(8, 1)},                                // wrong checksum
         {".gz", trailerChanged(4, -1)},                               // states a length too short
         {".gz", trailerChanged(4, 1)},                                // states a length too long
