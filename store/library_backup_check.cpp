@@ -3,14 +3,19 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
+#include <memory>
+#include <optional>
 
 namespace {
 
 constexpr qint64 kChunkSize = 64 * 1024;
 constexpr qsizetype kTailSize = 64;
+// Larger streams are inflated in pieces only.
+constexpr quint32 kMostInflatedAtOnce = 1024u * 1024 * 1024;
 
 // Keeps the last bytes of a stream seen in pieces.
 class Tail final {
@@ -66,10 +71,46 @@ bool gzipFileReadsBack(QFile& file) {
     return whole && file.error() == QFileDevice::NoError && tail.endsLikeAPropertyList();
 }
 
+// The whole stream inflated in one call, which checks its CRC and length: several times faster than
+// inflating it in pieces, at the cost of holding the text for a moment. No answer when the length its
+// trailer states is not room enough (a text of 4 GiB or more, whose length wraps) or is very large:
+// only inflating in pieces tells then.
+std::optional<bool> gzipFileReadsBackAtOnce(QFile& file) {
+    if (file.size() > kMostInflatedAtOnce) return std::nullopt;
+    const QByteArray compressed = file.readAll();
+    if (file.error() != QFileDevice::NoError || compressed.size() < 18) return false;
+    quint32 stated = 0;
+    for (int i = 1; i <= 4; ++i) stated = stated << 8 | quint8(compressed.at(compressed.size() - i));
+    if (stated > kMostInflatedAtOnce) return std::nullopt;
+    const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!inflater) return std::nullopt;
+    const std::unique_ptr<char[]> text(new char[std::max<size_t>(stated, 1)]);
+    size_t read = 0;
+    size_t inflated = 0;
+    switch (libdeflate_gzip_decompress_ex(inflater.get(), compressed.constData(), size_t(compressed.size()),
+                                          text.get(), stated, &read, &inflated)) {
+        case LIBDEFLATE_SUCCESS:
+            break;
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            return std::nullopt;
+        default:
+            return false;
+    }
+    // Bytes after the stream's end are not part of a backup either.
+    if (read != size_t(compressed.size())) return false;
+    Tail tail;
+    const size_t last = std::min<size_t>(inflated, kTailSize);
+    tail.append(text.get() + inflated - last, qsizetype(last));
+    return tail.endsLikeAPropertyList();
+}
+
 }  // namespace
 
 bool TDBackupFileReadsBack(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return false;
-    return path.endsWith(QLatin1String(".gz")) ? gzipFileReadsBack(file) : plainFileReadsBack(file);
+    if (!path.endsWith(QLatin1String(".gz"))) return plainFileReadsBack(file);
+    if (const std::optional<bool> whole = gzipFileReadsBackAtOnce(file)) return *whole;
+    return file.seek(0) && gzipFileReadsBack(file);
 }

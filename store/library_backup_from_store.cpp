@@ -15,9 +15,15 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -103,18 +109,6 @@ struct BackupField {
     BackupDefault fallback = kind == Attribute ? backupDefaultOf(property->asAttribute()) : BackupDefault();
 };
 
-struct BackupObject {
-    const EntityDescription* entity = nullptr;
-    QString uid;
-    std::optional<quint64> uidNumber;  // for UIDs of the usual form, whose numeric order is their order
-};
-
-// Orders objects by UID as TDUIDLess does, comparing numbers where both UIDs have the usual form.
-bool backupUIDLess(const BackupObject& a, const BackupObject& b) {
-    if (a.uidNumber && b.uidNumber) return *a.uidNumber < *b.uidNumber;
-    return TDUIDLess(a.uid, b.uid);
-}
-
 // 16 upper-case hexadecimal digits: written as they stand.
 bool isCanonicalUID(QByteArrayView uid) {
     return uid.size() == 16 && std::all_of(uid.begin(), uid.end(), [](char c) {
@@ -127,6 +121,81 @@ QByteArrayView hexUID(quint64 number, char (&digits)[16]) {
     for (int i = 15; i >= 0; --i, number >>= 4) digits[i] = "0123456789ABCDEF"[number & 0xF];
     return QByteArrayView(digits, 16);
 }
+
+// A UID of the usual form is kept as its number only: nearly every object has one, and no text is
+// made for it.
+struct BackupObject {
+    const EntityDescription* entity = nullptr;
+    QString uid;                       // any other UID
+    std::optional<quint64> uidNumber;  // a UID of the usual form, whose numeric order is its order
+
+    void setUID(QByteArrayView utf8) {
+        if (!isCanonicalUID(utf8)) {
+            uid = QString::fromUtf8(utf8);
+            return;
+        }
+        quint64 number = 0;
+        for (const char c : utf8) number = number << 4 | quint64(c <= '9' ? c - '0' : c - 'A' + 10);
+        uidNumber = number;
+    }
+    bool hasUID() const { return uidNumber || !uid.isEmpty(); }
+    QString uidText() const {
+        if (!uidNumber) return uid;
+        char digits[16];
+        return QString::fromLatin1(hexUID(*uidNumber, digits));
+    }
+};
+
+// Orders objects by UID as TDUIDLess does, comparing numbers where both UIDs have the usual form.
+bool backupUIDLess(const BackupObject& a, const BackupObject& b) {
+    if (a.uidNumber && b.uidNumber) return *a.uidNumber < *b.uidNumber;
+    return TDUIDLess(a.uidText(), b.uidText());
+}
+
+// One field of a form as its row stored it, copied out so that the form can be written on another
+// thread while the store reads on.
+struct BackupCell {
+    bool null = true;
+    qint64 integer = 0;  // integers, booleans and dates; for a field compared as a value, its index
+    double real = 0;
+    qsizetype offset = 0;  // text and archived data, in the batch's bytes
+    qsizetype size = 0;
+};
+
+// Rows copied out of the store in the order they were read, then the text of their forms.
+struct BackupBatch {
+    struct Row {
+        const EntityDescription* entity;
+        qint64 primaryKey;
+        size_t firstCell;  // one cell per field of the entity's form
+        qsizetype identifierOffset;
+        qsizetype identifierSize;
+    };
+    std::vector<Row> rows;
+    std::vector<BackupCell> cells;
+    QByteArray bytes;
+    std::vector<QVariant> values;
+    platform::ByteBuffer text;
+    Status written;
+    bool finished = false;  // under the backup's lock of finished batches
+
+    QByteArrayView bytesOf(const BackupCell& cell) const {
+        return QByteArrayView(bytes.constData() + cell.offset, cell.size);
+    }
+};
+
+// Forms are a few hundred bytes each: a batch of this many rows makes about a piece of text.
+constexpr qsizetype kGuessedFormSize = 512;
+
+// One range of an entity's rows by their UIDs, read on a connection of its own, and its text in
+// batches as they are written.
+struct BackupPart {
+    std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader> reader;
+    platform::PersistentStoreCoordinator::TextRange range;
+    std::deque<QByteArray> texts;  // under the backup's lock of finished batches, as `done`
+    bool done = false;
+    Status status;
+};
 
 class StoreBackup {
 public:
@@ -142,7 +211,10 @@ public:
             if (!isExcludedFromBackup(entity)) p_planFields(entity);
         m_objects.resize(size_t(m_model.tables().size()));
         m_rowCounts.resize(size_t(m_model.entities().size()));
+        // One core is left to the thread that reads the rows.
+        m_writers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     }
+    ~StoreBackup() { m_writers.waitForDone(); }
 
     double libraryVersion() const { return m_libraryVersion; }
 
@@ -157,11 +229,19 @@ private:
     }
     bool p_isCancelled() const { return m_cancelled && m_cancelled(); }
     const BackupObject* p_object(const EntityDescription* entity, qint64 key) const;
-    qint64 p_toOne(const BackupRow& row, const RelationshipDescription* relationship) const;
-    Status p_writeForm(platform::XmlPropertyListText& text, const BackupRow& row, int depth) const;
-    Status p_writeEntity(platform::XmlPropertyListText& text, const EntityDescription* entity) const;
-    Status p_writeAttribute(platform::XmlPropertyListText& text, const BackupRow& row,
-                            const BackupField& field, int depth) const;
+    qint64 p_toOne(qint64 primaryKey, const RelationshipDescription* relationship) const;
+    void p_copyRow(BackupBatch& batch, const BackupRow& row, QByteArrayView identifier) const;
+    void p_writeBatch(BackupBatch& batch);
+    void p_formatBatch(BackupBatch& batch) const;
+    void p_writePart(BackupPart& part, const EntityDescription* entity, qsizetype rowsPerBatch);
+    std::vector<std::unique_ptr<BackupPart>> p_parts(const EntityDescription* entity, qsizetype rowsPerBatch);
+    Status p_writeEntityInParts(platform::XmlPropertyListText& text, const EntityDescription* entity,
+                                std::vector<std::unique_ptr<BackupPart>> parts, qsizetype rowsPerBatch);
+    Status p_writeForm(platform::XmlPropertyListText& text, const BackupBatch& batch,
+                       const BackupBatch::Row& row, int depth) const;
+    Status p_writeEntity(platform::XmlPropertyListText& text, const EntityDescription* entity);
+    Status p_writeAttribute(platform::XmlPropertyListText& text, const BackupBatch& batch,
+                            const BackupCell& cell, const BackupField& field, int depth) const;
     static Status p_writeUID(platform::XmlPropertyListText& text, int depth, const BackupObject& object);
 
     platform::PersistentStoreCoordinator& m_coordinator;
@@ -174,9 +254,12 @@ private:
     std::map<const RelationshipDescription*, QHash<qint64, qint64>> m_toOne;
     std::map<const RelationshipDescription*, QHash<qint64, QList<qint64>>> m_toMany;
     QHash<qint64, QByteArray> m_recurrenceForms;  // each at the depth of a task's key's value
-    QHash<qint64, QVariant> m_rules;              // smart-folder rules by their rule object's key
+    QHash<qint64, QByteArray> m_ruleArchives;     // smart-folder rules archived, by their rule object's key
     std::vector<qsizetype> m_rowCounts;           // by entity index
     double m_libraryVersion = TDCurrentLibraryVersion;
+    std::mutex m_finishing;
+    std::condition_variable m_batchFinished;
+    QThreadPool m_writers;  // write the forms of copied rows
 };
 
 void StoreBackup::p_planFields(const EntityDescription* entity) {
@@ -253,8 +336,7 @@ Status StoreBackup::readObjectsAndRelationships() {
                 object.entity = entity;
                 if (const AttributeDescription* uid = uids[size_t(entity->index())];
                     uid && !row.isNull(uid)) {
-                    object.uid = QString::fromUtf8(row.text(uid));
-                    object.uidNumber = TDCanonicalUIDNumber(object.uid);
+                    object.setUID(row.text(uid));
                 }
                 for (const RelationshipDescription* r : foreignKeys[size_t(entity->index())])
                     if (const qint64 key = row.foreignKey(r)) pending[r].emplace_back(row.primaryKey(), key);
@@ -309,9 +391,9 @@ Status StoreBackup::readObjectsAndRelationships() {
     return {};
 }
 
-qint64 StoreBackup::p_toOne(const BackupRow& row, const RelationshipDescription* relationship) const {
+qint64 StoreBackup::p_toOne(qint64 primaryKey, const RelationshipDescription* relationship) const {
     const auto found = m_toOne.find(relationship);
-    return found == m_toOne.end() ? 0 : found->second.value(row.primaryKey(), 0);
+    return found == m_toOne.end() ? 0 : found->second.value(primaryKey, 0);
 }
 
 Status StoreBackup::readEmbeddedForms() {
@@ -321,9 +403,11 @@ Status StoreBackup::readEmbeddedForms() {
         Status failed;
         const Status read = m_coordinator.readRows(recurrence->rootEntity(), [&](const BackupRow& row) {
             if (!failed.ok() || !row.entity()->isKindOfEntity(recurrence)) return;
+            BackupBatch batch;
+            p_copyRow(batch, row, {});
             platform::ByteBuffer form;
             platform::XmlPropertyListText text(form);
-            failed = p_writeForm(text, row, kBackupObjectDepth + 1);
+            failed = p_writeForm(text, batch, batch.rows.front(), kBackupObjectDepth + 1);
             m_recurrenceForms.insert(row.primaryKey(), form.take());
         });
         if (!read.ok()) return read;
@@ -332,31 +416,78 @@ Status StoreBackup::readEmbeddedForms() {
     if (ruleEntity) {
         const AttributeDescription* rule = ruleEntity->attribute(QStringLiteral("rule"));
         const Status read = m_coordinator.readRows(ruleEntity->rootEntity(), [&](const BackupRow& row) {
-            if (rule && row.entity()->isKindOfEntity(ruleEntity))
-                m_rules.insert(row.primaryKey(), row.value(rule));
+            if (!rule || !row.entity()->isKindOfEntity(ruleEntity)) return;
+            const TRRulePtr decoded = row.value(rule).value<TRRulePtr>();
+            if (!decoded) return;
+            if (const Result<QByteArray> data = TRArchivedRuleData(*decoded); data.ok())
+                m_ruleArchives.insert(row.primaryKey(), *data);
         });
         if (!read.ok()) return read;
     }
     return {};
 }
 
-Status StoreBackup::p_writeAttribute(platform::XmlPropertyListText& text, const BackupRow& row,
-                                     const BackupField& field, int depth) const {
-    const AttributeDescription* attribute = field.property->asAttribute();
-    const QVariant& fallback = attribute->defaultValue();
-    if (attribute->type() == AttributeType::Transformable) {
-        const QVariant stored = row.value(attribute);
-        if (!stored.isValid() || stored == fallback) return {};
-        const auto transformer = platform::valueTransformerForName(attribute->valueTransformerName());
-        const QVariant data = transformer ? transformer->transformedValue(stored) : QVariant();
-        if (data.metaType().id() != QMetaType::QByteArray) {
-            logWithLevel(TDLogError, "ERROR",
-                         "Could not archive the value of \"%@\" with \"%@\"; it is left out.",
-                         attribute->name(), attribute->valueTransformerName());
-            return {};
+// What the form needs of the row, read here, where the row is: the stored values of its attributes,
+// as they are compared with their defaults and written. Transformable values are archived here too.
+void StoreBackup::p_copyRow(BackupBatch& batch, const BackupRow& row, QByteArrayView identifier) const {
+    const std::vector<BackupField>& fields = m_fields[size_t(row.entity()->index())];
+    const BackupBatch::Row& copied = batch.rows.emplace_back(BackupBatch::Row{
+        row.entity(), row.primaryKey(), batch.cells.size(), batch.bytes.size(), identifier.size()});
+    batch.bytes.append(identifier);
+    batch.cells.resize(batch.cells.size() + fields.size());
+    BackupCell* cell = batch.cells.data() + copied.firstCell;
+    for (const BackupField& field : fields) {
+        BackupCell& into = *cell++;
+        if (field.kind != BackupField::Attribute) continue;
+        const AttributeDescription* attribute = field.property->asAttribute();
+        if (row.isNull(attribute)) continue;
+        into.null = false;
+        const auto copyBytes = [&](QByteArrayView bytes) {
+            into.offset = batch.bytes.size();
+            into.size = bytes.size();
+            batch.bytes.append(bytes);
+        };
+        if (attribute->type() == AttributeType::Transformable) {
+            const QVariant stored = row.value(attribute);
+            into.null = !stored.isValid() || stored == attribute->defaultValue();
+            if (into.null) continue;
+            const auto transformer = platform::valueTransformerForName(attribute->valueTransformerName());
+            const QVariant data = transformer ? transformer->transformedValue(stored) : QVariant();
+            if (data.metaType().id() != QMetaType::QByteArray) {
+                logWithLevel(TDLogError, "ERROR",
+                             "Could not archive the value of \"%@\" with \"%@\"; it is left out.",
+                             attribute->name(), attribute->valueTransformerName());
+                into.null = true;
+                continue;
+            }
+            copyBytes(data.toByteArray());
+            continue;
         }
+        if (field.fallback.kind == BackupDefault::Value) {
+            into.integer = qint64(batch.values.size());
+            batch.values.push_back(row.value(attribute));
+            continue;
+        }
+        switch (attribute->type()) {
+            case AttributeType::String:
+                copyBytes(row.text(attribute));
+                break;
+            case AttributeType::Double:
+                into.real = row.real(attribute);
+                break;
+            default:
+                into.integer = row.integer(attribute);
+                break;
+        }
+    }
+}
+
+Status StoreBackup::p_writeAttribute(platform::XmlPropertyListText& text, const BackupBatch& batch,
+                                     const BackupCell& cell, const BackupField& field, int depth) const {
+    const AttributeDescription* attribute = field.property->asAttribute();
+    if (attribute->type() == AttributeType::Transformable) {
         text.plainKey(depth, field.key);
-        text.data(depth, data.toByteArray());
+        text.data(depth, batch.bytesOf(cell).toByteArray());
         return {};
     }
     const BackupDefault& unless = field.fallback;
@@ -364,20 +495,20 @@ Status StoreBackup::p_writeAttribute(platform::XmlPropertyListText& text, const 
         case BackupDefault::None:
             break;
         case BackupDefault::Integer:
-            if (row.integer(attribute) == unless.integer) return {};
+            if (cell.integer == unless.integer) return {};
             break;
         case BackupDefault::Real:
-            if (row.real(attribute) == unless.real) return {};
+            if (cell.real == unless.real) return {};
             break;
         case BackupDefault::Boolean:
-            if ((row.integer(attribute) != 0) == (unless.integer != 0)) return {};
+            if ((cell.integer != 0) == (unless.integer != 0)) return {};
             break;
         case BackupDefault::Text:
-            if (row.text(attribute) == unless.text) return {};
+            if (batch.bytesOf(cell) == unless.text) return {};
             break;
         case BackupDefault::Value: {
-            const QVariant stored = row.value(attribute);
-            if (stored == fallback) return {};
+            const QVariant& stored = batch.values[size_t(cell.integer)];
+            if (stored == attribute->defaultValue()) return {};
             text.plainKey(depth, field.key);
             return text.value(depth, stored);
         }
@@ -385,18 +516,18 @@ Status StoreBackup::p_writeAttribute(platform::XmlPropertyListText& text, const 
     text.plainKey(depth, field.key);
     switch (attribute->type()) {
         case AttributeType::String:
-            return text.string(depth, row.text(attribute));
+            return text.string(depth, batch.bytesOf(cell));
         case AttributeType::Integer64:
-            text.integer(depth, row.integer(attribute));
+            text.integer(depth, cell.integer);
             return {};
         case AttributeType::Double:
-            text.real(depth, row.real(attribute));
+            text.real(depth, cell.real);
             return {};
         case AttributeType::Boolean:
-            text.boolean(depth, row.integer(attribute) != 0);
+            text.boolean(depth, cell.integer != 0);
             return {};
         case AttributeType::Date:
-            return text.date(depth, row.integer(attribute));
+            return text.date(depth, cell.integer);
         case AttributeType::Binary:
         case AttributeType::Transformable:
             break;
@@ -410,22 +541,24 @@ Status StoreBackup::p_writeUID(platform::XmlPropertyListText& text, int depth, c
     return text.string(depth, hexUID(*object.uidNumber, digits));
 }
 
-Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const BackupRow& row, int depth) const {
+Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const BackupBatch& batch,
+                                const BackupBatch::Row& row, int depth) const {
     text.beginDictionary(depth);
     const int inner = depth + 1;
-    for (const BackupField& field : m_fields[size_t(row.entity()->index())]) {
+    const BackupCell* cell = batch.cells.data() + row.firstCell;
+    for (const BackupField& field : m_fields[size_t(row.entity->index())]) {
+        const BackupCell& stored = *cell++;
         const QByteArray& key = field.key;
         switch (field.kind) {
             case BackupField::Attribute: {
-                const AttributeDescription* attribute = field.property->asAttribute();
-                if (row.isNull(attribute)) break;
-                if (Status s = p_writeAttribute(text, row, field, inner); !s.ok()) return s;
+                if (stored.null) break;
+                if (Status s = p_writeAttribute(text, batch, stored, field, inner); !s.ok()) return s;
                 break;
             }
             case BackupField::ToOne: {
                 const RelationshipDescription* r = field.property->asRelationship();
-                const BackupObject* target = p_object(r->destinationEntity(), p_toOne(row, r));
-                if (!target || target->uid.isEmpty()) break;
+                const BackupObject* target = p_object(r->destinationEntity(), p_toOne(row.primaryKey, r));
+                if (!target || !target->hasUID()) break;
                 text.plainKey(inner, key);
                 if (Status s = p_writeUID(text, inner, *target); !s.ok()) return s;
                 break;
@@ -434,7 +567,7 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
                 const RelationshipDescription* r = field.property->asRelationship();
                 const auto members = m_toMany.find(r);
                 if (members == m_toMany.end()) break;
-                const auto found = members->second.constFind(row.primaryKey());
+                const auto found = members->second.constFind(row.primaryKey);
                 if (found == members->second.cend()) break;
                 std::vector<qint64> keys(found->cbegin(), found->cend());
                 std::sort(keys.begin(), keys.end());
@@ -442,7 +575,7 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
                 std::vector<const BackupObject*> identified;
                 for (const qint64 member : keys)
                     if (const BackupObject* object = p_object(r->destinationEntity(), member);
-                        object && !object->uid.isEmpty())
+                        object && object->hasUID())
                         identified.push_back(object);
                 if (identified.empty()) break;
                 std::stable_sort(
@@ -456,20 +589,19 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
                 break;
             }
             case BackupField::EmbeddedRecurrence: {
-                const auto form = m_recurrenceForms.constFind(p_toOne(row, field.property->asRelationship()));
+                const auto form =
+                    m_recurrenceForms.constFind(p_toOne(row.primaryKey, field.property->asRelationship()));
                 if (form == m_recurrenceForms.cend()) break;
                 text.plainKey(inner, key);
                 text.buffer().append(QByteArrayView(*form));
                 break;
             }
             case BackupField::ArchivedRule: {
-                const TRRulePtr rule =
-                    m_rules.value(p_toOne(row, field.property->asRelationship())).value<TRRulePtr>();
-                if (!rule) break;
-                const Result<QByteArray> data = TRArchivedRuleData(*rule);
-                if (!data.ok()) break;
+                const auto archive =
+                    m_ruleArchives.constFind(p_toOne(row.primaryKey, field.property->asRelationship()));
+                if (archive == m_ruleArchives.cend()) break;
                 text.plainKey(inner, key);
-                text.data(inner, *data);
+                text.data(inner, *archive);
                 break;
             }
         }
@@ -478,28 +610,165 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
     return {};
 }
 
-// The entity's objects keyed by UID in the order of their UIDs, read so from the store: a stable
-// order, so that of two objects claiming one UID the later one is kept, as in a dictionary.
-Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text,
-                                  const EntityDescription* entity) const {
+// On a worker thread: the batch's objects keyed by their UIDs, each followed by its form.
+void StoreBackup::p_writeBatch(BackupBatch& batch) {
+    p_formatBatch(batch);
+    const std::lock_guard lock(m_finishing);
+    batch.finished = true;
+    m_batchFinished.notify_all();
+}
+
+void StoreBackup::p_formatBatch(BackupBatch& batch) const {
+    platform::XmlPropertyListText text(batch.text);
+    for (const BackupBatch::Row& row : batch.rows) {
+        const QByteArrayView identifier(batch.bytes.constData() + row.identifierOffset, row.identifierSize);
+        if (isCanonicalUID(identifier)) {
+            text.plainKey(kBackupObjectDepth, identifier);
+        } else if (batch.written = text.key(kBackupObjectDepth, QString::fromUtf8(identifier));
+                   !batch.written.ok()) {
+            break;
+        }
+        if (batch.written = p_writeForm(text, batch, row, kBackupObjectDepth); !batch.written.ok()) break;
+    }
+}
+
+// On a worker thread: the rows of one part, copied and written batch by batch, each batch's text
+// handed to the thread that joins the parts.
+void StoreBackup::p_writePart(BackupPart& part, const EntityDescription* entity, qsizetype rowsPerBatch) {
     const AttributeDescription* uid = entity->attribute(QStringLiteral("uid"));
+    auto batch = std::make_unique<BackupBatch>();
     Status failed;
+    const auto handOn = [&] {
+        p_formatBatch(*batch);
+        if (failed.ok()) failed = batch->written;
+        QByteArray text = batch->text.take();
+        batch = std::make_unique<BackupBatch>();
+        const std::lock_guard lock(m_finishing);
+        part.texts.push_back(std::move(text));
+        m_batchFinished.notify_all();
+    };
+    const Status read = part.reader->readRows(
+        entity->rootEntity(),
+        [&](const BackupRow& row) {
+            if (!failed.ok() || row.entity() != entity) return;
+            p_copyRow(*batch, row, uid && !row.isNull(uid) ? row.text(uid) : QByteArrayView());
+            if (qsizetype(batch->rows.size()) >= rowsPerBatch) handOn();
+        },
+        uid, part.range);
+    if (!batch->rows.empty()) handOn();
+    const std::lock_guard lock(m_finishing);
+    part.status = read.ok() ? failed : read;
+    part.done = true;
+    m_batchFinished.notify_all();
+}
+
+// A large entity is read in parts, ranges of UIDs, each on a connection of its own that sees the
+// state this backup reads: the parts are read, copied and written at once, and join in order (the
+// text of a later part waits in memory until the parts before it have joined). None when the rows
+// are too few to pay, or when no such connection can be had.
+std::vector<std::unique_ptr<BackupPart>> StoreBackup::p_parts(const EntityDescription* entity,
+                                                              qsizetype rowsPerBatch) {
+    const int count = m_writers.maxThreadCount();
+    if (count < 2 || m_rowCounts[size_t(entity->index())] < 2 * count * rowsPerBatch) return {};
+    // The UIDs of the usual form cut the rows into parts of about equal size; any other UIDs fall
+    // into one of them by their order.
+    std::vector<quint64> numbers;
+    for (const BackupObject& object : m_objects[size_t(entity->tableIndex())])
+        if (object.entity == entity && object.uidNumber) numbers.push_back(*object.uidNumber);
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<QByteArray> bounds;
+    for (int i = 1; i < count && !numbers.empty(); ++i) {
+        char digits[16];
+        const QByteArray bound =
+            hexUID(numbers[numbers.size() * size_t(i) / size_t(count)], digits).toByteArray();
+        if (bounds.empty() || bounds.back() < bound) bounds.push_back(bound);
+    }
+    if (bounds.empty()) return {};
+    std::vector<std::unique_ptr<BackupPart>> parts;
+    for (size_t i = 0; i <= bounds.size(); ++i) {
+        auto part = std::make_unique<BackupPart>();
+        part->reader = m_coordinator.sameStateReader();
+        if (!part->reader) return {};
+        if (i > 0) part->range.from = bounds[i - 1];
+        if (i < bounds.size()) part->range.before = bounds[i];
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+Status StoreBackup::p_writeEntityInParts(platform::XmlPropertyListText& text, const EntityDescription* entity,
+                                         std::vector<std::unique_ptr<BackupPart>> parts,
+                                         qsizetype rowsPerBatch) {
+    for (const auto& part : parts)
+        m_writers.start(
+            [this, part = part.get(), entity, rowsPerBatch] { p_writePart(*part, entity, rowsPerBatch); });
+    Status failed;
+    for (const auto& part : parts) {
+        for (;;) {
+            std::unique_lock lock(m_finishing);
+            m_batchFinished.wait(lock, [&] { return !part->texts.empty() || part->done; });
+            if (part->texts.empty()) break;
+            const QByteArray written = std::move(part->texts.front());
+            part->texts.pop_front();
+            lock.unlock();
+            text.buffer().append(QByteArrayView(written));
+            // The text leaves as it is made: the next steps start on it at once.
+            if (text.buffer().size() >= m_pieceSize) text.handOver(m_write);
+        }
+        if (failed.ok()) failed = part->status;
+    }
+    m_writers.waitForDone();
+    return failed;
+}
+
+// The entity's objects keyed by UID in the order of their UIDs, read so from the store: a stable
+// order, so that of two objects claiming one UID the later one is kept, as in a dictionary. The rows
+// are copied here in batches; other threads write their forms, and the texts join in order.
+Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text, const EntityDescription* entity) {
+    const AttributeDescription* uid = entity->attribute(QStringLiteral("uid"));
+    const qsizetype rowsPerBatch = std::clamp<qsizetype>(m_pieceSize / kGuessedFormSize, 1, 4096);
+    if (auto parts = p_parts(entity, rowsPerBatch); !parts.empty())
+        return p_writeEntityInParts(text, entity, std::move(parts), rowsPerBatch);
+    const size_t mostInFlight = size_t(2 * m_writers.maxThreadCount());
+    std::deque<std::unique_ptr<BackupBatch>> inFlight;
+    Status failed;
+    // Joins the oldest batch's text to the rest once it is written; waits for it when `wait` is set.
+    const auto joinOldest = [&](bool wait) {
+        BackupBatch& oldest = *inFlight.front();
+        {
+            std::unique_lock lock(m_finishing);
+            if (wait)
+                m_batchFinished.wait(lock, [&] { return oldest.finished; });
+            else if (!oldest.finished)
+                return false;
+        }
+        if (failed.ok()) failed = oldest.written;
+        text.buffer().append(oldest.text.view());
+        inFlight.pop_front();
+        // The text leaves as it is made: the next steps start on it at once, and no block of a
+        // hundred megabytes is held, grown or copied.
+        if (text.buffer().size() >= m_pieceSize) text.handOver(m_write);
+        return true;
+    };
+    auto filling = std::make_unique<BackupBatch>();
+    const auto startFilled = [&] {
+        BackupBatch* batch = filling.get();
+        inFlight.push_back(std::exchange(filling, std::make_unique<BackupBatch>()));
+        m_writers.start([this, batch] { p_writeBatch(*batch); });
+        while (!inFlight.empty() && joinOldest(inFlight.size() > mostInFlight)) {
+        }
+    };
     const Status read = m_coordinator.readRows(
         entity->rootEntity(),
         [&](const BackupRow& row) {
             if (!failed.ok() || row.entity() != entity) return;
             const QByteArrayView identifier = uid && !row.isNull(uid) ? row.text(uid) : QByteArrayView();
-            if (isCanonicalUID(identifier)) {
-                text.plainKey(kBackupObjectDepth, identifier);
-            } else if (failed = text.key(kBackupObjectDepth, QString::fromUtf8(identifier)); !failed.ok()) {
-                return;
-            }
-            failed = p_writeForm(text, row, kBackupObjectDepth);
-            // The text leaves as it is made: the next steps start on it at once, and no block of a
-            // hundred megabytes is held, grown or copied.
-            if (text.buffer().size() >= m_pieceSize) text.handOver(m_write);
+            p_copyRow(*filling, row, identifier);
+            if (qsizetype(filling->rows.size()) >= rowsPerBatch) startFilled();
         },
         uid);
+    if (!filling->rows.empty()) startFilled();
+    while (!inFlight.empty()) joinOldest(true);
     return read.ok() ? failed : read;
 }
 

@@ -1016,16 +1016,14 @@ void PersistentStoreCoordinator::endReading() {
     m_lock.unlock();
 }
 
-Status PersistentStoreCoordinator::readRows(const EntityDescription* root,
-                                            const std::function<void(const StoredRow&)>& row,
-                                            const AttributeDescription* orderBy,
-                                            const std::vector<const PropertyDescription*>* only) {
-    QMutexLocker locker(&m_lock);
-    if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
+QString PersistentStoreCoordinator::p_storedRowsQuery(const EntityDescription* root,
+                                                      const AttributeDescription* orderBy,
+                                                      const std::vector<const PropertyDescription*>* only,
+                                                      const TextRange* range,
+                                                      std::vector<int>& resultColumns) const {
     const int table = root->tableIndex();
     const auto& columns = m_columns[static_cast<size_t>(table)];
     QString sql = QStringLiteral("SELECT pk, kind");
-    std::vector<int> resultColumns;
     if (only) {
         // A row decodes every column it selects: a reader of a few columns selects only those.
         resultColumns.assign(columns.size(), -1);
@@ -1039,37 +1037,126 @@ Status PersistentStoreCoordinator::readRows(const EntityDescription* root,
     } else {
         for (const Column& column : columns) sql += QStringLiteral(", ") + quoted(column.name);
     }
-    sql += QStringLiteral(" FROM ") + quoted(m_tableNames[static_cast<size_t>(table)]) +
-           QStringLiteral(" ORDER BY ");
+    sql += QStringLiteral(" FROM ") + quoted(m_tableNames[static_cast<size_t>(table)]);
     // No text and empty text sort alike, as the same empty QString.
-    if (orderBy && orderBy->column() >= 0 && orderBy->column() < int(columns.size()))
-        sql += QStringLiteral("coalesce(%1, '') COLLATE %2, ")
-                   .arg(quoted(columns[size_t(orderBy->column())].name), QLatin1String(kUtf16Collation));
-    sql += QStringLiteral("pk");
-    sqlite3_stmt* statement = p_statement(sql);
-    if (!statement) return p_sqliteError(sqlite3_errcode(m_db), QStringLiteral("reading"));
+    const bool ordered = orderBy && orderBy->column() >= 0 && orderBy->column() < int(columns.size());
+    const QString orderText =
+        ordered ? QStringLiteral("coalesce(%1, '') COLLATE %2")
+                      .arg(quoted(columns[size_t(orderBy->column())].name), QLatin1String(kUtf16Collation))
+                : QString();
+    if (ordered && range && (range->from || range->before)) {
+        QStringList bounds;
+        if (range->from) bounds.append(orderText + QStringLiteral(" >= ?1"));
+        if (range->before) bounds.append(orderText + QStringLiteral(" < ?2"));
+        sql += QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND "));
+    }
+    sql += QStringLiteral(" ORDER BY ");
+    if (ordered) sql += orderText + QStringLiteral(", ");
+    return sql + QStringLiteral("pk");
+}
+
+Status PersistentStoreCoordinator::p_stepStoredRows(sqlite3_stmt* statement, sqlite3* db, int table,
+                                                    const std::function<void(const StoredRow&)>& row,
+                                                    const std::vector<int>* resultColumns) const {
     StoredRow stored;
     stored.m_statement = statement;
-    if (only) stored.m_resultColumns = &resultColumns;
+    stored.m_resultColumns = resultColumns;
     int lastKind = -1;
     int rc;
-    Status status;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         stored.m_primaryKey = sqlite3_column_int64(statement, 0);
         if (const int kind = sqlite3_column_int(statement, 1); kind != lastKind) {
             lastKind = kind;
             stored.m_entity = m_entityOfKind.value(kind);
         }
-        if (!stored.m_entity || stored.m_entity->tableIndex() != table) {
-            status = makeObjectStoreError(
+        if (!stored.m_entity || stored.m_entity->tableIndex() != table)
+            return makeObjectStoreError(
                 ObjectStoreErrorStoreCannotOpen,
                 QStringLiteral("The store \"%1\" holds a row of unknown kind %2.").arg(m_path).arg(lastKind));
-            break;
-        }
         row(stored);
     }
+    if (rc != SQLITE_DONE) return p_sqliteError(rc, QStringLiteral("reading"), db);
+    return {};
+}
+
+Status PersistentStoreCoordinator::readRows(const EntityDescription* root,
+                                            const std::function<void(const StoredRow&)>& row,
+                                            const AttributeDescription* orderBy,
+                                            const std::vector<const PropertyDescription*>* only) {
+    QMutexLocker locker(&m_lock);
+    if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
+    std::vector<int> resultColumns;
+    sqlite3_stmt* statement = p_statement(p_storedRowsQuery(root, orderBy, only, nullptr, resultColumns));
+    if (!statement) return p_sqliteError(sqlite3_errcode(m_db), QStringLiteral("reading"));
+    const Status status =
+        p_stepStoredRows(statement, m_db, root->tableIndex(), row, only ? &resultColumns : nullptr);
     sqlite3_reset(statement);
-    if (status && rc != SQLITE_ROW && rc != SQLITE_DONE) return p_sqliteError(rc, QStringLiteral("reading"));
+    return status;
+}
+
+namespace {
+
+// The count of saves as the connection's read transaction sees it (a read that fixes its state).
+std::optional<QByteArray> savesSeen(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql =
+        QStringLiteral("SELECT value FROM metadata WHERE key = '%1'").arg(kSaveCountKey).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    std::optional<QByteArray> count;
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+        count = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                           sqlite3_column_bytes(statement, 0));
+    sqlite3_finalize(statement);
+    return count;
+}
+
+}  // namespace
+
+std::unique_ptr<PersistentStoreCoordinator::SameStateReader> PersistentStoreCoordinator::sameStateReader() {
+    QMutexLocker locker(&m_lock);
+    if (!m_db || m_path.isEmpty() || sqlite3_get_autocommit(m_db)) return nullptr;
+    // Every write of objects counts up the saves in its own transaction: two read transactions that see
+    // the same count see the same objects.
+    const std::optional<QByteArray> seen = savesSeen(m_db);
+    if (!seen) return nullptr;
+    auto connection = std::make_unique<ReadOnlyConnection>(m_path, SQLITE_OPEN_NOMUTEX);
+    if (connection->rc != SQLITE_OK) return nullptr;
+    sqlite3_create_collation_v2(connection->db, kUtf16Collation, SQLITE_UTF8, nullptr, compareAsUtf16,
+                                nullptr);
+    if (sqlite3_exec(connection->db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        savesSeen(connection->db) != seen)
+        return nullptr;
+    std::unique_ptr<SameStateReader> reader(new SameStateReader(*this, connection->db));
+    connection->db = nullptr;  // the reader closes it
+    return reader;
+}
+
+PersistentStoreCoordinator::SameStateReader::~SameStateReader() {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+}
+
+Status PersistentStoreCoordinator::SameStateReader::readRows(const EntityDescription* root,
+                                                             const std::function<void(const StoredRow&)>& row,
+                                                             const AttributeDescription* orderBy,
+                                                             const TextRange& range) {
+    std::vector<int> unused;
+    const QByteArray sql = m_coordinator.p_storedRowsQuery(root, orderBy, nullptr, &range, unused).toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return m_coordinator.p_sqliteError(rc, QStringLiteral("reading"), m_db);
+    }
+    if (range.from)
+        sqlite3_bind_text(statement, 1, range.from->constData(), int(range.from->size()), SQLITE_STATIC);
+    if (range.before)
+        sqlite3_bind_text(statement, 2, range.before->constData(), int(range.before->size()), SQLITE_STATIC);
+    const Status status = m_coordinator.p_stepStoredRows(statement, m_db, root->tableIndex(), row, nullptr);
+    sqlite3_finalize(statement);
     return status;
 }
 

@@ -124,6 +124,34 @@ public:
     Status readJoinRows(const RelationshipDescription* relationship,
                         const std::function<void(qint64, qint64)>& pair);
 
+    // Bounds on the text of readRows' `orderBy`, compared as it orders them: the rows from `from`, when
+    // given, up to but not including `before`, when given.
+    struct TextRange {
+        std::optional<QByteArray> from;
+        std::optional<QByteArray> before;
+    };
+    // Reads rows as readRows does, through a read-only connection of its own whose read transaction
+    // sees the saved state the coordinator's read transaction sees: parts of one state read on several
+    // threads at once, one thread at a time on each reader.
+    class SameStateReader final {
+    public:
+        ~SameStateReader();
+        SameStateReader(const SameStateReader&) = delete;
+        SameStateReader& operator=(const SameStateReader&) = delete;
+        Status readRows(const EntityDescription* root, const std::function<void(const StoredRow&)>& row,
+                        const AttributeDescription* orderBy, const TextRange& range);
+
+    private:
+        friend class PersistentStoreCoordinator;
+        SameStateReader(const PersistentStoreCoordinator& coordinator, sqlite3* db)
+            : m_coordinator(coordinator), m_db(db) {}
+        const PersistentStoreCoordinator& m_coordinator;
+        sqlite3* m_db;
+    };
+    // Inside beginReading(), by the thread that began it: a reader of the same state, or null when none
+    // can be had (a store that is no file, no count of saves, or a save committed since the read began).
+    std::unique_ptr<SameStateReader> sameStateReader();
+
     void lock() { m_lock.lock(); }
     bool tryLock() { return m_lock.tryLock(); }
     void unlock() { m_lock.unlock(); }
@@ -167,6 +195,13 @@ private:
                       const ForeignKey& foreignKey) const;
     void p_readRow(sqlite3_stmt* statement, ManagedObject* object, const ForeignKey& foreignKey) const;
     QString p_selectRows(int table) const;
+    // readRows' query, its columns by property column (left empty when all are read) and its rows.
+    QString p_storedRowsQuery(const EntityDescription* root, const AttributeDescription* orderBy,
+                              const std::vector<const PropertyDescription*>* only, const TextRange* range,
+                              std::vector<int>& resultColumns) const;
+    Status p_stepStoredRows(sqlite3_stmt* statement, sqlite3* db, int table,
+                            const std::function<void(const StoredRow&)>& row,
+                            const std::vector<int>* resultColumns) const;
     Status p_open(const QString& path, const Options& options);
     Status p_probe(const QString& path) const;
     Status p_createSchema();

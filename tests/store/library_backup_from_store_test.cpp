@@ -103,13 +103,15 @@ protected:
         return file.readAll();
     }
 
-    Result<QByteArray> backupFromRows(const std::function<bool()>& cancelled = {}) {
+    // The pieces' size also sets how many rows are copied out together to have their forms written.
+    Result<QByteArray> backupFromRows(const std::function<bool()>& cancelled = {},
+                                      qsizetype pieceSize = kBackupTextPieceSize) {
         platform::PersistentStoreCoordinator coordinator(*TDLibraryObjectModel());
         EXPECT_TRUE(coordinator.openStore(storePath()).ok());
         QByteArray text;
         const Status written = TDWriteLibraryBackupTextFromStore(
             coordinator, fixedHeader, cancelled, [&text](QByteArrayView piece) { text.append(piece); },
-            kBackupTextPieceSize);
+            pieceSize);
         if (!written.ok()) return written.error();
         return text;
     }
@@ -118,13 +120,16 @@ protected:
 TEST_F(LibraryBackupFromStoreTest, TheBackupFromRowsIsTheBackupFromObjectsByteForByte) {
     ASSERT_TRUE(createEveryKindOfObject());
     const QByteArray fromObjects = backupFromObjects();
-    const Result<QByteArray> fromRows = backupFromRows();
-    ASSERT_TRUE(fromRows.ok()) << fromRows.error().description.toStdString();
     for (const char* entity :
          {"<key>Recurrence</key>", "<key>SmartFolder</key>", "<key>SmartFolderRule</key>", "<key>Tag</key>",
           "<key>TaskNotes</key>", "<key>List</key>", "<key>Folder</key>"})
         EXPECT_TRUE(fromObjects.contains(entity)) << entity;
-    EXPECT_EQ(*fromRows, fromObjects);
+    // One batch of rows for all, a few rows a batch, one row a batch.
+    for (const qsizetype pieceSize : {kBackupTextPieceSize, qsizetype(3 * 512), qsizetype(1)}) {
+        const Result<QByteArray> fromRows = backupFromRows({}, pieceSize);
+        ASSERT_TRUE(fromRows.ok()) << fromRows.error().description.toStdString();
+        EXPECT_EQ(*fromRows, fromObjects) << pieceSize;
+    }
 }
 
 TEST_F(LibraryBackupFromStoreTest, TheTextHandedOverInPiecesIsTheWholeTextAndLeavesAsItIsMade) {
@@ -175,9 +180,12 @@ TEST_F(LibraryBackupFromStoreTest, UIDsOfAnyTextAreOrderedAsTheBackupFromObjects
                            QStringLiteral("same"),
                            QString(),
                            QStringLiteral("")};
+    // A task with all of them lists their UIDs in the same order.
+    TDTask* task = library->createTask();
     for (int i = 0; i < uids.size(); ++i) {
         TDTag* tag = library->createTagWithTitle(QStringLiteral("tag %1").arg(i));
         tag->setValue(QStringLiteral("uid"), uids.at(i));
+        task->addObjects(QStringLiteral("tags"), {tag});
     }
     ASSERT_TRUE(manager->saveLibrary());
     manager->finishPendingOperations();
@@ -187,29 +195,35 @@ TEST_F(LibraryBackupFromStoreTest, UIDsOfAnyTextAreOrderedAsTheBackupFromObjects
 }
 
 // A save by the open library between two tables of the backup must not reach it: the backup holds the
-// state it began with, and the next one holds the save.
+// state it began with, and the next one holds the save. Small pieces have the tasks read in parts on
+// connections of their own, which must not see the save either.
 TEST_F(LibraryBackupFromStoreTest, ASaveWhileTheRowsAreReadDoesNotTearTheBackup) {
     TDLibrary* library = createEveryKindOfObject();
     ASSERT_TRUE(library);
-    const QByteArray before = backupFromObjects();
-    int tablesBegun = 0;
-    const Result<QByteArray> during = backupFromRows([&] {
-        if (++tablesBegun == 3) {
-            TDTask* task = library->createTask();
-            task->setTitle(QStringLiteral("saved meanwhile"));
-            task->setObject(QStringLiteral("parentList"), library->groupWithUID(TDLibrary::FoldersGroupUID));
-            library->createTagWithTitle(QStringLiteral("new tag"));
-            EXPECT_TRUE(manager->saveLibrary());
-        }
-        return false;
-    });
-    manager->finishPendingOperations();
-    ASSERT_GT(tablesBegun, 3);
-    ASSERT_TRUE(during.ok());
-    EXPECT_EQ(*during, before);
-    const QByteArray after = backupFromObjects();
-    EXPECT_TRUE(after.contains("saved meanwhile"));
-    EXPECT_EQ(*backupFromRows(), after);
+    for (const qsizetype pieceSize : {kBackupTextPieceSize, qsizetype(1)}) {
+        const QByteArray before = backupFromObjects();
+        int tablesBegun = 0;
+        const Result<QByteArray> during = backupFromRows(
+            [&] {
+                if (++tablesBegun == 3) {
+                    TDTask* task = library->createTask();
+                    task->setTitle(QStringLiteral("saved meanwhile"));
+                    task->setObject(QStringLiteral("parentList"),
+                                    library->groupWithUID(TDLibrary::FoldersGroupUID));
+                    library->createTagWithTitle(QStringLiteral("new tag"));
+                    EXPECT_TRUE(manager->saveLibrary());
+                }
+                return false;
+            },
+            pieceSize);
+        manager->finishPendingOperations();
+        ASSERT_GT(tablesBegun, 3);
+        ASSERT_TRUE(during.ok());
+        EXPECT_EQ(*during, before) << pieceSize;
+        const QByteArray after = backupFromObjects();
+        EXPECT_TRUE(after.contains("saved meanwhile"));
+        EXPECT_EQ(*backupFromRows({}, pieceSize), after) << pieceSize;
+    }
 }
 
 TEST_F(LibraryBackupFromStoreTest, ACancelledBackupIsAnErrorAndTextXmlCannotHoldIsRefused) {
@@ -221,7 +235,9 @@ TEST_F(LibraryBackupFromStoreTest, ACancelledBackupIsAnErrorAndTextXmlCannotHold
     library->createTask()->setTitle(QStringLiteral("bell \a"));
     ASSERT_TRUE(manager->saveLibrary());
     manager->finishPendingOperations();
-    EXPECT_FALSE(backupFromRows().ok());
+    // Refused whether its form is written with the others or alone.
+    for (const qsizetype pieceSize : {kBackupTextPieceSize, qsizetype(1)})
+        EXPECT_FALSE(backupFromRows({}, pieceSize).ok()) << pieceSize;
 }
 
 }  // namespace

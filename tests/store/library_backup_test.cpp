@@ -585,11 +585,21 @@ TEST_F(LibraryBackupTest, PruningNeverKeepsNorLinksABackupThatDoesNotReadBack) {
     }
     const QByteArray compressed = wholeBackupBytes(true);
     const QByteArray plain = wholeBackupBytes(false);
+    // The trailer's checksum or stated length changed by one (its low byte is first).
+    const auto trailerChanged = [&](qsizetype fromEnd, char by) {
+        QByteArray changed = compressed;
+        changed[changed.size() - fromEnd] = char(changed.at(changed.size() - fromEnd) + by);
+        return changed;
+    };
     const QList<QPair<const char*, QByteArray>> bad = {
         {".gz", QByteArray()},                            // empty
         {".gz", compressed.left(compressed.size() - 6)},  // cut short before its checksum
         {".gz", compressed.left(10) + QByteArray(compressed.size() - 10, 'x')},  // damaged
         {".gz", compressed + "trailing"},                             // more than one backup's bytes
+        {".gz", compressed + compressed.right(8)},                    // the same, ending as a trailer ends
+        {".gz", trailerChanged(8, 1)},                                // wrong checksum
+        {".gz", trailerChanged(4, -1)},                               // states a length too short
+        {".gz", trailerChanged(4, 1)},                                // states a length too long
         {".gz", *gzipCompressedData(plain.left(plain.size() - 12))},  // an export cut short, compressed
         {"", plain.left(plain.size() - 12)},                          // the same, uncompressed
         {"", QByteArray()},
