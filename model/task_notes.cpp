@@ -17,6 +17,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 namespace {
 
 const QString kStringKey = QStringLiteral("string");
@@ -64,20 +68,25 @@ QString attachmentLink(const QString& path, const BDAlias& alias) {
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/")), base64EncodedString(alias.data()));
 }
 
-std::unique_ptr<QTextDocument> documentWithHTML(const QByteArray& data) {
+// Stored HTML is read only when it is UTF-8 and not too large.
+bool isReadableHTML(const QByteArray& data) {
     if (data.size() > TDTaskNotes::kMaximumWebArchiveSize) {
         logWithLevel(TDLogWarning, "WARNING", "Notes of %ld bytes are too large to read.",
                      qint64(data.size()));
-        return nullptr;
+        return false;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString html = decoder.decode(data);
-    if (decoder.hasError()) {
+    if (!QByteArrayView(data).isValidUtf8()) {
         logWithLevel(TDLogWarning, "WARNING", "Could not read notes: the stored text is not UTF-8.");
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+std::unique_ptr<QTextDocument> documentWithHTML(const QByteArray& data) {
+    if (!isReadableHTML(data)) return nullptr;
+    QStringDecoder decoder(QStringDecoder::Utf8);
     auto text = std::make_unique<QTextDocument>();
-    text->setHtml(html);
+    text->setHtml(decoder.decode(data));
     if (text->toPlainText().endsWith(u'\n')) {
         QTextCursor cursor(text.get());
         cursor.movePosition(QTextCursor::End);
@@ -88,6 +97,172 @@ std::unique_ptr<QTextDocument> documentWithHTML(const QByteArray& data) {
 
 qsizetype numberOfLinks(const QTextDocument& text) {
     return linkRanges(text).size();
+}
+
+// The stored forms are compared at every look at the notes: text shared with the cache is not read.
+template <class Text>
+bool isSame(const Text& cached, const Text& stored) {
+    return (cached.constData() == stored.constData() && cached.size() == stored.size()) || cached == stored;
+}
+
+// What the summary shows: the text its line comes from and what it counts of the whole notes.
+struct SummaryParts {
+    QString text;      // the plain text of the notes, or of their start
+    bool cut = false;  // the notes go on after `text`
+    qsizetype files = 0;
+    qsizetype links = 0;
+    bool onlyItems = false;  // the notes hold nothing but their files and links
+};
+
+SummaryParts partsOfWholeText(const QTextDocument& text) {
+    SummaryParts parts{text.toPlainText(), false, objectCharacters(text).size(), numberOfLinks(text)};
+    parts.onlyItems = text.characterCount() - 1 == parts.files + parts.links;
+    return parts;
+}
+
+std::unique_ptr<QTextDocument> summaryOf(const SummaryParts& parts) {
+    const qsizetype lineEnd = parts.text.indexOf(u'\n');
+    QString line = lineEnd >= 0 ? parts.text.left(lineEnd) + QChar(0x2026)
+                   : parts.cut  ? parts.text + QChar(0x2026)
+                                : parts.text;
+    // Attachments stand alone at the front of the summary; their characters would show as boxes.
+    line.remove(QChar::ObjectReplacementCharacter);
+
+    QTextCharFormat format;
+    if (const std::optional<QFont>& font = TDConstants::shared().TDTaskNoteSummaryFont) format.setFont(*font);
+    format.setForeground(QColor::fromRgbF(0.35f, 0.35f, 0.35f, 1.0f));
+
+    auto summary = std::make_unique<QTextDocument>();
+    QTextCursor cursor(summary.get());
+    const qsizetype files = parts.files;
+    const qsizetype links = parts.links;
+    const qsizetype items = files + links;
+    if (items == 0) {
+        cursor.insertText(line, format);
+        return summary;
+    }
+    QTextImageFormat paperClip;
+    paperClip.setName(kPaperClipImage);
+    cursor.insertImage(paperClip);
+    // Raised to sit level with the paper clip: 4 points, as a share of the font's size.
+    QTextCharFormat raised = format;
+    raised.setBaselineOffset(400.0 / std::max(1.0, format.font().pointSizeF()));
+    QString label;
+    if (files == 0)
+        label = links > 1 ? formatString(TDLocalizedString(" %ld links"), QVariantList{qint64(links)})
+                          : QString();
+    else
+        label = items == 1 ? TDLocalizedString(" 1 item")
+                           : formatString(TDLocalizedString(" %ld items"), QVariantList{qint64(items)});
+    cursor.insertText(label, raised);
+    if (!parts.onlyItems) {
+        cursor.insertText(files > 0 || links > 1 ? QStringLiteral(".  ") : QStringLiteral(" "), raised);
+        cursor.insertText(line, raised);
+    }
+    return summary;
+}
+
+// Long notes read in part
+// White space both for the link finder's words and for the "\S" of the message pattern: a link never
+// holds one, so the words around it are read on their own.
+bool endsWord(char16_t c) {
+    return c != 0x0b && c != 0x85 && QChar(c).isSpace();
+}
+
+bool isLetterW(char16_t c) {
+    return (c | 0x20) == u'w';
+}
+
+// A character that every link holds one of: ":" (a scheme, "message:"), "@" (a mail address) or the
+// dot of "www.".
+bool isLinkMark(const char16_t* text, qsizetype i) {
+    const char16_t c = text[i];
+    return c == u':' || c == u'@' ||
+           (c == u'.' && i >= 3 && isLetterW(text[i - 1]) && isLetterW(text[i - 2]) &&
+            isLetterW(text[i - 3]));
+}
+
+// The first mark at or after `from`, or n. Blocks without a likely mark are passed over whole, in a
+// branch-free loop that the compiler reads many characters at a time: notes run to millions of them.
+qsizetype nextMark(const char16_t* text, qsizetype from, qsizetype n) {
+    constexpr qsizetype kBlock = 32;
+    qsizetype i = from;
+    if (i == 0) {
+        if (n > 0 && isLinkMark(text, 0)) return 0;
+        i = 1;
+    }
+    while (i < n) {
+        const qsizetype blockEnd = std::min(i + kBlock, n);
+        if (blockEnd - i == kBlock) {
+            unsigned likely = 0;
+            for (qsizetype k = 0; k < kBlock; ++k) {
+                const char16_t c = text[i + k];
+                likely |= unsigned(c == u':') | unsigned(c == u'@') |
+                          (unsigned(c == u'.') & unsigned(isLetterW(text[i + k - 1])));
+            }
+            if (!likely) {
+                i = blockEnd;
+                continue;
+            }
+        }
+        for (; i < blockEnd; ++i)
+            if (isLinkMark(text, i)) return i;
+    }
+    return n;
+}
+
+const char* findInHTML(const char* from, const char* end, std::string_view what) {
+    const std::string_view rest(from, size_t(end - from));
+    const size_t at = rest.find(what);
+    return at == std::string_view::npos ? end : from + at;
+}
+
+// Just after the tag or comment that begins at p, or `end` when it never closes.
+const char* endOfTag(const char* p, const char* end) {
+    if (std::string_view(p, size_t(end - p)).starts_with("<!--")) {
+        const char* close = findInHTML(p + 4, end, "-->");
+        return close == end ? end : close + 3;
+    }
+    // A quote that begins a word quotes up to its match, ">" included.
+    char quote = 0;
+    for (++p; p < end; ++p) {
+        const char before = p[-1];
+        if (quote) {
+            if (*p == quote) quote = 0;
+        } else if ((*p == '"' || *p == '\'') &&
+                   (before == ' ' || before == '\t' || before == '\r' || before == '\n' || before == '=')) {
+            quote = *p;
+        } else if (*p == '>') {
+            return p + 1;
+        }
+    }
+    return end;
+}
+
+// The element whose text is no text of the notes ("style", "script", "title") that the tag at p opens,
+// or empty.
+std::string_view rawTextElement(const char* p, const char* tagEnd) {
+    const char* name = p + 1;
+    const char* nameEnd = name;
+    while (nameEnd < tagEnd && ((*nameEnd >= 'a' && *nameEnd <= 'z') || (*nameEnd >= 'A' && *nameEnd <= 'Z')))
+        ++nameEnd;
+    for (std::string_view element : {"style", "script", "title"})
+        if (size_t(nameEnd - name) == element.size() && qstrnicmp(name, element.data(), element.size()) == 0)
+            return element;
+    return {};
+}
+
+// Where "</element" begins after p, in any case, or `end`.
+const char* closingTag(const char* p, const char* end, std::string_view element) {
+    for (; (p = findInHTML(p, end, "</")) < end; p += 2)
+        if (size_t(end - p) >= element.size() + 2 && qstrnicmp(p + 2, element.data(), element.size()) == 0)
+            return p;
+    return end;
+}
+
+bool isBlankText(const char* from, const char* to) {
+    return std::all_of(from, to,
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; });
 }
 
 }  // namespace
@@ -135,13 +310,17 @@ std::shared_ptr<const QTextDocument> TDTaskNotes::attributedString() const {
 }
 
 std::shared_ptr<const QTextDocument> TDTaskNotes::summaryAttributedString() const {
-    p_ensureAttributedString();
+    p_ensureSummary();
     return m_summary;
+}
+
+bool TDTaskNotes::isAttributedStringBuilt() const {
+    return m_cacheBuilt && isSame(m_cachedString, string()) && isSame(m_cachedData, webArchiveData());
 }
 
 void TDTaskNotes::p_ensureAttributedString() const {
     // Undo, merges and rollbacks change the stored forms without the setters; the cache notices.
-    if (m_cacheBuilt && m_cachedString == string() && m_cachedData == webArchiveData()) return;
+    if (isAttributedStringBuilt()) return;
     std::unique_ptr<QTextDocument> text;
     if (!webArchiveData().isEmpty()) {
         if (std::unique_ptr<QTextDocument> html = documentWithHTML(webArchiveData()))
@@ -154,12 +333,30 @@ void TDTaskNotes::p_ensureAttributedString() const {
     p_setCache(std::move(text));
 }
 
+void TDTaskNotes::p_ensureSummary() const {
+    if (m_summaryBuilt && isSame(m_summaryString, string()) && isSame(m_summaryData, webArchiveData()))
+        return;
+    if (isAttributedStringBuilt())
+        p_setSummary(m_attributedString ? summaryOf(partsOfWholeText(*m_attributedString)) : nullptr);
+    else if (string().size() <= kSummarisedPlainLength && webArchiveData().size() <= kSummarisedHTMLLength)
+        p_ensureAttributedString();
+    else
+        p_setSummary(p_makeSummaryOfLongNotes());
+}
+
+void TDTaskNotes::p_setSummary(std::unique_ptr<QTextDocument> summary) const {
+    m_summary = std::move(summary);
+    m_summaryString = string();
+    m_summaryData = webArchiveData();
+    m_summaryBuilt = true;
+}
+
 void TDTaskNotes::p_setCache(std::unique_ptr<QTextDocument> text) const {
     m_attributedString = std::move(text);
-    m_summary = p_makeAttributedNotesSummary();
     m_cachedString = string();
     m_cachedData = webArchiveData();
     m_cacheBuilt = true;
+    p_setSummary(m_attributedString ? summaryOf(partsOfWholeText(*m_attributedString)) : nullptr);
 }
 
 void TDTaskNotes::reloadAttributedString() {
@@ -193,46 +390,98 @@ qsizetype TDTaskNotes::numberOfLinksInNotes() const {
     return text ? numberOfLinks(*text) : 0;
 }
 
-std::unique_ptr<QTextDocument> TDTaskNotes::p_makeAttributedNotesSummary() const {
-    if (!m_attributedString) return nullptr;
-    const QString plain = m_attributedString->toPlainText();
-    const qsizetype lineEnd = plain.indexOf(u'\n');
-    QString line = lineEnd < 0 ? plain : plain.left(lineEnd) + QChar(0x2026);
-    // Attachments stand alone at the front of the summary; their characters would show as boxes.
-    line.remove(QChar::ObjectReplacementCharacter);
-
-    QTextCharFormat format;
-    if (const std::optional<QFont>& font = TDConstants::shared().TDTaskNoteSummaryFont) format.setFont(*font);
-    format.setForeground(QColor::fromRgbF(0.35f, 0.35f, 0.35f, 1.0f));
-
-    auto summary = std::make_unique<QTextDocument>();
-    QTextCursor cursor(summary.get());
-    const qsizetype files = objectCharacters(*m_attributedString).size();
-    const qsizetype links = numberOfLinks(*m_attributedString);
-    const qsizetype items = files + links;
-    if (items == 0) {
-        cursor.insertText(line, format);
-        return summary;
+std::unique_ptr<QTextDocument> TDTaskNotes::p_makeSummaryOfLongNotes() const {
+    const QByteArray data = webArchiveData();
+    if (data.isEmpty()) {
+        const QString whole = string();
+        const QString start = startOfPlainNotes(whole, kSummarisedPlainLength);
+        QTextDocument plain;
+        plain.setPlainText(start);
+        // Plain text holds no files, and every link is longer than a character: text always follows.
+        SummaryParts parts{linkifiedString(plain)->toPlainText(), start.size() < whole.size(), 0,
+                           numberOfLinksInPlainNotes(whole), false};
+        return summaryOf(parts);
     }
-    QTextImageFormat paperClip;
-    paperClip.setName(kPaperClipImage);
-    cursor.insertImage(paperClip);
-    // Raised to sit level with the paper clip: 4 points, as a share of the font's size.
-    QTextCharFormat raised = format;
-    raised.setBaselineOffset(400.0 / std::max(1.0, format.font().pointSizeF()));
-    QString label;
-    if (files == 0)
-        label = links > 1 ? formatString(TDLocalizedString(" %ld links"), QVariantList{qint64(links)})
-                          : QString();
-    else
-        label = items == 1 ? TDLocalizedString(" 1 item")
-                           : formatString(TDLocalizedString(" %ld items"), QVariantList{qint64(items)});
-    cursor.insertText(label, raised);
-    if (m_attributedString->characterCount() - 1 != items) {
-        cursor.insertText(files > 0 || links > 1 ? QStringLiteral(".  ") : QStringLiteral(" "), raised);
-        cursor.insertText(line, raised);
+    // Read as the whole would be, refused as the whole would be.
+    if (!isReadableHTML(data)) return nullptr;
+    const QByteArray start = startOfHTMLNotes(data, kSummarisedHTMLLength);
+    const std::unique_ptr<QTextDocument> startText = documentWithHTML(start);
+    const std::unique_ptr<QTextDocument> skeleton = documentWithHTML(skeletonOfHTML(data));
+    if (!startText || !skeleton) return nullptr;
+    SummaryParts parts = partsOfWholeText(*convertFileURLsToAttachmentsInAttributedString(*skeleton));
+    parts.text = convertFileURLsToAttachmentsInAttributedString(*startText)->toPlainText();
+    parts.cut = start.size() < data.size();
+    return summaryOf(parts);
+}
+
+// Long notes read in part
+QString TDTaskNotes::startOfPlainNotes(const QString& text, qsizetype length) {
+    if (text.size() <= length) return text;
+    qsizetype cut = length;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut);
+}
+
+QByteArray TDTaskNotes::startOfHTMLNotes(const QByteArray& html, qsizetype length) {
+    if (html.size() <= length) return html;
+    if (const qsizetype tag = html.lastIndexOf('<', length); tag >= 0) return html.left(tag);
+    // No tag at all: the cut falls between two characters of UTF-8.
+    qsizetype cut = length;
+    while (cut > 0 && (uchar(html.at(cut)) & 0xc0) == 0x80) --cut;
+    return html.left(cut);
+}
+
+qsizetype TDTaskNotes::numberOfLinksInPlainNotes(const QString& text) {
+    const auto* chars = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    // The words that may be links, one to a line: apart, each reads as it does among the others.
+    QString words;
+    qsizetype read = 0;
+    for (qsizetype mark = nextMark(chars, 0, n); mark < n; mark = nextMark(chars, read, n)) {
+        qsizetype start = mark;
+        while (start > read && !endsWord(chars[start - 1])) --start;
+        qsizetype end = mark + 1;
+        while (end < n && !endsWord(chars[end])) ++end;
+        words.append(QStringView(chars + start, end - start));
+        words.append(u'\n');
+        read = end;
     }
-    return summary;
+    if (words.isEmpty()) return 0;
+    QTextDocument document;
+    document.setPlainText(words);
+    return linkRanges(*linkifiedString(document)).size();
+}
+
+QByteArray TDTaskNotes::skeletonOfHTML(const QByteArray& html) {
+    QByteArray skeleton;
+    const char* p = html.constData();
+    const char* const end = p + html.size();
+    while (p < end) {
+        // Rich text reads every "<" as the start of a tag.
+        if (*p == '<') {
+            const char* tagEnd = endOfTag(p, end);
+            const std::string_view element = rawTextElement(p, tagEnd);
+            if (!element.empty()) tagEnd = closingTag(tagEnd, end, element);
+            skeleton.append(p, tagEnd - p);
+            p = tagEnd;
+            continue;
+        }
+        const auto* tag = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        const char* textEnd = tag ? tag : end;
+        // Line breaks stay: text kept as it is written may break paragraphs at them.
+        for (const char* line = p; line < textEnd;) {
+            const char* lineEnd = static_cast<const char*>(std::memchr(line, '\n', size_t(textEnd - line)));
+            if (!lineEnd) lineEnd = textEnd;
+            if (isBlankText(line, lineEnd))
+                skeleton.append(line, lineEnd - line);
+            else
+                skeleton.append('x');
+            if (lineEnd < textEnd) skeleton.append('\n');
+            line = lineEnd + 1;
+        }
+        p = textEnd;
+    }
+    return skeleton;
 }
 
 // Attachments and their links
