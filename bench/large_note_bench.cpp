@@ -12,7 +12,7 @@
 
 namespace {
 
-const QSize kWindow(900, 700);
+const QSize kNotedListWindow(900, 700);
 
 // Notes of `length` characters in lines of a usual length, a link on the first line and one at the end.
 QString notesOfLength(qsizetype length, int variant) {
@@ -33,11 +33,11 @@ void BM_ShowRowWithLargeNote(benchmark::State& state) {
     if (!shown.ready || !noted || !noted->notes()) return state.SkipWithError("could not show the list");
     // Two notes that differ at their start: every paint meets notes that nothing has read yet.
     const QString notes[] = {notesOfLength(state.range(0), 1), notesOfLength(state.range(0), 2)};
-    QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
+    QImage image(kNotedListWindow, QImage::Format_ARGB32_Premultiplied);
     int next = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // As a library holds them when it opens: stored, not yet read as rich text.
+        // As a library holds them once it has read them: stored and counted, not yet read as rich text.
         noted->notes()->setString(notes[next]);
         next = 1 - next;
         noted->managedObjectContext()->processPendingChanges();
@@ -45,7 +45,7 @@ void BM_ShowRowWithLargeNote(benchmark::State& state) {
         state.ResumeTiming();
 
         auto view = std::make_unique<TDTasksView>(*shown.controller, *shown.model);
-        view->resize(kWindow);
+        view->resize(kNotedListWindow);
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->show();
         view->render(&image);

@@ -21,6 +21,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 const QString kStringKey = QStringLiteral("string");
@@ -182,8 +186,50 @@ bool isLinkMark(const char16_t* text, qsizetype i) {
             isLetterW(text[i - 3]));
 }
 
-// The first mark at or after `from`, or n. Blocks without a likely mark are passed over whole, in a
-// branch-free loop that the compiler reads many characters at a time: notes run to millions of them.
+// Whether the 32 characters from p (with the one before) may hold a mark: read many at a time, as notes
+// run to millions of characters and every one of them is read.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) bool blockMayHoldMarkWide(const char16_t* p) {
+    const __m256i colon = _mm256_set1_epi16(':');
+    const __m256i at = _mm256_set1_epi16('@');
+    const __m256i dot = _mm256_set1_epi16('.');
+    const __m256i w = _mm256_set1_epi16('w');
+    const __m256i lowerCase = _mm256_set1_epi16(0x20);
+    __m256i likely = _mm256_setzero_si256();
+    for (int k = 0; k < 32; k += 16) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k - 1));
+        const __m256i dotAfterW = _mm256_and_si256(_mm256_cmpeq_epi16(c, dot),
+                                                   _mm256_cmpeq_epi16(_mm256_or_si256(before, lowerCase), w));
+        likely = _mm256_or_si256(
+            likely, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(c, colon), _mm256_cmpeq_epi16(c, at)),
+                                    dotAfterW));
+    }
+    return _mm256_movemask_epi8(likely) != 0;
+}
+#endif
+
+bool blockMayHoldMarkNarrow(const char16_t* p) {
+    unsigned likely = 0;
+    for (int k = 0; k < 32; ++k)
+        likely |= unsigned(p[k] == u':') | unsigned(p[k] == u'@') |
+                  (unsigned(p[k] == u'.') & unsigned(isLetterW(p[k - 1])));
+    return likely != 0;
+}
+
+using BlockTest = bool (*)(const char16_t*);
+
+BlockTest blockMayHoldMark() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const BlockTest test =
+        __builtin_cpu_supports("avx2") ? blockMayHoldMarkWide : blockMayHoldMarkNarrow;
+    return test;
+#else
+    return blockMayHoldMarkNarrow;
+#endif
+}
+
+// The first mark at or after `from`, or n.
 qsizetype nextMark(const char16_t* text, qsizetype from, qsizetype n) {
     constexpr qsizetype kBlock = 32;
     qsizetype i = from;
@@ -191,20 +237,13 @@ qsizetype nextMark(const char16_t* text, qsizetype from, qsizetype n) {
         if (n > 0 && isLinkMark(text, 0)) return 0;
         i = 1;
     }
+    const BlockTest mayHoldMark = blockMayHoldMark();
     while (i < n) {
-        const qsizetype blockEnd = std::min(i + kBlock, n);
-        if (blockEnd - i == kBlock) {
-            unsigned likely = 0;
-            for (qsizetype k = 0; k < kBlock; ++k) {
-                const char16_t c = text[i + k];
-                likely |= unsigned(c == u':') | unsigned(c == u'@') |
-                          (unsigned(c == u'.') & unsigned(isLetterW(text[i + k - 1])));
-            }
-            if (!likely) {
-                i = blockEnd;
-                continue;
-            }
+        if (i + kBlock <= n && !mayHoldMark(text + i)) {
+            i += kBlock;
+            continue;
         }
+        const qsizetype blockEnd = std::min(i + kBlock, n);
         for (; i < blockEnd; ++i)
             if (isLinkMark(text, i)) return i;
     }
@@ -273,6 +312,7 @@ void TDTaskNotes::setString(const QString& newString) {
     // Nothing and the empty text are the same notes.
     if (string() == newString) return;
     TDLibraryObject::setValue(kStringKey, newString.isNull() ? QVariant() : QVariant(newString));
+    (void)p_numberOfLinksInLongPlainNotes();
     p_storedFormChanged(kStringKey);
 }
 
@@ -399,7 +439,7 @@ std::unique_ptr<QTextDocument> TDTaskNotes::p_makeSummaryOfLongNotes() const {
         plain.setPlainText(start);
         // Plain text holds no files, and every link is longer than a character: text always follows.
         SummaryParts parts{linkifiedString(plain)->toPlainText(), start.size() < whole.size(), 0,
-                           numberOfLinksInPlainNotes(whole), false};
+                           p_numberOfLinksInLongPlainNotes(), false};
         return summaryOf(parts);
     }
     // Read as the whole would be, refused as the whole would be.
@@ -415,6 +455,18 @@ std::unique_ptr<QTextDocument> TDTaskNotes::p_makeSummaryOfLongNotes() const {
 }
 
 // Long notes read in part
+
+qsizetype TDTaskNotes::p_numberOfLinksInLongPlainNotes() const {
+    const QString text = string();
+    // Short notes are read whole when they are shown.
+    if (text.size() <= kSummarisedPlainLength) return 0;
+    if (!isSame(m_countedString, text)) {
+        m_countedLinks = numberOfLinksInPlainNotes(text);
+        m_countedString = text;
+    }
+    return m_countedLinks;
+}
+
 QString TDTaskNotes::startOfPlainNotes(const QString& text, qsizetype length) {
     if (text.size() <= length) return text;
     qsizetype cut = length;
@@ -554,7 +606,14 @@ Status TDTaskNotes::updateFromSyncDictionaryRepresentation(QVariantMap record) {
     return TDLibraryObject::updateFromSyncDictionaryRepresentation(std::move(record));
 }
 
-// Saving and deleting
+// Reading, saving and deleting
+
+void TDTaskNotes::awakeFromFetch() {
+    TDLibraryObject::awakeFromFetch();
+    // Counted beside the reading of the text, a long note's row shows at once: it reads no more than
+    // the start of the notes.
+    (void)p_numberOfLinksInLongPlainNotes();
+}
 
 void TDTaskNotes::willSave() {
     TDLibraryObject::willSave();

@@ -86,6 +86,7 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
 
 protected:
+    void awakeFromFetch() override;
     // Rich notes always carry their plain text.
     void willSave() override;
     void willDelete() override;
@@ -97,6 +98,7 @@ private:
     void p_setSummary(std::unique_ptr<QTextDocument> summary) const;
     void p_setCache(std::unique_ptr<QTextDocument> text) const;
     std::unique_ptr<QTextDocument> p_makeSummaryOfLongNotes() const;
+    qsizetype p_numberOfLinksInLongPlainNotes() const;
 
     // The rich text and the stored forms it was built from.
     mutable std::shared_ptr<const QTextDocument> m_attributedString;
@@ -108,4 +110,7 @@ private:
     mutable bool m_summaryBuilt = false;
     mutable QString m_summaryString;
     mutable QByteArray m_summaryData;
+    // The links of long plain notes, counted as their text is stored or read, and the text counted.
+    mutable qsizetype m_countedLinks = 0;
+    mutable QString m_countedString;
 };

@@ -332,6 +332,22 @@ TEST_F(TaskNotesTest, LongNotesAreSummarisedFromTheirStartWithTheCountsOfTheWhol
               QStringLiteral("Fence posts, wire mesh. Gate hinges.\u2026"));
     notes->setString(QStringLiteral("short note"));
     EXPECT_EQ(notes->summaryAttributedString()->toPlainText(), QStringLiteral("short note"));
+
+    // Read from the store, long notes are summarised the same way.
+    notes->setString(cases[0].forms.first);
+    saveAll();
+    std::unique_ptr<platform::PersistentStoreCoordinator> second;
+    const auto reader = reopened(second);
+    const auto found = reader->execute(platform::FetchRequest(QStringLiteral("TaskNotes")));
+    ASSERT_TRUE(found.ok());
+    const TDTaskNotes* read = nullptr;
+    for (platform::ManagedObject* object : *found)
+        if (auto* candidate = dynamic_cast<const TDTaskNotes*>(object);
+            candidate && candidate->uid() == notes->uid())
+            read = candidate;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->summaryAttributedString()->toPlainText(), cases[0].summary);
+    EXPECT_FALSE(read->isAttributedStringBuilt());
 }
 
 TEST_F(TaskNotesTest, SettingTheSameOrEmptyNotesChangesNothing) {
