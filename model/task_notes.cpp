@@ -18,6 +18,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -256,6 +257,9 @@ const char* findInHTML(const char* from, const char* end, std::string_view what)
     return at == std::string_view::npos ? end : from + at;
 }
 
+// Tags whose attributes count for the characters of rich text.
+constexpr std::string_view kTagsKeptWhole[] = {"a", "img", "table", "tr", "td", "th", "col", "colgroup"};
+
 // Just after the tag or comment that begins at p, or `end` when it never closes.
 const char* endOfTag(const char* p, const char* end) {
     if (std::string_view(p, size_t(end - p)).starts_with("<!--")) {
@@ -297,6 +301,31 @@ const char* closingTag(const char* p, const char* end, std::string_view element)
         if (size_t(end - p) >= element.size() + 2 && qstrnicmp(p + 2, element.data(), element.size()) == 0)
             return p;
     return end;
+}
+
+// The tag without what does not count for its links, files and characters: its attributes, but for
+// links, images and tables, and for styles that keep white space or mark an empty paragraph.
+void appendTagForSkeleton(QByteArray& skeleton, const char* p, const char* tagEnd) {
+    const char* name = p + 1;
+    const bool closing = name < tagEnd && *name == '/';
+    if (closing) ++name;
+    const char* nameEnd = name;
+    while (nameEnd < tagEnd && std::isalnum(uchar(*nameEnd))) ++nameEnd;
+    const std::string_view tag(p, size_t(tagEnd - p));
+    const auto isNamed = [&](std::string_view element) {
+        return size_t(nameEnd - name) == element.size() &&
+               qstrnicmp(name, element.data(), element.size()) == 0;
+    };
+    const bool whole = name == nameEnd || tagEnd[-1] != '>' ||
+                       tag.find("white-space") != std::string_view::npos ||
+                       tag.find("-qt-paragraph-type") != std::string_view::npos;
+    if (whole || std::any_of(std::begin(kTagsKeptWhole), std::end(kTagsKeptWhole), isNamed)) {
+        skeleton.append(p, tagEnd - p);
+        return;
+    }
+    skeleton.append(closing ? "</" : "<");
+    skeleton.append(name, nameEnd - name);
+    skeleton.append('>');
 }
 
 bool isBlankText(const char* from, const char* to) {
@@ -513,8 +542,12 @@ QByteArray TDTaskNotes::skeletonOfHTML(const QByteArray& html) {
         if (*p == '<') {
             const char* tagEnd = endOfTag(p, end);
             const std::string_view element = rawTextElement(p, tagEnd);
-            if (!element.empty()) tagEnd = closingTag(tagEnd, end, element);
-            skeleton.append(p, tagEnd - p);
+            if (!element.empty() || std::string_view(p, size_t(tagEnd - p)).starts_with("<!--")) {
+                if (!element.empty()) tagEnd = closingTag(tagEnd, end, element);
+                skeleton.append(p, tagEnd - p);
+            } else {
+                appendTagForSkeleton(skeleton, p, tagEnd);
+            }
             p = tagEnd;
             continue;
         }

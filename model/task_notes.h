@@ -64,9 +64,10 @@ public:
     // How many links the plain notes hold once linkified (linkifiedString). Links never reach across
     // white space, so only the words that could be one (holding ":", "@" or "www.") are read as rich text.
     static qsizetype numberOfLinksInPlainNotes(const QString& text);
-    // The HTML with every line of text between two tags cut down to one letter; lines of white space,
-    // tags and comments stay as they are, as do the contents of style, script and title elements. Read
-    // as rich text it has the links, images, attachments and paragraphs of the whole.
+    // The HTML with every line of text between two tags cut down to one letter and tags without the
+    // attributes that make no characters; lines of white space and comments stay as they are, as do the
+    // contents of style, script and title elements. Read as rich text it has the links, images,
+    // attachments and paragraphs of the whole, at a fraction of the work.
     static QByteArray skeletonOfHTML(const QByteArray& html);
 
     // Attachment links ("file://…?alias=…") back to file attachments; other links stay.

@@ -73,8 +73,11 @@ TEST(TaskNotesInPart, TheSkeletonOfHTMLHasTheLinksFilesAndParagraphsOfTheWhole) 
     rich.setHtml(
         QStringLiteral("<p><b>Plan</b> the <a href=\"https://shop.example\">sh<b>op</b></a> trip</p>"
                        "<ul><li>one <img src=\"a.png\"></li><li>two</li></ul><p></p><p>  spaced  out  </p>"));
+    QTextDocument onlyImages;
+    onlyImages.setHtml(QStringLiteral("<p><img src=\"a.png\"></p><p></p><p><img src=\"b.png\"> </p>"));
     const QByteArray cases[] = {
         rich.toHtml().toUtf8(),
+        onlyImages.toHtml().toUtf8(),
         "<p>See <a href=\"u\">a b</a><a href=\"u\">c</a> and <img src=\"x.png\"> </p><p> </p>",
         "<!-- <a href=\"hidden\">no</a> --><p>after <a href='v'>it</a></p>",
         "<style>a > b { color: red }</style><title>T <a></title><p>x</p>",
@@ -84,15 +87,20 @@ TEST(TaskNotesInPart, TheSkeletonOfHTMLHasTheLinksFilesAndParagraphsOfTheWhole) 
         "<p><img src=\"a\"><img src=\"b\"></p>",
         "<p><img src=\"a\"> <a href=\"u\"> </a></p>",
         "<ul><ul><li",
+        "<table><tr><td colspan=\"2\">a</td></tr><tr><td>b</td><td><a href=\"u\">c</a></td></tr></table>",
+        "<p><span style=\"white-space:pre\">  </span><img src=\"a\"></p><p "
+        "style=\"-qt-paragraph-type:empty\"><br /></p>",
         "plain words, no tags at all\nsecond line",
     };
     for (const QByteArray& html : cases) {
         const QByteArray skeleton = TDTaskNotes::skeletonOfHTML(html);
         EXPECT_EQ(countsOf(skeleton), countsOf(html)) << html.toStdString() << "\n" << skeleton.toStdString();
     }
-    // Text is what shrinks.
-    const QByteArray words = "<p>" + QByteArray("many words in a row ").repeated(500) + "</p>";
-    EXPECT_LT(TDTaskNotes::skeletonOfHTML(words).size(), 16);
+    // Text and the looks of text are what shrink.
+    const QByteArray words = "<p style=\"margin-top:0px;\">" +
+                             QByteArray("many words in a row ").repeated(500) +
+                             "<span style=\" font-weight:700;\">bold</span></p>";
+    EXPECT_EQ(TDTaskNotes::skeletonOfHTML(words), QByteArray("<p>x<span>x</span></p>"));
 }
 
 TEST(TaskNotesInPart, TheStartOfNotesIsNeverCutInsideACharacterOrATag) {
