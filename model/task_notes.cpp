@@ -328,6 +328,55 @@ void appendTagForSkeleton(QByteArray& skeleton, const char* p, const char* tagEn
     skeleton.append('>');
 }
 
+// Just after the paragraph that begins at `at` when the skeleton holds nothing but text in it (its
+// letters and white space, looks of text without attributes), else -1.
+qsizetype endOfTextParagraph(const QByteArray& skeleton, qsizetype at) {
+    static constexpr std::string_view kNotText[] = {"a",  "img", "table", "tr",  "td",  "th", "p",
+                                                    "li", "ul",  "ol",    "div", "pre", "hr", "br"};
+    if (!QByteArrayView(skeleton).sliced(at).startsWith("<p>")) return -1;
+    bool text = false;
+    for (qsizetype i = at + 3; i < skeleton.size();) {
+        const char c = skeleton.at(i);
+        if (c != '<') {
+            text = text || c == 'x';
+            ++i;
+            continue;
+        }
+        const qsizetype close = skeleton.indexOf('>', i);
+        if (close < 0) return -1;
+        std::string_view tag(skeleton.constData() + i + 1, size_t(close - i - 1));
+        if (tag == "/p") return text ? close + 1 : -1;
+        if (tag.starts_with('/')) tag.remove_prefix(1);
+        if (tag.empty() ||
+            !std::all_of(tag.begin(), tag.end(), [](char t) { return std::isalnum(uchar(t)); }) ||
+            std::find(std::begin(kNotText), std::end(kNotText), tag) != std::end(kNotText))
+            return -1;
+        i = close + 1;
+    }
+    return -1;
+}
+
+// Paragraphs of nothing but text, one after another, read as one: how many there are counts for nothing
+// that the summary shows, and reading each costs most of the work.
+QByteArray withTextParagraphsJoined(const QByteArray& skeleton) {
+    QByteArray joined;
+    for (qsizetype i = 0; i < skeleton.size();) {
+        qsizetype end = endOfTextParagraph(skeleton, i);
+        if (end < 0) {
+            joined.append(skeleton.at(i++));
+            continue;
+        }
+        for (qsizetype next = end; next >= 0;) {
+            end = next;
+            while (next < skeleton.size() && skeleton.at(next) == '\n') ++next;
+            next = next < skeleton.size() ? endOfTextParagraph(skeleton, next) : -1;
+        }
+        joined.append("<p>x</p>");
+        i = end;
+    }
+    return joined;
+}
+
 bool isBlankText(const char* from, const char* to) {
     return std::all_of(from, to,
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; });
@@ -566,7 +615,7 @@ QByteArray TDTaskNotes::skeletonOfHTML(const QByteArray& html) {
         }
         p = textEnd;
     }
-    return skeleton;
+    return withTextParagraphsJoined(skeleton);
 }
 
 // Attachments and their links

@@ -64,10 +64,11 @@ public:
     // How many links the plain notes hold once linkified (linkifiedString). Links never reach across
     // white space, so only the words that could be one (holding ":", "@" or "www.") are read as rich text.
     static qsizetype numberOfLinksInPlainNotes(const QString& text);
-    // The HTML with every line of text between two tags cut down to one letter and tags without the
-    // attributes that make no characters; lines of white space and comments stay as they are, as do the
-    // contents of style, script and title elements. Read as rich text it has the links, images,
-    // attachments and paragraphs of the whole, at a fraction of the work.
+    // The HTML with every line of text between two tags cut down to one letter, tags without the
+    // attributes that make no characters, and paragraphs of nothing but text one after another joined
+    // into one; lines of white space and comments stay as they are, as do the contents of style, script
+    // and title elements. Read as rich text it has the links, images and attachments of the whole, and
+    // holds other characters as the whole does, at a fraction of the work.
     static QByteArray skeletonOfHTML(const QByteArray& html);
 
     // Attachment links ("file://…?alias=…") back to file attachments; other links stay.

@@ -1,5 +1,5 @@
 // Long notes read in part: the links found word by word are those of the whole text, the skeleton of
-// HTML reads as rich text with the links, files and paragraphs of the whole, and a start is never cut
+// HTML reads as rich text with the links and files of the whole, and a start is never cut
 // inside a character or a tag.
 #include "foundation/attributed_string_additions.h"
 #include "model/task_notes.h"
@@ -46,7 +46,6 @@ TEST(TaskNotesInPart, LinksFoundWordByWordAreThoseOfTheWholeText) {
 struct RichCounts {
     qsizetype links = 0;
     qsizetype objects = 0;
-    int paragraphs = 0;
     bool onlyObjectsAndLinks = false;
 
     bool operator==(const RichCounts&) const = default;
@@ -58,17 +57,16 @@ RichCounts countsOf(const QByteArray& html) {
     RichCounts counts;
     counts.links = linkRanges(document).size();
     counts.objects = document.toPlainText().count(QChar::ObjectReplacementCharacter);
-    counts.paragraphs = document.blockCount();
     counts.onlyObjectsAndLinks = document.characterCount() - 1 == counts.objects + counts.links;
     return counts;
 }
 
 void PrintTo(const RichCounts& c, std::ostream* out) {
-    *out << c.links << " links, " << c.objects << " objects, " << c.paragraphs << " paragraphs"
+    *out << c.links << " links, " << c.objects << " objects"
          << (c.onlyObjectsAndLinks ? ", nothing else" : "");
 }
 
-TEST(TaskNotesInPart, TheSkeletonOfHTMLHasTheLinksFilesAndParagraphsOfTheWhole) {
+TEST(TaskNotesInPart, TheSkeletonOfHTMLHasTheLinksAndFilesOfTheWhole) {
     QTextDocument rich;
     rich.setHtml(
         QStringLiteral("<p><b>Plan</b> the <a href=\"https://shop.example\">sh<b>op</b></a> trip</p>"
@@ -100,7 +98,9 @@ TEST(TaskNotesInPart, TheSkeletonOfHTMLHasTheLinksFilesAndParagraphsOfTheWhole) 
     const QByteArray words = "<p style=\"margin-top:0px;\">" +
                              QByteArray("many words in a row ").repeated(500) +
                              "<span style=\" font-weight:700;\">bold</span></p>";
-    EXPECT_EQ(TDTaskNotes::skeletonOfHTML(words), QByteArray("<p>x<span>x</span></p>"));
+    EXPECT_EQ(TDTaskNotes::skeletonOfHTML(words), QByteArray("<p>x</p>"));
+    EXPECT_EQ(TDTaskNotes::skeletonOfHTML(words.repeated(100) + "<p><a href=\"u\">link</a></p>" + words),
+              QByteArray("<p>x</p><p><a href=\"u\">x</a></p><p>x</p>"));
 }
 
 TEST(TaskNotesInPart, TheStartOfNotesIsNeverCutInsideACharacterOrATag) {
