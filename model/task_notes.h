@@ -18,6 +18,10 @@ public:
 
     // Stored HTML larger than this is not read: no note needs it.
     static constexpr qsizetype kMaximumWebArchiveSize = 16 * 1024 * 1024;
+    // Notes longer than this (characters of plain text, bytes of HTML) are summarised from their start:
+    // rich text is built for the start only, and the whole is only counted.
+    static constexpr qsizetype kSummarisedPlainLength = 4096;
+    static constexpr qsizetype kSummarisedHTMLLength = 64 * 1024;
 
     TDLibraryObject* task() const { return objectAs<TDLibraryObject>(QStringLiteral("task")); }
 
@@ -35,8 +39,11 @@ public:
     // there are no notes or the stored HTML cannot be read. Shared, so a holder keeps its copy intact
     // when the notes change.
     std::shared_ptr<const QTextDocument> attributedString() const;
+    // Whether the rich text of the whole notes is built for the stored forms as they are.
+    bool isAttributedStringBuilt() const;
     // One line under the task in the outline: a paper clip and a count for files and links, then the
-    // first line of the text. nullptr without notes.
+    // first line of the text. nullptr without notes. Long notes give it without building the rich text
+    // of the whole.
     std::shared_ptr<const QTextDocument> summaryAttributedString() const;
     // Stores the text: its plain form, and HTML when it is rich text (else no HTML); nullptr clears both.
     void setAttributedString(const QTextDocument* text);
@@ -46,6 +53,23 @@ public:
     // Characters of the rich text that are attachments (files and images).
     qsizetype numberOfFilesInNotes() const;
     qsizetype numberOfLinksInNotes() const;
+
+    // Long notes read in part, for their summary: the start that the summary's line comes from, and the
+    // links and files it counts of the whole, without rich text of the whole notes.
+    // The first `length` characters of the text, or all of it; a surrogate pair is never split.
+    static QString startOfPlainNotes(const QString& text, qsizetype length);
+    // The HTML before the last tag that begins within its first `length` bytes, or all of it: no tag or
+    // character is cut in two.
+    static QByteArray startOfHTMLNotes(const QByteArray& html, qsizetype length);
+    // How many links the plain notes hold once linkified (linkifiedString). Links never reach across
+    // white space, so only the words that could be one (holding ":", "@" or "www.") are read as rich text.
+    static qsizetype numberOfLinksInPlainNotes(const QString& text);
+    // The HTML with every line of text between two tags cut down to one letter, tags without the
+    // attributes that make no characters, and paragraphs of nothing but text one after another joined
+    // into one; lines of white space and comments stay as they are, as do the contents of style, script
+    // and title elements. Read as rich text it has the links, images and attachments of the whole, and
+    // holds other characters as the whole does, at a fraction of the work.
+    static QByteArray skeletonOfHTML(const QByteArray& html);
 
     // Attachment links ("file://…?alias=…") back to file attachments; other links stay.
     static std::unique_ptr<QTextDocument> convertFileURLsToAttachmentsInAttributedString(
@@ -64,6 +88,7 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
 
 protected:
+    void awakeFromFetch() override;
     // Rich notes always carry their plain text.
     void willSave() override;
     void willDelete() override;
@@ -71,13 +96,23 @@ protected:
 private:
     void p_storedFormChanged(const QString& key);
     void p_ensureAttributedString() const;
+    void p_ensureSummary() const;
+    void p_setSummary(std::unique_ptr<QTextDocument> summary) const;
     void p_setCache(std::unique_ptr<QTextDocument> text) const;
-    std::unique_ptr<QTextDocument> p_makeAttributedNotesSummary() const;
+    std::unique_ptr<QTextDocument> p_makeSummaryOfLongNotes() const;
+    qsizetype p_numberOfLinksInLongPlainNotes() const;
 
-    // The rich text and summary, and the stored forms they were built from.
+    // The rich text and the stored forms it was built from.
     mutable std::shared_ptr<const QTextDocument> m_attributedString;
-    mutable std::shared_ptr<const QTextDocument> m_summary;
     mutable bool m_cacheBuilt = false;
     mutable QString m_cachedString;
     mutable QByteArray m_cachedData;
+    // The summary, from the whole rich text or from the start of long notes, and its stored forms.
+    mutable std::shared_ptr<const QTextDocument> m_summary;
+    mutable bool m_summaryBuilt = false;
+    mutable QString m_summaryString;
+    mutable QByteArray m_summaryData;
+    // The links of long plain notes, counted as their text is stored or read, and the text counted.
+    mutable qsizetype m_countedLinks = 0;
+    mutable QString m_countedString;
 };

@@ -316,8 +316,10 @@ void TDTasksView::p_measureVisibleRows() {
         for (; item.isValid() && top <= bottom; item = indexBelow(item)) {
             const int shown = rowHeight(item);
             const TDTaskRowItem rowItem = m_model.itemForIndex(item);
-            // Notes become rich text before they are measured and drawn, and only for rows in sight.
-            if (pass == 0 && rowItem.kind == Kind::Task && rowItem.task()->hasNotes())
+            // Open notes become rich text before they are measured and drawn, and only for rows in sight;
+            // a closed one shows its summary, which reads no more of the notes than their start.
+            if (pass == 0 && rowItem.kind == Kind::Task && notes().isExpanded(rowItem.task()) &&
+                rowItem.task()->hasNotes())
                 (void)rowItem.task()->attributedNotes();
             const int height =
                 rowItem.kind == Kind::Task ? m_rowHeights->heightOfTask(rowItem.task(), item, true) : shown;

@@ -232,6 +232,124 @@ TEST_F(TaskNotesTest, SummariesCountFilesAndLinks) {
     }
 }
 
+// Long notes are summarised from their start, counting the links and files of the whole; the rich text
+// of the whole waits until someone reads the notes, and then says the same.
+TEST_F(TaskNotesTest, LongNotesAreSummarisedFromTheirStartWithTheCountsOfTheWhole) {
+    const BDAlias alias = *BDAlias::fromPath(filePath);
+    const QString filler = QStringLiteral("Fence posts, wire mesh. Gate hinges.\n").repeated(300);
+    const QString oneLongLine = QStringLiteral("see ") + QStringLiteral("long words ").repeated(800) +
+                                QStringLiteral("https://end.example");
+    // Rich notes as they are stored: the HTML and its plain text.
+    const auto stored = [this](const std::function<void(QTextCursor&)>& write) {
+        TDTaskNotes* scratch = savedNotes();
+        QTextDocument text;
+        QTextCursor cursor(&text);
+        write(cursor);
+        scratch->setAttributedString(&text);
+        return std::pair{scratch->string(), scratch->webArchiveData()};
+    };
+    const struct {
+        const char* what;
+        std::pair<QString, QByteArray> forms;
+        QString summary;   // null: no summary
+        bool sameAsWhole;  // the whole's summary reads the same
+    } cases[] = {
+        {"plain, with links after the start",
+         {QStringLiteral("Call https://a.example today\n") + filler +
+              QStringLiteral("bob@example.com, (WWW.example.org) and message:%3cid@host%3e"),
+          {}},
+         QStringLiteral("\uFFFC 4 links.  Call https://a.example today\u2026"),
+         true},
+        {"plain, one line longer than the start",
+         {oneLongLine, {}},
+         QStringLiteral("\uFFFC ") + oneLongLine.left(TDTaskNotes::kSummarisedPlainLength) + QChar(0x2026),
+         false},
+        {"rich, with files and links after the start", stored([&](QTextCursor& c) {
+             QTextCharFormat bold;
+             bold.setFontWeight(QFont::Bold);
+             c.insertText(QStringLiteral("Plan"), bold);
+             c.insertText(QStringLiteral(" https://plan.example then "), QTextCharFormat());
+             insertFileAttachment(c, alias);
+             for (int i = 0; i < 600; ++i) {
+                 c.insertBlock();
+                 c.insertText(QStringLiteral("Fence posts, wire mesh. Gate hinges."), QTextCharFormat());
+             }
+             c.insertBlock();
+             insertFileAttachment(c, alias);
+             // One link in two looks.
+             QTextCharFormat link;
+             link.setAnchor(true);
+             link.setAnchorHref(QStringLiteral("https://shop.example"));
+             c.insertText(QStringLiteral(" the "), link);
+             link.setFontWeight(QFont::Bold);
+             c.insertText(QStringLiteral("shop"), link);
+         }),
+         QStringLiteral("\uFFFC 4 items.  Plan https://plan.example then \u2026"), true},
+        {"rich, nothing but files", stored([&](QTextCursor& c) {
+             // Files of their own: side by side, links to one file would read as one.
+             for (int i = 0; i < 300; ++i) {
+                 const QString path = tempPath() + QStringLiteral("/Part %1.txt").arg(i);
+                 QFile file(path);
+                 if (file.open(QIODevice::WriteOnly)) file.close();
+                 insertFileAttachment(c, *BDAlias::fromPath(path));
+             }
+         }),
+         QStringLiteral("\uFFFC 300 items"), true},
+        {"unreadable HTML", {QStringLiteral("caf"), QByteArray("<p>caf\xe9</p>").repeated(10000)}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDTaskNotes* notes = savedNotes();
+        notes->setString(c.forms.first);
+        notes->setWebArchiveData(c.forms.second);
+        ASSERT_GT(qMax(notes->string().size(), notes->webArchiveData().size()),
+                  TDTaskNotes::kSummarisedPlainLength);
+        const std::shared_ptr<const QTextDocument> summary = notes->summaryAttributedString();
+        EXPECT_FALSE(notes->isAttributedStringBuilt());
+        EXPECT_EQ(summary ? summary->toPlainText() : QString(), c.summary);
+
+        // Read whole, the notes are all there.
+        const std::shared_ptr<const QTextDocument> whole = notes->attributedString();
+        EXPECT_TRUE(notes->isAttributedStringBuilt());
+        if (c.summary.isNull()) {
+            EXPECT_FALSE(whole);
+            continue;
+        }
+        ASSERT_TRUE(whole);
+        const QString wholeSummary = notes->summaryAttributedString()->toPlainText();
+        if (c.sameAsWhole)
+            EXPECT_EQ(wholeSummary, c.summary);
+        else
+            EXPECT_EQ(wholeSummary, QStringLiteral("\uFFFC ") + oneLongLine);
+    }
+
+    // Notes that go back to a text read before (an undo) are summarised as that text again.
+    TDTaskNotes* notes = savedNotes();
+    notes->setString(QStringLiteral("short note"));
+    EXPECT_EQ(notes->summaryAttributedString()->toPlainText(), QStringLiteral("short note"));
+    notes->setString(filler);
+    EXPECT_EQ(notes->summaryAttributedString()->toPlainText(),
+              QStringLiteral("Fence posts, wire mesh. Gate hinges.\u2026"));
+    notes->setString(QStringLiteral("short note"));
+    EXPECT_EQ(notes->summaryAttributedString()->toPlainText(), QStringLiteral("short note"));
+
+    // Read from the store, long notes are summarised the same way.
+    notes->setString(cases[0].forms.first);
+    saveAll();
+    std::unique_ptr<platform::PersistentStoreCoordinator> second;
+    const auto reader = reopened(second);
+    const auto found = reader->execute(platform::FetchRequest(QStringLiteral("TaskNotes")));
+    ASSERT_TRUE(found.ok());
+    const TDTaskNotes* read = nullptr;
+    for (platform::ManagedObject* object : *found)
+        if (auto* candidate = dynamic_cast<const TDTaskNotes*>(object);
+            candidate && candidate->uid() == notes->uid())
+            read = candidate;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->summaryAttributedString()->toPlainText(), cases[0].summary);
+    EXPECT_FALSE(read->isAttributedStringBuilt());
+}
+
 TEST_F(TaskNotesTest, SettingTheSameOrEmptyNotesChangesNothing) {
     TDTaskNotes* notes = savedNotes();
     const QDateTime before = task->modifiedDate();

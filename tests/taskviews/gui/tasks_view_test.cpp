@@ -4,12 +4,14 @@
 #include "model/folder.h"
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
+#include "model/task_notes.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_header_view.h"
 #include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/gui/tasks_view_row_heights.h"
 #include "taskviews/gui/tasks_window.h"
+#include "taskviews/task_row_facts.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/taskviews/gui/outline_fixture.h"
 
@@ -594,6 +596,40 @@ TEST_F(TasksViewTest, OpenNotesCloseAfterTheNextClick) {
         EXPECT_EQ(view->visualRect(indexOf(longNote)).height(), 40);
         EXPECT_EQ(view->visualRect(indexOf(shortNote)).height(), 40);
     }
+}
+
+// A row shows long notes from their start until they are opened: the summary still counts the links of
+// the whole, and opened the notes are all there.
+TEST_F(TasksViewTest, LongNotesAreReadWholeOnlyWhenOpened) {
+    TDList* list = newList(QStringLiteral("Fencing"));
+    TDTask* fence = addTask(list, QStringLiteral("Mend the fence"));
+    fence->setNotesString(QStringLiteral("short for now"));
+    const int lines = 2000;
+    const QString whole = QStringLiteral("Posts and wire\n") +
+                          QStringLiteral("Fence posts, wire mesh. Gate hinges.\n").repeated(lines) +
+                          QStringLiteral("Order at https://fence.example or www.wire.example");
+    // Stored as a library holds it, its rich text not yet built.
+    fence->notes()->setString(whole);
+    processChanges();
+    show(list);
+    QImage picture(view->size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&picture);
+    EXPECT_FALSE(fence->notes()->isAttributedStringBuilt());
+    EXPECT_EQ(TDTaskRowFacts::fromTask(fence).notesSummary,
+              QStringLiteral("\uFFFC 2 links.  Posts and wire\u2026"));
+    EXPECT_EQ(view->visualRect(indexOf(fence)).height(), 40);
+    const QString folder = QStringLiteral(ORDELLO_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("tasks_view_long_notes_closed.png"))));
+
+    view->notes().setExpanded(fence);
+    view->render(&picture);
+    ASSERT_TRUE(fence->notes()->isAttributedStringBuilt());
+    EXPECT_EQ(fence->attributedNotes()->toPlainText(), whole);
+    EXPECT_GT(view->visualRect(indexOf(fence)).height(), lines * 10);
+    view->scrollToBottom();
+    view->render(&picture);
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("tasks_view_long_notes_open_end.png"))));
 }
 
 TEST_F(TasksViewTest, ExpandAllNotesOpensEveryNoteFromTheDefault) {
