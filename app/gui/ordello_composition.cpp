@@ -153,9 +153,8 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
             toggleQuickEntry(true, time, token);
     });
     // The panel's scratch list belongs to the library that goes.
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, TDActiveLibraryWillChangeNotification, nullptr,
-        [this](const platform::Notification&) { m_quickEntry.reset(); });
+    connect(m_manager.get(), &TDLibraryManager::activeLibraryWillChange, this,
+            [this] { m_quickEntry.reset(); });
 
     m_sleepWatcher = std::make_unique<platform::SleepWatcher>(seams.systemBus);
     connect(m_sleepWatcher.get(), &platform::SleepWatcher::willSleep, m_delegate.get(),

@@ -295,7 +295,7 @@ TEST_F(MainWindowModelTest, ALibraryReplacedLeavesNothingOfTheOldOneShown) {
     model->taskInfo().reload();
     ASSERT_EQ(model->taskInfo().selection(), QList<TDTask*>{report});
 
-    platform::NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, library());
+    manager->announceActiveLibraryWillChange();
     manager->closeDiscardingChanges();
     manager->setLibraryPath(QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary")));
     ASSERT_TRUE(manager->createLibrary().ok());
