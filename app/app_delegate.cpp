@@ -508,7 +508,6 @@ void AppDelegate::p_activeLibraryWillChange() {
     if (m_observedLibrary && m_observedLibrary == m_manager.library())
         m_observedLibrary->removeObserver(m_badgeObservation);
     m_observedLibrary = nullptr;
-    m_services.mainWindow.activeLibraryWillChange();
     if (m_manager.library()) {
         m_manager.finishPendingOperations();
         m_manager.saveOptionsDictionary();

@@ -37,6 +37,21 @@ TDMainWindowModel::~TDMainWindowModel() {
     m_tabs->setTasksController(nullptr);
 }
 
+void TDMainWindowModel::attach(const TDMainWindowViews& views) {
+    m_controller->setView(views.window);
+    m_commandBar->setPresentation(views.commandBar);
+    m_groups->setPresentation(views.sourceList);
+    m_groups->setSmartFolderSheetPrompter(views.smartFolderSheets);
+    if (views.outline) tasks().setPresentation(views.outline);
+}
+
+void TDMainWindowModel::detach() {
+    if (m_goto) m_goto->setWindow(nullptr);
+    m_controller->setFileToGroupHandler(nullptr);
+    attach({});
+    tasks().setPresentation(nullptr);
+}
+
 TDTasksController& TDMainWindowModel::tasks() const {
     return m_taskList->tasks();
 }
