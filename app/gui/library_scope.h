@@ -28,8 +28,8 @@ public:
             made->setParent(this);
         return *made;
     }
-    // Closes the windows made in it and tells the controllers (ending). Its owner deletes it once control
-    // is back in the event loop: the end may come from inside a question one of its windows is asking.
+    // Closes the windows made in it and tells the controllers (ending). Its owner deletes it later, once
+    // control is back in the event loop: the end may come from inside a question one of its windows asks.
     void end();
 
 Q_SIGNALS:

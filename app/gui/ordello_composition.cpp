@@ -181,6 +181,7 @@ TDOrdelloComposition::~TDOrdelloComposition() {
     // First, while everything a restore still running calls back into stands: its queue is stopped and
     // joined here, before main returns.
     m_importWindow.reset();
+    delete m_endedLibraryScope.data();
     m_mainWindow->tasksViewController().setURLHandler(nullptr);
     TDTaskTimerWindow::setShared(nullptr);
     m_mainWindow->tasksViewController().tasksController().setTimerController(nullptr);
@@ -252,9 +253,11 @@ void TDOrdelloComposition::p_libraryWillChange() {
         if (active) fullSync->activateWindow();
     }
     m_libraryScope->end();
-    m_endedLibraryScope = std::move(m_libraryScope);
+    // Deleted once control is back at this level of the event loop, not in the waits of the close that
+    // follows: what goes with it must not act on the library while it closes.
+    m_endedLibraryScope = m_libraryScope.release();
+    m_endedLibraryScope->deleteLater();
     m_libraryScope = std::make_unique<TDLibraryScope>();
-    QTimer::singleShot(0, this, [this] { m_endedLibraryScope.reset(); });
 }
 
 TDScriptingHost& TDOrdelloComposition::scriptingHost() const {

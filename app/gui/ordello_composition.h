@@ -156,7 +156,7 @@ private:
     QPointer<TDAboutWindowController> m_about;
     // The windows and controllers of the open library; the one ended goes once control is back in the
     // event loop.
-    std::unique_ptr<TDLibraryScope> m_endedLibraryScope;
+    QPointer<TDLibraryScope> m_endedLibraryScope;
     std::unique_ptr<TDLibraryScope> m_libraryScope;
     // Made in the library's scope, anew after their window closes.
     QPointer<TDPreferencesController> m_preferences;
