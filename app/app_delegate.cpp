@@ -34,7 +34,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -96,20 +95,13 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::applicationWillFinishLaunching() {
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
-                       [this](const platform::Notification& notification) {
-                           auto* library = notification.senderAs<TDLibrary>();
-                           if (QThread::currentThread() == thread())
-                               p_libraryDidFinishLoading(library);
-                           else
-                               QMetaObject::invokeMethod(
-                                   this, [this, library] { p_libraryDidFinishLoading(library); },
-                                   Qt::QueuedConnection);
-                       });
-    center.addObserver(this, TDActiveLibraryWillChangeNotification, nullptr,
-                       [this](const platform::Notification&) { p_activeLibraryWillChange(); });
-    center.addObserver(this, TDActiveLibraryDidChangeNotification, nullptr,
-                       [this](const platform::Notification&) { p_activeLibraryDidChange(); });
+    // A library loaded on another thread is taken up on the main thread.
+    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, &AppDelegate::p_libraryDidFinishLoading,
+            Qt::UniqueConnection);
+    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this,
+            &AppDelegate::p_activeLibraryWillChange, Qt::UniqueConnection);
+    connect(&m_manager, &TDLibraryManager::activeLibraryDidChange, this,
+            &AppDelegate::p_activeLibraryDidChange, Qt::UniqueConnection);
     center.addObserver(this, TDDateChangedNotification, nullptr,
                        [this](const platform::Notification&) { dateChanged(); });
     // Posted on the sync thread; syncDidFinish moves to the main thread itself.
@@ -390,11 +382,11 @@ bool AppDelegate::switchToLibraryAtPath(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (samePathKey(absolute) == samePathKey(m_manager.libraryPath())) return false;
     logWithLevel(TDLogInfo, "INFO", "Switching to library at '%@'", absolute);
-    NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, m_manager.library());
+    m_manager.announceActiveLibraryWillChange();
     if (const Status closed = m_manager.close(); !closed.ok()) {
         // The library stays open with its changes: nothing is lost.
         presentError(closed.error(), QStringLiteral("Could not save library"));
-        NotificationCenter::defaultCenter().post(TDActiveLibraryDidChangeNotification, m_manager.library());
+        m_manager.announceActiveLibraryDidChange();
         return false;
     }
     const Status opened = m_launcher->openLibraryAtPath(absolute);
@@ -404,7 +396,7 @@ bool AppDelegate::switchToLibraryAtPath(const QString& path) {
         p_endProgram(1);
         return false;
     }
-    NotificationCenter::defaultCenter().post(TDActiveLibraryDidChangeNotification, m_manager.library());
+    m_manager.announceActiveLibraryDidChange();
     return true;
 }
 
@@ -503,7 +495,6 @@ void AppDelegate::p_activeLibraryWillChange() {
     if (m_observedLibrary && m_observedLibrary == m_manager.library())
         m_observedLibrary->removeObserver(m_badgeObservation);
     m_observedLibrary = nullptr;
-    m_services.mainWindow.activeLibraryWillChange();
     if (m_manager.library()) {
         m_manager.finishPendingOperations();
         m_manager.saveOptionsDictionary();

@@ -16,15 +16,15 @@
 
 #include <QTimer>
 
-TDGroupTabs::TDGroupTabs(platform::UserDefaults& defaults, QObject* parent) : TDTabList(defaults, parent) {
+TDGroupTabs::TDGroupTabs(TDLibraryManager& manager, platform::UserDefaults& defaults, QObject* parent)
+    : TDTabList(defaults, parent) {
     setDelegate(this);
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, TDManagedObjectContextWillResetNotification, nullptr,
                        [this](const platform::Notification& note) {
                            if (m_context && note.sender == m_context) stopObserving();
                        });
-    center.addObserver(this, TDActiveLibraryWillChangeNotification, nullptr,
-                       [this](const platform::Notification&) { setLibrary(nullptr); });
+    connect(&manager, &TDLibraryManager::activeLibraryWillChange, this, [this] { setLibrary(nullptr); });
 }
 
 TDGroupTabs::~TDGroupTabs() {

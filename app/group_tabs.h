@@ -11,6 +11,7 @@
 class TDGroup;
 class TDLibrary;
 class TDLibraryChangeSignals;
+class TDLibraryManager;
 class TDTasksController;
 
 // What the group tabs ask of the window that holds them, as the selection moves away from a tab: the
@@ -36,7 +37,8 @@ public:
     static inline const QString ViewOptionsKey = QStringLiteral("viewOptions");
     static inline const QString HistoryKey = QStringLiteral("history");
 
-    explicit TDGroupTabs(platform::UserDefaults& defaults, QObject* parent = nullptr);
+    // Lets go of the manager's library when it is about to be replaced.
+    TDGroupTabs(TDLibraryManager& manager, platform::UserDefaults& defaults, QObject* parent = nullptr);
     ~TDGroupTabs() override;
 
     void setHost(TDGroupTabsHost* host) { m_host = host; }

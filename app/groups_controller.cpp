@@ -14,7 +14,6 @@
 #include "taskviews/tasks_controller.h"
 
 #include <QScopedValueRollback>
-#include <QThread>
 
 #include <functional>
 
@@ -65,16 +64,10 @@ TDGroupsController::TDGroupsController(TDLibraryManager& libraryManager, QObject
     m_model->setShowsAllItemCounts(p_showsIncompleteTaskCount());
 
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
-                       [this](const platform::Notification&) {
-                           if (QThread::currentThread() == thread())
-                               p_libraryDidFinishLoading();
-                           else
-                               QMetaObject::invokeMethod(this, &TDGroupsController::p_libraryDidFinishLoading,
-                                                         Qt::QueuedConnection);
-                       });
-    center.addObserver(this, TDActiveLibraryWillChangeNotification, nullptr,
-                       [this](const platform::Notification&) { releaseObjects(); });
+    // A library loaded on another thread is taken up on the main thread.
+    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
+    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this,
+            &TDGroupsController::releaseObjects);
     center.addObserver(this, TDOptionKeyDown, nullptr,
                        [this](const platform::Notification&) { optionKeyDown(); });
     center.addObserver(this, TDOptionKeyUp, nullptr,

@@ -11,8 +11,6 @@
 #include "sync/corvane_sync_operation.h"
 #include "taskviews/tasks_controller.h"
 
-#include <QThread>
-
 namespace {
 
 // Groups chosen while it lives show in the selected tab, whatever keys are held.
@@ -43,19 +41,12 @@ TDMainWindowController::TDMainWindowController(TDLibraryManager& manager, TDGrou
     connect(&m_tabs, &TDGroupTabs::tabWillBeSelected, this, &TDMainWindowController::p_tabWillBeSelected);
 
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(
-        this, TDLibraryDidFinishLoadingNotificationName, nullptr, [this](const platform::Notification&) {
-            if (QThread::currentThread() == thread())
-                p_libraryDidFinishLoading();
-            else
-                QMetaObject::invokeMethod(this, &TDMainWindowController::p_libraryDidFinishLoading,
-                                          Qt::QueuedConnection);
-        });
-    center.addObserver(this, TDActiveLibraryWillChangeNotification, nullptr,
-                       [this](const platform::Notification&) {
-                           m_tabs.setLibrary(nullptr);
-                           setSyncNotice(QString());
-                       });
+    // A library loaded on another thread is taken up on the main thread.
+    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
+    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] {
+        m_tabs.setLibrary(nullptr);
+        setSyncNotice(QString());
+    });
     // Sync runs on its own thread: its news reach the window on the main thread.
     center.addObserver(this, TDSyncWillStart, nullptr, [this](const platform::Notification&) {
         QMetaObject::invokeMethod(this, &TDMainWindowController::p_syncWillStart, Qt::QueuedConnection);

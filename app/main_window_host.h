@@ -16,8 +16,6 @@ public:
     // Closes every window, but the restore window while `restoring`. False when a window stays
     // visible, which cancels a quit.
     virtual bool closeAllWindows(bool restoring) = 0;
-    // The open library is about to be replaced: let go of its objects.
-    virtual void activeLibraryWillChange() = 0;
     // The calendar day changed: the task list reloads what depends on today, keeping its state.
     virtual void reloadAfterDateChange() = 0;
     // The locale changed: every window draws again.

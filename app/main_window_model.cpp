@@ -14,7 +14,7 @@ TDMainWindowModel::TDMainWindowModel(TDLibraryManager& manager, platform::UserDe
     : QObject(parent),
       m_manager(manager),
       m_groups(std::make_unique<TDGroupsController>(manager)),
-      m_tabs(std::make_unique<TDGroupTabs>(defaults)),
+      m_tabs(std::make_unique<TDGroupTabs>(manager, defaults)),
       m_taskList(std::make_unique<TDTaskListModel>(manager)),
       m_controller(std::make_unique<TDMainWindowController>(manager, *m_groups, *m_tabs, tasks())),
       m_taskInfo(std::make_unique<TDTaskInfoViewController>(tasks())),
@@ -35,6 +35,21 @@ TDMainWindowModel::~TDMainWindowModel() {
     m_controller.reset();
     m_groups->setTasksController(nullptr);
     m_tabs->setTasksController(nullptr);
+}
+
+void TDMainWindowModel::attach(const TDMainWindowViews& views) {
+    m_controller->setView(views.window);
+    m_commandBar->setPresentation(views.commandBar);
+    m_groups->setPresentation(views.sourceList);
+    m_groups->setSmartFolderSheetPrompter(views.smartFolderSheets);
+    if (views.outline) tasks().setPresentation(views.outline);
+}
+
+void TDMainWindowModel::detach() {
+    if (m_goto) m_goto->setWindow(nullptr);
+    m_controller->setFileToGroupHandler(nullptr);
+    attach({});
+    tasks().setPresentation(nullptr);
 }
 
 TDTasksController& TDMainWindowModel::tasks() const {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class TDCommandBarPresentation;
 class TDCommandBarState;
 class TDGotoController;
 class TDGotoWindow;
@@ -11,8 +12,12 @@ class TDGroupTabs;
 class TDGroupsController;
 class TDLibraryManager;
 class TDMainWindowController;
+class TDMainWindowView;
+class TDSmartFolderSheetPrompter;
+class TDSourceListPresentation;
 class TDTaskInfoViewController;
 class TDTaskListModel;
+class TDTaskPresentation;
 class TDTaskTreeModel;
 class TDTasksController;
 
@@ -20,11 +25,22 @@ namespace platform {
 class UserDefaults;
 }
 
+// What a window shows the model's controllers through: its own view, the command bar's, the source
+// list's and the task list's, and where smart folders are edited. A headless test gives fakes and leaves
+// out what it does not watch.
+struct TDMainWindowViews {
+    TDMainWindowView* window = nullptr;
+    TDCommandBarPresentation* commandBar = nullptr;
+    TDSourceListPresentation* sourceList = nullptr;
+    TDTaskPresentation* outline = nullptr;
+    TDSmartFolderSheetPrompter* smartFolderSheets = nullptr;
+};
+
 // The main window without its widgets: the source list's groups, the tabs, the task list's controller
 // and the item model of its rows, the window's controller that ties them together, the inspector and
-// the command bar's state, made together and wired to each other. The composition root makes it and
-// hands it to the window, whose widgets attach through the controllers' small interfaces. It holds no
-// library object of its own: the controllers follow the manager's notifications when the library is
+// the command bar's state, made together and wired to each other. The composition root makes it before the
+// window and lets it go after it; the window's widgets attach to it and detach before they go. It holds
+// no library object of its own: the controllers follow the manager's signals when the library is
 // replaced. Main thread.
 class TDMainWindowModel final : public QObject {
     Q_OBJECT
@@ -44,6 +60,12 @@ public:
     TDGotoController& gotoController(TDGotoWindow& window);
     // None until go-to was first needed.
     TDGotoController* gotoControllerIfMade() const { return m_goto.get(); }
+
+    // The controllers show themselves through the views from now on.
+    void attach(const TDMainWindowViews& views);
+    // Lets go of every view, of go-to's window and of File Task's balloon; whoever attached calls it
+    // before its views go.
+    void detach();
 
 private:
     TDLibraryManager& m_manager;

@@ -63,13 +63,11 @@ TDTimerWindowController::TDTimerWindowController(TDLibraryManager& manager, plat
     // Stops only: the exact total reaches the final save; a library about to go takes its task along.
     center.addObserver(this, TDApplicationWillSaveBeforeTerminating, nullptr,
                        [this](const platform::Notification&) { stopTiming(); });
-    center.addObserver(this, TDActiveLibraryWillChangeNotification, nullptr,
-                       [this](const platform::Notification&) {
-                           stopTiming();
-                           close(false);
-                       });
-    center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
-                       [this](const platform::Notification&) { p_beginObservingContext(); });
+    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] {
+        stopTiming();
+        close(false);
+    });
+    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_beginObservingContext(); });
     p_beginObservingContext();
 }
 

@@ -2,6 +2,7 @@
 // to the window painted with the group's rows.
 #include "app/group_tabs.h"
 #include "app/gui/main_window.h"
+#include "app/gui/main_window_with_model.h"
 #include "bench/bench_support.h"
 
 #include "language/date_additions.h"
@@ -46,7 +47,7 @@ struct WindowOverLibrary {
     QTemporaryDir settings;
     platform::UserDefaults defaults;
     std::unique_ptr<BenchOpenLibrary> open;
-    std::unique_ptr<TDMainWindow> window;
+    TDMainWindowWithModel window;
     int todayTab = -1;
     int everythingTab = -1;
 

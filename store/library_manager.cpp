@@ -532,6 +532,7 @@ void TDLibraryManager::p_finishLoading() {
     m_library->setTaskClassifier(m_taskClassifier.get());
     // The abbreviation choices are learnt into the package of the library in use.
     QSMnemonics::sharedInstance().setLibraryPackagePath(m_packagePath);
+    Q_EMIT libraryDidLoad(m_library);
     NotificationCenter::defaultCenter().post(TDLibraryDidFinishLoadingNotificationName, m_library);
     // Not shown yet: nothing to keep responsive.
     changeObjectsAfterDateChangeIfNecessary(SmartFolderReload::Synchronous);
@@ -573,7 +574,18 @@ void TDLibraryManager::closeDiscardingChanges() {
     p_teardown();
 }
 
+void TDLibraryManager::announceActiveLibraryWillChange() {
+    Q_EMIT activeLibraryWillChange();
+    NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, m_library);
+}
+
+void TDLibraryManager::announceActiveLibraryDidChange() {
+    Q_EMIT activeLibraryDidChange(m_library);
+    NotificationCenter::defaultCenter().post(TDActiveLibraryDidChangeNotification, m_library);
+}
+
 void TDLibraryManager::p_teardown() {
+    if (m_library) Q_EMIT libraryWillClose(m_library);
     if (m_context) {
         NotificationCenter::defaultCenter().removeObserver(this);
         platform::NotificationQueue::defaultQueue().dequeueMatching(

@@ -33,7 +33,9 @@ class PersistentStoreCoordinator;
 class UndoManager;
 }  // namespace platform
 
-// Posted on the main thread with the library as sender once a library is open and usable.
+// The library's life cycle for the core's own listeners; presentation and sync follow the manager's
+// signals, which are emitted just before each of these is posted.
+// Posted with the library as sender once a library is open and usable.
 inline const QString TDLibraryDidFinishLoadingNotificationName =
     QStringLiteral("TDLibraryDidFinishLoadingNotificationName");
 // Posted around replacing the open library (a restore), with the manager's library as sender.
@@ -62,6 +64,7 @@ bool TDSyncMaySendTo(const QString& serviceURL, bool networkReachable);
 
 class TDLibraryManager final : public QObject, public TDLibraryOperationDelegate, public TDLibraryOptions {
     Q_OBJECT
+    Q_MOC_INCLUDE("model/library.h")
 public:
     // Opens nothing. An empty path stands for the default location.
     explicit TDLibraryManager(const QString& packagePath = {}, QObject* parent = nullptr);
@@ -242,9 +245,25 @@ public:
     // Backups whose restore failed: a failed open offers the newest of the others that reads back.
     void setBackupsNotToOffer(const QStringList& paths) { m_backupsNotToOffer = paths; }
 
+    // Around replacing the open library (a switch to another package, a restore, a full sync), on the
+    // main thread: the signal below, then the named notification for the core's listeners. The did-change
+    // follows also when the replacement failed and the old library stays open.
+    void announceActiveLibraryWillChange();
+    void announceActiveLibraryDidChange();
+
 Q_SIGNALS:
     // An option was set to a value other than the one it had (sync switched off from anywhere, say).
     void optionDidChange(const QString& key);
+    // The open library is about to be replaced: whoever holds its objects (controllers, windows, the
+    // calendar sync) lets go of them now, since the library is closed before the next signal.
+    void activeLibraryWillChange();
+    // The replacement is over; `library` is the one open now (none while the program reopens it, which
+    // libraryDidLoad then tells).
+    void activeLibraryDidChange(TDLibrary* library);
+    // A library was opened or created and is usable, on the thread that opened it.
+    void libraryDidLoad(TDLibrary* library);
+    // The open library is about to be closed and its objects freed (a close, a switch, the quit).
+    void libraryWillClose(TDLibrary* library);
 
 private:
     Status p_buildStack(const QString& storeFile);

@@ -128,11 +128,15 @@ void TDLibraryOperation::informDelegateDidFailWithError(const TDError& error) {
 }
 
 void TDLibraryOperation::postActiveLibraryWillChangeNotification() {
-    platform::NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification,
-                                                       m_manager ? m_manager->library() : nullptr);
+    if (m_manager)
+        m_manager->announceActiveLibraryWillChange();
+    else
+        platform::NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, nullptr);
 }
 
 void TDLibraryOperation::postActiveLibraryDidChangeNotification() {
-    platform::NotificationCenter::defaultCenter().post(TDActiveLibraryDidChangeNotification,
-                                                       m_manager ? m_manager->library() : nullptr);
+    if (m_manager)
+        m_manager->announceActiveLibraryDidChange();
+    else
+        platform::NotificationCenter::defaultCenter().post(TDActiveLibraryDidChangeNotification, nullptr);
 }

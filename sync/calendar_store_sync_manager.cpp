@@ -55,11 +55,12 @@ TDCalendarStoreSyncManager::TDCalendarStoreSyncManager(TDLibraryManager* library
     m_syncTimer->setSingleShot(true);
     m_syncTimer->setInterval(kSyncDelayMilliseconds);
     connect(m_syncTimer, &QTimer::timeout, this, &TDCalendarStoreSyncManager::syncTimerFired);
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, TDActiveLibraryWillChangeNotification, nullptr,
-                       [this](const platform::Notification&) { activeLibraryWillChange(); });
-    center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
-                       [this](const platform::Notification& n) { libraryDidFinishLoading(n); });
+    if (m_libraryManager) {
+        connect(m_libraryManager, &TDLibraryManager::activeLibraryWillChange, this,
+                &TDCalendarStoreSyncManager::activeLibraryWillChange);
+        connect(m_libraryManager, &TDLibraryManager::libraryDidLoad, this,
+                &TDCalendarStoreSyncManager::libraryDidFinishLoading);
+    }
     // A library opened before the manager was made: followed, its first pass left to the manager's maker.
     if (TDLibrary* open = m_libraryManager ? m_libraryManager->library() : nullptr) p_followLibrary(open);
 }
@@ -72,8 +73,8 @@ TDCalendarStoreSyncManager::~TDCalendarStoreSyncManager() {
     waitUntilIdle();
 }
 
-void TDCalendarStoreSyncManager::libraryDidFinishLoading(const platform::Notification& notification) {
-    p_followLibrary(notification.senderAs<TDLibrary>());
+void TDCalendarStoreSyncManager::libraryDidFinishLoading(TDLibrary* library) {
+    p_followLibrary(library);
     // What other programs changed while Ordello was closed comes in now: waiting for a change of tasks,
     // the person's first edit of such a task would lose to its older file.
     if (m_library && m_library->calendarStoreSyncSettings().isSyncingEnabled()) startSync();

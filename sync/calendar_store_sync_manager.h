@@ -68,7 +68,7 @@ private:
     void managedObjectContextDidChange(const platform::Notification& notification);
     void groupWillDelete(const platform::Notification& notification);
     void activeLibraryWillChange();
-    void libraryDidFinishLoading(const platform::Notification& notification);
+    void libraryDidFinishLoading(TDLibrary* library);
     void p_followLibrary(TDLibrary* library);
     void p_stopObservingLibrary();
 

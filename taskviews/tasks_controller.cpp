@@ -35,11 +35,8 @@ TDTasksController::TDTasksController(TDLibraryManager& libraryManager, QObject* 
       m_arrangement(std::make_unique<TDTaskArrangement>()),
       m_clipboard(std::make_unique<TDTaskClipboard>(*this)),
       m_menuCommands(std::make_unique<TDTaskMenuCommands>(*this)) {
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, TDLibraryDidFinishLoadingNotificationName, nullptr,
-                       [this](const platform::Notification&) { p_libraryDidFinishLoading(); });
-    center.addObserver(this, TDActiveLibraryWillChangeNotification, nullptr,
-                       [this](const platform::Notification&) { p_releaseObjects(); });
+    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
+    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] { p_releaseObjects(); });
     connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) { p_defaultDidChange(key); });
     p_readShowsDatesAsIntervals();

@@ -54,7 +54,6 @@ TDCommandBarHost::TDCommandBarHost(TDMainWindowModel& model, TDTasksWindow& wind
     m_split->setDelegate(this);
     m_split->closeSubview(1, TDSplitViewEdge::MaxY, TDSplitViewAnimation::Immediate);
 
-    m_state.setPresentation(this);
     connect(&m_state, &TDCommandBarState::modeChanged, this, &TDCommandBarHost::p_modeChanged);
     connect(&m_state, &TDCommandBarState::commandWillShow, this, &TDCommandBarHost::p_commandWillShow);
     // The title filter fields show the filter in force, however it was set or cleared.
@@ -63,12 +62,10 @@ TDCommandBarHost::TDCommandBarHost(TDMainWindowModel& model, TDTasksWindow& wind
 }
 
 TDCommandBarHost::~TDCommandBarHost() {
-    // The bar hands the command views back before their controllers go.
-    m_state.setPresentation(nullptr);
+    // The command views go before their controllers.
     m_split->setDelegate(nullptr);
     delete m_view;
     m_gotoView.reset();
-    if (TDGotoController* gotoController = m_model.gotoControllerIfMade()) gotoController->setWindow(nullptr);
     m_tagFilter.reset();
     m_hints.reset();
 }

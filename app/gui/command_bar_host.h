@@ -25,11 +25,13 @@ class TDCommandBarHost final : public QObject, private TDCommandBarPresentation,
     Q_OBJECT
 public:
     // The pane is made under `parent` with the task list above it; the window deletes it before the pane.
-    // The window and the model outlive it.
+    // The window and the model outlive it; the window attaches the bar's state to `presentation()` and
+    // detaches it before the host goes.
     TDCommandBarHost(TDMainWindowModel& model, TDTasksWindow& window, TDGotoWindow& gotoWindow,
                      TDTasksViewController& tasks, QWidget* parent);
     ~TDCommandBarHost() override;
 
+    TDCommandBarPresentation& presentation() { return *this; }
     // The task list above, the bar below.
     TDSplitView& splitView() const { return *m_split; }
     TDCommandBarSubmenuView& view() const { return *m_view; }

@@ -5,7 +5,7 @@
 
 TDImportProgress* TDImportWindowRestorer::restoreLibraryFromBackupAtPath(const QString& path,
                                                                          TDRestoreFailureTelling telling) {
-    TDImportWindowController& window = TDImportWindowController::sharedController(m_manager, m_prompter);
+    TDImportWindowController& window = m_window();
     window.restoreLibraryFromBackupAtPath(path, telling);
     return window.progress().isShown() ? &window.progress() : nullptr;
 }

@@ -2,18 +2,19 @@
 
 #include "app/backup_restorer.h"
 
-class TDAlertPrompter;
-class TDLibraryManager;
+#include <functional>
 
-// Restores through the shared restore window, which shows the progress.
+class TDImportWindowController;
+
+// Restores through the restore window, which shows the progress; its owner makes it on first use and
+// keeps it while a restore may still call back into it.
 class TDImportWindowRestorer final : public TDBackupRestorer {
 public:
-    TDImportWindowRestorer(TDLibraryManager& manager, TDAlertPrompter& prompter)
-        : m_manager(manager), m_prompter(prompter) {}
+    explicit TDImportWindowRestorer(std::function<TDImportWindowController&()> window)
+        : m_window(std::move(window)) {}
     TDImportProgress* restoreLibraryFromBackupAtPath(const QString& path,
                                                      TDRestoreFailureTelling telling) override;
 
 private:
-    TDLibraryManager& m_manager;
-    TDAlertPrompter& m_prompter;
+    std::function<TDImportWindowController&()> m_window;
 };

@@ -6,7 +6,6 @@
 #include "app/gui/file_to_group_panel.h"
 #include "app/gui/group_tab_control.h"
 #include "app/gui/groups_view.h"
-#include "app/gui/library_windows.h"
 #include "app/gui/main_status_bar.h"
 #include "app/gui/main_window_menus.h"
 #include "app/gui/message_box_prompter.h"
@@ -52,29 +51,29 @@ QWidget* filling(QWidget* child, QWidget* parent) {
 
 }  // namespace
 
-TDMainWindow::TDMainWindow(std::unique_ptr<TDMainWindowModel> model, TDAlertPrompter* prompter,
-                           QWidget* parent)
+TDMainWindow::TDMainWindow(TDMainWindowModel& model, TDAlertPrompter* prompter, QWidget* parent)
     : TDTasksWindow(parent),
-      m_model(std::move(model)),
-      m_manager(m_model->manager()),
-      m_groups(&m_model->groups()),
-      m_tabs(&m_model->tabs()),
-      m_controller(&m_model->controller()),
-      m_commandBar(&m_model->commandBar()),
+      m_model(model),
+      m_manager(m_model.manager()),
+      m_groups(&m_model.groups()),
+      m_tabs(&m_model.tabs()),
+      m_controller(&m_model.controller()),
+      m_commandBar(&m_model.commandBar()),
       m_messageBoxes(prompter ? nullptr : std::make_unique<TDMessageBoxPrompter>(this)),
       m_prompter(prompter ? prompter : m_messageBoxes.get()),
-      m_mainSplit(new TDSplitView(Qt::Horizontal, this)),
-      m_sourceListSide(new TDSplitViewSubview(m_mainSplit)),
+      m_smartFolderSheets(std::make_unique<TDSmartFolderSheetWindowPrompter>(*this)),
+      m_mainSplit(std::make_unique<TDSplitView>(Qt::Horizontal, this)),
+      m_sourceListSide(new TDSplitViewSubview(m_mainSplit.get())),
       m_sourceList(new TDSourceListPane(*m_groups, m_prompter, m_sourceListSide)),
       m_tabControl(new TDGroupTabControl(*m_tabs)),
-      m_tasksViewController(new TDTasksViewController(m_model->tasks(), m_model->treeModel())),
-      m_menus(new TDMainWindowMenus(*this, *m_model, *m_tasksViewController)) {
+      m_tasksViewController(new TDTasksViewController(m_model.tasks(), m_model.treeModel())),
+      m_menus(std::make_unique<TDMainWindowMenus>(*this, m_model, *m_tasksViewController)) {
     setWindowTitle(QStringLiteral("Ordello"));
     setObjectName(QStringLiteral("MainWindow"));
     m_tasksViewController->setAlertPrompter(m_prompter);
 
     filling(m_sourceList, m_sourceListSide);
-    auto* tasksSide = new TDSplitViewSubview(m_mainSplit);
+    auto* tasksSide = new TDSplitViewSubview(m_mainSplit.get());
     filling(p_makeTasksSide(tasksSide), tasksSide);
     m_mainSplit->setAutosaveName(QStringLiteral("MainSplitView"));
     m_mainSplit->addWidget(m_sourceListSide);
@@ -84,13 +83,11 @@ TDMainWindow::TDMainWindow(std::unique_ptr<TDMainWindowModel> model, TDAlertProm
     m_mainSplit->setDividerColor(QColor(0x9c, 0xa3, 0xaa));
     m_mainSplit->setDelegate(this);
     m_sourceList->splitView().setDelegate(this);
-    setCentralWidget(m_mainSplit);
+    setCentralWidget(m_mainSplit.get());
 
-    m_controller->setView(this);
-    setInfoViewContent(new TDTaskInfoView(m_model->taskInfo()));
-    m_groups->setPresentation(m_sourceList->groupsView());
-    m_smartFolderSheets = std::make_unique<TDSmartFolderSheetWindowPrompter>(*this);
-    m_groups->setSmartFolderSheetPrompter(m_smartFolderSheets.get());
+    m_model.attach({this, &m_commandBarHost->presentation(), m_sourceList->groupsView(),
+                    &m_tasksViewController->tasksView(), m_smartFolderSheets.get()});
+    setInfoViewContent(new TDTaskInfoView(m_model.taskInfo()));
     // A group clicked in the source list shows its tasks to type into.
     connect(m_sourceList->groupsView(), &TDGroupsView::focusReturnRequested, this,
             &TDMainWindow::focusTasksView);
@@ -118,7 +115,10 @@ TDMainWindow::TDMainWindow(std::unique_ptr<TDMainWindowModel> model, TDAlertProm
         fileToGroupPanel().showForTasks(filed, mode);
     });
 
-    connect(m_menus, &TDMainWindowMenus::quitRequested, this, &TDMainWindow::closeRequested);
+    connect(m_menus.get(), &TDMainWindowMenus::quitRequested, this, &TDMainWindow::closeRequested);
+    // A smart folder being edited belongs to the library that goes.
+    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this,
+            [this] { m_smartFolderSheets->endSheet(); });
 
     p_restoreLayout();
     m_controller->restoreState();
@@ -129,20 +129,11 @@ TDMainWindow::TDMainWindow(std::unique_ptr<TDMainWindowModel> model, TDAlertProm
 }
 
 TDMainWindow::~TDMainWindow() {
-    // The keyboard moves about while the views go: nothing is to follow it any more.
+    // The keyboard and the dividers move about while the views go: nothing is to follow them any more.
     setDelegate(nullptr);
-    m_commandBarHost.reset();
-    m_controller->setFileToGroupHandler(nullptr);
-    m_fileToGroup.reset();
-    m_toolbar.reset();
-    setInfoViewContent(nullptr);
     m_mainSplit->setDelegate(nullptr);
     m_sourceList->splitView().setDelegate(nullptr);
-    m_controller->setView(nullptr);
-    m_groups->setPresentation(nullptr);
-    m_groups->setSmartFolderSheetPrompter(nullptr);
-    // The views go before the controllers they show.
-    delete m_mainSplit;
+    m_model.detach();
 }
 
 QWidget* TDMainWindow::p_makeTasksSide(QWidget* parent) {
@@ -153,9 +144,9 @@ QWidget* TDMainWindow::p_makeTasksSide(QWidget* parent) {
     layout->addWidget(m_tabControl);
     TDGotoWindow& gotoWindow = *this;
     m_commandBarHost =
-        std::make_unique<TDCommandBarHost>(*m_model, *this, gotoWindow, *m_tasksViewController, side);
+        std::make_unique<TDCommandBarHost>(m_model, *this, gotoWindow, *m_tasksViewController, side);
     layout->addWidget(&m_commandBarHost->splitView(), 1);
-    m_statusBar = new TDMainStatusBar(*m_controller, m_model->tasks(), *m_commandBar, side);
+    m_statusBar = new TDMainStatusBar(*m_controller, m_model.tasks(), *m_commandBar, side);
     connect(m_statusBar, &TDMainStatusBar::showSourceListClicked, this, [this] { toggleSourceList(); });
     layout->addWidget(m_statusBar);
     return side;
@@ -420,7 +411,7 @@ void TDMainWindow::buildMenus() {
 }
 
 bool TDMainWindow::closeAllWindows(bool restoring) {
-    TDGotoController* gotoController = m_model->gotoControllerIfMade();
+    TDGotoController* gotoController = m_model.gotoControllerIfMade();
     if (gotoController && m_commandBar->isGotoOpen()) gotoController->windowWillClose();
     saveLayout();
     m_closingForQuit = true;
@@ -432,10 +423,6 @@ bool TDMainWindow::closeAllWindows(bool restoring) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) return false;
     return true;
-}
-
-void TDMainWindow::activeLibraryWillChange() {
-    TDCloseLibraryWindows(*this);
 }
 
 void TDMainWindow::reloadAfterDateChange() {
@@ -512,18 +499,19 @@ void TDMainWindow::keyDown(QKeyEvent* event) {
 
 bool TDMainWindow::canCollapseSubview(TDSplitView& splitView, int index) {
     // The source list to the left, the info pane downward.
-    return (&splitView == m_mainSplit && index == 0) || (&splitView != m_mainSplit && index == 1);
+    return (&splitView == m_mainSplit.get() && index == 0) || (&splitView != m_mainSplit.get() && index == 1);
 }
 
 int TDMainWindow::constrainMinCoordinate(TDSplitView& splitView, int proposed, int dividerIndex) {
     Q_UNUSED(dividerIndex)
-    if (&splitView == m_mainSplit) return proposed + Layout::kMinimumSourceListWidth;
+    if (&splitView == m_mainSplit.get()) return proposed + Layout::kMinimumSourceListWidth;
     return qMax(proposed, splitView.height() - splitView.dividerThickness() - kMaximumInfoPaneHeight);
 }
 
 int TDMainWindow::constrainMaxCoordinate(TDSplitView& splitView, int proposed, int dividerIndex) {
     Q_UNUSED(dividerIndex)
-    if (&splitView == m_mainSplit) return qMin(proposed, Layout::maximumSourceListWidth(splitView.width()));
+    if (&splitView == m_mainSplit.get())
+        return qMin(proposed, Layout::maximumSourceListWidth(splitView.width()));
     return proposed - kMinimumInfoPaneHeight - splitView.dividerThickness();
 }
 
@@ -536,7 +524,7 @@ int TDMainWindow::constrainSplitPosition(TDSplitView& splitView, int proposed, i
 
 void TDMainWindow::didCloseSubviewAfterCollapsing(TDSplitView& splitView, int index) {
     Q_UNUSED(index)
-    if (&splitView == m_mainSplit) {
+    if (&splitView == m_mainSplit.get()) {
         // Dragged shut: hidden as the menu item hides it, keeping the width it had.
         defaults().setValue(SourceListWidthKey, int(splitView.savedSize(0)));
         defaults().setValue(HideSourceListKey, true);
@@ -550,14 +538,14 @@ void TDMainWindow::didCloseSubviewAfterCollapsing(TDSplitView& splitView, int in
 }
 
 void TDMainWindow::didFinishResizingSubviews(TDSplitView& splitView) {
-    if (&splitView == m_mainSplit && !isSourceListHidden())
+    if (&splitView == m_mainSplit.get() && !isSourceListHidden())
         defaults().setValue(SourceListWidthKey, m_mainSplit->subviewLength(0));
 }
 
 void TDMainWindow::dividerDoubleClicked(TDSplitView& splitView, int dividerIndex) {
     Q_UNUSED(dividerIndex)
     // Never collapsed in place: the menu commands do it, remembering what they close.
-    if (&splitView == m_mainSplit)
+    if (&splitView == m_mainSplit.get())
         QTimer::singleShot(0, this, [this] { toggleSourceList(); });
     else
         closeInfoView(true);
@@ -565,14 +553,14 @@ void TDMainWindow::dividerDoubleClicked(TDSplitView& splitView, int dividerIndex
 
 void TDMainWindow::didResize(TDSplitView& splitView, const QSize& oldSize) {
     Q_UNUSED(oldSize)
-    if (&splitView == m_mainSplit) p_fitSourceListToWindow();
+    if (&splitView == m_mainSplit.get()) p_fitSourceListToWindow();
 }
 
 QRect TDMainWindow::additionalEffectiveRect(TDSplitView& splitView, int dividerIndex) {
     Q_UNUSED(dividerIndex)
     // The grip on the source list's bar takes the main divider; the info pane's header its own.
     const QWidget* handle = nullptr;
-    if (&splitView == m_mainSplit)
+    if (&splitView == m_mainSplit.get())
         handle = &m_sourceList->mainSplitViewDragHandle();
     else if (&splitView == &sourceListSplitter() && isInfoViewOpen())
         if (const auto* info = qobject_cast<const TDTaskInfoView*>(m_sourceList->infoViewContent()))
@@ -584,15 +572,4 @@ QRect TDMainWindow::additionalEffectiveRect(TDSplitView& splitView, int dividerI
 void TDMainWindow::toggleDisplayMode(TDTasksMode mode) {
     m_tasksViewController->tasksController().setMode(mode);
     m_toolbar->setMode(mode);
-}
-
-std::unique_ptr<TDMainWindow> TDMakeMainWindow(std::unique_ptr<TDMainWindowModel> model,
-                                               TDAlertPrompter* prompter) {
-    auto window = std::make_unique<TDMainWindow>(std::move(model), prompter);
-    window->buildMenus();
-    return window;
-}
-
-std::unique_ptr<TDMainWindow> TDMakeMainWindow(TDLibraryManager& manager, TDAlertPrompter* prompter) {
-    return TDMakeMainWindow(std::make_unique<TDMainWindowModel>(manager, defaults()), prompter);
 }

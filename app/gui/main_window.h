@@ -58,13 +58,13 @@ public:
     static constexpr int kMinimumInfoPaneHeight = 103;
     static constexpr int kMaximumInfoPaneHeight = 239;
 
-    // Shows the model, taken over. The window's own questions go to the prompter (not owned); none:
-    // message boxes over the window.
-    explicit TDMainWindow(std::unique_ptr<TDMainWindowModel> model, TDAlertPrompter* prompter = nullptr,
+    // Shows the model, which outlives the window (see TDMakeMainWindow). The window's own questions go
+    // to the prompter (not owned); none: message boxes over the window.
+    explicit TDMainWindow(TDMainWindowModel& model, TDAlertPrompter* prompter = nullptr,
                           QWidget* parent = nullptr);
     ~TDMainWindow() override;
 
-    TDMainWindowModel& model() const { return *m_model; }
+    TDMainWindowModel& model() const { return m_model; }
     TDMainWindowController& controller() const { return *m_controller; }
     TDGroupsController& groupsController() const { return *m_groups; }
     TDSourceListPane& sourceListPane() const { return *m_sourceList; }
@@ -134,7 +134,6 @@ public:
     void expandSourceList() override;
     void buildMenus() override;
     bool closeAllWindows(bool restoring) override;
-    void activeLibraryWillChange() override;
     void reloadAfterDateChange() override;
     void redisplay() override;
     void showStatusNotice(const QString& text) override;
@@ -183,8 +182,8 @@ private:
     void p_resetMinimumSize(QSize availableScreenSize = {});
     void p_sourceListVisibilityChanged();
 
-    // The controllers the window shows; they outlive its widgets.
-    std::unique_ptr<TDMainWindowModel> m_model;
+    // The controllers the window shows; they outlive the window.
+    TDMainWindowModel& m_model;
     TDLibraryManager& m_manager;
     TDGroupsController* m_groups;
     TDGroupTabs* m_tabs;
@@ -193,14 +192,15 @@ private:
     std::unique_ptr<TDMessageBoxPrompter> m_messageBoxes;
     TDAlertPrompter* m_prompter;
     std::unique_ptr<TDSmartFolderSheetWindowPrompter> m_smartFolderSheets;
-    TDSplitView* m_mainSplit;
+    // Every view of the window; what works with them is declared below it, so it goes first.
+    std::unique_ptr<TDSplitView> m_mainSplit;
     TDSplitViewSubview* m_sourceListSide;
     TDSourceListPane* m_sourceList;
     TDGroupTabControl* m_tabControl;
     TDTasksViewController* m_tasksViewController;
     std::unique_ptr<TDCommandBarHost> m_commandBarHost;
     TDMainStatusBar* m_statusBar = nullptr;
-    TDMainWindowMenus* m_menus;
+    std::unique_ptr<TDMainWindowMenus> m_menus;
     std::unique_ptr<TDToolbarViewController> m_toolbar;
     // File Task's balloon, made on first use.
     std::unique_ptr<TDFileToGroupPanel> m_fileToGroup;
@@ -209,10 +209,3 @@ private:
     int m_pendingSourceListWidth = 0;
     bool m_closingForQuit = false;
 };
-
-// The program's main window showing the model, its tabs and layout restored and its menus built.
-std::unique_ptr<TDMainWindow> TDMakeMainWindow(std::unique_ptr<TDMainWindowModel> model,
-                                               TDAlertPrompter* prompter = nullptr);
-// The same over a model of the manager's library with the standard settings.
-std::unique_ptr<TDMainWindow> TDMakeMainWindow(TDLibraryManager& manager,
-                                               TDAlertPrompter* prompter = nullptr);

@@ -15,7 +15,8 @@ class TDTasksViewController;
 class TDMainWindowMenus final : public QObject {
     Q_OBJECT
 public:
-    // The window, its model and its task list outlive the menus.
+    // The window, its model and its task list outlive the menus: the window holds them after its views,
+    // so they go first.
     TDMainWindowMenus(TDMainWindow& window, TDMainWindowModel& model, TDTasksViewController& tasks);
 
     // Fills the bar anew.

@@ -9,16 +9,18 @@
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/import_window_restorer.h"
 #include "app/gui/launcher_badge_sink.h"
+#include "app/gui/library_scope.h"
 #include "app/gui/main_window.h"
 #include "app/gui/main_window_scripting_host.h"
 #include "app/gui/message_box_prompter.h"
 #include "app/locale_change_watcher.h"
 #include "app/main_window_controller.h"
-#include "app/main_window_model.h"
 #include "app/unsaved_quit_note.h"
 #include "auxiliary/get_foreground_application_context_operation.h"
+#include "auxiliary/gui/about_window.h"
 #include "auxiliary/gui/about_window_controller.h"
 #include "auxiliary/gui/preferences_controller.h"
+#include "auxiliary/gui/preferences_window.h"
 #include "auxiliary/gui/quick_entry_window.h"
 #include "auxiliary/gui/support_window.h"
 #include "auxiliary/gui/timer_menu_items.h"
@@ -42,7 +44,6 @@
 #include "platform/desktop/front_window.h"
 #include "platform/desktop/hotkeys/hot_key_backends.h"
 #include "platform/desktop/sleep_watcher.h"
-#include "platform/notifications/notification_center.h"
 #include "platform/reachability/network_reachability.h"
 #include "platform/sound/sound_sink.h"
 #include "store/gui/import_window_controller.h"
@@ -50,6 +51,7 @@
 #include "store/library_manager.h"
 #include "sync/calendar_store_sync_manager.h"
 #include "sync/corvane_sync_operation.h"
+#include "sync/gui/full_sync_window.h"
 #include "sync/gui/sync_windows.h"
 #include "sync/sync_control.h"
 #include "taskviews/gui/tasks_view_controller.h"
@@ -72,7 +74,8 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
       m_hotKeys(std::make_unique<TDHotKeyManager>(
           seams.hotKeyBackend ? seams.hotKeyBackend() : platform::makeSessionHotKeyBackend(seams.sessionBus),
           platform::UserDefaults::standard())),
-      m_manager(std::make_unique<TDLibraryManager>()) {
+      m_manager(std::make_unique<TDLibraryManager>()),
+      m_libraryScope(std::make_unique<TDLibraryScope>()) {
     // A filter that goes is removed from the application with it.
     qApp->installEventFilter(m_tooltipShortcuts.get());
     TDHotKeyManager::setDefaultManager(m_hotKeys.get());
@@ -84,8 +87,7 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     TDInstallCorvaneSyncOperation();
     // Before the library opens, so that it sees the library load.
     m_calendarSync = std::make_unique<TDCalendarStoreSyncManager>(m_manager.get());
-    m_mainWindow = TDMakeMainWindow(
-        std::make_unique<TDMainWindowModel>(*m_manager, platform::UserDefaults::standard()), seams.prompter);
+    m_mainWindow = TDMakeMainWindow(*m_manager, seams.prompter);
     TDMainWindow& window = *m_mainWindow;
     if (!seams.prompter) {
         m_messageBoxes = std::make_unique<TDMessageBoxPrompter>(&window);
@@ -98,7 +100,11 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     TDAlertPrompter& prompter = *seams.prompter;
     m_prompter = seams.prompter;
     TDMakeDataFoldersPrivate(m_manager->libraryPath());
-    m_restorer = std::make_unique<TDImportWindowRestorer>(*m_manager, prompter);
+    m_restorer = std::make_unique<TDImportWindowRestorer>([this]() -> TDImportWindowController& {
+        if (!m_importWindow)
+            m_importWindow = std::make_unique<TDImportWindowController>(*m_manager, *m_prompter);
+        return *m_importWindow;
+    });
     m_syncControl = std::make_unique<TDSyncWindows>(*m_manager);
     m_badge = std::make_unique<TDLauncherBadgeSink>(seams.sessionBus);
     m_delegate = std::make_unique<AppDelegate>(
@@ -120,12 +126,11 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     });
     m_syncControl->setShowSyncPreferences([this] {
         p_showPreferences();
-        TDPreferencesController::sharedController().selectPreferencePaneWithIdentifier(
-            TDCorvaneSyncPreferencePane);
+        p_preferences().selectPreferencePaneWithIdentifier(TDCorvaneSyncPreferencePane);
     });
-    m_menus->setWindows(
-        {[this] { p_showPreferences(); }, [] { TDAboutWindowController::sharedController().showWindow(); },
-         [this] { p_showSupport(); }, [this](bool withContext) { toggleQuickEntry(withContext); }});
+    m_menus->setWindows({[this] { p_showPreferences(); }, [this] { p_showAbout(); },
+                         [this] { p_showSupport(); },
+                         [this](bool withContext) { toggleQuickEntry(withContext); }});
     connect(&window, &TDMainWindow::menusBuilt, m_menus.get(),
             [this](QMenuBar* bar) { m_menus->install(*bar); });
     p_makeTheTimer();
@@ -151,10 +156,8 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
         else if (hotKey.identifier() == TDQuickEntryContextHotKeyIdentifier)
             toggleQuickEntry(true, time, token);
     });
-    // The panel's scratch list belongs to the library that goes.
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, TDActiveLibraryWillChangeNotification, nullptr,
-        [this](const platform::Notification&) { m_quickEntry.reset(); });
+    connect(m_manager.get(), &TDLibraryManager::activeLibraryWillChange, this,
+            &TDOrdelloComposition::p_libraryWillChange);
 
     m_sleepWatcher = std::make_unique<platform::SleepWatcher>(seams.systemBus);
     connect(m_sleepWatcher.get(), &platform::SleepWatcher::willSleep, m_delegate.get(),
@@ -176,15 +179,11 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
 TDOrdelloComposition::~TDOrdelloComposition() {
     // First, while everything a restore still running calls back into stands: its queue is stopped and
     // joined here, before main returns.
-    TDImportWindowController::releaseSharedController();
-    // Its panes work with this composition's library manager and windows.
-    TDPreferencesController::releaseSharedController();
-    TDAboutWindowController::releaseSharedController();
-    TDSupportWindow::releaseSharedWindow();
+    m_importWindow.reset();
+    delete m_endedLibraryScope.data();
     m_mainWindow->tasksViewController().setURLHandler(nullptr);
     m_delegate->setTimerController(nullptr);
     m_mainWindow->tasksViewController().tasksController().setTimerController(nullptr);
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_hotKeys->setTarget(nullptr);
     m_quickEntry.reset();
     m_delegate->setBadgeSink(nullptr);
@@ -193,23 +192,71 @@ TDOrdelloComposition::~TDOrdelloComposition() {
     platform::Workspace::setShared(nullptr);
 }
 
+TDAboutWindowController* TDOrdelloComposition::aboutWindow() const {
+    return m_about;
+}
+
+TDPreferencesController* TDOrdelloComposition::preferences() const {
+    return m_preferences;
+}
+
+void TDOrdelloComposition::p_showAbout() {
+    if (!m_about) {
+        m_about = new TDAboutWindowController(this);
+        connect(&m_about->window(), &TDAboutWindow::closed, m_about.data(), &QObject::deleteLater);
+    }
+    m_about->showWindow();
+}
+
+// Its panes work with the library's options and the sync of its account.
+TDPreferencesController& TDOrdelloComposition::p_preferences() {
+    if (m_preferences) return *m_preferences;
+    auto showHelp = [this](const QString& anchor) { m_delegate->showHelpForAnchor(anchor); };
+    auto& preferences =
+        m_libraryScope->make<TDPreferencesController>(platform::UserDefaults::standard(), showHelp);
+    preferences.setConfiguration(
+        TDApplicationPreferencesConfiguration({platform::UserDefaults::standard(),
+                                               *m_manager,
+                                               *m_prompter,
+                                               showHelp,
+                                               [this] { m_mainWindow->clearOptions(); },
+                                               // The manager follows the stored shortcuts by itself.
+                                               {},
+                                               [this](bool suspended) { m_hotKeys->setSuspended(suspended); },
+                                               m_syncControl.get(),
+                                               m_calendarSync.get(),
+                                               !m_hotKeys->center().backend()}));
+    connect(&preferences, &TDPreferencesController::windowClosed, &preferences, &QObject::deleteLater);
+    // Hidden at once, without asking its pane: the library may go from inside a question the pane asks.
+    connect(m_libraryScope.get(), &TDLibraryScope::ending, &preferences, [&preferences] {
+        if (TDPreferencesWindow* window = preferences.window()) window->hide();
+    });
+    m_preferences = &preferences;
+    return preferences;
+}
+
 void TDOrdelloComposition::p_showPreferences() {
-    TDPreferencesController& preferences = TDPreferencesController::sharedController(
-        [this](const QString& anchor) { m_delegate->showHelpForAnchor(anchor); });
-    if (!preferences.window())
-        preferences.setConfiguration(TDApplicationPreferencesConfiguration(
-            {platform::UserDefaults::standard(),
-             *m_manager,
-             *m_prompter,
-             [this](const QString& anchor) { m_delegate->showHelpForAnchor(anchor); },
-             [this] { m_mainWindow->clearOptions(); },
-             // The manager follows the stored shortcuts by itself.
-             {},
-             [this](bool suspended) { m_hotKeys->setSuspended(suspended); },
-             m_syncControl.get(),
-             m_calendarSync.get(),
-             !m_hotKeys->center().backend()}));
-    preferences.showWindow();
+    p_preferences().showWindow();
+}
+
+void TDOrdelloComposition::p_libraryWillChange() {
+    // The panel's scratch list belongs to the library that goes.
+    m_quickEntry.reset();
+    // A full sync outlives the preferences it was started over: it moves over the main window.
+    TDFullSyncWindow* fullSync = m_syncControl->fullSyncWindow();
+    QWidget* over = fullSync ? fullSync->parentWidget() : nullptr;
+    if (over && over->window() != m_mainWindow.get()) {
+        const bool active = fullSync->isActiveWindow();
+        fullSync->setParent(m_mainWindow.get(), fullSync->windowFlags());
+        fullSync->show();
+        if (active) fullSync->activateWindow();
+    }
+    m_libraryScope->end();
+    // Deleted once control is back at this level of the event loop, not in the waits of the close that
+    // follows: what goes with it must not act on the library while it closes.
+    m_endedLibraryScope = m_libraryScope.release();
+    m_endedLibraryScope->deleteLater();
+    m_libraryScope = std::make_unique<TDLibraryScope>();
 }
 
 TDScriptingHost& TDOrdelloComposition::scriptingHost() const {
@@ -244,10 +291,14 @@ void TDOrdelloComposition::p_makeTheTimer() {
 void TDOrdelloComposition::p_showSupport(const QList<TDAdditionalAttachment>& additional,
                                          const QString& recipient) {
     TDPrepareContactSupport(m_manager->library());
-    TDSupportWindow::sharedWindow(
-        {platform::UserDefaults::standard(), *m_prompter,
-         [this] { return m_manager->library() ? m_manager->libraryPath() : QString(); }})
-        .open(additional, recipient);
+    if (!m_support) {
+        // It sends the library's log and, when asked, the library itself.
+        m_support = &m_libraryScope->make<TDSupportWindow>(TDSupportWindowContext{
+            platform::UserDefaults::standard(), *m_prompter,
+            [this] { return m_manager->library() ? m_manager->libraryPath() : QString(); }});
+        m_support->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_support->open(additional, recipient);
 }
 
 // The window's own log box sends the newest log, which is this run's: the crashed run's goes beside it.

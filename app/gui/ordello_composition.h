@@ -1,24 +1,29 @@
 #pragma once
 
 #include "app/app_delegate.h"
+#include "app/gui/main_window_with_model.h"
 #include "auxiliary/gui/support_window.h"
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class TDAboutWindowController;
 class TDAlertPrompter;
 class TDApplicationMenus;
 class TDCalendarStoreSyncManager;
 class TDDesktopRequests;
 class TDFileDialogLibraryChooser;
+class TDImportWindowController;
 class TDImportWindowRestorer;
 class TDLauncherBadgeSink;
 class TDLibraryLocationChooser;
 class TDLibraryManager;
+class TDLibraryScope;
 class TDLibraryUpdateWindowController;
 class TDLocaleChangeWatcher;
 class TDMainWindow;
@@ -26,6 +31,7 @@ class TDMainWindowScriptingHost;
 class TDMessageBoxPrompter;
 class TDNetworkReachability;
 class TDHotKeyManager;
+class TDPreferencesController;
 class TDScriptingHost;
 class TDTimerWindowController;
 class TDQuickEntryWindow;
@@ -62,9 +68,11 @@ struct TDCompositionSeams {
 // Ordello as it runs: the library manager, calendar sync, the main window and its menus, the
 // application delegate with its prompter, library chooser, restorer and sync control, the launcher
 // badge, the requests of other programs, sleep and network watching, and the quit sequence, each
-// wired to the others. `main` builds one per process around what is the process's own (arguments, the
-// single instance, the log); scenario tests build one per test, so they start Ordello as a person does.
-// Lives on the main thread; one at a time, since it installs the shared manager, delegate and workspace.
+// wired to the others. It makes and owns every window; those that work with the open library's
+// objects are made in a scope of that library, which ends when the library is about to be replaced. `main`
+// builds one per process around what is the process's own (arguments, the single instance, the log); scenario
+// tests build one per test, so they start Ordello as a person does. Lives on the main thread; one at a time,
+// since it installs the shared manager, delegate and workspace.
 class TDOrdelloComposition final : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +104,11 @@ public:
     TDScriptingHost& scriptingHost() const;
     TDTimerWindowController& timer() const { return *m_timer; }
     TDSyncWindows& syncWindows() const { return *m_syncControl; }
+    // The windows made on demand: none before their command opened them, and none again once they
+    // closed (or, for the library's, once the library was replaced).
+    TDAboutWindowController* aboutWindow() const;
+    TDPreferencesController* preferences() const;
+    TDSupportWindow* supportWindow() const { return m_support; }
 
 Q_SIGNALS:
     // The quit sequence has finished (or the library cannot be used): the program ends with the status.
@@ -103,7 +116,11 @@ Q_SIGNALS:
 
 private:
     void p_watchTheNetwork();
+    void p_showAbout();
+    TDPreferencesController& p_preferences();
     void p_showPreferences();
+    // The library is about to be replaced: what works with its objects goes with it.
+    void p_libraryWillChange();
     void p_makeTheTimer();
     // Contact Support, after the steps that make its log tell of the library; addressed to the recipient
     // a support link names.
@@ -118,7 +135,7 @@ private:
     std::unique_ptr<TDLibraryManager> m_manager;
     std::unique_ptr<platform::Workspace> m_desktopWorkspace;
     std::unique_ptr<TDCalendarStoreSyncManager> m_calendarSync;
-    std::unique_ptr<TDMainWindow> m_mainWindow;
+    TDMainWindowWithModel m_mainWindow;
     std::unique_ptr<TDMessageBoxPrompter> m_messageBoxes;
     std::unique_ptr<TDFileDialogLibraryChooser> m_fileDialogs;
     std::unique_ptr<TDImportWindowRestorer> m_restorer;
@@ -135,6 +152,17 @@ private:
     std::unique_ptr<platform::SleepWatcher> m_sleepWatcher;
     std::unique_ptr<TDNetworkReachability> m_reachability;
     std::unique_ptr<TDLocaleChangeWatcher> m_localeWatcher;
+    // A child, made anew after its window closes.
+    QPointer<TDAboutWindowController> m_about;
+    // The windows and controllers of the open library; the one ended goes once control is back in the
+    // event loop.
+    QPointer<TDLibraryScope> m_endedLibraryScope;
+    std::unique_ptr<TDLibraryScope> m_libraryScope;
+    // Made in the library's scope, anew after their window closes.
+    QPointer<TDPreferencesController> m_preferences;
+    QPointer<TDSupportWindow> m_support;
+    // Made on the first restore; kept while a restore may still call back into it.
+    std::unique_ptr<TDImportWindowController> m_importWindow;
     bool m_networkReachable = false;
     TDAlertPrompter* m_prompter = nullptr;
 };

@@ -3,37 +3,14 @@
 #include "auxiliary/gui/about_window.h"
 #include "auxiliary/gui/previous_window.h"
 
-#include <QPointer>
 #include <QScreen>
 
-namespace {
-
-QPointer<TDAboutWindowController> sharedInstance;
-
-}  // namespace
-
-TDAboutWindowController::TDAboutWindowController() : m_window(std::make_unique<TDAboutWindow>()) {
+TDAboutWindowController::TDAboutWindowController(QObject* parent)
+    : QObject(parent), m_window(std::make_unique<TDAboutWindow>()) {
     connect(m_window.get(), &TDAboutWindow::closed, this, [this] { TDActivateAgain(m_previousWindow); });
 }
 
 TDAboutWindowController::~TDAboutWindowController() = default;
-
-TDAboutWindowController& TDAboutWindowController::sharedController() {
-    if (!sharedInstance) {
-        sharedInstance = new TDAboutWindowController;
-        connect(&sharedInstance->window(), &TDAboutWindow::closed, sharedInstance.data(),
-                &QObject::deleteLater);
-    }
-    return *sharedInstance;
-}
-
-bool TDAboutWindowController::isAboutWindowOpen() {
-    return sharedInstance && sharedInstance->window().isVisible();
-}
-
-void TDAboutWindowController::releaseSharedController() {
-    delete sharedInstance.data();
-}
 
 void TDAboutWindowController::showWindow() {
     if (!m_window->isVisible()) {

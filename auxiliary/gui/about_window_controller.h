@@ -8,18 +8,13 @@
 
 class TDAboutWindow;
 
-// The about window's one controller: made on first use, gone once its window closes (the next About
-// makes a fresh one).
+// The about window's controller. Its owner lets it go once its window closes, so the next About makes a
+// fresh one.
 class TDAboutWindowController final : public QObject {
     Q_OBJECT
 public:
-    TDAboutWindowController();
+    explicit TDAboutWindowController(QObject* parent = nullptr);
     ~TDAboutWindowController() override;
-
-    static TDAboutWindowController& sharedController();
-    static bool isAboutWindowOpen();
-    // Deletes the shared controller and its window now.
-    static void releaseSharedController();
 
     // A hidden window is centred, moved 100 points down, and starts crawling; a visible one stays as
     // it is. Then it is shown.

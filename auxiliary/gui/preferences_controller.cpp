@@ -30,8 +30,6 @@ constexpr int kResizeMilliseconds = 200;
 // Space between a tab's frame and its pane.
 constexpr int kTabMargin = 30;
 
-QPointer<TDPreferencesController> sharedInstance;
-
 // A hidden page must not hold the window at its size.
 void setShown(QWidget* page, bool shown) {
     page->setSizePolicy(shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
@@ -51,24 +49,6 @@ TDPreferencesController::~TDPreferencesController() {
     m_selectedPane = nullptr;
     m_panes.clear();
     m_window.reset();
-}
-
-TDPreferencesController& TDPreferencesController::sharedController(
-    std::function<void(const QString&)> showHelp) {
-    if (!sharedInstance) {
-        sharedInstance = new TDPreferencesController(platform::UserDefaults::standard(), std::move(showHelp));
-        connect(sharedInstance.data(), &TDPreferencesController::windowClosed, sharedInstance.data(),
-                &QObject::deleteLater);
-    }
-    return *sharedInstance;
-}
-
-bool TDPreferencesController::hasSharedController() {
-    return !sharedInstance.isNull();
-}
-
-void TDPreferencesController::releaseSharedController() {
-    delete sharedInstance.data();
 }
 
 void TDPreferencesController::setConfiguration(TDPreferencesConfiguration configuration) {

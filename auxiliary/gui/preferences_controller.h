@@ -38,14 +38,6 @@ public:
                                      QObject* parent = nullptr);
     ~TDPreferencesController() override;
 
-    // The one controller the menus open, made on first use over the program's settings. It goes when its
-    // window closes, so the next call makes a fresh one.
-    static TDPreferencesController& sharedController(
-        std::function<void(const QString& anchor)> showHelp = {});
-    static bool hasSharedController();
-    // Deletes the shared controller and its window now (when what its panes work with goes away).
-    static void releaseSharedController();
-
     // Takes effect when the window is built (the first showWindow).
     void setConfiguration(TDPreferencesConfiguration configuration);
     const TDPreferencesConfiguration& configuration() const { return m_configuration; }

@@ -5,5 +5,10 @@
 void TDSmartFolderSheetWindowPrompter::beginSmartFolderSheet(TDSmartFolderEditWindowController& controller) {
     // Deletes itself on closing; window-modal, so this returns at once.
     auto* sheet = new TDSmartFolderEditSheet(controller, &m_window);
+    m_sheet = sheet;
     sheet->open();
+}
+
+void TDSmartFolderSheetWindowPrompter::endSheet() {
+    if (m_sheet) m_sheet->close();
 }

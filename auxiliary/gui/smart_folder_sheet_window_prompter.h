@@ -2,14 +2,18 @@
 
 #include "auxiliary/smart_folder_sheet_prompter.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 // Opens the smart-folder sheet on the main window.
 class TDSmartFolderSheetWindowPrompter final : public TDSmartFolderSheetPrompter {
 public:
     explicit TDSmartFolderSheetWindowPrompter(QWidget& window) : m_window(window) {}
     void beginSmartFolderSheet(TDSmartFolderEditWindowController& controller) override;
+    // Closes the sheet that is open, as its Cancel would.
+    void endSheet();
 
 private:
     QWidget& m_window;
+    QPointer<QWidget> m_sheet;
 };

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -25,8 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-QPointer<TDSupportWindow> sharedInstance;
 
 TDAlert alert(const QString& message, const QString& information, const QStringList& buttons = {}) {
     TDAlert made;
@@ -134,22 +131,6 @@ void TDSupportWindow::p_showLogAvailability() {
 }
 
 TDSupportWindow::~TDSupportWindow() = default;
-
-TDSupportWindow& TDSupportWindow::sharedWindow(const TDSupportWindowContext& context) {
-    if (!sharedInstance) {
-        sharedInstance = new TDSupportWindow(context);
-        sharedInstance->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    return *sharedInstance;
-}
-
-bool TDSupportWindow::hasSharedWindow() {
-    return !sharedInstance.isNull();
-}
-
-void TDSupportWindow::releaseSharedWindow() {
-    delete sharedInstance.data();
-}
 
 void TDSupportWindow::open(const QList<TDAdditionalAttachment>& additional, const QString& recipient) {
     m_recipient = recipient;

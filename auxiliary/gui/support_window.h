@@ -49,11 +49,6 @@ public:
     explicit TDSupportWindow(TDSupportWindowContext context);
     ~TDSupportWindow() override;
 
-    // The one window the Help menu opens, made on first use and gone once it closes.
-    static TDSupportWindow& sharedWindow(const TDSupportWindowContext& context);
-    static bool hasSharedWindow();
-    static void releaseSharedWindow();
-
     // Centres the window and shows it, the reply-to address taken from the settings, with a box for each
     // additional attachment it does not offer yet; addressed to the recipient a support link named
     // (shown in the title), or to the maker's support.

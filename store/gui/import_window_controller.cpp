@@ -5,17 +5,12 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <limits>
-
-namespace {
-QPointer<TDImportWindowController> sharedWindow;
-}
 
 TDImportWindowController::TDImportWindowController(TDLibraryManager& manager, TDAlertPrompter& prompter,
                                                    QWidget* parent)
@@ -43,17 +38,6 @@ TDImportWindowController::TDImportWindowController(TDLibraryManager& manager, TD
 TDImportWindowController::~TDImportWindowController() {
     // While the window still stands to take the progress's last signals.
     m_progress->endRestore();
-}
-
-TDImportWindowController& TDImportWindowController::sharedController(TDLibraryManager& manager,
-                                                                     TDAlertPrompter& prompter) {
-    // Kept after closing until released: a restore still running calls back into it.
-    if (!sharedWindow) sharedWindow = new TDImportWindowController(manager, prompter);
-    return *sharedWindow;
-}
-
-void TDImportWindowController::releaseSharedController() {
-    delete sharedWindow.data();
 }
 
 void TDImportWindowController::restoreLibraryFromBackupAtPath(const QString& path,

@@ -21,11 +21,6 @@ public:
     // Cancels a restore still running and waits for it.
     ~TDImportWindowController() override;
 
-    // The one window, made on first use with the manager and prompter given then; closing hides it.
-    static TDImportWindowController& sharedController(TDLibraryManager& manager, TDAlertPrompter& prompter);
-    // Deletes the window; its owner calls it while the manager and prompter still stand.
-    static void releaseSharedController();
-
     // Shows the window and starts the restore over the open library's package.
     void restoreLibraryFromBackupAtPath(const QString& path,
                                         TDRestoreFailureTelling telling = TDRestoreFailureTelling::Presented);

@@ -11,6 +11,10 @@
 
 TDSyncWindows::TDSyncWindows(TDLibraryManager& manager, QObject* parent)
     : QObject(parent), m_manager(manager), m_library(manager) {
+    // The objects it lists are the library's that goes.
+    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] {
+        if (m_skippedWindow) m_skippedWindow->close();
+    });
 }
 
 TDSyncWindows::~TDSyncWindows() {

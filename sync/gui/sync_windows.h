@@ -19,7 +19,8 @@ class TDSyncSkippedWindow;
 struct TDError;
 
 // The sync windows of the application: the one full-sync window at a time and the sync alert panel,
-// the sync control the application delegate talks to, and the panel its sync alerts appear in.
+// the sync control the application delegate talks to, and the panel its sync alerts appear in. The
+// skipped-objects window closes when the library is replaced; the full sync goes on.
 class TDSyncWindows final : public QObject, public TDSyncControl, public TDAlertPrompter {
     Q_OBJECT
 public:

@@ -43,7 +43,6 @@ public:
         calls << QStringLiteral("close");
         return !windowStaysOpen;
     }
-    void activeLibraryWillChange() override { calls << QStringLiteral("willChange"); }
     void reloadAfterDateChange() override { calls << QStringLiteral("reload"); }
     void redisplay() override { calls << QStringLiteral("redisplay"); }
     void showStatusNotice(const QString& text) override { calls << QStringLiteral("notice: ") + text; }

@@ -261,7 +261,7 @@ TEST_F(TimerTest, ALibraryAboutToChangeStopsItsTimer) {
     TDTask* task = makeTask(QStringLiteral("timed"));
     timer->beginTiming(task);
     clock.advanceSeconds(30);
-    platform::NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, library);
+    manager->announceActiveLibraryWillChange();
     EXPECT_DOUBLE_EQ(task->actualTime(), 30);
     EXPECT_TRUE(timeLogEntry().isEmpty());
     EXPECT_EQ(timer->task(), nullptr) << "the next library's tasks are not this one's";

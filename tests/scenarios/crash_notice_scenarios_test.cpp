@@ -1,6 +1,7 @@
 // The start after a run that ended without quitting: the person is told once, over the window, that
 // changes of the last seconds may be missing, and may send that run's log with Contact Support.
 #include "app/crash_marker.h"
+#include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/support_window.h"
 #include "auxiliary/support_request.h"
 #include "foundation/log_files.h"
@@ -19,10 +20,6 @@ protected:
     void SetUp() override {
         ScenarioTest::SetUp();
         seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Errands")); });
-    }
-    void TearDown() override {
-        if (TDSupportWindow::hasSharedWindow()) TDSupportWindow::releaseSharedWindow();
-        ScenarioTest::TearDown();
     }
     // What a run that crashed leaves: its log, and its marker naming a process that is gone.
     QString leaveCrashedRun() {
@@ -53,7 +50,7 @@ TEST_F(CrashNoticeScenario, WithoutASupportAddressTheNoticeSaysWhereTheLogIsAndO
     EXPECT_TRUE(notice.informativeText.contains(QStringLiteral("last few seconds")));
     EXPECT_TRUE(notice.informativeText.contains(log));
     EXPECT_EQ(notice.buttons, QStringList{QStringLiteral("Dismiss")});
-    EXPECT_FALSE(TDSupportWindow::hasSharedWindow());
+    EXPECT_FALSE(ordello().supportWindow());
 
     // A clean quit, then a start that says nothing.
     ASSERT_EQ(quit(), 0);
@@ -70,8 +67,8 @@ TEST_F(CrashNoticeScenario, ContactSupportOpensWithThatRunsLogTicked) {
     ASSERT_EQ(crashNotices().size(), 1);
     EXPECT_EQ(crashNotices().first().buttons,
               (QStringList{QStringLiteral("Contact Support…"), QStringLiteral("Dismiss")}));
-    ASSERT_TRUE(TDSupportWindow::hasSharedWindow());
-    TDSupportWindow& support = TDSupportWindow::sharedWindow({defaults(), prompter, {}});
+    ASSERT_TRUE(ordello().supportWindow());
+    TDSupportWindow& support = *ordello().supportWindow();
     EXPECT_TRUE(support.isVisible());
     QCheckBox* previousLog = nullptr;
     for (QCheckBox* box : support.findChildren<QCheckBox*>())
@@ -88,7 +85,7 @@ TEST_F(CrashNoticeScenario, DismissedTheNoticeOpensNothing) {
     prompter.answers = {1};
     launch();
     ASSERT_EQ(crashNotices().size(), 1);
-    EXPECT_FALSE(TDSupportWindow::hasSharedWindow());
+    EXPECT_FALSE(ordello().supportWindow());
 }
 
 }  // namespace

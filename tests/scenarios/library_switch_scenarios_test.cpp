@@ -28,16 +28,15 @@ TEST_F(LibrarySwitchScenario, ThePreferencesSupportAndSkippedObjectsWindowsClose
     });
     launch();
     press(Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::spinUntil([] {
-        return TDPreferencesController::hasSharedController() &&
-               TDPreferencesController::sharedController().window() &&
-               TDPreferencesController::sharedController().window()->isVisible();
+    ASSERT_TRUE(testsupport::spinUntil([this] {
+        return ordello().preferences() && ordello().preferences()->window() &&
+               ordello().preferences()->window()->isVisible();
     }));
-    const QPointer<QWidget> preferences = TDPreferencesController::sharedController().window();
+    const QPointer<QWidget> preferences = ordello().preferences()->window();
     window().activateWindow();
     settle();
     chooseMenuItem(QStringLiteral("Help"), QStringLiteral("Contact Support…"));
-    ASSERT_TRUE(TDSupportWindow::hasSharedWindow());
+    ASSERT_TRUE(ordello().supportWindow());
     // A sync told of an object too large for the service.
     ordello().syncWindows().showSkippedObjects({});
     const QPointer<QWidget> skipped = ordello().syncWindows().skippedWindow();
@@ -48,11 +47,9 @@ TEST_F(LibrarySwitchScenario, ThePreferencesSupportAndSkippedObjectsWindowsClose
 
     EXPECT_EQ(ordello().manager().libraryPath(), other);
     EXPECT_TRUE(testsupport::spinUntil([&] {
-        return !TDPreferencesController::hasSharedController() && !TDSupportWindow::hasSharedWindow() &&
-               !skipped && !preferences;
+        return !ordello().preferences() && !ordello().supportWindow() && !skipped && !preferences;
     })) << "still open: "
-        << TDPreferencesController::hasSharedController() << TDSupportWindow::hasSharedWindow()
-        << !skipped.isNull();
+        << bool(ordello().preferences()) << bool(ordello().supportWindow()) << !skipped.isNull();
     EXPECT_TRUE(window().isVisible());
     EXPECT_TRUE(sourceListRows().join(u'\n').contains(QStringLiteral("Garden")));
     EXPECT_EQ(quit(), 0);

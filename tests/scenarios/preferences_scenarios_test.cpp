@@ -1,4 +1,5 @@
 #include "app/gui/main_window.h"
+#include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/about_window.h"
 #include "auxiliary/gui/about_window_controller.h"
 #include "auxiliary/gui/general_preferences_pane.h"
@@ -31,9 +32,7 @@ protected:
     }
     QWidget* mainWindow() const { return &window(); }
     QWidget* preferencesWindow() const {
-        return TDPreferencesController::hasSharedController()
-                   ? TDPreferencesController::sharedController().window()
-                   : nullptr;
+        return ordello().preferences() ? ordello().preferences()->window() : nullptr;
     }
 
     std::unique_ptr<platform::CalendarStore> calendars;
@@ -184,13 +183,13 @@ TEST_F(PreferencesScenario, ResetPreferencesWithTheCalendarSyncPaneOpenShowsSync
 TEST_F(PreferencesScenario, AboutShowsTheCrawlThatSpacePausesAndEscapeCloses) {
     launch();
     chooseMenuItem(QStringLiteral("Help"), QStringLiteral("About Ordello"));
-    ASSERT_TRUE(TDAboutWindowController::isAboutWindowOpen());
-    TDAboutWindow& about = TDAboutWindowController::sharedController().window();
+    ASSERT_TRUE(ordello().aboutWindow() && ordello().aboutWindow()->window().isVisible());
+    TDAboutWindow& about = ordello().aboutWindow()->window();
     EXPECT_TRUE(about.isCrawling());
     press(Qt::Key_Space);
     EXPECT_FALSE(about.isCrawling());
     press(Qt::Key_Escape);
-    EXPECT_FALSE(TDAboutWindowController::isAboutWindowOpen());
+    EXPECT_FALSE(ordello().aboutWindow() && ordello().aboutWindow()->window().isVisible());
     EXPECT_EQ(QApplication::activeWindow(), mainWindow());
 }
 

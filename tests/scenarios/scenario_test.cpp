@@ -450,10 +450,8 @@ StoredLibrary ScenarioTest::storedLibrary() const {
 }
 
 TDPreferencePane* ScenarioTest::stepThroughPreferencePanes(int steps, Qt::Key key) {
-    const auto shownPane = []() -> TDPreferencePane* {
-        return TDPreferencesController::hasSharedController()
-                   ? TDPreferencesController::sharedController().selectedPreferencePane()
-                   : nullptr;
+    const auto shownPane = [this]() -> TDPreferencePane* {
+        return ordello().preferences() ? ordello().preferences()->selectedPreferencePane() : nullptr;
     };
     const auto focusedInPane = [&shownPane] {
         TDPreferencePane* shown = shownPane();

@@ -1,4 +1,5 @@
 #include "app/gui/main_window.h"
+#include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/preference_pane.h"
 #include "auxiliary/gui/preferences_controller.h"
 #include "auxiliary/gui/preferences_window.h"
@@ -160,9 +161,7 @@ protected:
     }
 
     QWidget* preferencesWindow() const {
-        return TDPreferencesController::hasSharedController()
-                   ? TDPreferencesController::sharedController().window()
-                   : nullptr;
+        return ordello().preferences() ? ordello().preferences()->window() : nullptr;
     }
 
     // The library's options as the next start reads them.
@@ -330,8 +329,7 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     EXPECT_FALSE(questionOffersKinds) << "the server's library is empty: no kinds to choose";
     EXPECT_TRUE(fullSync->isAncestorOf(focusedWidget()) || focusedWidget() == fullSync)
         << "the finished window takes the keyboard; focus: " << focusedWidgetName().toStdString();
-    EXPECT_FALSE(TDPreferencesController::hasSharedController())
-        << "the preferences went with the library the full sync replaced";
+    EXPECT_FALSE(ordello().preferences()) << "the preferences went with the library the full sync replaced";
     // The window deletes itself as it closes.
     const QPointer<TDFullSyncWindow> closing = fullSync;
     press(Qt::Key_Return);
@@ -402,7 +400,7 @@ TEST_F(SyncScenario, ClosingThePreferencesDuringAnAccountCheckClosesThemAndEndsT
     ASSERT_TRUE(preferences && preferences->isAncestorOf(focusedWidget()));
 
     press(Qt::Key_Escape);
-    EXPECT_TRUE(testsupport::spinUntil([] { return !TDPreferencesController::hasSharedController(); }));
+    EXPECT_TRUE(testsupport::spinUntil([this] { return !ordello().preferences(); }));
     EXPECT_TRUE(!preferences || !preferences->isVisible());
     EXPECT_TRUE(testsupport::spinUntil([&] { return serverSawCheckAborted(); }));
     EXPECT_TRUE(storedOptions().value(QStringLiteral("corvaneSyncEnabled")).toBool()) << "still signed in";
@@ -524,7 +522,7 @@ TEST_F(SyncScenario, AFullSyncClosesThePreferencesAndTheReopenedCalendarPaneMaps
         return fullSync->controller().alert().messageText == QStringLiteral("Sync finished");
     })) << fullSync->progressLabel().text().toStdString();
     settle();
-    EXPECT_FALSE(TDPreferencesController::hasSharedController());
+    EXPECT_FALSE(ordello().preferences());
     EXPECT_FALSE(preferences);
     press(Qt::Key_Return);
     settle();

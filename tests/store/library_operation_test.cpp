@@ -207,5 +207,44 @@ TEST_F(LibraryOperationTest, ActiveLibraryNotificationsCarryTheManagersLibrary) 
     EXPECT_EQ(senders, (QList<const void*>{library, library}));
 }
 
+// What follows the library through its manager hears each step of its life as a signal, ahead of the
+// named notification the core's listeners observe; a library closed and opened again is told both ways.
+TEST_F(LibraryOperationTest, TheLibrarysLifeIsSignalledAheadOfItsNotifications) {
+    createLibrary();
+    QObject observer;
+    QStringList heard;
+    auto heardSignal = [&heard](const char* step, TDLibrary* library) {
+        heard << QStringLiteral("%1 %2").arg(QLatin1String(step),
+                                             library ? QStringLiteral("library") : QStringLiteral("none"));
+    };
+    QObject::connect(manager.get(), &TDLibraryManager::libraryDidLoad, &observer,
+                     [&](TDLibrary* library) { heardSignal("loaded", library); });
+    QObject::connect(manager.get(), &TDLibraryManager::activeLibraryWillChange, &observer,
+                     [&] { heardSignal("will change", manager->library()); });
+    QObject::connect(manager.get(), &TDLibraryManager::activeLibraryDidChange, &observer,
+                     [&](TDLibrary* library) { heardSignal("did change", library); });
+    QObject::connect(manager.get(), &TDLibraryManager::libraryWillClose, &observer, [&](TDLibrary* library) {
+        heardSignal("will close", library);
+        EXPECT_NE(manager->managedObjectContext(), nullptr) << "its objects still stand";
+    });
+    for (const QString& name : {TDLibraryDidFinishLoadingNotificationName,
+                                TDActiveLibraryWillChangeNotification, TDActiveLibraryDidChangeNotification})
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &observer, name, nullptr, [&heard, name](const platform::Notification&) { heard << name; });
+
+    AddListOperation operation;
+    operation.setLibraryManager(manager.get());
+    operation.postActiveLibraryWillChangeNotification();
+    ASSERT_TRUE(manager->close().ok());
+    operation.postActiveLibraryDidChangeNotification();
+    ASSERT_TRUE(manager->loadLibrary().ok());
+
+    EXPECT_EQ(heard,
+              (QStringList{QStringLiteral("will change library"), TDActiveLibraryWillChangeNotification,
+                           QStringLiteral("will close library"), QStringLiteral("did change none"),
+                           TDActiveLibraryDidChangeNotification, QStringLiteral("loaded library"),
+                           TDLibraryDidFinishLoadingNotificationName}));
+}
+
 }  // namespace
 }  // namespace storetest

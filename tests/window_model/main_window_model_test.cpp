@@ -93,10 +93,8 @@ protected:
         tester = std::make_unique<QAbstractItemModelTester>(
             &model->treeModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
         view.bar = &model->commandBar();
-        model->controller().setView(&view);
-        model->commandBar().setPresentation(&view);
+        model->attach({&view, &view, nullptr, &outline, nullptr});
         model->commandBar().setAnimates(false);
-        model->tasks().setPresentation(&outline);
         // As an outline's selection goes with its rows when they are reloaded.
         QObject::connect(&model->treeModel(), &QAbstractItemModel::modelReset, &model->treeModel(),
                          [this] { outline.deselectAll(); });
@@ -106,11 +104,7 @@ protected:
     // As the window lets go of it before the model goes.
     void dropModel() {
         if (!model) return;
-        if (TDGotoController* gotoController = model->gotoControllerIfMade())
-            gotoController->setWindow(nullptr);
-        model->commandBar().setPresentation(nullptr);
-        model->controller().setView(nullptr);
-        model->tasks().setPresentation(nullptr);
+        model->detach();
         tester.reset();
         model.reset();
     }
@@ -295,7 +289,7 @@ TEST_F(MainWindowModelTest, ALibraryReplacedLeavesNothingOfTheOldOneShown) {
     model->taskInfo().reload();
     ASSERT_EQ(model->taskInfo().selection(), QList<TDTask*>{report});
 
-    platform::NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, library());
+    manager->announceActiveLibraryWillChange();
     manager->closeDiscardingChanges();
     manager->setLibraryPath(QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary")));
     ASSERT_TRUE(manager->createLibrary().ok());

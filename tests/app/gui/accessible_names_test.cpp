@@ -2,6 +2,7 @@
 // outline's column headers, the inspector's fields, the toolbar's icon buttons and the search field's
 // clear button, each read through the accessibility interfaces Qt hands to assistive technology.
 #include "app/gui/main_window.h"
+#include "app/gui/main_window_with_model.h"
 #include "app/gui/toolbar_controls.h"
 #include "app/gui/toolbar_view_controller.h"
 #include "controls/gui/dark_search_field.h"
@@ -58,7 +59,7 @@ protected:
         GroupsControllerTest::TearDown();
     }
 
-    std::unique_ptr<TDMainWindow> mainWindow;
+    TDMainWindowWithModel mainWindow;
 };
 
 TEST_F(AccessibleNamesTest, TheOutlinesHeaderSectionsCarryTheirColumnTitles) {

@@ -4,6 +4,7 @@
 #include "app/groups_controller.h"
 #include "app/gui/groups_view.h"
 #include "app/gui/main_window.h"
+#include "app/gui/main_window_with_model.h"
 #include "app/gui/source_list_pane.h"
 #include "foundation/paths.h"
 #include "model/ordered_collection.h"
@@ -72,7 +73,7 @@ protected:
         addTask(errands, QStringLiteral("Buy stamps"));
         empty = list(QStringLiteral("Nothing yet"));
         processChanges();
-        window = std::make_unique<TDMainWindow>(std::make_unique<TDMainWindowModel>(*manager, defaults()));
+        window = TDMakeMainWindow(*manager);
         restorer = std::make_unique<DirectRestorer>(*manager, prompter);
         delegate = std::make_unique<AppDelegate>(
             *manager, TDAppDelegateServices{prompter, chooser, *window, *restorer, sync});
@@ -118,7 +119,7 @@ protected:
     testsupport::ScriptedAlertPrompter prompter;
     ScriptedLocationChooser chooser;
     RecordingSyncControl sync;
-    std::unique_ptr<TDMainWindow> window;
+    TDMainWindowWithModel window;
     std::unique_ptr<DirectRestorer> restorer;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<TDApplicationMenus> menus;

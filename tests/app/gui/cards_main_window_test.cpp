@@ -2,6 +2,7 @@
 // stays over them, the card's keys, menu and fields act as a person expects, and a picture of a card
 // over its stack for a person to look at.
 #include "app/gui/main_window.h"
+#include "app/gui/main_window_with_model.h"
 #include "app/gui/toolbar_controls.h"
 #include "app/gui/toolbar_view_controller.h"
 #include "controls/gui/balloon_panel.h"
@@ -79,7 +80,7 @@ protected:
     }
     TDTask* cardTask() const { return tasksController().cardDeck()->task(); }
 
-    std::unique_ptr<TDMainWindow> mainWindow;
+    TDMainWindowWithModel mainWindow;
     TDList* home = nullptr;
     TDTask* plumber = nullptr;
     TDTask* plants = nullptr;

@@ -4,6 +4,7 @@
 #include "app/gui/goto_view_controller.h"
 #include "app/gui/hints_command_view_controller.h"
 #include "app/gui/main_window.h"
+#include "app/gui/main_window_with_model.h"
 #include "app/gui/tag_filter_view_controller.h"
 #include "app/gui/toolbar_controls.h"
 #include "app/gui/toolbar_view_controller.h"
@@ -106,7 +107,7 @@ protected:
     TDList* report = nullptr;
     TDList* work = nullptr;
     TDList* home = nullptr;
-    std::unique_ptr<TDMainWindow> mainWindow;
+    TDMainWindowWithModel mainWindow;
 };
 
 TEST_F(MainWindowCommandBarTest, TheLimitChooserEndsOnColumnTwoForEveryLimit) {

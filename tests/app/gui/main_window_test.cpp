@@ -2,6 +2,7 @@
 #include "app/group_tabs.h"
 #include "app/gui/group_tab_control.h"
 #include "app/gui/groups_view.h"
+#include "app/gui/main_window_with_model.h"
 #include "app/gui/source_list_pane.h"
 #include "controls/gui/function_bar.h"
 #include "controls/gui/resize_grip.h"
@@ -132,7 +133,7 @@ protected:
 
     TDList* work = nullptr;
     TDList* home = nullptr;
-    std::unique_ptr<TDMainWindow> mainWindow;
+    TDMainWindowWithModel mainWindow;
 };
 
 TEST_F(MainWindowTest, OpensOnTodayWithTheSourceListLeftAndTabsAboveTheOutline) {

@@ -7,20 +7,25 @@
 #include <QLabel>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 class AboutWindowTest : public testsupport::TempFoldersTest {
 protected:
     void TearDown() override {
-        TDAboutWindowController::releaseSharedController();
+        controller.reset();
         TempFoldersTest::TearDown();
     }
     TDAboutWindow& open() {
-        TDAboutWindowController& controller = TDAboutWindowController::sharedController();
-        controller.showWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&controller.window()));
-        return controller.window();
+        if (!controller) controller = std::make_unique<TDAboutWindowController>();
+        controller->showWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&controller->window()));
+        return controller->window();
     }
+    bool isOpen() const { return controller && controller->window().isVisible(); }
+
+    std::unique_ptr<TDAboutWindowController> controller;
 };
 
 TEST_F(AboutWindowTest, SpacePausesAndResumesTheCrawlWhereItStoodAndOnlySpaceAloneDoes) {
@@ -64,13 +69,13 @@ TEST_F(AboutWindowTest, OpeningAgainLeavesTheWindowAsItIsAndEscapeClosesIt) {
     window.move(window.pos() + QPoint(30, 0));
     const QPoint moved = window.pos();
     window.stopCrawl();
-    TDAboutWindowController::sharedController().showWindow();
+    controller->showWindow();
     EXPECT_EQ(window.pos(), moved);
     EXPECT_FALSE(window.isCrawling()) << "the crawl is not restarted";
 
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_FALSE(TDAboutWindowController::isAboutWindowOpen());
-    ASSERT_TRUE(testsupport::spinUntil([] { return !TDAboutWindowController::isAboutWindowOpen(); }));
+    EXPECT_FALSE(isOpen());
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !isOpen(); }));
 }
 
 TEST_F(AboutWindowTest, Screenshot) {

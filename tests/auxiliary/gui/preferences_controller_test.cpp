@@ -256,15 +256,17 @@ TEST_F(PreferencesControllerTest, TabsSwitchPanesAndADeferringPaneKeepsItsTab) {
     EXPECT_EQ(controller->selectedPreferencePaneIdentifier(), QStringLiteral("Third"));
 }
 
-TEST_F(PreferencesControllerTest, TheSharedControllerIsForgottenWhenItsWindowCloses) {
-    TDPreferencesController& shared = TDPreferencesController::sharedController();
-    EXPECT_EQ(&TDPreferencesController::sharedController(), &shared);
-    shared.setAnimatesResize(false);
-    shared.setConfiguration(configuration());
-    shared.showWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shared.window()));
-    shared.close();
-    ASSERT_TRUE(testsupport::spinUntil([] { return !TDPreferencesController::hasSharedController(); }));
+// Its owner forgets it then, so the next command makes a fresh one.
+TEST_F(PreferencesControllerTest, ClosingTheWindowTellsTheOwner) {
+    TDPreferencesController made(defaults());
+    const QSignalSpy closed(&made, &TDPreferencesController::windowClosed);
+    made.setAnimatesResize(false);
+    made.setConfiguration(configuration());
+    made.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(made.window()));
+    EXPECT_TRUE(closed.isEmpty());
+    made.close();
+    ASSERT_TRUE(testsupport::spinUntil([&closed] { return closed.count() == 1; }));
 }
 
 }  // namespace
