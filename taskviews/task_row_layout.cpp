@@ -91,9 +91,24 @@ TDCheckboxCommand TDCheckboxCommandForClick(const TDTaskRowLayout& layout, const
     return facts.canceled ? TDCheckboxCommand::ToggleCancellation : TDCheckboxCommand::ToggleCompletion;
 }
 
+namespace {
+
+// A tooltip shows the start of long notes: laying out megabytes of text would stall the window, and no
+// screen shows more than this.
+constexpr qsizetype kToolTipNotesLength = 4000;
+
+QString startOfNotes(const QString& notes) {
+    qsizetype length = kToolTipNotesLength;
+    if (notes.at(length - 1).isHighSurrogate()) --length;
+    return notes.left(length) + QChar(0x2026);
+}
+
+}  // namespace
+
 QString TDTaskRowToolTip(const TDTaskRowLayout& layout, const QPointF& point, const TDTaskRowFacts& facts,
                          const QFont& noteFont) {
     if (layout.noteFrame.contains(point)) {
+        if (facts.notes.size() > kToolTipNotesLength) return startOfNotes(facts.notes);
         if (facts.notes.contains(QLatin1Char('\n'))) return facts.notes;
         const qreal needed = noteHeightAtWidth(facts.notes, noteFont, layout.noteFrame.width());
         const bool cut = needed - 1 > layout.noteFrame.height() ||

@@ -134,6 +134,15 @@ TEST(TaskRowLayout, ClicksInTheCheckboxToggleAndTooltipsExplain) {
     EXPECT_TRUE(TDTaskRowToolTip(layout, title, facts, input.noteFont).isNull());
     facts.notes = QStringLiteral("short");
     EXPECT_TRUE(TDTaskRowToolTip(layout, note, facts, input.noteFont).isNull());
+    // Long notes give only their start, never half a character.
+    for (const QString& unit : {QStringLiteral("word "), QStringLiteral("\U0001F600a")}) {
+        facts.notes = unit.repeated(400000);
+        const QString tip = TDTaskRowToolTip(layout, note, facts, input.noteFont);
+        ASSERT_LT(tip.size(), 5000);
+        EXPECT_TRUE(facts.notes.startsWith(tip.chopped(1)));
+        EXPECT_EQ(tip.back(), QChar(0x2026));
+        EXPECT_FALSE(tip.at(tip.size() - 2).isHighSurrogate());
+    }
 }
 
 // Whether a title clearly fits is told from summed advances: near the shaped width for Latin text, the
