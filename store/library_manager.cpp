@@ -554,7 +554,12 @@ Status TDLibraryManager::close() {
     if (!m_context) return {};
     finishPendingOperations();
     if (m_library) {
+        // A sync started by this save would reach the library after the teardown has freed it; the
+        // journal keeps the changes for the next sync.
+        const bool wasDisabled = m_disableSyncOnSave;
+        m_disableSyncOnSave = true;
         const Result<TDLibrarySaveOutcome> saved = p_save();
+        m_disableSyncOnSave = wasDisabled;
         if (!saved.ok()) return saved.error();
         // The queues are done, so the store is held from outside them; closing now would lose the changes.
         if (*saved == TDLibrarySaveOutcome::Rescheduled)
@@ -564,6 +569,8 @@ Status TDLibraryManager::close() {
         // looked at must not repeat that upkeep at every opening.
         saveOptionsDictionary();
     }
+    // The backup the save queued reads the store the teardown lets go.
+    p_waitForQueues();
     p_teardown();
     return {};
 }

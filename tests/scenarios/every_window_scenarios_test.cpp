@@ -728,8 +728,8 @@ TEST_F(EveryWindowScenario, ARestoreFromBackupClosesTheWindowsOfTheLibraryItRepl
 TEST_F(EveryWindowScenario, ALibraryTheFileManagerHandsOverClosesTheWindowsOfTheOneItReplaces) {
     const QString other = QDir(tempPath()).filePath(QStringLiteral("Allotment.odllibrary"));
     seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Vegetables")); }, other);
-    // Not signed in: a sync under way as the library goes reads the freed library, which this scenario
-    // would find at random.
+    // Not signed in, so that no sync of the old library runs through the switch (the sync tests close a
+    // library with sync on).
     seedSignedInLibrary(false);
     launch();
     chooseGroupFromKeyboard(QStringLiteral("Errands"));

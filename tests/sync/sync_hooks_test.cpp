@@ -71,6 +71,19 @@ TEST_F(SyncHooksTest, ASaveWhileSyncIsOnSendsItsChangesAndThePeriodicSyncRunsUnt
     EXPECT_FALSE(side->manager->isPeriodicSyncActive());
 }
 
+// The last save of a library being closed starts no sync: it would run on the library after the close
+// has freed it. The changes stay in the journal for the next sync.
+TEST_F(SyncHooksTest, ClosingSavesWithoutQueueingASyncOfTheLibraryItFrees) {
+    ASSERT_TRUE(syncOverNetwork(*side).ok());
+    turnSyncOn();
+    server->clearRequests();
+    addTask(QStringLiteral("Saved at the close"));
+    ASSERT_TRUE(side->manager->close().ok());
+    EXPECT_FALSE(side->manager->isSyncing());
+    QEventLoop().processEvents();
+    EXPECT_EQ(putCount(), 0);
+}
+
 // Reset Preferences clears the options: sync goes off with them, the timers too.
 TEST_F(SyncHooksTest, ClearedOptionsAreAnnouncedAndStopThePeriodicAndTheScheduledSync) {
     ASSERT_TRUE(syncOverNetwork(*side).ok());
