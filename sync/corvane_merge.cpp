@@ -80,7 +80,10 @@ QVariantMap preparedRecord(const QStringList& leftOut, const QString& uid, const
         const QJsonObject fields = it.value().toObject();
         for (auto field = fields.begin(); field != fields.end(); ++field) {
             const QString name = field.key();
-            if (!leftOut.contains(name)) contents.insert(contents.cend(), name, field.value().toVariant());
+            // Compared whole only where the lengths agree, which the list's own search does not do.
+            const bool left = std::any_of(leftOut.cbegin(), leftOut.cend(),
+                                          [&](const QString& key) { return key == name; });
+            if (!left) contents.insert(contents.cend(), name, field.value().toVariant());
         }
     }
     prepared.insert(kUID, uid);
