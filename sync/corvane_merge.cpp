@@ -192,6 +192,10 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes) {
     if (quietSmartFolders) m_library->setSmartFoldersShouldIgnoreMOCChange(true);
     p_prepareLookups();
     m_downloadedTasks = &changes.changedTasks();
+    // Sized once for the whole download rather than grown (and rehashed) record by record.
+    const auto records = qsizetype(changes.totalNumberOfObjects());
+    m_applied.reserve(records);
+    m_appliedObjects.reserve(records);
 
     const Status merged = [&]() -> Status {
         for (const QString& entityName : TDCorvaneGroupEntityNames())

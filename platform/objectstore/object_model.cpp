@@ -152,8 +152,12 @@ Result<std::shared_ptr<const ObjectModel>> ObjectModel::fromJson(const QByteArra
     return std::shared_ptr<const ObjectModel>(std::move(model));
 }
 
+// A model has a dozen entities: comparing their names costs less than hashing the one asked for, and
+// an entity is looked up by name for every object a merge or an import makes.
 const EntityDescription* ObjectModel::entity(const QString& name) const {
-    return m_entitiesByName.value(name);
+    for (const EntityDescription* candidate : m_entityList)
+        if (candidate->name() == name) return candidate;
+    return nullptr;
 }
 
 Status ObjectModel::p_read(const QByteArray& json) {
@@ -289,7 +293,6 @@ Status ObjectModel::p_read(const QByteArray& json) {
             entity->m_propertiesByName.begin(), entity->m_propertiesByName.end(),
             [](const PropertyDescription* a, const PropertyDescription* b) { return a->name() < b->name(); });
         m_entityList.append(entity.get());
-        m_entitiesByName.insert(entity->m_name, entity.get());
         m_entities.push_back(std::move(entity));
     }
     return {};
