@@ -266,8 +266,11 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
     }
 
     const QVarLengthArray<const QVariant*, 64> entries = entriesOfProperties(entity(), dictionary);
+    // Told apart by description, not by name: a merge reads thousands of records.
+    const PropertyDescription* uidProperty = entity()->property(kUID);
+    const PropertyDescription* ownProperty = ownKey.isEmpty() ? nullptr : entity()->property(ownKey);
     for (const AttributeDescription* attribute : entity()->attributes()) {
-        if (!takesPartInPropertyList(attribute) || attribute->name() == kUID || attribute->name() == ownKey)
+        if (attribute == uidProperty || attribute == ownProperty || !takesPartInPropertyList(attribute))
             continue;
         const QVariant* entry = entries[entryIndex(entity(), attribute)];
         Result<QVariant> checked = checkedAttributeValue(entity(), attribute, entry ? *entry : QVariant());
@@ -284,7 +287,7 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
 
     for (const RelationshipDescription* relationship : entity()->relationships()) {
         const QString& key = relationship->name();
-        if (key == ownKey) continue;
+        if (relationship == ownProperty) continue;
         const QVariant* entry = entries[entryIndex(entity(), relationship)];
         if (!takesPartInPropertyList(relationship) || !entry) continue;
         const QString destination = relationship->destinationEntity()->name();

@@ -81,7 +81,10 @@ QVariantMap preparedRecord(const QStringList& leftOut, const QString& uid, const
         const QJsonObject fields = it.value().toObject();
         for (auto field = fields.begin(); field != fields.end(); ++field) {
             const QString name = field.key();
-            if (!leftOut.contains(name)) contents.insert(contents.cend(), name, field.value().toVariant());
+            // Compared whole only where the lengths agree, which the list's own search does not do.
+            const bool left = std::any_of(leftOut.cbegin(), leftOut.cend(),
+                                          [&](const QString& key) { return key == name; });
+            if (!left) contents.insert(contents.cend(), name, field.value().toVariant());
         }
     }
     prepared.insert(kUID, uid);
@@ -190,6 +193,10 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes) {
     if (quietSmartFolders) m_library->setSmartFoldersShouldIgnoreMOCChange(true);
     p_prepareLookups();
     m_downloadedTasks = &changes.changedTasks();
+    // Sized once for the whole download rather than grown (and rehashed) record by record.
+    const auto records = qsizetype(changes.totalNumberOfObjects());
+    m_applied.reserve(records);
+    m_appliedObjects.reserve(records);
 
     const Status merged = [&]() -> Status {
         for (const QString& entityName : TDCorvaneGroupEntityNames())

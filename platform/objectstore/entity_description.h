@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QVariantMap>
 
 #include <memory>
@@ -36,7 +37,7 @@ public:
     const QList<const RelationshipDescription*>& relationships() const { return m_relationships; }
     // Every property in the order of their names, for writing dictionaries key by key.
     const QList<const PropertyDescription*>& propertiesByName() const { return m_propertiesByName; }
-    const PropertyDescription* property(const QString& name) const { return m_byName.value(name); }
+    const PropertyDescription* property(QStringView name) const;
     const AttributeDescription* attribute(const QString& name) const;
     const RelationshipDescription* relationship(const QString& name) const;
 
@@ -53,6 +54,7 @@ public:
 
 private:
     friend class ObjectModel;
+    void p_indexByName();
     QString m_name;
     QString m_className;
     const ObjectModel* m_model = nullptr;
@@ -64,7 +66,10 @@ private:
     QList<const AttributeDescription*> m_attributes;
     QList<const RelationshipDescription*> m_relationships;
     QList<const PropertyDescription*> m_propertiesByName;
-    QHash<QString, const PropertyDescription*> m_byName;
+    // Every property by name, in open slots probed from a hash of a few of the name's characters:
+    // values are read and written by name all the time, and hashing whole names showed in every
+    // large merge and import. Never more than half full, so a probe always meets an empty slot.
+    std::vector<const PropertyDescription*> m_byName;
     std::vector<std::unique_ptr<PropertyDescription>> m_ownProperties;
     int m_toOneCount = 0;
     int m_toManyCount = 0;

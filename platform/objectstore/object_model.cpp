@@ -76,6 +76,39 @@ bool EntityDescription::isKindOfEntity(const EntityDescription* other) const {
     return false;
 }
 
+namespace {
+
+// The length and three characters tell apart nearly every two names of an entity; a probe settles the rest.
+size_t propertyNameHash(QStringView name) {
+    const size_t n = size_t(name.size());
+    if (n == 0) return 0;
+    const char16_t* c = name.utf16();
+    const size_t h = ((n * 31 + c[0]) * 31 + c[n / 2]) * 31 + c[n - 1];
+    return h ^ (h >> 5);
+}
+
+}  // namespace
+
+const PropertyDescription* EntityDescription::property(QStringView name) const {
+    if (m_byName.empty()) return nullptr;
+    const size_t mask = m_byName.size() - 1;
+    for (size_t i = propertyNameHash(name) & mask;; i = (i + 1) & mask) {
+        const PropertyDescription* candidate = m_byName[i];
+        if (!candidate || candidate->name() == name) return candidate;
+    }
+}
+
+void EntityDescription::p_indexByName() {
+    size_t slots = 8;
+    while (slots < 2 * size_t(m_properties.size())) slots *= 2;
+    m_byName.assign(slots, nullptr);
+    for (const PropertyDescription* property : std::as_const(m_properties)) {
+        size_t i = propertyNameHash(property->name()) & (slots - 1);
+        while (m_byName[i]) i = (i + 1) & (slots - 1);
+        m_byName[i] = property;
+    }
+}
+
 const AttributeDescription* EntityDescription::attribute(const QString& name) const {
     const PropertyDescription* p = property(name);
     return p ? p->asAttribute() : nullptr;
@@ -119,8 +152,12 @@ Result<std::shared_ptr<const ObjectModel>> ObjectModel::fromJson(const QByteArra
     return std::shared_ptr<const ObjectModel>(std::move(model));
 }
 
+// A model has a dozen entities: comparing their names costs less than hashing the one asked for, and
+// an entity is looked up by name for every object a merge or an import makes.
 const EntityDescription* ObjectModel::entity(const QString& name) const {
-    return m_entitiesByName.value(name);
+    for (const EntityDescription* candidate : m_entityList)
+        if (candidate->name() == name) return candidate;
+    return nullptr;
 }
 
 Status ObjectModel::p_read(const QByteArray& json) {
@@ -189,7 +226,7 @@ Status ObjectModel::p_read(const QByteArray& json) {
                                const QJsonObject& p) -> Status {
             property->m_name = p.value(QLatin1String("name")).toString();
             if (property->m_name.isEmpty() || property->m_name.contains(QLatin1Char('.')) ||
-                property->m_name.startsWith(QLatin1Char('@')) || entity->m_byName.contains(property->m_name))
+                property->m_name.startsWith(QLatin1Char('@')) || entity->property(property->m_name))
                 return modelError(
                     QStringLiteral("missing, malformed or repeated property name \"%1\" in \"%2\"")
                         .arg(property->m_name, entity->m_name));
@@ -198,8 +235,8 @@ Status ObjectModel::p_read(const QByteArray& json) {
             property->m_userInfo = userInfoFromJson(p.value(QLatin1String("userInfo")));
             for (auto info = property->m_userInfo.cbegin(); info != property->m_userInfo.cend(); ++info)
                 if (info->toString() == QLatin1String("YES")) property->m_flags.append(info.key());
-            entity->m_byName.insert(property->m_name, property.get());
             entity->m_properties.append(property.get());
+            entity->p_indexByName();
             entity->m_ownProperties.push_back(std::move(property));
             return {};
         };
@@ -256,7 +293,6 @@ Status ObjectModel::p_read(const QByteArray& json) {
             entity->m_propertiesByName.begin(), entity->m_propertiesByName.end(),
             [](const PropertyDescription* a, const PropertyDescription* b) { return a->name() < b->name(); });
         m_entityList.append(entity.get());
-        m_entitiesByName.insert(entity->m_name, entity.get());
         m_entities.push_back(std::move(entity));
     }
     return {};

@@ -72,7 +72,6 @@ private:
     quint64 m_serial = 0;
     std::vector<std::unique_ptr<EntityDescription>> m_entities;
     QList<const EntityDescription*> m_entityList;
-    QHash<QString, const EntityDescription*> m_entitiesByName;
     QList<const EntityDescription*> m_tables;
     QList<const RelationshipDescription*> m_joinTables;
     QHash<QString, FetchRequest> m_fetchTemplates;

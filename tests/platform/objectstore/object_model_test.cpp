@@ -98,5 +98,37 @@ TEST(ObjectModel, VersionHashFollowsTheStoredShapeOnly) {
     EXPECT_NE((*a)->versionHash(), (*c)->versionHash());
 }
 
+// Names of one length whose first, middle and last characters agree look alike to the lookup; each is
+// still found by its own name, inherited or not, and a name alike but absent finds nothing.
+TEST(ObjectModel, FindsEveryPropertyByNameAmongNamesAlike) {
+    QStringList parentNames, childNames;
+    for (int i = 0; i < 12; ++i) parentNames.append(QStringLiteral("a%1x%2c").arg(i % 10).arg(i / 10));
+    for (int i = 12; i < 20; ++i) childNames.append(QStringLiteral("a%1x%2c").arg(i % 10).arg(i / 10));
+    const auto attributes = [](const QStringList& names) {
+        QStringList json;
+        for (const QString& name : names)
+            json.append(QStringLiteral(R"({"name": "%1", "type": "string"})").arg(name));
+        return json.join(QLatin1Char(','));
+    };
+    const QString json = QStringLiteral(R"({"version": "1", "entities": [{"name": "A", "attributes": [%1]},
+                          {"name": "B", "parent": "A", "attributes": [%2]}]})")
+                             .arg(attributes(parentNames), attributes(childNames));
+    auto model = ObjectModel::fromJson(json.toUtf8());
+    ASSERT_TRUE(model.ok()) << model.error().description.toStdString();
+    const EntityDescription* a = (*model)->entity(QStringLiteral("A"));
+    const EntityDescription* b = (*model)->entity(QStringLiteral("B"));
+    ASSERT_TRUE(a && b);
+    for (const QString& name : parentNames + childNames) {
+        SCOPED_TRACE(name.toStdString());
+        const QString asked = QString(name.data(), name.size());  // another string of the same text
+        ASSERT_TRUE(b->property(asked));
+        EXPECT_EQ(b->property(asked)->name(), name);
+        EXPECT_EQ(a->property(asked), parentNames.contains(name) ? b->property(asked) : nullptr);
+    }
+    for (const QString& absent :
+         {QStringLiteral("a9x9c"), QStringLiteral("a0x1"), QString(), QStringLiteral("c")})
+        EXPECT_EQ(b->property(absent), nullptr) << absent.toStdString();
+}
+
 }  // namespace
 }  // namespace objectstoretest
