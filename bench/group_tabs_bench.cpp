@@ -78,7 +78,7 @@ struct TabsOverLibrary {
           defaults(settings.filePath(QStringLiteral("tabs.conf"))),
           controller(open.manager()),
           host(controller),
-          tabs(defaults) {
+          tabs(open.manager(), defaults) {
         if (!open.isOpen() || !spreadDueDates(open.manager())) return;
         controller.setSavesOptions(false);
         tabs.setHost(&host);
