@@ -295,9 +295,12 @@ TEST_F(LibraryBackupTest, ARestoredSmartFolderKeepsItsRuleAndLeavesNoSpareRuleOb
     const QVariantMap ruleObjects = entitiesOf(exported).value(QStringLiteral("SmartFolderRule")).toMap();
     ASSERT_EQ(ruleObjects.size(), 1);
     EXPECT_EQ(ruleObjects.first().toMap().value(QStringLiteral("smartFolder")), folderUID);
-    const QVariant backedUpRule =
-        entitiesOf(exported).value(QStringLiteral("SmartFolder")).toMap().value(folderUID).toMap().value(
-            QStringLiteral("rule"));
+    const QVariant backedUpRule = entitiesOf(exported)
+                                      .value(QStringLiteral("SmartFolder"))
+                                      .toMap()
+                                      .value(folderUID)
+                                      .toMap()
+                                      .value(QStringLiteral("rule"));
     ASSERT_TRUE(backedUpRule.isValid());
 
     QVariantMap folderOnly = exported;
