@@ -562,6 +562,8 @@ Status TDLibraryManager::close() {
         // Options change without the library changing (the day's upkeep, view choices): a library only
         // looked at must not repeat that upkeep at every opening.
         saveOptionsDictionary();
+        // That save may have queued a sync of its changes, which works on this library.
+        p_waitForQueues();
     }
     p_teardown();
     return {};

@@ -142,6 +142,19 @@ TEST_F(SyncHooksTest, CancelSyncStopsAStalledSyncWithoutMergingAnything) {
     server->clearFaults();
 }
 
+// The save that closing makes sends its changes while the library is still there: a sync left queued
+// would run on a library already gone (a restore closes the open library and waits for the queues).
+TEST_F(SyncHooksTest, ChangesSavedByTheCloseAreSentBeforeTheLibraryGoes) {
+    ASSERT_TRUE(syncOverNetwork(*side).ok());
+    turnSyncOn();
+    server->clearRequests();
+    addTask(QStringLiteral("Saved by the close"));
+    ASSERT_TRUE(side->manager->close().ok());
+    EXPECT_FALSE(side->manager->isSyncing());
+    side->manager->finishPendingOperations();
+    EXPECT_EQ(putCount(), 1);
+}
+
 }  // namespace
 }  // namespace synctest
 
