@@ -4,6 +4,7 @@
 #include "model/library_model.h"
 #include "model/managed_object_context.h"
 #include "model/record_keys.h"
+#include "model/smart_folder.h"
 #include "model/task_lsm_classifier.h"
 #include "platform/base/format.h"
 #include "platform/base/log.h"
@@ -170,6 +171,10 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
     const TDError changed =
         TDError::make(TDErrorBackupChangedWhileRead, QStringLiteral("The backup changed while it was read."));
     qint64 done = 0;
+    // A smart folder's form carries its rule, which the backup also holds as an object of its own. The
+    // folders are filled last, once that object has joined its folder: a folder filled before it would
+    // make a rule object of its own, left spare when the backup's takes its place.
+    QList<QPair<TDSmartFolder*, QVariantMap>> smartFolders;
     const Status read = TDReadLibraryBackupObjects(
         m_readPath, m_limits,
         [&](const QString& entityName, const QString& identifier, const QVariantMap& form) -> Status {
@@ -178,7 +183,9 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
             auto* object = dynamic_cast<TDLibraryObject*>(context->cachedObjectForUID(identifier));
             if (!object || object->entity()->name() != entityName || ++done > backup.objectCount)
                 return changed;
-            if (Status filled = object->updateFromPropertyListRepresentation(form); !filled.ok())
+            if (TDSmartFolder* folder = TDSmartFolder::from(object))
+                smartFolders.append({folder, form});
+            else if (Status filled = object->updateFromPropertyListRepresentation(form); !filled.ok())
                 return filled;
             if (m_progress && done % 500 == 0) m_progress(done, backup.objectCount);
             return {};
@@ -186,6 +193,8 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
     if (isCancelled()) return {};
     if (!read.ok()) return read;
     if (done != backup.objectCount) return changed;
+    for (const auto& [folder, form] : smartFolders)
+        if (Status filled = folder->updateFromPropertyListRepresentation(form); !filled.ok()) return filled;
     context->destroyObjectLookupCache();
     if (m_progress) m_progress(backup.objectCount, backup.objectCount);
 

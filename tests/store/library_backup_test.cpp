@@ -1,10 +1,14 @@
 #include "tests/store/library_manager_fixture.h"
 
 #include "foundation/data_additions.h"
+#include "model/comparison_rule.h"
 #include "model/library.h"
 #include "model/library_model.h"
 #include "model/list.h"
 #include "model/managed_object_context.h"
+#include "model/ordered_collection.h"
+#include "model/rule_archiving.h"
+#include "model/smart_folder.h"
 #include "model/tag.h"
 #include "model/task.h"
 #include "platform/objectstore/entity_description.h"
@@ -14,6 +18,7 @@
 #include "store/import_progress.h"
 #include "store/library_backup.h"
 #include "store/library_backup_organize_operation.h"
+#include "store/library_maintenance.h"
 #include "store/property_list_export_operation.h"
 #include "store/property_list_library_restore_operation.h"
 #include "tests/support/core/recording_operation_delegate.h"
@@ -261,6 +266,84 @@ TEST_F(LibraryBackupTest, ABackedUpAndRestoredLibraryIsEqualObjectByObject) {
 // Writes a backup file from a root dictionary.
 void writeBackup(const QString& path, const QVariant& root) {
     ASSERT_TRUE(platform::writePropertyListFile(path, root).ok());
+}
+
+// A smart folder comes back with the rule it was backed up with and nothing beside it for the
+// library's repair to find, whether the backup holds the rule's own object or only the folder's copy.
+TEST_F(LibraryBackupTest, ARestoredSmartFolderKeepsItsRuleAndLeavesNoSpareRuleObject) {
+    TDLibrary* library = createLibrary();
+    ASSERT_TRUE(library);
+    TDList* errands = library->createList(QStringLiteral("Errands"), library->foldersGroup());
+    for (const QString& title : {QStringLiteral("Buy stamps"), QStringLiteral("Call the bank")}) {
+        TDTask* task = library->createOrphanTask();
+        task->setTitle(title);
+        ASSERT_TRUE(errands->orderedTasks()->addObject(task).ok());
+    }
+    auto* stamps = TDSmartFolder::from(library->createSmartFolder());
+    ASSERT_TRUE(stamps);
+    stamps->setTitle(QStringLiteral("Stamps"));
+    auto rule = std::make_shared<TRComparisonRule>(TRRuleTypeString);
+    rule->setKeyPath(QStringLiteral("title"));
+    rule->setConditionType(TRConditionContains);
+    rule->setValue(QStringLiteral("stamps"));
+    stamps->setRule(rule);
+    ASSERT_TRUE(library->foldersGroup()->orderedSubgroups()->addObject(stamps).ok());
+    const QString folderUID = stamps->uid();
+    ASSERT_TRUE(manager->saveLibrary());
+    manager->finishPendingOperations();
+    const QVariantMap exported = exportedBackup(backupPath(QStringLiteral("out-smart.odlbackup")));
+    const QVariantMap ruleObjects = entitiesOf(exported).value(QStringLiteral("SmartFolderRule")).toMap();
+    ASSERT_EQ(ruleObjects.size(), 1);
+    EXPECT_EQ(ruleObjects.first().toMap().value(QStringLiteral("smartFolder")), folderUID);
+    const QVariant backedUpRule = entitiesOf(exported)
+                                      .value(QStringLiteral("SmartFolder"))
+                                      .toMap()
+                                      .value(folderUID)
+                                      .toMap()
+                                      .value(QStringLiteral("rule"));
+    ASSERT_TRUE(backedUpRule.isValid());
+
+    QVariantMap folderOnly = exported;
+    QVariantMap entities = entitiesOf(folderOnly);
+    entities.remove(QStringLiteral("SmartFolderRule"));
+    folderOnly.insert(TDBackupEntitiesKey, entities);
+    const struct {
+        const char* name;
+        QVariantMap backup;
+        QString ruleUID;  // empty: any
+    } cases[] = {
+        {"as exported", exported, ruleObjects.firstKey()},
+        {"rule only in the folder", folderOnly, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!manager->library()) ASSERT_TRUE(newManager().loadLibrary().ok());
+        const QString path = backupPath(QStringLiteral("in-smart.odlbackup"));
+        writeBackup(path, c.backup);
+        testing::internal::CaptureStderr();
+        const Outcome outcome = restore(path);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(outcome.errors.isEmpty());
+        EXPECT_EQ(log.find("smart folder rule"), std::string::npos) << log;
+
+        ASSERT_TRUE(newManager().loadLibrary().ok());
+        TDLibrary* restored = manager->library();
+        auto* folder = TDSmartFolder::from(restored->smartFolderWithUID(folderUID));
+        ASSERT_TRUE(folder);
+        ASSERT_TRUE(folder->rule());
+        EXPECT_EQ(QVariant(*TRArchivedRuleData(*folder->rule())), backedUpRule);
+        QStringList shown;
+        for (platform::ManagedObject* task : folder->objects(QStringLiteral("tasks")))
+            shown.append(TDTask::from(task)->title());
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Buy stamps")});
+        const auto rules = restored->fetch(QStringLiteral("SmartFolderRule"));
+        ASSERT_TRUE(rules.ok());
+        ASSERT_EQ(rules->size(), 1);
+        EXPECT_EQ(rules->first(), folder->object(QStringLiteral("smartFolderRule")));
+        if (!c.ruleUID.isEmpty()) EXPECT_EQ(rules->first()->value(QStringLiteral("uid")), c.ruleUID);
+        EXPECT_TRUE(TDValidateLibrary(restored));
+        EXPECT_EQ(TDFixLibrary(restored), 0u);
+    }
 }
 
 TEST_F(LibraryBackupTest, AnOlderBackupKeepsItsVersionWhileInfoSaysTheStoreIsCurrent) {
