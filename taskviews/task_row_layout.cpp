@@ -1,5 +1,7 @@
 #include "taskviews/task_row_layout.h"
 
+#include "model/task_notes.h"
+
 #include <QFontMetricsF>
 
 #include <cmath>
@@ -97,18 +99,13 @@ namespace {
 // screen shows more than this.
 constexpr qsizetype kToolTipNotesLength = 4000;
 
-QString startOfNotes(const QString& notes) {
-    qsizetype length = kToolTipNotesLength;
-    if (notes.at(length - 1).isHighSurrogate()) --length;
-    return notes.left(length) + QChar(0x2026);
-}
-
 }  // namespace
 
 QString TDTaskRowToolTip(const TDTaskRowLayout& layout, const QPointF& point, const TDTaskRowFacts& facts,
                          const QFont& noteFont) {
     if (layout.noteFrame.contains(point)) {
-        if (facts.notes.size() > kToolTipNotesLength) return startOfNotes(facts.notes);
+        if (facts.notes.size() > kToolTipNotesLength)
+            return TDTaskNotes::startOfPlainNotes(facts.notes, kToolTipNotesLength) + QChar(0x2026);
         if (facts.notes.contains(QLatin1Char('\n'))) return facts.notes;
         const qreal needed = noteHeightAtWidth(facts.notes, noteFont, layout.noteFrame.width());
         const bool cut = needed - 1 > layout.noteFrame.height() ||

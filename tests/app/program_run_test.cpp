@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -35,6 +36,15 @@ constexpr int kHangMilliseconds = 120000;
 constexpr int kRestoreHangMilliseconds = 60000;
 
 // A session bus address where no bus listens.
+// The programs of the list that are not on the PATH, named for a skipped test; empty when all are.
+QString missingPrograms(std::initializer_list<const char*> programs) {
+    QStringList missing;
+    for (const char* program : programs)
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            missing << QString::fromLatin1(program);
+    return missing.join(QStringLiteral(", "));
+}
+
 QString noBus(const QString& home) {
     return QStringLiteral("unix:path=%1").arg(QDir(home).filePath(QStringLiteral("no-bus")));
 }
@@ -194,8 +204,8 @@ bool waitForLaunch(const QString& home) {
 }
 
 TEST(ProgramRunTest, CreatesTheLibraryQuitsCleanlyOnSigtermAndOpensItAgain) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     QTemporaryDir home;
     const QString package = defaultPackage(home.path());
 
@@ -252,8 +262,8 @@ QMap<QString, QByteArray> filesUnder(const QString& folder) {
 }
 
 TEST(ProgramRunTest, SigtermWhileALaunchAlertIsUpEndsTheProgramAndWritesNothing) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     struct Case {
         const char* name;
         bool damagedLibrary;  // a library whose store is damaged, with a backup to offer
@@ -305,8 +315,8 @@ TEST(ProgramRunTest, SigtermWhileALaunchAlertIsUpEndsTheProgramAndWritesNothing)
 }
 
 TEST(ProgramRunTest, AFirstStartKilledBeforeItsStoreMovedInIsFinishedByTheNextStart) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     QTemporaryDir home;
     const QString package = defaultPackage(home.path());
     // What a first start killed before its store moved in leaves.
@@ -330,9 +340,8 @@ TEST(ProgramRunTest, AFirstStartKilledBeforeItsStoreMovedInIsFinishedByTheNextSt
 }
 
 TEST(ProgramRunTest, LaterProcessHandsItsFileToTheRunningOneOverTheSessionBusAndEnds) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "xvfb-run or dbus-daemon is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run", "dbus-daemon"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     QTemporaryDir home;
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
@@ -375,10 +384,8 @@ QString scriptCall(const QString& busAddress, const QStringList& arguments) {
 }
 
 TEST(ProgramRunTest, ALinkHandedOverAndAScriptOnTheSessionBusAddTasksToTheRunningOne) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty())
-        GTEST_SKIP() << "xvfb-run, dbus-daemon or gdbus is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run", "dbus-daemon", "gdbus"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     QTemporaryDir home;
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
@@ -412,8 +419,8 @@ TEST(ProgramRunTest, ALinkHandedOverAndAScriptOnTheSessionBusAddTasksToTheRunnin
 }
 
 TEST(ProgramRunTest, WithoutSessionBusLaterProcessIsRefusedByTheLibraryLock) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     QTemporaryDir home;
     ProgramRun run(home.path());
     ASSERT_TRUE(run.started());
@@ -575,9 +582,8 @@ bool logSays(const QString& home, const QString& text) {
 }
 
 TEST(ProgramRunTest, ARestoreAtLaunchAndOneWhileRunningThenSigtermEndWithStatusZero) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "xvfb-run or dbus-daemon is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run", "dbus-daemon"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     QTemporaryDir home;
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
@@ -624,8 +630,8 @@ TEST(ProgramRunTest, ARestoreAtLaunchAndOneWhileRunningThenSigtermEndWithStatusZ
 // A quit at launch cancels the restore: the package stays whole (the damaged one as it was, or, when the
 // restore was past the point of no return, the restored one) and no alert holds the end.
 TEST(ProgramRunTest, SigtermDuringARestoreAtLaunchEndsWithStatusZeroAndThePackageWhole) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     QTemporaryDir home;
     const QString package = defaultPackage(home.path());
     ASSERT_NO_FATAL_FAILURE(createLibraryInFirstRun(home.path()));
@@ -723,11 +729,9 @@ void setFirstRunLogAside(const QString& home, const QString& name) {
 // A quit signal, as a desktop session's end sends, has no one to answer a question: a save that fails
 // then is logged, the program ends with a failure at once, and the next start says what was lost.
 TEST(ProgramRunTest, ASigtermWhoseSaveFailsEndsWithAFailureAndTheNextStartTellsOfTheLostChanges) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty())
-        GTEST_SKIP() << "xvfb-run, dbus-daemon, gdbus or chattr is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run", "dbus-daemon", "gdbus", "chattr"});
+        !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     if (::geteuid() != 0) GTEST_SKIP() << "only root may make files immutable, which makes the save fail";
     QTemporaryDir home;
     PrivateSessionBus bus;
@@ -783,10 +787,8 @@ TEST(ProgramRunTest, ASigtermWhoseSaveFailsEndsWithAFailureAndTheNextStartTellsO
 // A library moved away while open: its changes follow it, nothing is made at its old place, and the
 // person hears of it then and at the next start.
 TEST(ProgramRunTest, ALibraryMovedAwayWhileOpenIsToldOfAndNeverMadeAnewAtItsOldPlace) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty())
-        GTEST_SKIP() << "xvfb-run, dbus-daemon or gdbus is not installed";
+    if (const QString missing = missingPrograms({"xvfb-run", "dbus-daemon", "gdbus"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
     QTemporaryDir home;
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
