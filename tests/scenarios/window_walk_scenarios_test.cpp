@@ -334,6 +334,11 @@ private:
             {"show or hide the inspector", [=, this] { press(Qt::Key_I, ctrlAlt); }},
             {"new tab", [=, this] { press(Qt::Key_T, ctrl); }},
             {"next tab", [=, this] { press(Qt::Key_PageDown, ctrl); }},
+            {"begin or stop timing",
+             [this] {
+                 chooseIfEnabled(QStringLiteral("Task"),
+                                 chance(50) ? QStringLiteral("Begin Timing") : QStringLiteral("Stop Timing"));
+             }},
             {"close the tab",
              [this] { chooseIfEnabled(QStringLiteral("File"), QStringLiteral("Close Tab")); }},
             {"Escape", [this] { press(Qt::Key_Escape); }},
