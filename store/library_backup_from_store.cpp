@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,6 +109,9 @@ struct BackupField {
     const PropertyDescription* property;
     QByteArray key = name.toUtf8();
     BackupDefault fallback = kind == Attribute ? backupDefaultOf(property->asAttribute()) : BackupDefault();
+    // A to-one relationship whose key the object's own row keeps: read with the row.
+    bool inRow = kind != Attribute && kind != ToMany &&
+                 property->asRelationship()->storage() == RelationshipDescription::Storage::ForeignKey;
 };
 
 // 16 upper-case hexadecimal digits: written as they stand.
@@ -126,12 +131,12 @@ QByteArrayView hexUID(quint64 number, char (&digits)[16]) {
 // made for it.
 struct BackupObject {
     const EntityDescription* entity = nullptr;
-    QString uid;                       // any other UID
+    QByteArray uid;                    // any other UID, as stored
     std::optional<quint64> uidNumber;  // a UID of the usual form, whose numeric order is its order
 
     void setUID(QByteArrayView utf8) {
         if (!isCanonicalUID(utf8)) {
-            uid = QString::fromUtf8(utf8);
+            uid = utf8.toByteArray();
             return;
         }
         quint64 number = 0;
@@ -140,7 +145,7 @@ struct BackupObject {
     }
     bool hasUID() const { return uidNumber || !uid.isEmpty(); }
     QString uidText() const {
-        if (!uidNumber) return uid;
+        if (!uidNumber) return QString::fromUtf8(uid);
         char digits[16];
         return QString::fromLatin1(hexUID(*uidNumber, digits));
     }
@@ -151,6 +156,55 @@ bool backupUIDLess(const BackupObject& a, const BackupObject& b) {
     if (a.uidNumber && b.uidNumber) return *a.uidNumber < *b.uidNumber;
     return TDUIDLess(a.uidText(), b.uidText());
 }
+
+// The objects of one table, appended in the order of their keys and then found by key: through a
+// dense index when the keys are about as many as the rows, as they are in a store that hands them
+// out one after another; else by a binary search.
+class BackupObjectTable {
+public:
+    void append(qint64 key, BackupObject object) {
+        m_keys.push_back(key);
+        m_objects.push_back(std::move(object));
+    }
+    void appendAll(BackupObjectTable&& other) {
+        m_keys.insert(m_keys.end(), other.m_keys.begin(), other.m_keys.end());
+        std::move(other.m_objects.begin(), other.m_objects.end(), std::back_inserter(m_objects));
+    }
+    void index() {
+        m_slots.clear();
+        if (m_keys.empty() || m_keys.front() < 0) return;
+        const qint64 largest = m_keys.back();
+        if (largest > 2 * qint64(m_keys.size()) + 4096) return;
+        m_slots.assign(size_t(largest) + 1, -1);
+        for (size_t i = 0; i < m_keys.size(); ++i) m_slots[size_t(m_keys[i])] = qint32(i);
+    }
+    const BackupObject* find(qint64 key) const {
+        if (!m_slots.empty()) {
+            if (key < 0 || key >= qint64(m_slots.size()) || m_slots[size_t(key)] < 0) return nullptr;
+            return &m_objects[size_t(m_slots[size_t(key)])];
+        }
+        const auto found = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+        if (found == m_keys.end() || *found != key) return nullptr;
+        return &m_objects[size_t(found - m_keys.begin())];
+    }
+    const std::vector<BackupObject>& objects() const { return m_objects; }
+    qint64 keyAt(size_t i) const { return m_keys[i]; }
+
+private:
+    std::vector<qint64> m_keys;  // increasing
+    std::vector<BackupObject> m_objects;
+    std::vector<qint32> m_slots;  // by key, the object's place; empty when searched
+};
+
+// What the first pass reads of one range of a table's keys: its objects and the keys of the
+// relationships to follow, in the order of the keys.
+struct BackupObjectsRead {
+    BackupObjectTable objects;
+    std::vector<qsizetype> rowCounts;  // by entity index
+    std::map<const RelationshipDescription*, std::vector<std::pair<qint64, qint64>>> pending;
+    std::optional<double> libraryVersion;  // of the first library row
+    Status status;
+};
 
 // One field of a form as its row stored it, copied out so that the form can be written on another
 // thread while the store reads on.
@@ -184,17 +238,31 @@ struct BackupBatch {
     }
 };
 
+// A table with fewer keys than this is read whole by the first pass: opening connections would cost
+// more than reading it in parts saves.
+constexpr qint64 kFewestKeysReadInParts = 8192;
+
 // Forms are a few hundred bytes each: a batch of this many rows makes about a piece of text.
 constexpr qsizetype kGuessedFormSize = 512;
 
-// One range of an entity's rows by their UIDs, read on a connection of its own, and its text in
-// batches as they are written.
+// One run of an entity's rows in the order of their keys, read on a connection of its own, and the
+// text of their forms, each row's form found by where it starts.
 struct BackupPart {
     std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader> reader;
-    platform::PersistentStoreCoordinator::TextRange range;
-    std::deque<QByteArray> texts;  // under the backup's lock of finished batches, as `done`
-    bool done = false;
+    std::vector<qint64> keys;  // of its rows, as the first pass found them
+    platform::ByteBuffer text;
+    std::vector<qsizetype> starts;  // one per row, then the text's end
     Status status;
+    bool done = false;  // under the backup's lock of finished batches
+};
+
+// What the first pass reads of each table and entity.
+struct FirstPassColumns {
+    std::vector<std::vector<const PropertyDescription*>> columns;          // by table
+    std::vector<const AttributeDescription*> uids;                         // by entity index
+    std::vector<std::vector<const RelationshipDescription*>> foreignKeys;  // by entity index
+    const EntityDescription* libraryEntity = nullptr;
+    const AttributeDescription* version = nullptr;
 };
 
 class StoreBackup {
@@ -229,14 +297,26 @@ private:
     }
     bool p_isCancelled() const { return m_cancelled && m_cancelled(); }
     const BackupObject* p_object(const EntityDescription* entity, qint64 key) const;
+    std::vector<BackupObjectsRead> p_readObjects(const EntityDescription* root, const FirstPassColumns& pass);
+    void p_readObject(BackupObjectsRead& read, const BackupRow& row, const FirstPassColumns& pass) const;
+    std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> p_takeReaders(
+        size_t count);
+    void p_returnReaders(
+        std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> readers);
     qint64 p_toOne(qint64 primaryKey, const RelationshipDescription* relationship) const;
+    qint64 p_toOneKey(const BackupBatch::Row& row, const BackupCell& cell, const BackupField& field) const;
+    std::vector<const BackupObject*> p_membersInUIDOrder(const EntityDescription* entity,
+                                                         const QList<qint64>& keys) const;
     void p_copyRow(BackupBatch& batch, const BackupRow& row, QByteArrayView identifier) const;
     void p_writeBatch(BackupBatch& batch);
     void p_formatBatch(BackupBatch& batch) const;
-    void p_writePart(BackupPart& part, const EntityDescription* entity, qsizetype rowsPerBatch);
-    std::vector<std::unique_ptr<BackupPart>> p_parts(const EntityDescription* entity, qsizetype rowsPerBatch);
-    Status p_writeEntityInParts(platform::XmlPropertyListText& text, const EntityDescription* entity,
-                                std::vector<std::unique_ptr<BackupPart>> parts, qsizetype rowsPerBatch);
+    void p_formatRows(BackupBatch& batch, platform::XmlPropertyListText& text,
+                      std::vector<qsizetype>* starts) const;
+    void p_writePart(BackupPart& part, const EntityDescription* entity);
+    std::vector<std::unique_ptr<BackupPart>> p_parts(const EntityDescription* entity);
+    void p_startParts(const EntityDescription* entity);
+    Status p_joinParts(platform::XmlPropertyListText& text, const EntityDescription* entity,
+                       const std::vector<std::unique_ptr<BackupPart>>& parts);
     Status p_writeForm(platform::XmlPropertyListText& text, const BackupBatch& batch,
                        const BackupBatch::Row& row, int depth) const;
     Status p_writeEntity(platform::XmlPropertyListText& text, const EntityDescription* entity);
@@ -249,16 +329,24 @@ private:
     std::function<bool()> m_cancelled;
     const TDBackupTextWriter& m_write;
     const qsizetype m_pieceSize;
-    std::vector<std::vector<BackupField>> m_fields;      // by entity index, in key order
-    std::vector<QHash<qint64, BackupObject>> m_objects;  // by table, by primary key
+    std::vector<std::vector<BackupField>> m_fields;  // by entity index, in key order
+    std::vector<BackupObjectTable> m_objects;        // by table
     std::map<const RelationshipDescription*, QHash<qint64, qint64>> m_toOne;
     std::map<const RelationshipDescription*, QHash<qint64, QList<qint64>>> m_toMany;
     QHash<qint64, QByteArray> m_recurrenceForms;  // each at the depth of a task's key's value
     QHash<qint64, QByteArray> m_ruleArchives;     // smart-folder rules archived, by their rule object's key
     std::vector<qsizetype> m_rowCounts;           // by entity index
+    // Connections that read the same state as the coordinator's, made once and lent to each part.
+    std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> m_readers;
+    bool m_readersFailed = false;
     double m_libraryVersion = TDCurrentLibraryVersion;
     std::mutex m_finishing;
     std::condition_variable m_batchFinished;
+    // The forms are a few hundred bytes each: a batch of this many rows makes about a piece of text.
+    const qsizetype m_rowsPerBatch = std::clamp<qsizetype>(m_pieceSize / kGuessedFormSize, 1, 4096);
+    // The parts of large entities, begun before the first entity is written.
+    std::map<const EntityDescription*, std::vector<std::unique_ptr<BackupPart>>> m_parts;
+    bool m_partsRunning = false;
     QThreadPool m_writers;  // write the forms of copied rows
 };
 
@@ -288,17 +376,19 @@ void StoreBackup::p_planFields(const EntityDescription* entity) {
 }
 
 const BackupObject* StoreBackup::p_object(const EntityDescription* entity, qint64 key) const {
-    const auto& objects = m_objects[size_t(entity->tableIndex())];
-    const auto found = objects.constFind(key);
-    return found == objects.cend() ? nullptr : &*found;
+    return m_objects[size_t(entity->tableIndex())].find(key);
 }
 
 Status StoreBackup::readObjectsAndRelationships() {
     // Which relationships some written form needs, by the table of the objects that hold them.
     QSet<const RelationshipDescription*> needed;
+    QSet<const RelationshipDescription*> lookedUp;  // to-one keys not read with the form's own row
     for (const EntityDescription* entity : m_model.entities())
         for (const BackupField& field : m_fields[size_t(entity->index())])
-            if (field.kind != BackupField::Attribute) needed.insert(field.property->asRelationship());
+            if (field.kind != BackupField::Attribute) {
+                needed.insert(field.property->asRelationship());
+                if (!field.inRow) lookedUp.insert(field.property->asRelationship());
+            }
     const auto isNeeded = [&](const RelationshipDescription* r) { return needed.contains(r); };
     // The foreign keys to follow, by entity: those kept in its rows whose either side is written.
     std::vector<std::vector<const RelationshipDescription*>> foreignKeys(size_t(m_model.entities().size()));
@@ -307,50 +397,42 @@ Status StoreBackup::readObjectsAndRelationships() {
             if (r->storage() == RelationshipDescription::Storage::ForeignKey &&
                 (isNeeded(r) || isNeeded(r->inverseRelationship())))
                 foreignKeys[size_t(entity->index())].push_back(r);
-    std::map<const RelationshipDescription*, std::vector<std::pair<qint64, qint64>>> pending;
-    const EntityDescription* libraryEntity = m_model.entity(QStringLiteral("Library"));
-    bool libraryRead = false;
-    std::vector<const AttributeDescription*> uids(size_t(m_model.entities().size()));
+    FirstPassColumns pass;
+    pass.libraryEntity = m_model.entity(QStringLiteral("Library"));
+    pass.uids.resize(size_t(m_model.entities().size()));
     for (const EntityDescription* entity : m_model.entities())
-        uids[size_t(entity->index())] = entity->attribute(QStringLiteral("uid"));
-    const AttributeDescription* version =
-        libraryEntity ? libraryEntity->attribute(QStringLiteral("version")) : nullptr;
+        pass.uids[size_t(entity->index())] = entity->attribute(QStringLiteral("uid"));
+    pass.version = pass.libraryEntity ? pass.libraryEntity->attribute(QStringLiteral("version")) : nullptr;
+    pass.foreignKeys = std::move(foreignKeys);
     // The columns this pass reads, by table: the UIDs, the foreign keys to follow, the data version.
-    std::vector<std::vector<const PropertyDescription*>> columns(size_t(m_model.tables().size()));
+    pass.columns.resize(size_t(m_model.tables().size()));
     for (const EntityDescription* entity : m_model.entities()) {
-        auto& read = columns[size_t(entity->tableIndex())];
-        if (const AttributeDescription* uid = uids[size_t(entity->index())]) read.push_back(uid);
-        for (const RelationshipDescription* r : foreignKeys[size_t(entity->index())]) read.push_back(r);
-        if (entity == libraryEntity && version) read.push_back(version);
+        auto& read = pass.columns[size_t(entity->tableIndex())];
+        if (const AttributeDescription* uid = pass.uids[size_t(entity->index())]) read.push_back(uid);
+        for (const RelationshipDescription* r : pass.foreignKeys[size_t(entity->index())]) read.push_back(r);
+        if (entity == pass.libraryEntity && pass.version) read.push_back(pass.version);
     }
 
+    std::map<const RelationshipDescription*, std::vector<std::pair<qint64, qint64>>> pending;
+    bool libraryRead = false;
     for (const EntityDescription* root : m_model.tables()) {
         if (p_isCancelled()) return p_cancelledError();
-        auto& objects = m_objects[size_t(root->tableIndex())];
-        const Status read = m_coordinator.readRows(
-            root,
-            [&](const BackupRow& row) {
-                const EntityDescription* entity = row.entity();
-                BackupObject& object = objects[row.primaryKey()];
-                ++m_rowCounts[size_t(entity->index())];
-                object.entity = entity;
-                if (const AttributeDescription* uid = uids[size_t(entity->index())];
-                    uid && !row.isNull(uid)) {
-                    object.setUID(row.text(uid));
-                }
-                for (const RelationshipDescription* r : foreignKeys[size_t(entity->index())])
-                    if (const qint64 key = row.foreignKey(r)) pending[r].emplace_back(row.primaryKey(), key);
-                if (entity == libraryEntity && !libraryRead) {
-                    libraryRead = true;
-                    const QVariant stored = version ? row.value(version) : QVariant();
-                    const QVariant value = stored.isValid() ? stored
-                                           : version        ? version->defaultValue()
-                                                            : QVariant();
-                    if (value.isValid()) m_libraryVersion = value.toDouble();
-                }
-            },
-            nullptr, &columns[size_t(root->tableIndex())]);
-        if (!read.ok()) return read;
+        std::vector<BackupObjectsRead> parts = p_readObjects(root, pass);
+        BackupObjectTable& objects = m_objects[size_t(root->tableIndex())];
+        for (BackupObjectsRead& part : parts) {
+            if (!part.status.ok()) return part.status;
+            objects.appendAll(std::move(part.objects));
+            for (size_t e = 0; e < part.rowCounts.size(); ++e) m_rowCounts[e] += part.rowCounts[e];
+            for (auto& [r, pairs] : part.pending) {
+                auto& all = pending[r];
+                all.insert(all.end(), pairs.begin(), pairs.end());
+            }
+            if (part.libraryVersion && !libraryRead) {
+                libraryRead = true;
+                m_libraryVersion = *part.libraryVersion;
+            }
+        }
+        objects.index();
     }
 
     // As a context wires what it loads: a key to a missing object or one of another entity is ignored.
@@ -358,7 +440,7 @@ Status StoreBackup::readObjectsAndRelationships() {
         const RelationshipDescription* inverse = relationship->inverseRelationship();
         const RelationshipDescription* forward = relationship;
         const RelationshipDescription* backward = inverse;
-        const bool keepForward = needed.contains(forward);
+        const bool keepForward = lookedUp.contains(forward);
         const bool keepBackward = needed.contains(backward);
         for (const auto& [source, target] : pairs) {
             const BackupObject* destination = p_object(relationship->destinationEntity(), target);
@@ -391,9 +473,102 @@ Status StoreBackup::readObjectsAndRelationships() {
     return {};
 }
 
+void StoreBackup::p_readObject(BackupObjectsRead& read, const BackupRow& row,
+                               const FirstPassColumns& pass) const {
+    const EntityDescription* entity = row.entity();
+    BackupObject object;
+    ++read.rowCounts[size_t(entity->index())];
+    object.entity = entity;
+    if (const AttributeDescription* uid = pass.uids[size_t(entity->index())]; uid && !row.isNull(uid))
+        object.setUID(row.text(uid));
+    read.objects.append(row.primaryKey(), std::move(object));
+    for (const RelationshipDescription* r : pass.foreignKeys[size_t(entity->index())])
+        if (const qint64 key = row.foreignKey(r)) read.pending[r].emplace_back(row.primaryKey(), key);
+    if (entity == pass.libraryEntity && !read.libraryVersion) {
+        const QVariant stored = pass.version ? row.value(pass.version) : QVariant();
+        const QVariant value = stored.isValid() ? stored
+                               : pass.version   ? pass.version->defaultValue()
+                                                : QVariant();
+        read.libraryVersion = value.isValid() ? value.toDouble() : m_libraryVersion;
+    }
+}
+
+std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>>
+StoreBackup::p_takeReaders(size_t count) {
+    while (!m_readersFailed && m_readers.size() < count) {
+        auto reader = m_coordinator.sameStateReader();
+        if (!reader) {
+            m_readersFailed = true;
+            break;
+        }
+        m_readers.push_back(std::move(reader));
+    }
+    if (m_readers.size() < count) return {};
+    std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> taken;
+    for (size_t i = 0; i < count; ++i) {
+        taken.push_back(std::move(m_readers.back()));
+        m_readers.pop_back();
+    }
+    return taken;
+}
+
+void StoreBackup::p_returnReaders(
+    std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> readers) {
+    std::move(readers.begin(), readers.end(), std::back_inserter(m_readers));
+}
+
+// The table's objects in parts that together hold them in the order of their keys. A large table is
+// read in ranges of keys at once, each on a connection that sees this backup's state; else, or when
+// no such connection can be had, whole on the coordinator's.
+std::vector<BackupObjectsRead> StoreBackup::p_readObjects(const EntityDescription* root,
+                                                          const FirstPassColumns& pass) {
+    const auto newRead = [&] {
+        BackupObjectsRead read;
+        read.rowCounts.assign(m_rowCounts.size(), 0);
+        return read;
+    };
+    const std::vector<const PropertyDescription*>& columns = pass.columns[size_t(root->tableIndex())];
+    const int count = m_writers.maxThreadCount();
+    const Result<qint64> largest = m_coordinator.largestKey(root);
+    std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> readers;
+    if (count >= 2 && largest.ok() && *largest >= kFewestKeysReadInParts)
+        readers = p_takeReaders(size_t(count));
+    if (readers.empty()) {
+        std::vector<BackupObjectsRead> whole(1);
+        whole.front() = newRead();
+        BackupObjectsRead& read = whole.front();
+        read.status = m_coordinator.readRows(
+            root, [&](const BackupRow& row) { p_readObject(read, row, pass); }, nullptr, &columns);
+        return whole;
+    }
+    // Keys are handed out one after another: equal spans of them hold about as many rows. The outer
+    // ranges are open, so that no key is left out.
+    std::vector<BackupObjectsRead> parts(readers.size());
+    qint64 first = std::numeric_limits<qint64>::min();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        parts[i] = newRead();
+        const qint64 last = i + 1 == parts.size() ? std::numeric_limits<qint64>::max()
+                                                  : *largest / qint64(parts.size()) * qint64(i + 1);
+        const platform::PersistentStoreCoordinator::KeyRange keys{first, last};
+        first = last + 1;
+        m_writers.start([this, &pass, &columns, root, keys, read = &parts[i], reader = readers[i].get()] {
+            read->status = reader->readRows(
+                root, [&](const BackupRow& row) { p_readObject(*read, row, pass); }, &columns, keys);
+        });
+    }
+    m_writers.waitForDone();
+    p_returnReaders(std::move(readers));
+    return parts;
+}
+
 qint64 StoreBackup::p_toOne(qint64 primaryKey, const RelationshipDescription* relationship) const {
     const auto found = m_toOne.find(relationship);
     return found == m_toOne.end() ? 0 : found->second.value(primaryKey, 0);
+}
+
+qint64 StoreBackup::p_toOneKey(const BackupBatch::Row& row, const BackupCell& cell,
+                               const BackupField& field) const {
+    return field.inRow ? cell.integer : p_toOne(row.primaryKey, field.property->asRelationship());
 }
 
 Status StoreBackup::readEmbeddedForms() {
@@ -438,6 +613,11 @@ void StoreBackup::p_copyRow(BackupBatch& batch, const BackupRow& row, QByteArray
     BackupCell* cell = batch.cells.data() + copied.firstCell;
     for (const BackupField& field : fields) {
         BackupCell& into = *cell++;
+        if (field.inRow) {
+            into.integer = row.foreignKey(field.property->asRelationship());
+            into.null = into.integer == 0;
+            continue;
+        }
         if (field.kind != BackupField::Attribute) continue;
         const AttributeDescription* attribute = field.property->asAttribute();
         if (row.isNull(attribute)) continue;
@@ -536,9 +716,47 @@ Status StoreBackup::p_writeAttribute(platform::XmlPropertyListText& text, const 
 }
 
 Status StoreBackup::p_writeUID(platform::XmlPropertyListText& text, int depth, const BackupObject& object) {
-    if (!object.uidNumber) return text.string(depth, QStringView(object.uid));
+    if (!object.uidNumber) return text.string(depth, QByteArrayView(object.uid));
     char digits[16];
-    return text.string(depth, hexUID(*object.uidNumber, digits));
+    text.plainString(depth, hexUID(*object.uidNumber, digits));
+    return {};
+}
+
+// The members with UIDs, each once, in the order of their UIDs and, for one UID, of their keys. A list
+// can hold a whole library's tasks: members whose UIDs all have the usual form are sorted as numbers
+// side by side, not through pointers.
+std::vector<const BackupObject*> StoreBackup::p_membersInUIDOrder(const EntityDescription* entity,
+                                                                  const QList<qint64>& keys) const {
+    struct Member {
+        quint64 number;
+        qint64 key;
+        const BackupObject* object;
+    };
+    std::vector<Member> members;
+    members.reserve(size_t(keys.size()));
+    bool allNumbered = true;
+    for (const qint64 key : keys)
+        if (const BackupObject* object = p_object(entity, key); object && object->hasUID()) {
+            members.push_back({object->uidNumber.value_or(0), key, object});
+            allNumbered = allNumbered && object->uidNumber;
+        }
+    if (allNumbered) {
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            return a.number != b.number ? a.number < b.number : a.key < b.key;
+        });
+    } else {
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            if (backupUIDLess(*a.object, *b.object)) return true;
+            return !backupUIDLess(*b.object, *a.object) && a.key < b.key;
+        });
+    }
+    members.erase(std::unique(members.begin(), members.end(),
+                              [](const Member& a, const Member& b) { return a.key == b.key; }),
+                  members.end());
+    std::vector<const BackupObject*> ordered;
+    ordered.reserve(members.size());
+    for (const Member& member : members) ordered.push_back(member.object);
+    return ordered;
 }
 
 Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const BackupBatch& batch,
@@ -556,9 +774,10 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
                 break;
             }
             case BackupField::ToOne: {
-                const RelationshipDescription* r = field.property->asRelationship();
-                const BackupObject* target = p_object(r->destinationEntity(), p_toOne(row.primaryKey, r));
-                if (!target || !target->hasUID()) break;
+                const EntityDescription* destination = field.property->asRelationship()->destinationEntity();
+                const BackupObject* target = p_object(destination, p_toOneKey(row, stored, field));
+                // As a context wires what it loads, a key to an object of another entity is ignored.
+                if (!target || !target->hasUID() || !target->entity->isKindOfEntity(destination)) break;
                 text.plainKey(inner, key);
                 if (Status s = p_writeUID(text, inner, *target); !s.ok()) return s;
                 break;
@@ -569,18 +788,9 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
                 if (members == m_toMany.end()) break;
                 const auto found = members->second.constFind(row.primaryKey);
                 if (found == members->second.cend()) break;
-                std::vector<qint64> keys(found->cbegin(), found->cend());
-                std::sort(keys.begin(), keys.end());
-                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-                std::vector<const BackupObject*> identified;
-                for (const qint64 member : keys)
-                    if (const BackupObject* object = p_object(r->destinationEntity(), member);
-                        object && object->hasUID())
-                        identified.push_back(object);
+                const std::vector<const BackupObject*> identified =
+                    p_membersInUIDOrder(r->destinationEntity(), *found);
                 if (identified.empty()) break;
-                std::stable_sort(
-                    identified.begin(), identified.end(),
-                    [](const BackupObject* a, const BackupObject* b) { return backupUIDLess(*a, *b); });
                 text.plainKey(inner, key);
                 text.beginArray(inner);
                 for (const BackupObject* object : identified)
@@ -589,16 +799,14 @@ Status StoreBackup::p_writeForm(platform::XmlPropertyListText& text, const Backu
                 break;
             }
             case BackupField::EmbeddedRecurrence: {
-                const auto form =
-                    m_recurrenceForms.constFind(p_toOne(row.primaryKey, field.property->asRelationship()));
+                const auto form = m_recurrenceForms.constFind(p_toOneKey(row, stored, field));
                 if (form == m_recurrenceForms.cend()) break;
                 text.plainKey(inner, key);
                 text.buffer().append(QByteArrayView(*form));
                 break;
             }
             case BackupField::ArchivedRule: {
-                const auto archive =
-                    m_ruleArchives.constFind(p_toOne(row.primaryKey, field.property->asRelationship()));
+                const auto archive = m_ruleArchives.constFind(p_toOneKey(row, stored, field));
                 if (archive == m_ruleArchives.cend()) break;
                 text.plainKey(inner, key);
                 text.data(inner, *archive);
@@ -620,7 +828,14 @@ void StoreBackup::p_writeBatch(BackupBatch& batch) {
 
 void StoreBackup::p_formatBatch(BackupBatch& batch) const {
     platform::XmlPropertyListText text(batch.text);
+    p_formatRows(batch, text, nullptr);
+}
+
+// Each row's form keyed by its UID, noting in `starts` where each begins.
+void StoreBackup::p_formatRows(BackupBatch& batch, platform::XmlPropertyListText& text,
+                               std::vector<qsizetype>* starts) const {
     for (const BackupBatch::Row& row : batch.rows) {
+        if (starts) starts->push_back(text.buffer().size());
         const QByteArrayView identifier(batch.bytes.constData() + row.identifierOffset, row.identifierSize);
         if (isCanonicalUID(identifier)) {
             text.plainKey(kBackupObjectDepth, identifier);
@@ -632,93 +847,128 @@ void StoreBackup::p_formatBatch(BackupBatch& batch) const {
     }
 }
 
-// On a worker thread: the rows of one part, copied and written batch by batch, each batch's text
-// handed to the thread that joins the parts.
-void StoreBackup::p_writePart(BackupPart& part, const EntityDescription* entity, qsizetype rowsPerBatch) {
+// On a worker thread: the rows of one part, copied and written batch by batch into the part's text.
+void StoreBackup::p_writePart(BackupPart& part, const EntityDescription* entity) {
     const AttributeDescription* uid = entity->attribute(QStringLiteral("uid"));
-    auto batch = std::make_unique<BackupBatch>();
+    platform::XmlPropertyListText text(part.text);
+    BackupBatch batch;
+    size_t next = 0;  // the place of the next row among the part's keys
     Status failed;
-    const auto handOn = [&] {
-        p_formatBatch(*batch);
-        if (failed.ok()) failed = batch->written;
-        QByteArray text = batch->text.take();
-        batch = std::make_unique<BackupBatch>();
-        const std::lock_guard lock(m_finishing);
-        part.texts.push_back(std::move(text));
-        m_batchFinished.notify_all();
+    const auto formatBatch = [&] {
+        p_formatRows(batch, text, &part.starts);
+        if (failed.ok()) failed = batch.written;
+        batch = BackupBatch();
     };
+    const platform::PersistentStoreCoordinator::KeyRange keys{part.keys.front(), part.keys.back()};
     const Status read = part.reader->readRows(
         entity->rootEntity(),
         [&](const BackupRow& row) {
             if (!failed.ok() || row.entity() != entity) return;
-            p_copyRow(*batch, row, uid && !row.isNull(uid) ? row.text(uid) : QByteArrayView());
-            if (qsizetype(batch->rows.size()) >= rowsPerBatch) handOn();
+            // The same state as the first pass read holds the same rows.
+            if (next == part.keys.size() || part.keys[next] != row.primaryKey()) {
+                failed = TDError::make(TDErrorBackupCancelled,
+                                       QStringLiteral("The library changed while it was backed up."));
+                return;
+            }
+            ++next;
+            p_copyRow(batch, row, uid && !row.isNull(uid) ? row.text(uid) : QByteArrayView());
+            if (qsizetype(batch.rows.size()) >= m_rowsPerBatch) formatBatch();
         },
-        uid, part.range);
-    if (!batch->rows.empty()) handOn();
+        nullptr, keys);
+    if (!batch.rows.empty()) formatBatch();
+    part.starts.push_back(part.text.size());
+    if (failed.ok() && next != part.keys.size())
+        failed = TDError::make(TDErrorBackupCancelled,
+                               QStringLiteral("The library changed while it was backed up."));
     const std::lock_guard lock(m_finishing);
     part.status = read.ok() ? failed : read;
     part.done = true;
     m_batchFinished.notify_all();
 }
 
-// A large entity is read in parts, ranges of UIDs, each on a connection of its own that sees the
-// state this backup reads: the parts are read, copied and written at once, and join in order (the
-// text of a later part waits in memory until the parts before it have joined). None when the rows
-// are too few to pay, or when no such connection can be had.
-std::vector<std::unique_ptr<BackupPart>> StoreBackup::p_parts(const EntityDescription* entity,
-                                                              qsizetype rowsPerBatch) {
+// A large entity is read in parts, runs of its rows in the order of their keys, each on a connection
+// of its own that sees the state this backup reads, and written at once on other threads. None when
+// the rows are too few to pay, or when no such connection can be had.
+std::vector<std::unique_ptr<BackupPart>> StoreBackup::p_parts(const EntityDescription* entity) {
     const int count = m_writers.maxThreadCount();
-    if (count < 2 || m_rowCounts[size_t(entity->index())] < 2 * count * rowsPerBatch) return {};
-    // The UIDs of the usual form cut the rows into parts of about equal size; any other UIDs fall
-    // into one of them by their order.
-    std::vector<quint64> numbers;
-    for (const BackupObject& object : m_objects[size_t(entity->tableIndex())])
-        if (object.entity == entity && object.uidNumber) numbers.push_back(*object.uidNumber);
-    std::sort(numbers.begin(), numbers.end());
-    std::vector<QByteArray> bounds;
-    for (int i = 1; i < count && !numbers.empty(); ++i) {
-        char digits[16];
-        const QByteArray bound =
-            hexUID(numbers[numbers.size() * size_t(i) / size_t(count)], digits).toByteArray();
-        if (bounds.empty() || bounds.back() < bound) bounds.push_back(bound);
-    }
-    if (bounds.empty()) return {};
+    if (count < 2 || m_rowCounts[size_t(entity->index())] < 2 * count * m_rowsPerBatch) return {};
+    const BackupObjectTable& table = m_objects[size_t(entity->tableIndex())];
+    std::vector<qint64> keys;  // the entity's, in order
+    for (size_t i = 0; i < table.objects().size(); ++i)
+        if (table.objects()[i].entity == entity) keys.push_back(table.keyAt(i));
+    auto readers = p_takeReaders(size_t(count));
+    if (readers.empty()) return {};
     std::vector<std::unique_ptr<BackupPart>> parts;
-    for (size_t i = 0; i <= bounds.size(); ++i) {
+    for (size_t i = 0; i < size_t(count); ++i) {
         auto part = std::make_unique<BackupPart>();
-        part->reader = m_coordinator.sameStateReader();
-        if (!part->reader) return {};
-        if (i > 0) part->range.from = bounds[i - 1];
-        if (i < bounds.size()) part->range.before = bounds[i];
+        part->reader = std::move(readers[i]);
+        part->keys.assign(keys.begin() + qsizetype(keys.size() * i / size_t(count)),
+                          keys.begin() + qsizetype(keys.size() * (i + 1) / size_t(count)));
+        part->text.reserve(qsizetype(part->keys.size()) * kGuessedFormSize);
         parts.push_back(std::move(part));
     }
     return parts;
 }
 
-Status StoreBackup::p_writeEntityInParts(platform::XmlPropertyListText& text, const EntityDescription* entity,
-                                         std::vector<std::unique_ptr<BackupPart>> parts,
-                                         qsizetype rowsPerBatch) {
+// Begins writing the entity's parts on other threads, when it has enough rows to be read in parts.
+void StoreBackup::p_startParts(const EntityDescription* entity) {
+    std::vector<std::unique_ptr<BackupPart>> parts = p_parts(entity);
+    if (parts.empty()) return;
     for (const auto& part : parts)
-        m_writers.start(
-            [this, part = part.get(), entity, rowsPerBatch] { p_writePart(*part, entity, rowsPerBatch); });
-    Status failed;
-    for (const auto& part : parts) {
-        for (;;) {
-            std::unique_lock lock(m_finishing);
-            m_batchFinished.wait(lock, [&] { return !part->texts.empty() || part->done; });
-            if (part->texts.empty()) break;
-            const QByteArray written = std::move(part->texts.front());
-            part->texts.pop_front();
-            lock.unlock();
-            text.buffer().append(QByteArrayView(written));
-            // The text leaves as it is made: the next steps start on it at once.
-            if (text.buffer().size() >= m_pieceSize) text.handOver(m_write);
+        m_writers.start([this, part = part.get(), entity] { p_writePart(*part, entity); });
+    m_partsRunning = true;
+    m_parts.emplace(entity, std::move(parts));
+}
+
+// The parts' forms in the order the store gives the rows by UID (none as empty text), then by key: of
+// two objects claiming one UID the later one is kept, as in a dictionary. The order is worked out from
+// the first pass while the parts are written, and each form leaves as it joins.
+Status StoreBackup::p_joinParts(platform::XmlPropertyListText& text, const EntityDescription* entity,
+                                const std::vector<std::unique_ptr<BackupPart>>& parts) {
+    struct Placed {
+        const BackupObject* object;
+        qint64 key;
+        quint32 part;
+        quint32 row;
+    };
+    std::vector<Placed> order;
+    order.reserve(size_t(m_rowCounts[size_t(entity->index())]));
+    for (quint32 p = 0; p < quint32(parts.size()); ++p)
+        for (quint32 r = 0; r < quint32(parts[p]->keys.size()); ++r) {
+            const qint64 key = parts[p]->keys[r];
+            order.push_back({p_object(entity, key), key, p, r});
         }
-        if (failed.ok()) failed = part->status;
+    std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) {
+        const BackupObject& x = *a.object;
+        const BackupObject& y = *b.object;
+        if (x.uidNumber && y.uidNumber) {
+            if (*x.uidNumber != *y.uidNumber) return *x.uidNumber < *y.uidNumber;
+        } else {
+            char xDigits[16];
+            char yDigits[16];
+            const QByteArrayView xText = x.uidNumber ? hexUID(*x.uidNumber, xDigits) : QByteArrayView(x.uid);
+            const QByteArrayView yText = y.uidNumber ? hexUID(*y.uidNumber, yDigits) : QByteArrayView(y.uid);
+            if (platform::storedTextLess(xText, yText)) return true;
+            if (platform::storedTextLess(yText, xText)) return false;
+        }
+        return a.key < b.key;
+    });
+    {
+        std::unique_lock lock(m_finishing);
+        m_batchFinished.wait(lock, [&] {
+            return std::all_of(parts.begin(), parts.end(), [](const auto& part) { return part->done; });
+        });
     }
-    m_writers.waitForDone();
-    return failed;
+    for (const auto& part : parts)
+        if (!part->status.ok()) return part->status;
+    for (const Placed& placed : order) {
+        const BackupPart& part = *parts[placed.part];
+        const qsizetype start = part.starts[placed.row];
+        text.buffer().append(part.text.view().sliced(start, part.starts[placed.row + 1] - start));
+        // The text leaves as it is made: the next steps start on it at once.
+        if (text.buffer().size() >= m_pieceSize) text.handOver(m_write);
+    }
+    return {};
 }
 
 // The entity's objects keyed by UID in the order of their UIDs, read so from the store: a stable
@@ -726,9 +976,13 @@ Status StoreBackup::p_writeEntityInParts(platform::XmlPropertyListText& text, co
 // are copied here in batches; other threads write their forms, and the texts join in order.
 Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text, const EntityDescription* entity) {
     const AttributeDescription* uid = entity->attribute(QStringLiteral("uid"));
-    const qsizetype rowsPerBatch = std::clamp<qsizetype>(m_pieceSize / kGuessedFormSize, 1, 4096);
-    if (auto parts = p_parts(entity, rowsPerBatch); !parts.empty())
-        return p_writeEntityInParts(text, entity, std::move(parts), rowsPerBatch);
+    if (const auto parts = m_parts.find(entity); parts != m_parts.end()) {
+        const Status joined = p_joinParts(text, entity, parts->second);
+        for (auto& part : parts->second) m_readers.push_back(std::move(part->reader));
+        m_parts.erase(parts);
+        m_partsRunning = !m_parts.empty();
+        return joined;
+    }
     const size_t mostInFlight = size_t(2 * m_writers.maxThreadCount());
     std::deque<std::unique_ptr<BackupBatch>> inFlight;
     Status failed;
@@ -754,7 +1008,11 @@ Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text, const Ent
     const auto startFilled = [&] {
         BackupBatch* batch = filling.get();
         inFlight.push_back(std::exchange(filling, std::make_unique<BackupBatch>()));
-        m_writers.start([this, batch] { p_writeBatch(*batch); });
+        // While the parts of a large entity take every writer, the smaller ones are written here.
+        if (m_partsRunning)
+            p_writeBatch(*batch);
+        else
+            m_writers.start([this, batch] { p_writeBatch(*batch); });
         while (!inFlight.empty() && joinOldest(inFlight.size() > mostInFlight)) {
         }
     };
@@ -764,7 +1022,7 @@ Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text, const Ent
             if (!failed.ok() || row.entity() != entity) return;
             const QByteArrayView identifier = uid && !row.isNull(uid) ? row.text(uid) : QByteArrayView();
             p_copyRow(*filling, row, identifier);
-            if (qsizetype(filling->rows.size()) >= rowsPerBatch) startFilled();
+            if (qsizetype(filling->rows.size()) >= m_rowsPerBatch) startFilled();
         },
         uid);
     if (!filling->rows.empty()) startFilled();
@@ -777,6 +1035,7 @@ Status StoreBackup::writeText(const QVariantMap& header) {
     for (const EntityDescription* entity : m_model.entities())
         if (m_rowCounts[size_t(entity->index())] > 0 && !isExcludedFromBackup(entity))
             entities.emplace(entity->name(), entity);
+    for (const auto& [name, entity] : entities) p_startParts(entity);
     platform::ByteBuffer document;
     platform::XmlPropertyListText text(document);
     const auto writeEntities = [&]() -> Status {

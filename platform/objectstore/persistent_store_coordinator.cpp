@@ -190,6 +190,10 @@ QString metadataText(const QVariant& value) {
 
 }  // namespace
 
+bool storedTextLess(QByteArrayView a, QByteArrayView b) {
+    return compareAsUtf16(nullptr, int(a.size()), a.data(), int(b.size()), b.data()) < 0;
+}
+
 PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const ObjectModel> model)
     : m_model(std::move(model)) {
     p_computeLayout();
@@ -1019,8 +1023,8 @@ void PersistentStoreCoordinator::endReading() {
 QString PersistentStoreCoordinator::p_storedRowsQuery(const EntityDescription* root,
                                                       const AttributeDescription* orderBy,
                                                       const std::vector<const PropertyDescription*>* only,
-                                                      const TextRange* range,
-                                                      std::vector<int>& resultColumns) const {
+                                                      std::vector<int>& resultColumns,
+                                                      const QString& where) const {
     const int table = root->tableIndex();
     const auto& columns = m_columns[static_cast<size_t>(table)];
     QString sql = QStringLiteral("SELECT pk, kind");
@@ -1044,12 +1048,7 @@ QString PersistentStoreCoordinator::p_storedRowsQuery(const EntityDescription* r
         ordered ? QStringLiteral("coalesce(%1, '') COLLATE %2")
                       .arg(quoted(columns[size_t(orderBy->column())].name), QLatin1String(kUtf16Collation))
                 : QString();
-    if (ordered && range && (range->from || range->before)) {
-        QStringList bounds;
-        if (range->from) bounds.append(orderText + QStringLiteral(" >= ?1"));
-        if (range->before) bounds.append(orderText + QStringLiteral(" < ?2"));
-        sql += QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND "));
-    }
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY ");
     if (ordered) sql += orderText + QStringLiteral(", ");
     return sql + QStringLiteral("pk");
@@ -1086,7 +1085,7 @@ Status PersistentStoreCoordinator::readRows(const EntityDescription* root,
     QMutexLocker locker(&m_lock);
     if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
     std::vector<int> resultColumns;
-    sqlite3_stmt* statement = p_statement(p_storedRowsQuery(root, orderBy, only, nullptr, resultColumns));
+    sqlite3_stmt* statement = p_statement(p_storedRowsQuery(root, orderBy, only, resultColumns));
     if (!statement) return p_sqliteError(sqlite3_errcode(m_db), QStringLiteral("reading"));
     const Status status =
         p_stepStoredRows(statement, m_db, root->tableIndex(), row, only ? &resultColumns : nullptr);
@@ -1139,25 +1138,39 @@ PersistentStoreCoordinator::SameStateReader::~SameStateReader() {
     sqlite3_close(m_db);
 }
 
-Status PersistentStoreCoordinator::SameStateReader::readRows(const EntityDescription* root,
-                                                             const std::function<void(const StoredRow&)>& row,
-                                                             const AttributeDescription* orderBy,
-                                                             const TextRange& range) {
-    std::vector<int> unused;
-    const QByteArray sql = m_coordinator.p_storedRowsQuery(root, orderBy, nullptr, &range, unused).toUtf8();
+Status PersistentStoreCoordinator::SameStateReader::readRows(
+    const EntityDescription* root, const std::function<void(const StoredRow&)>& row,
+    const std::vector<const PropertyDescription*>* only, KeyRange keys) {
+    std::vector<int> resultColumns;
+    const QByteArray sql =
+        m_coordinator
+            .p_storedRowsQuery(root, nullptr, only, resultColumns, QStringLiteral("pk BETWEEN ?1 AND ?2"))
+            .toUtf8();
     sqlite3_stmt* statement = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         return m_coordinator.p_sqliteError(rc, QStringLiteral("reading"), m_db);
     }
-    if (range.from)
-        sqlite3_bind_text(statement, 1, range.from->constData(), int(range.from->size()), SQLITE_STATIC);
-    if (range.before)
-        sqlite3_bind_text(statement, 2, range.before->constData(), int(range.before->size()), SQLITE_STATIC);
-    const Status status = m_coordinator.p_stepStoredRows(statement, m_db, root->tableIndex(), row, nullptr);
+    sqlite3_bind_int64(statement, 1, keys.first);
+    sqlite3_bind_int64(statement, 2, keys.last);
+    const Status status = m_coordinator.p_stepStoredRows(statement, m_db, root->tableIndex(), row,
+                                                         only ? &resultColumns : nullptr);
     sqlite3_finalize(statement);
     return status;
+}
+
+Result<qint64> PersistentStoreCoordinator::largestKey(const EntityDescription* root) {
+    QMutexLocker locker(&m_lock);
+    if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
+    sqlite3_stmt* statement = p_statement(QStringLiteral("SELECT max(pk) FROM ") +
+                                          quoted(m_tableNames[static_cast<size_t>(root->tableIndex())]));
+    if (!statement) return p_sqliteError(sqlite3_errcode(m_db), QStringLiteral("reading"));
+    const int rc = sqlite3_step(statement);
+    const qint64 largest = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_reset(statement);
+    if (rc != SQLITE_ROW) return p_sqliteError(rc, QStringLiteral("reading"));
+    return largest;
 }
 
 Status PersistentStoreCoordinator::readJoinRows(const RelationshipDescription* relationship,

@@ -43,6 +43,9 @@ struct StoreMetadata {
 //
 // An existing file is looked at through a read-only connection first, so a file that turns out not to
 // be a sound store of this model is never written, checkpointed or given a journal.
+// Orders stored texts as readRows' `orderBy` does, by UTF-16 code unit, comparing their UTF-8 bytes.
+bool storedTextLess(QByteArrayView a, QByteArrayView b);
+
 class PersistentStoreCoordinator final {
 public:
     struct Options {
@@ -124,12 +127,14 @@ public:
     Status readJoinRows(const RelationshipDescription* relationship,
                         const std::function<void(qint64, qint64)>& pair);
 
-    // Bounds on the text of readRows' `orderBy`, compared as it orders them: the rows from `from`, when
-    // given, up to but not including `before`, when given.
-    struct TextRange {
-        std::optional<QByteArray> from;
-        std::optional<QByteArray> before;
+    // Bounds on the primary keys of rows read, both included.
+    struct KeyRange {
+        qint64 first;
+        qint64 last;
     };
+    // Inside beginReading(): the largest primary key of the root entity's table in the state read, 0
+    // when the table is empty.
+    Result<qint64> largestKey(const EntityDescription* root);
     // Reads rows as readRows does, through a read-only connection of its own whose read transaction
     // sees the saved state the coordinator's read transaction sees: parts of one state read on several
     // threads at once, one thread at a time on each reader.
@@ -138,8 +143,10 @@ public:
         ~SameStateReader();
         SameStateReader(const SameStateReader&) = delete;
         SameStateReader& operator=(const SameStateReader&) = delete;
+        // The rows whose keys are in `keys`, in the order of their keys; with `only`, just those
+        // properties' columns are read.
         Status readRows(const EntityDescription* root, const std::function<void(const StoredRow&)>& row,
-                        const AttributeDescription* orderBy, const TextRange& range);
+                        const std::vector<const PropertyDescription*>* only, KeyRange keys);
 
     private:
         friend class PersistentStoreCoordinator;
@@ -172,10 +179,6 @@ private:
     // Reads every row of a table, or only the rows with the given keys.
     Status p_readTable(int table, const MakeObject& make, const ForeignKey& foreignKey,
                        const QList<qint64>* keys = nullptr);
-    struct KeyRange {
-        qint64 first;
-        qint64 last;  // included
-    };
     // The key ranges that cover a table, one per thread, when reading it in ranges is safe and pays: a
     // file store, no transaction open on the connection (the ranges could not see its writes), a large
     // table and more than one thread; otherwise none. Under the lock.
@@ -197,8 +200,8 @@ private:
     QString p_selectRows(int table) const;
     // readRows' query, its columns by property column (left empty when all are read) and its rows.
     QString p_storedRowsQuery(const EntityDescription* root, const AttributeDescription* orderBy,
-                              const std::vector<const PropertyDescription*>* only, const TextRange* range,
-                              std::vector<int>& resultColumns) const;
+                              const std::vector<const PropertyDescription*>* only,
+                              std::vector<int>& resultColumns, const QString& where = {}) const;
     Status p_stepStoredRows(sqlite3_stmt* statement, sqlite3* db, int table,
                             const std::function<void(const StoredRow&)>& row,
                             const std::vector<int>* resultColumns) const;

@@ -310,6 +310,13 @@ void XmlPropertyListText::plainKey(int depth, QByteArrayView key) {
     m_buffer.append("</key>");
 }
 
+void XmlPropertyListText::plainString(int depth, QByteArrayView text) {
+    indent(depth);
+    m_buffer.append("<string>");
+    m_buffer.append(text);
+    m_buffer.append("</string>");
+}
+
 Status XmlPropertyListText::string(int depth, QStringView text) {
     if (!isWritableText(text))
         return unsupportedPropertyListValue(QStringLiteral("text with a control character"));

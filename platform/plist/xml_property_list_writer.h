@@ -64,6 +64,8 @@ public:
     // A key given as UTF-8 text known to need no escaping (for example a model's property name).
     void plainKey(int depth, QByteArrayView key);
     Status string(int depth, QStringView text);
+    // Text known to need no escaping, as plainKey().
+    void plainString(int depth, QByteArrayView text);
     // UTF-8 text as stored; bytes that are not UTF-8 become what QString::fromUtf8 makes of them.
     Status string(int depth, QByteArrayView utf8);
     void integer(int depth, qint64 value);

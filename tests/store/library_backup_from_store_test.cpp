@@ -192,6 +192,8 @@ TEST_F(LibraryBackupFromStoreTest, UIDsOfAnyTextAreOrderedAsTheBackupFromObjects
     const QByteArray fromObjects = backupFromObjects();
     EXPECT_TRUE(fromObjects.contains("<key>a &lt; b &amp; c</key>"));
     EXPECT_EQ(*backupFromRows(), fromObjects);
+    // One row a batch: the tags are read in parts by key and put in order as they join.
+    EXPECT_EQ(*backupFromRows({}, 1), fromObjects);
 }
 
 // A save by the open library between two tables of the backup must not reach it: the backup holds the
