@@ -33,6 +33,9 @@ struct StoreMetadata {
     std::optional<qint64> saveCount;
 };
 
+// Orders stored texts as readRows' `orderBy` does, by UTF-16 code unit, comparing their UTF-8 bytes.
+bool storedTextLess(QByteArrayView a, QByteArrayView b);
+
 // One SQLite store file of a model, on one connection. Contexts on any thread share it; every store
 // access takes the coordinator's lock, which callers may also take themselves (the library's save uses
 // tryLock to try again later while an operation holds it).
@@ -43,9 +46,6 @@ struct StoreMetadata {
 //
 // An existing file is looked at through a read-only connection first, so a file that turns out not to
 // be a sound store of this model is never written, checkpointed or given a journal.
-// Orders stored texts as readRows' `orderBy` does, by UTF-16 code unit, comparing their UTF-8 bytes.
-bool storedTextLess(QByteArrayView a, QByteArrayView b);
-
 class PersistentStoreCoordinator final {
 public:
     struct Options {
