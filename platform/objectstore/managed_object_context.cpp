@@ -21,7 +21,15 @@ namespace platform {
 namespace {
 
 bool sameValue(const QVariant& a, const QVariant& b) {
-    return a.metaType() == b.metaType() && a == b;
+    if (a.metaType() != b.metaType()) return false;
+    // A text compared with a copy of itself, as a save's check of every attribute does, shares its
+    // characters: equal without QVariant's lookup of a comparator.
+    if (a.metaType().id() == QMetaType::QString) {
+        const auto* x = static_cast<const QString*>(a.constData());
+        const auto* y = static_cast<const QString*>(b.constData());
+        return (x->constData() == y->constData() && x->size() == y->size()) || *x == *y;
+    }
+    return a == b;
 }
 
 // sameValue for the plain types derived figures have, compared in place: QVariant's own comparison
