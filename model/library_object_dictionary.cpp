@@ -317,9 +317,10 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
     update.attributes.reserve(entity()->attributes().size());
     const std::shared_ptr<const PropertyListRoles> roles = rolesOf(entity());
     for (const AttributeDescription* attribute : entity()->attributes()) {
-        if (attribute == uidProperty || attribute == ownProperty || !roles->takesPartOf(entity(), attribute))
-            continue;
-        const QVariant* entry = entries[entryIndex(entity(), attribute)];
+        // An attribute's entry is at its slot.
+        const auto index = static_cast<size_t>(attribute->slot());
+        if (attribute == uidProperty || attribute == ownProperty || !roles->takesPart[index]) continue;
+        const QVariant* entry = entries[static_cast<qsizetype>(index)];
         Result<QVariant> checked = checkedAttributeValue(entity(), attribute, entry ? *entry : QVariant());
         if (!checked) return checked.error();
         QVariant target = std::move(*checked);
@@ -335,8 +336,9 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
     for (const RelationshipDescription* relationship : entity()->relationships()) {
         const QString& key = relationship->name();
         if (relationship == ownProperty) continue;
-        const QVariant* entry = entries[entryIndex(entity(), relationship)];
-        if (!roles->takesPartOf(entity(), relationship) || !entry) continue;
+        const int index = entryIndex(entity(), relationship);
+        const QVariant* entry = entries[index];
+        if (!roles->takesPart[static_cast<size_t>(index)] || !entry) continue;
         const QString destination = relationship->destinationEntity()->name();
         if (relationship->isToMany()) {
             QStringList identifiers;
