@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using platform::AttributeDescription;
 using platform::AttributeType;
@@ -47,6 +49,47 @@ int entryIndex(const platform::EntityDescription* entity, const PropertyDescript
     return property->asRelationship()->isToMany()
                ? afterAttributes + entity->toOneSlotCount() + property->slot()
                : afterAttributes + property->slot();
+}
+
+// What the user info says of each property of an entity (by entryIndex), read once per entity rather
+// than searched for every property of every record.
+struct PropertyListRoles {
+    std::vector<bool> takesPart;
+    std::vector<bool> excludedFromSync;
+
+    explicit PropertyListRoles(const platform::EntityDescription* entity) {
+        const auto count = static_cast<size_t>(entity->attributeSlotCount() + entity->toOneSlotCount() +
+                                               entity->toManySlotCount());
+        takesPart.assign(count, false);
+        excludedFromSync.assign(count, false);
+        for (const PropertyDescription* property : entity->properties()) {
+            const auto index = static_cast<size_t>(entryIndex(entity, property));
+            takesPart[index] = takesPartInPropertyList(property);
+            excludedFromSync[index] = isPropertyExcludedFromSync(property);
+        }
+    }
+    bool takesPartOf(const platform::EntityDescription* entity, const PropertyDescription* property) const {
+        return takesPart[static_cast<size_t>(entryIndex(entity, property))];
+    }
+    bool isExcludedFromSync(const platform::EntityDescription* entity,
+                            const PropertyDescription* property) const {
+        return excludedFromSync[static_cast<size_t>(entryIndex(entity, property))];
+    }
+};
+
+// Kept per model and entity for the thread: records of several entities come interleaved. Shared, so
+// that a caller keeps its entity's roles while a form read inside its own reading asks for others.
+std::shared_ptr<const PropertyListRoles> rolesOf(const platform::EntityDescription* entity) {
+    using Roles = std::vector<std::shared_ptr<const PropertyListRoles>>;
+    thread_local QHash<quint64, Roles> byModel;
+    const quint64 serial = entity->model()->serial();
+    // Models of libraries closed long ago are let go.
+    if (!byModel.contains(serial) && byModel.size() >= 4) byModel.clear();
+    Roles& roles = byModel[serial];
+    const auto index = static_cast<size_t>(entity->index());
+    if (roles.size() <= index) roles.resize(index + 1);
+    if (!roles[index]) roles[index] = std::make_shared<const PropertyListRoles>(entity);
+    return roles[index];
 }
 
 bool isOfType(const QVariant& value, int type) {
@@ -211,8 +254,9 @@ QVariant TDLibraryObject::valueForAttributeDescription(const AttributeDescriptio
 // runs for every object of every backup.
 QVariantMap TDLibraryObject::propertyListRepresentation(bool includeRelationships) const {
     QVariantMap plist;
+    const std::shared_ptr<const PropertyListRoles> roles = rolesOf(entity());
     for (const PropertyDescription* property : entity()->propertiesByName()) {
-        if (!takesPartInPropertyList(property)) continue;
+        if (!roles->takesPartOf(entity(), property)) continue;
         if (const AttributeDescription* attribute = property->asAttribute()) {
             const QVariant& stored = primitiveValue(attribute);
             if (!stored.isValid() || stored == attribute->defaultValue()) continue;
@@ -269,10 +313,14 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
     // Told apart by description, not by name: a merge reads thousands of records.
     const PropertyDescription* uidProperty = entity()->property(kUID);
     const PropertyDescription* ownProperty = ownKey.isEmpty() ? nullptr : entity()->property(ownKey);
+    // Sized once: its values would be copied, not moved, each time it grew.
+    update.attributes.reserve(entity()->attributes().size());
+    const std::shared_ptr<const PropertyListRoles> roles = rolesOf(entity());
     for (const AttributeDescription* attribute : entity()->attributes()) {
-        if (attribute == uidProperty || attribute == ownProperty || !takesPartInPropertyList(attribute))
-            continue;
-        const QVariant* entry = entries[entryIndex(entity(), attribute)];
+        // An attribute's entry is at its slot.
+        const auto index = static_cast<size_t>(attribute->slot());
+        if (attribute == uidProperty || attribute == ownProperty || !roles->takesPart[index]) continue;
+        const QVariant* entry = entries[static_cast<qsizetype>(index)];
         Result<QVariant> checked = checkedAttributeValue(entity(), attribute, entry ? *entry : QVariant());
         if (!checked) return checked.error();
         QVariant target = std::move(*checked);
@@ -288,8 +336,9 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
     for (const RelationshipDescription* relationship : entity()->relationships()) {
         const QString& key = relationship->name();
         if (relationship == ownProperty) continue;
-        const QVariant* entry = entries[entryIndex(entity(), relationship)];
-        if (!takesPartInPropertyList(relationship) || !entry) continue;
+        const int index = entryIndex(entity(), relationship);
+        const QVariant* entry = entries[index];
+        if (!roles->takesPart[static_cast<size_t>(index)] || !entry) continue;
         const QString destination = relationship->destinationEntity()->name();
         if (relationship->isToMany()) {
             QStringList identifiers;
@@ -371,12 +420,13 @@ Status TDLibraryObject::updateFromPropertyListRepresentation(const QVariantMap& 
 
 QVariantMap TDLibraryObject::syncDictionaryRepresentation() const {
     QVariantMap contents = propertyListRepresentation();
+    const std::shared_ptr<const PropertyListRoles> roles = rolesOf(entity());
     for (const PropertyDescription* property : entity()->properties())
-        if (isPropertyExcludedFromSync(property)) contents.remove(property->name());
+        if (roles->isExcludedFromSync(entity(), property)) contents.remove(property->name());
     // An emptied relationship is said explicitly: left out, the other side would keep what it had.
     for (const RelationshipDescription* relationship : entity()->relationships()) {
-        if (!takesPartInPropertyList(relationship) || isPropertyExcludedFromSync(relationship) ||
-            contents.contains(relationship->name()))
+        if (!roles->takesPartOf(entity(), relationship) ||
+            roles->isExcludedFromSync(entity(), relationship) || contents.contains(relationship->name()))
             continue;
         contents.insert(relationship->name(),
                         relationship->isToMany() ? QVariant(QVariantList()) : QVariant::fromValue(nullptr));
@@ -395,8 +445,10 @@ Status TDLibraryObject::updateFromSyncDictionaryRepresentation(QVariantMap recor
         if (!form.contains(it.key())) form.insert(it.key(), *it);
     for (auto it = form.begin(); it != form.end(); ++it) *it = p_plistFriendlyValue(it.key(), *it);
     // A record never carries what is kept out of sync: this side keeps its own values of those.
+    const std::shared_ptr<const PropertyListRoles> roles = rolesOf(entity());
     for (const PropertyDescription* property : entity()->properties()) {
-        if (!isPropertyExcludedFromSync(property) || !takesPartInPropertyList(property)) continue;
+        if (!roles->isExcludedFromSync(entity(), property) || !roles->takesPartOf(entity(), property))
+            continue;
         form.remove(property->name());
         if (const AttributeDescription* attribute = property->asAttribute()) {
             const QVariant kept = valueForAttributeDescription(attribute);

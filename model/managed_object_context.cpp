@@ -1,7 +1,9 @@
 #include "model/managed_object_context.h"
 
 #include "model/library_object.h"
+#include "platform/base/log.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/objectstore/object_model.h"
 
 TDManagedObjectContext::TDManagedObjectContext(platform::PersistentStoreCoordinator* coordinator,
                                                QObject* parent)
@@ -19,7 +21,7 @@ void TDManagedObjectContext::deleteObject(platform::ManagedObject* object) {
         const QString uid = object->primitiveValue(QStringLiteral("uid")).toString();
         if (uid.isNull())
             ;
-        else if (m_cacheBackingEntities.isEmpty())
+        else if (m_cacheBackingEntities.empty())
             m_cache->remove(uid);
         else
             m_cache->insert(uid, nullptr);  // not looked up again in the index
@@ -64,16 +66,24 @@ void TDManagedObjectContext::destroyObjectLookupCache() {
 }
 
 void TDManagedObjectContext::setObjectLookupCacheBackedByIndex(const QStringList& entityNames) {
-    m_cacheBackingEntities = entityNames;
+    m_cacheBackingEntities.clear();
+    // Looked up here once, and searched in reverse: the last entity's object wins, as filling the cache
+    // in this order would leave it.
+    for (auto name = entityNames.crbegin(); name != entityNames.crend(); ++name)
+        if (const platform::EntityDescription* entity = model().entity(*name))
+            m_cacheBackingEntities.push_back(entity);
+        else
+            logWithLevel(TDLogError, "ERROR", "There is no entity named \"%@\" to look objects up in.",
+                         *name);
     m_cacheComplete = true;
 }
 
 platform::ManagedObject* TDManagedObjectContext::cachedObjectForUID(const QString& uid) {
     if (!m_cache || uid.isNull()) return nullptr;
     if (const auto cached = m_cache->constFind(uid); cached != m_cache->cend()) return *cached;
-    if (m_cacheBackingEntities.isEmpty()) return nullptr;
+    if (m_cacheBackingEntities.empty()) return nullptr;
     platform::ManagedObject* found = nullptr;
-    for (auto entity = m_cacheBackingEntities.crbegin(); !found && entity != m_cacheBackingEntities.crend();
+    for (auto entity = m_cacheBackingEntities.cbegin(); !found && entity != m_cacheBackingEntities.cend();
          ++entity)
         if (const auto objects = objectsWithIndexedValue(*entity, uid); objects)
             for (platform::ManagedObject* object : *objects)

@@ -87,7 +87,7 @@ private:
     std::optional<QHash<QString, platform::ManagedObject*>> m_cache;
     QString m_uidForInsertion;
     bool m_cacheComplete = false;
-    QStringList m_cacheBackingEntities;
+    std::vector<const platform::EntityDescription*> m_cacheBackingEntities;  // searched first to last
     std::vector<TDLibraryObject*> m_toRecalculate;
     QSet<TDLibraryObject*> m_scheduled;
     QSet<TDGroup*> m_talliedGroups;

@@ -591,7 +591,7 @@ void TDTask::setTotalEstimatedTimeDisplayString(const QString& text) {
 // The tree
 
 TDList* TDTask::parentList() const {
-    return objectAs<TDList>(kParentList);
+    return dynamic_cast<TDList*>(object(properties().parentList));
 }
 
 TDLibraryObject* TDTask::parentObject() const {

@@ -25,6 +25,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 
 using platform::ManagedObject;
 
@@ -71,24 +72,26 @@ QStringList keysLeftOutOfRecords(const platform::EntityDescription* entity) {
 // leaving out as it goes: a merge reads thousands of records.
 QVariantMap preparedRecord(const QStringList& leftOut, const QString& uid, const QJsonObject& record) {
     QVariantMap prepared;
-    QVariantMap contents;
+    // Built as a plain map, each field moved in at the end (the keys come in order), and handed over
+    // whole: the shared map's own insertion copies key and value and checks for sharing each time.
+    std::map<QString, QVariant> contents;
     for (auto it = record.begin(); it != record.end(); ++it) {
-        const QString key = it.key();
+        QString key = it.key();
         if (key != kContents) {
             prepared.insert(key, it.value().toVariant());
             continue;
         }
         const QJsonObject fields = it.value().toObject();
         for (auto field = fields.begin(); field != fields.end(); ++field) {
-            const QString name = field.key();
+            QString name = field.key();
             // Compared whole only where the lengths agree, which the list's own search does not do.
             const bool left = std::any_of(leftOut.cbegin(), leftOut.cend(),
                                           [&](const QString& key) { return key == name; });
-            if (!left) contents.insert(contents.cend(), name, field.value().toVariant());
+            if (!left) contents.emplace_hint(contents.cend(), std::move(name), field.value().toVariant());
         }
     }
     prepared.insert(kUID, uid);
-    prepared.insert(kContents, contents);
+    prepared.insert(kContents, QVariantMap(std::move(contents)));
     return prepared;
 }
 

@@ -20,15 +20,12 @@ namespace platform {
 
 namespace {
 
+// Values of one type compared in place: QVariant's own comparison looks up the type's comparator each
+// time, and every object loaded writes several derived figures and a save checks every attribute.
 bool sameValue(const QVariant& a, const QVariant& b) {
-    return a.metaType() == b.metaType() && a == b;
-}
-
-// sameValue for the plain types derived figures have, compared in place: QVariant's own comparison
-// looks up the type's comparator each time, and every object loaded writes several of them.
-bool samePlainValue(const QVariant& a, const QVariant& b) {
-    if (a.metaType() != b.metaType()) return false;
-    switch (a.metaType().id()) {
+    const QMetaType type = a.metaType();
+    if (type != b.metaType()) return false;
+    switch (type.id()) {
         case QMetaType::UnknownType:
             return true;
         case QMetaType::LongLong:
@@ -37,6 +34,12 @@ bool samePlainValue(const QVariant& a, const QVariant& b) {
             return *static_cast<const double*>(a.constData()) == *static_cast<const double*>(b.constData());
         case QMetaType::Bool:
             return *static_cast<const bool*>(a.constData()) == *static_cast<const bool*>(b.constData());
+        case QMetaType::QString: {
+            // A copy of the text shares its characters.
+            const auto* x = static_cast<const QString*>(a.constData());
+            const auto* y = static_cast<const QString*>(b.constData());
+            return (x->constData() == y->constData() && x->size() == y->size()) || *x == *y;
+        }
         default:
             return a == b;
     }
@@ -636,7 +639,7 @@ void ManagedObjectContext::p_setPrimitives(ManagedObject* object,
         }
         // As p_setPrimitive writes a transient attribute, without the copies.
         const int slot = attribute->slot();
-        if (samePlainValue(object->p_attribute(slot), write.value)) continue;
+        if (sameValue(object->p_attribute(slot), write.value)) continue;
         // The old value ends up in the write (none where the object held none), for the indexes.
         if (object->m_valueIndex[static_cast<size_t>(slot)]) {
             object->p_attributeSlot(slot).swap(write.value);

@@ -84,6 +84,9 @@ public:
     // The live objects of the entity (and of its sub-entities) whose indexed attribute holds the value,
     // in the order a fetch gives them; reads the entity's table if needed.
     Result<QList<ManagedObject*>> objectsWithIndexedValue(const QString& entityName, const QString& value);
+    // The same for an entity already looked up: a caller that asks for many values names it once.
+    Result<QList<ManagedObject*>> objectsWithIndexedValue(const EntityDescription* entity,
+                                                          const QString& value);
 
     // The object with the ID (reading its table if needed), or nullptr when there is none.
     ManagedObject* objectWithID(const ObjectID& id);

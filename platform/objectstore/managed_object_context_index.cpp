@@ -58,12 +58,16 @@ Result<QList<ManagedObject*>> ManagedObjectContext::objectsWithIndexedValue(cons
     if (!entity)
         return makeObjectStoreError(ObjectStoreErrorNoSuchObject,
                                     QStringLiteral("There is no entity named \"%1\".").arg(entityName));
-    const AttributeDescription* attribute =
-        m_indexedAttribute.isEmpty() ? nullptr : entity->attribute(m_indexedAttribute);
-    if (!attribute)
+    return objectsWithIndexedValue(entity, value);
+}
+
+Result<QList<ManagedObject*>> ManagedObjectContext::objectsWithIndexedValue(const EntityDescription* entity,
+                                                                            const QString& value) {
+    const int slot = m_indexedSlots.empty() ? -1 : m_indexedSlots[static_cast<size_t>(entity->index())];
+    if (slot < 0)
         return makeObjectStoreError(
             ObjectStoreErrorNoSuchObject,
-            QStringLiteral("The entity \"%1\" has no indexed attribute.").arg(entityName));
+            QStringLiteral("The entity \"%1\" has no indexed attribute.").arg(entity->name()));
     const int t = entity->tableIndex();
     if (!m_tables[static_cast<size_t>(t)].loaded)
         if (Status s = p_loadTables({t}); !s) return s.error();
@@ -74,7 +78,7 @@ Result<QList<ManagedObject*>> ManagedObjectContext::objectsWithIndexedValue(cons
     if (candidates == m_valueIndexes[static_cast<size_t>(t)].objects.cend()) return found;
     for (ManagedObject* object : *candidates)
         if (!object->m_deleted && object->entity()->isKindOfEntity(entity) &&
-            object->p_attribute(attribute->slot()).toString() == value)
+            object->p_attribute(slot).toString() == value)
             found.append(object);
     // Rows are read and keys given out in ascending order: this is the order of the table.
     std::sort(found.begin(), found.end(), [](const ManagedObject* a, const ManagedObject* b) {
