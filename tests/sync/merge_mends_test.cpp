@@ -189,6 +189,45 @@ TEST_F(MergeMendsTest, RecordsOfObjectsChangedHereSinceTheUploadAreNotApplied) {
     EXPECT_EQ(side->syncSet()->lastSyncToken(), QVariant(text("LIB-50")));
 }
 
+// A large download is checked and prepared in runs on several threads: the fault reported is still
+// the first in the download, and a good one merges every record but those changed here meanwhile.
+TEST_F(MergeMendsTest, ALargeDownloadIsCheckedAndMergedWholeInRuns) {
+    constexpr int kCount = 3000;
+    const auto uidOfNew = [](int i) {
+        return QStringLiteral("%1").arg(i + 1, 16, 16, QLatin1Char('0')).toUpper();
+    };
+    QJsonObject tasks;
+    for (int i = 0; i < kCount; ++i)
+        tasks.insert(uidOfNew(i), withContents({{QStringLiteral("title"), QStringLiteral("Task %1").arg(i)},
+                                                {QStringLiteral("parentList"), list->uid()}}));
+    QJsonObject remoteFirst = contentsOf(first);
+    remoteFirst.insert(QStringLiteral("title"), text("Remote title"));
+    tasks.insert(first->uid(), withContents(remoteFirst));
+    const QMap<QString, QString> forms = syncForms(side->library);
+
+    QJsonObject faulty = tasks;
+    faulty.insert(uidOfNew(2700), withContents({{QStringLiteral("dueDate"), text("tomorrow")}}));
+    faulty.insert(uidOfNew(1500), withContents({{QStringLiteral("title"), 12}}));
+    const Status failed = syncWithChanges(QJsonObject{{QStringLiteral("Task"), faulty}});
+    ASSERT_FALSE(failed.ok());
+    const QString said = failed.error().detailedDescription();
+    EXPECT_TRUE(said.contains(uidOfNew(1500))) << said.toStdString();
+    EXPECT_FALSE(said.contains(uidOfNew(2700))) << said.toStdString();
+    EXPECT_EQ(syncForms(side->library), forms);
+
+    const Status synced = syncWithChanges(QJsonObject{{QStringLiteral("Task"), tasks}},
+                                          [&] { first->setTitle(text("Local title")); });
+    ASSERT_TRUE(synced.ok()) << synced.error().detailedDescription().toStdString();
+    EXPECT_EQ(first->title(), text("Local title"));
+    for (const int i : {0, 511, 512, 1023, 1024, 1500, kCount - 1}) {
+        const TDTask* task = side->library->taskWithUID(uidOfNew(i));
+        ASSERT_TRUE(task) << i;
+        EXPECT_EQ(task->title(), QStringLiteral("Task %1").arg(i));
+        EXPECT_EQ(task->parentList(), list) << i;
+    }
+    EXPECT_EQ(list->orderedTasks()->count(), kCount + 2);
+}
+
 // A list deleted there takes with it the tasks not changed here since the last sync (so that deleted
 // history stays deleted); a task added to it here stays, in the Inbox, and goes up. A downloaded task
 // whose list is nowhere here is live on the server: it stays too, in the Inbox, and goes up.
