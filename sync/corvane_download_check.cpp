@@ -11,15 +11,10 @@
 #include "sync/corvane_change_set.h"
 
 #include <QJsonArray>
-#include <QThread>
-#include <QThreadPool>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
-#include <utility>
-#include <vector>
 
 using platform::AttributeDescription;
 using platform::AttributeType;
@@ -112,82 +107,40 @@ Status checkContents(const EntityDescription* entity, const QString& uid, const 
 // Parents by UID as the download would leave them; an empty string for none.
 using ParentMap = QHash<QString, QString>;
 
-// One record's shape; a task record's parent task (an empty string for none) is noted while at hand.
-Status checkRecordShape(const EntityDescription* entity, QMap<QString, QJsonObject>::const_iterator it,
-                        std::vector<std::pair<QString, QString>>* taskParents) {
-    const QString& entityName = entity->name();
-    const QJsonObject& record = it.value();
-    if (record.contains(kDeletedTime)) {
-        const QJsonValue time = record.value(kDeletedTime);
-        if (!isFiniteNumber(time) || time.toDouble() < 0)
-            return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kDeletedTime) +
-                                                 QStringLiteral(" is not a time"));
-        if (taskParents) taskParents->emplace_back(it.key(), QString());
-        return {};
-    }
-    const QJsonValue contents = record.value(kContents);
-    if (!contents.isObject())
-        return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kContents) +
-                                             QStringLiteral(" is not an object"));
-    const QJsonValue completed = record.value(kCompletedTime);
-    if (!completed.isUndefined() && !completed.isNull() && !isFiniteNumber(completed))
-        return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kCompletedTime) +
-                                             QStringLiteral(" is not a time"));
-    const QJsonObject fields = contents.toObject();
-    if (const Status fits = checkContents(entity, it.key(), fields); !fits) return fits;
-    if (!taskParents) return {};
-    if (const QJsonValue parent = fields.value(kParentTask); parent.isNull())
-        taskParents->emplace_back(it.key(), QString());
-    else if (parent.isString())
-        taskParents->emplace_back(it.key(), parent.toString());
-    return {};
-}
-
-// A run of one entity's records in the order of their UIDs, checked on a thread of its own.
-struct RecordRun {
-    const EntityDescription* entity;
-    QMap<QString, QJsonObject>::const_iterator begin;
-    QMap<QString, QJsonObject>::const_iterator end;
-    bool tasks;
-    Status status;  // the first fault of the run
-    std::vector<std::pair<QString, QString>> taskParents;
-
-    void check() {
-        for (auto it = begin; it != end && status.ok(); ++it)
-            status = checkRecordShape(entity, it, tasks ? &taskParents : nullptr);
-    }
-};
-
-// A large download's records are read once each, on several threads at once: the check reads them
-// and the model only. Runs are read back in order, so the fault reported is the first in the download.
-constexpr qsizetype kRecordsPerRun = 1024;
-
 // Also notes the parent task each task record names (an empty string for none), read while at hand.
 Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectModel& model,
                    ParentMap& taskParents) {
-    std::vector<RecordRun> runs;
     for (const QString& entityName : TDCorvaneSyncedEntityNames()) {
         const EntityDescription* entity = model.entity(entityName);
         const QMap<QString, QJsonObject>& records = changes.changes(entityName);
         const bool tasks = entityName == QLatin1String("Task");
         if (tasks) taskParents.reserve(records.size());
-        for (auto it = records.cbegin(); it != records.cend();) {
-            const auto begin = it;
-            for (qsizetype taken = 0; it != records.cend() && taken < kRecordsPerRun; ++taken) ++it;
-            runs.push_back({entity, begin, it, tasks, {}, {}});
+        for (auto it = records.cbegin(); it != records.cend(); ++it) {
+            const QJsonObject& record = it.value();
+            if (record.contains(kDeletedTime)) {
+                const QJsonValue time = record.value(kDeletedTime);
+                if (!isFiniteNumber(time) || time.toDouble() < 0)
+                    return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kDeletedTime) +
+                                                         QStringLiteral(" is not a time"));
+                if (tasks) taskParents.insert(it.key(), QString());
+                continue;
+            }
+            const QJsonValue contents = record.value(kContents);
+            if (!contents.isObject())
+                return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kContents) +
+                                                     QStringLiteral(" is not an object"));
+            const QJsonValue completed = record.value(kCompletedTime);
+            if (!completed.isUndefined() && !completed.isNull() && !isFiniteNumber(completed))
+                return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kCompletedTime) +
+                                                     QStringLiteral(" is not a time"));
+            const QJsonObject fields = contents.toObject();
+            if (const Status fits = checkContents(entity, it.key(), fields); !fits) return fits;
+            if (!tasks) continue;
+            if (const QJsonValue parent = fields.value(kParentTask); parent.isNull())
+                taskParents.insert(it.key(), QString());
+            else if (parent.isString())
+                taskParents.insert(it.key(), parent.toString());
         }
-    }
-    if (runs.size() == 1) {
-        runs.front().check();
-    } else if (runs.size() > 1) {
-        QThreadPool checkers;
-        checkers.setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
-        for (RecordRun& run : runs) checkers.start([&run] { run.check(); });
-        checkers.waitForDone();
-    }
-    for (const RecordRun& run : runs) {
-        if (!run.status.ok()) return run.status;
-        for (const auto& [uid, parent] : run.taskParents) taskParents.insert(uid, parent);
     }
     return {};
 }

@@ -21,7 +21,6 @@
 #include "store/library_manager.h"
 #include "sync/corvane_download_check.h"
 #include "sync/corvane_errors.h"
-#include "sync/corvane_prepared_records.h"
 
 #include <QSet>
 
@@ -67,6 +66,33 @@ QStringList keysLeftOutOfRecords(const platform::EntityDescription* entity) {
         if (relationship->isToMany() && relationship->name() != kTags) left.append(relationship->name());
     if (entity->name() == QLatin1String("Task")) left.append(QStringLiteral("notes"));
     return left;
+}
+
+// The record as the object reads it: with its UID, and without the keys left out. Converted key by key,
+// leaving out as it goes: a merge reads thousands of records.
+QVariantMap preparedRecord(const QStringList& leftOut, const QString& uid, const QJsonObject& record) {
+    QVariantMap prepared;
+    // Built as a plain map, each field moved in at the end (the keys come in order), and handed over
+    // whole: the shared map's own insertion copies key and value and checks for sharing each time.
+    std::map<QString, QVariant> contents;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        QString key = it.key();
+        if (key != kContents) {
+            prepared.insert(key, it.value().toVariant());
+            continue;
+        }
+        const QJsonObject fields = it.value().toObject();
+        for (auto field = fields.begin(); field != fields.end(); ++field) {
+            QString name = field.key();
+            // Compared whole only where the lengths agree, which the list's own search does not do.
+            const bool left = std::any_of(leftOut.cbegin(), leftOut.cend(),
+                                          [&](const QString& key) { return key == name; });
+            if (!left) contents.emplace_hint(contents.cend(), std::move(name), field.value().toVariant());
+        }
+    }
+    prepared.insert(kUID, uid);
+    prepared.insert(kContents, QVariantMap(std::move(contents)));
+    return prepared;
 }
 
 std::optional<QString> wantedParent(const QVariantMap& contents, const QString& key) {
@@ -223,7 +249,7 @@ TDLibraryObject* TDCorvaneMerge::p_cached(const QString& uid) const {
 
 Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QString, QJsonObject>& records) {
     const platform::EntityDescription* entity = m_context->model().entity(entityName);
-    TDCorvanePreparedRecords prepared(keysLeftOutOfRecords(entity), records);
+    const QStringList leftOut = keysLeftOutOfRecords(entity);
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         const QString& uid = it.key();
         if (m_changedHere.contains(uid)) {
@@ -237,7 +263,7 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
                          entityName, uid, existing->entity()->name());
             continue;
         }
-        QVariantMap record = prepared.take(it);
+        QVariantMap record = preparedRecord(leftOut, uid, *it);
         const bool deletion = record.contains(kDeletedTime);
         // Read before the record is applied, which takes the parents out of a new task's record.
         const bool relinked = entityName == QLatin1String("Task") && !deletion;

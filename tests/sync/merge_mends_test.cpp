@@ -189,9 +189,9 @@ TEST_F(MergeMendsTest, RecordsOfObjectsChangedHereSinceTheUploadAreNotApplied) {
     EXPECT_EQ(side->syncSet()->lastSyncToken(), QVariant(text("LIB-50")));
 }
 
-// A large download is checked and prepared in runs on several threads: the fault reported is still
-// the first in the download, and a good one merges every record but those changed here meanwhile.
-TEST_F(MergeMendsTest, ALargeDownloadIsCheckedAndMergedWholeInRuns) {
+// Of a large download's faults the first is reported, and a good one merges every record but those of
+// objects changed here meanwhile.
+TEST_F(MergeMendsTest, ALargeDownloadReportsItsFirstFaultOrMergesEveryRecordNotChangedHere) {
     constexpr int kCount = 3000;
     const auto uidOfNew = [](int i) {
         return QStringLiteral("%1").arg(i + 1, 16, 16, QLatin1Char('0')).toUpper();
