@@ -50,6 +50,8 @@ bool containsText(const QByteArray& bytes, const QString& text) {
 void leaveTextInFreePages(const QString& storePath, const QString& text) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &db), SQLITE_OK);
+    // The library's own connection may still be finishing a checkpoint: wait for it as it would.
+    sqlite3_busy_timeout(db, 10000);
     const QString sql =
         QStringLiteral(
             "PRAGMA secure_delete=OFF; CREATE TABLE scratch(t); INSERT INTO scratch VALUES('%1');"
