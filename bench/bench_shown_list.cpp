@@ -6,6 +6,7 @@
 #include "model/ordered_collection.h"
 #include "model/task.h"
 #include "store/library_manager.h"
+#include "taskviews/gui/tasks_view.h"
 #include "taskviews/task_tree_model.h"
 #include "taskviews/tasks_controller.h"
 
@@ -36,4 +37,12 @@ BenchShownList::BenchShownList(const QString& listTitle, int taskCount,
 BenchShownList::~BenchShownList() {
     model.reset();
     controller.reset();
+}
+
+std::unique_ptr<TDTasksView> BenchShownList::newView(QSize size) const {
+    auto view = std::make_unique<TDTasksView>(*controller, *model);
+    view->resize(size);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    return view;
 }

@@ -2,6 +2,7 @@
 
 #include "bench/bench_support.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 class TDTask;
 class TDTaskTreeModel;
+class TDTasksView;
 class TDTasksController;
 
 // A new list of `taskCount` tasks in an empty package, each filled in by `fillTask` with its index, shown
@@ -21,6 +23,9 @@ public:
     ~BenchShownList();
     BenchShownList(const BenchShownList&) = delete;
     BenchShownList& operator=(const BenchShownList&) = delete;
+
+    // A new outline of the list, sized and shown off the screen, ready to be drawn.
+    std::unique_ptr<TDTasksView> newView(QSize size) const;
 
     bool ready = false;
     std::unique_ptr<TDTasksController> controller;

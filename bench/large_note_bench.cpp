@@ -44,10 +44,7 @@ void BM_ShowRowWithLargeNote(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
 
-        auto view = std::make_unique<TDTasksView>(*shown.controller, *shown.model);
-        view->resize(kNotedListWindow);
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->show();
+        auto view = shown.newView(kNotedListWindow);
         view->render(&image);
         benchmark::DoNotOptimize(image.bits());
 

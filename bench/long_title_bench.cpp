@@ -19,10 +19,7 @@ void timeFirstPaint(benchmark::State& state, const QString& title) {
     if (!shown.ready) return state.SkipWithError("could not show the list");
     QImage image(kWindow, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        auto view = std::make_unique<TDTasksView>(*shown.controller, *shown.model);
-        view->resize(kWindow);
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->show();
+        auto view = shown.newView(kWindow);
         view->render(&image);
         benchmark::DoNotOptimize(image.bits());
         state.PauseTiming();

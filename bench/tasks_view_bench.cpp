@@ -69,18 +69,10 @@ void timePageScrolls(benchmark::State& state, MakeView makeView) {
     }
 }
 
-std::unique_ptr<TDTasksView> newView(BenchShownList& shown) {
-    auto view = std::make_unique<TDTasksView>(*shown.controller, *shown.model);
-    view->resize(kWindow);
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->show();
-    return view;
-}
-
 void BM_OutlineFirstPaint(benchmark::State& state) {
     BenchShownList shown = shownList(int(state.range(0)));
     if (!shown.ready) return state.SkipWithError("could not show the list");
-    timeFirstPaints(state, [&shown] { return newView(shown); });
+    timeFirstPaints(state, [&shown] { return shown.newView(kWindow); });
 }
 BENCHMARK(BM_OutlineFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -106,7 +98,7 @@ BENCHMARK(BM_PaintRowsFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_OutlineScrollPage(benchmark::State& state) {
     BenchShownList shown = shownList(int(state.range(0)));
     if (!shown.ready) return state.SkipWithError("could not show the list");
-    timePageScrolls(state, [&shown] { return newView(shown); });
+    timePageScrolls(state, [&shown] { return shown.newView(kWindow); });
 }
 BENCHMARK(BM_OutlineScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 

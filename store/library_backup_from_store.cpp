@@ -22,7 +22,6 @@
 #include <condition_variable>
 #include <deque>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -245,6 +244,11 @@ constexpr qint64 kFewestKeysReadInParts = 8192;
 // Forms are a few hundred bytes each: a batch of this many rows makes about a piece of text.
 constexpr qsizetype kGuessedFormSize = 512;
 
+TDError changedWhileBackedUp() {
+    return TDError::make(TDErrorBackupChangedWhileRead,
+                         QStringLiteral("The library changed while it was backed up."));
+}
+
 // One run of an entity's rows in the order of their keys, read on a connection of its own, and the
 // text of their forms, each row's form found by where it starts.
 struct BackupPart {
@@ -301,8 +305,6 @@ private:
     void p_readObject(BackupObjectsRead& read, const BackupRow& row, const FirstPassColumns& pass) const;
     std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> p_takeReaders(
         size_t count);
-    void p_returnReaders(
-        std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> readers);
     qint64 p_toOne(qint64 primaryKey, const RelationshipDescription* relationship) const;
     qint64 p_toOneKey(const BackupBatch::Row& row, const BackupCell& cell, const BackupField& field) const;
     std::vector<const BackupObject*> p_membersInUIDOrder(const EntityDescription* entity,
@@ -346,7 +348,6 @@ private:
     const qsizetype m_rowsPerBatch = std::clamp<qsizetype>(m_pieceSize / kGuessedFormSize, 1, 4096);
     // The parts of large entities, begun before the first entity is written.
     std::map<const EntityDescription*, std::vector<std::unique_ptr<BackupPart>>> m_parts;
-    bool m_partsRunning = false;
     QThreadPool m_writers;  // write the forms of copied rows
 };
 
@@ -512,11 +513,6 @@ StoreBackup::p_takeReaders(size_t count) {
     return taken;
 }
 
-void StoreBackup::p_returnReaders(
-    std::vector<std::unique_ptr<platform::PersistentStoreCoordinator::SameStateReader>> readers) {
-    std::move(readers.begin(), readers.end(), std::back_inserter(m_readers));
-}
-
 // The table's objects in parts that together hold them in the order of their keys. A large table is
 // read in ranges of keys at once, each on a connection that sees this backup's state; else, or when
 // no such connection can be had, whole on the coordinator's.
@@ -541,23 +537,18 @@ std::vector<BackupObjectsRead> StoreBackup::p_readObjects(const EntityDescriptio
             root, [&](const BackupRow& row) { p_readObject(read, row, pass); }, nullptr, &columns);
         return whole;
     }
-    // Keys are handed out one after another: equal spans of them hold about as many rows. The outer
-    // ranges are open, so that no key is left out.
+    const auto ranges = platform::PersistentStoreCoordinator::keyRanges(*largest, int(readers.size()));
     std::vector<BackupObjectsRead> parts(readers.size());
-    qint64 first = std::numeric_limits<qint64>::min();
     for (size_t i = 0; i < parts.size(); ++i) {
         parts[i] = newRead();
-        const qint64 last = i + 1 == parts.size() ? std::numeric_limits<qint64>::max()
-                                                  : *largest / qint64(parts.size()) * qint64(i + 1);
-        const platform::PersistentStoreCoordinator::KeyRange keys{first, last};
-        first = last + 1;
+        const platform::PersistentStoreCoordinator::KeyRange keys = ranges[i];
         m_writers.start([this, &pass, &columns, root, keys, read = &parts[i], reader = readers[i].get()] {
             read->status = reader->readRows(
                 root, [&](const BackupRow& row) { p_readObject(*read, row, pass); }, &columns, keys);
         });
     }
     m_writers.waitForDone();
-    p_returnReaders(std::move(readers));
+    std::move(readers.begin(), readers.end(), std::back_inserter(m_readers));
     return parts;
 }
 
@@ -866,8 +857,7 @@ void StoreBackup::p_writePart(BackupPart& part, const EntityDescription* entity)
             if (!failed.ok() || row.entity() != entity) return;
             // The same state as the first pass read holds the same rows.
             if (next == part.keys.size() || part.keys[next] != row.primaryKey()) {
-                failed = TDError::make(TDErrorBackupCancelled,
-                                       QStringLiteral("The library changed while it was backed up."));
+                failed = changedWhileBackedUp();
                 return;
             }
             ++next;
@@ -877,9 +867,7 @@ void StoreBackup::p_writePart(BackupPart& part, const EntityDescription* entity)
         nullptr, keys);
     if (!batch.rows.empty()) formatBatch();
     part.starts.push_back(part.text.size());
-    if (failed.ok() && next != part.keys.size())
-        failed = TDError::make(TDErrorBackupCancelled,
-                               QStringLiteral("The library changed while it was backed up."));
+    if (failed.ok() && next != part.keys.size()) failed = changedWhileBackedUp();
     const std::lock_guard lock(m_finishing);
     part.status = read.ok() ? failed : read;
     part.done = true;
@@ -916,7 +904,6 @@ void StoreBackup::p_startParts(const EntityDescription* entity) {
     if (parts.empty()) return;
     for (const auto& part : parts)
         m_writers.start([this, part = part.get(), entity] { p_writePart(*part, entity); });
-    m_partsRunning = true;
     m_parts.emplace(entity, std::move(parts));
 }
 
@@ -980,7 +967,6 @@ Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text, const Ent
         const Status joined = p_joinParts(text, entity, parts->second);
         for (auto& part : parts->second) m_readers.push_back(std::move(part->reader));
         m_parts.erase(parts);
-        m_partsRunning = !m_parts.empty();
         return joined;
     }
     const size_t mostInFlight = size_t(2 * m_writers.maxThreadCount());
@@ -1009,7 +995,7 @@ Status StoreBackup::p_writeEntity(platform::XmlPropertyListText& text, const Ent
         BackupBatch* batch = filling.get();
         inFlight.push_back(std::exchange(filling, std::make_unique<BackupBatch>()));
         // While the parts of a large entity take every writer, the smaller ones are written here.
-        if (m_partsRunning)
+        if (!m_parts.empty())
             p_writeBatch(*batch);
         else
             m_writers.start([this, batch] { p_writeBatch(*batch); });

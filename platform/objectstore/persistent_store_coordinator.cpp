@@ -586,12 +586,15 @@ std::vector<PersistentStoreCoordinator::KeyRange> PersistentStoreCoordinator::p_
     }
     const int threads = m_readThreads > 0 ? m_readThreads : std::min(QThread::idealThreadCount(), 4);
     if (threads < 2 || lastKey < std::max<qint64>(m_rangeReadMinimumKeys, threads)) return {};
-    // Keys are handed out one after another, so equal spans of them hold about equal numbers of rows.
-    // The outer ranges are open, so a row with a key outside 1...lastKey is read too.
+    return keyRanges(lastKey, threads);
+}
+
+std::vector<PersistentStoreCoordinator::KeyRange> PersistentStoreCoordinator::keyRanges(qint64 largestKey,
+                                                                                        int count) {
     std::vector<KeyRange> ranges;
     qint64 first = std::numeric_limits<qint64>::min();
-    for (int i = 1; i < threads; ++i) {
-        const qint64 next = 1 + lastKey * i / threads;
+    for (int i = 1; i < count; ++i) {
+        const auto next = qint64(1 + __int128(largestKey) * i / count);
         ranges.push_back({first, next - 1});
         first = next;
     }

@@ -132,6 +132,9 @@ public:
         qint64 first;
         qint64 last;
     };
+    // `count` ranges that together hold every key: keys are handed out one after another, so ranges of
+    // equal spans of 1...largestKey hold about equal numbers of rows. The outer ranges are open.
+    static std::vector<KeyRange> keyRanges(qint64 largestKey, int count);
     // Inside beginReading(): the largest primary key of the root entity's table in the state read, 0
     // when the table is empty.
     Result<qint64> largestKey(const EntityDescription* root);

@@ -6,6 +6,7 @@
 // At every check, an open top-level window the table does not name fails the scenario: a new window gets
 // a row, and a row says what becomes of it when the library goes.
 #include "tests/scenarios/scenario_test.h"
+#include "tests/scenarios/signed_in_seed.h"
 
 #include "app/desktop_requests.h"
 #include "app/groups_controller.h"
@@ -16,7 +17,6 @@
 #include "foundation/paths.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
-#include "model/sync_set.h"
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/keychain/memory_keychain.h"
@@ -54,7 +54,6 @@
 namespace scenario {
 namespace {
 
-using synctest::kEmail;
 using synctest::kPassword;
 using synctest::kUser;
 
@@ -225,19 +224,7 @@ public:
             for (const QString& title : kErrands) seed.task(errands, title);
             seed.list(QStringLiteral("Garden"));
             seed.smartFolder(QStringLiteral("Stamps"), QStringLiteral("stamps"));
-            if (!signedIn) return;
-            TDLibraryManager& manager = seed.manager();
-            TDManagedObjectContext* journal = manager.syncSetManagedObjectContext();
-            auto* syncSet = journal->insertObject<TDSyncSet>(QStringLiteral("SyncSet"));
-            syncSet->setSyncType(QStringLiteral("corvane"));
-            syncSet->setUsername(kUser);
-            syncSet->setLastSyncDate(QDateTime::currentDateTimeUtc());
-            syncSet->setLastSyncToken(synctest::SyncRecordStore().token());
-            seed.library().setCorvaneSyncSet(syncSet);
-            EXPECT_TRUE(journal->save().ok());
-            manager.setOption(true, QStringLiteral("corvaneSyncEnabled"));
-            manager.setOption(kEmail, QStringLiteral("corvaneAccountEmail"));
-            manager.saveOptionsDictionary();
+            if (signedIn) seedSignedInToLoopbackAccount(seed);
         });
         if (signedIn)
             ASSERT_TRUE(

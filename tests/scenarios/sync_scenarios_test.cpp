@@ -4,8 +4,6 @@
 #include "auxiliary/gui/preferences_controller.h"
 #include "auxiliary/gui/preferences_window.h"
 #include "model/library.h"
-#include "model/managed_object_context.h"
-#include "model/sync_set.h"
 #include "platform/calendarstore/calendar_store.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/keychain/memory_keychain.h"
@@ -18,6 +16,7 @@
 #include "sync/gui/full_sync_kind_chooser.h"
 #include "sync/gui/full_sync_window.h"
 #include "tests/scenarios/scenario_test.h"
+#include "tests/scenarios/signed_in_seed.h"
 #include "tests/sync/support/loopback_account.h"
 #include "tests/sync/support/loopback_sync_server.h"
 
@@ -44,7 +43,6 @@
 namespace scenario {
 namespace {
 
-using synctest::kEmail;
 using synctest::kPassword;
 using synctest::kUser;
 using Fault = synctest::LoopbackSyncServer::Fault;
@@ -198,19 +196,10 @@ protected:
     void seedSignedIn(bool calendarSync = false) {
         seedLibrary([calendarSync](LibrarySeed& seed) {
             seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
-            TDLibraryManager& manager = seed.manager();
-            TDManagedObjectContext* journal = manager.syncSetManagedObjectContext();
-            auto* syncSet = journal->insertObject<TDSyncSet>(QStringLiteral("SyncSet"));
-            syncSet->setSyncType(QStringLiteral("corvane"));
-            syncSet->setUsername(kUser);
-            syncSet->setLastSyncDate(QDateTime::currentDateTimeUtc());
-            syncSet->setLastSyncToken(synctest::SyncRecordStore().token());
-            seed.library().setCorvaneSyncSet(syncSet);
-            EXPECT_TRUE(journal->save().ok());
-            manager.setOption(true, QStringLiteral("corvaneSyncEnabled"));
-            manager.setOption(kEmail, QStringLiteral("corvaneAccountEmail"));
-            if (calendarSync) manager.setOption(true, QStringLiteral("calendarStoreSyncEnabled"));
-            manager.saveOptionsDictionary();
+            seedSignedInToLoopbackAccount(seed);
+            if (!calendarSync) return;
+            seed.manager().setOption(true, QStringLiteral("calendarStoreSyncEnabled"));
+            seed.manager().saveOptionsDictionary();
         });
         ASSERT_TRUE(keychain.storePassword(TDCorvaneKeychainManager::kServiceName, kUser, kPassword).ok());
     }
