@@ -205,13 +205,8 @@ public:
 
     void SetUp() override {
         ScenarioTest::SetUp();
-        synctest::serveTestAccount(server, defaults());
-        const QString anchors = QDir(tempPath()).filePath(QStringLiteral("service-anchors.pem"));
-        QFile pem(anchors);
-        ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-        pem.write(synctest::LoopbackSyncServer::authorityCertificate().toPem());
-        pem.close();
-        defaults().setValue(QStringLiteral("corvaneSyncServiceCertificates"), anchors);
+        ASSERT_TRUE(synctest::serveTrustedTestAccount(
+            server, defaults(), QDir(tempPath()).filePath(QStringLiteral("service-anchors.pem"))));
         defaults().setValue(QStringLiteral("enableDebugMenu"), true);
         defaults().setValue(QStringLiteral("balloonPopUpDelay"), kBalloonPopUpDelaySeconds);
     }

@@ -118,13 +118,8 @@ class SyncScenario : public ScenarioTest {
 protected:
     void SetUp() override {
         ScenarioTest::SetUp();
-        synctest::serveTestAccount(server, defaults());
-        const QString anchors = QDir(tempPath()).filePath(QStringLiteral("service-anchors.pem"));
-        QFile pem(anchors);
-        ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-        pem.write(synctest::LoopbackSyncServer::authorityCertificate().toPem());
-        pem.close();
-        defaults().setValue(QStringLiteral("corvaneSyncServiceCertificates"), anchors);
+        ASSERT_TRUE(synctest::serveTrustedTestAccount(
+            server, defaults(), QDir(tempPath()).filePath(QStringLiteral("service-anchors.pem"))));
         useMessageBoxes = true;
     }
     void TearDown() override {

@@ -20,6 +20,10 @@ inline const QString kEmail = QStringLiteral("alice@example.com");
 
 // Opens the tests' account on the service and points the user defaults' service address at it.
 void serveTestAccount(LoopbackSyncServer& server, platform::UserDefaults& defaults);
+// The same, with the service trusted through the setting a person with a service of their own uses: its
+// authority's certificate written to `anchorsPath`. False when the file cannot be written.
+bool serveTrustedTestAccount(LoopbackSyncServer& server, platform::UserDefaults& defaults,
+                             const QString& anchorsPath);
 
 // Installs a keyring as the desktop's for its own lifetime.
 class StandardKeychainScope {
