@@ -100,6 +100,7 @@ public:
     TDApplicationMenus& menus() const { return *m_menus; }
     TDDesktopRequests& requests() const { return *m_requests; }
     TDHotKeyManager& hotKeys() const { return *m_hotKeys; }
+    TDCalendarStoreSyncManager& calendarSync() const { return *m_calendarSync; }
     // What links and scripts reach: the open library, the main window's selections, the timer.
     TDScriptingHost& scriptingHost() const;
     TDTimerWindowController& timer() const { return *m_timer; }

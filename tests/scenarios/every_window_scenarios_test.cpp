@@ -158,6 +158,16 @@ public:
                            [window](const QPointer<QWidget>& seen) { return seen == window; });
     }
     int handledCount() const { return int(m_handled.size()); }
+    // Hands over a window the watch has not: one that opened without a loop of its own (a window-modal
+    // dialog, a balloon) is met by the step that opened it. Never twice, nor from within a handling.
+    void handle(QWidget& window) {
+        if (m_handling || handled(&window)) return;
+        m_handled.append(&window);
+        m_handling = true;
+        m_handle(window);
+        m_handling = false;
+        m_since.start();
+    }
 
 private:
     void p_poll() {
@@ -169,11 +179,7 @@ private:
         }
         const QWidget* focus = QApplication::focusWidget();
         if (!handled(modal) && focus && focus->window() == modal) {
-            m_handled.append(modal);
-            m_handling = true;
-            m_handle(*modal);
-            m_handling = false;
-            m_since.start();
+            handle(*modal);
         } else if (m_since.hasExpired(kStuckMilliseconds)) {
             ADD_FAILURE() << namedAs(*modal).toStdString()
                           << (handled(modal) ? " stayed open after it was answered"
@@ -349,25 +355,29 @@ public:
             << namedAs(opened).toStdString() << ", opened by " << item.toStdString() << ", has no name";
         if (!m_pictured.contains(windowClass)) {
             m_pictured.insert(windowClass);
+            const QPointer<QWidget> window = &opened;
             screenshot(QStringLiteral("every_window_") + windowClass);
+            if (!window) return;
         }
         close(opened, kind);
     }
 
+    // The window may be gone once events have run (one that deletes itself on closing).
     void close(QWidget& opened, const WindowKind* kind) {
         const QPointer<QWidget> window = &opened;
+        const QString name = namedAs(opened);
         const auto closed = [&window] { return !window || !window->isVisible(); };
         if (kind && kind->closeItem) {
             chooseTitled(QString::fromUtf8(kind->closeItem));
         } else {
-            EXPECT_TRUE(hasTheKeyboard(opened))
-                << namedAs(opened).toStdString() << " does not take the keyboard; focus in "
+            EXPECT_TRUE(closed() || hasTheKeyboard(*window))
+                << name.toStdString() << " does not take the keyboard; focus in "
                 << focusedWidgetName().toStdString();
             // Quick entry closes its completion list with the first Escape.
             for (int presses = 0; presses < 3 && !closed(); ++presses) press(Qt::Key_Escape);
         }
         if (!testsupport::spinUntil(closed, 5000)) {
-            ADD_FAILURE() << namedAs(opened).toStdString() << " does not close from the keyboard";
+            ADD_FAILURE() << name.toStdString() << " does not close from the keyboard";
             window->close();
         }
         settle();
@@ -419,8 +429,12 @@ public:
             // A cell's balloon opens a moment after its editor.
             if (chosen)
                 testsupport::spinUntil([this] { return !openWindows().isEmpty(); }, kBalloonWaitMilliseconds);
-            for (QWidget* open : openWindows())
-                if (!modals.handled(open)) meetAndNote(*open);
+            // Meeting one window may close another (a balloon with its editor): each is looked at
+            // only while it is still open.
+            QList<QPointer<QWidget>> open;
+            for (QWidget* window : openWindows()) open.append(window);
+            for (const QPointer<QWidget>& window : std::as_const(open))
+                if (window && isOpenWindow(*window)) modals.handle(*window);
         }
         if (!chosen) {
             m_notChosen << path.title;

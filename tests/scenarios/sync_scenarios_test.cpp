@@ -9,6 +9,7 @@
 #include "platform/keychain/memory_keychain.h"
 #include "platform/plist/property_list.h"
 #include "store/library_manager.h"
+#include "sync/calendar_store_sync_manager.h"
 #include "sync/corvane_keychain_manager.h"
 #include "sync/full_sync_window_controller.h"
 #include "sync/gui/calendar_sync_preference_pane.h"
@@ -461,6 +462,8 @@ TEST_F(SyncScenario, CalendarSyncSwitchedOnByKeysWritesTheMappedListsTasksAndThe
         return written.contains(QStringLiteral("SUMMARY:Buy stamps")) &&
                written.contains(QStringLiteral("SUMMARY:Post the letter"));
     })) << written.toStdString();
+    // A quit before the pass has linked its tasks takes back the files it wrote.
+    ordello().calendarSync().waitUntilIdle();
 
     // Another program renames a task while Ordello is closed: the next start shows it, no task changed.
     ASSERT_EQ(quit(), 0);
