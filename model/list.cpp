@@ -114,10 +114,9 @@ void TDList::awakeFromFetch() {
 
 void TDList::tasksWereAdded(const QList<TDTask*>& tasks) {
     if (!p_isRestoring()) {
-        for (TDTask* task : tasks) {
+        for (TDTask* task : tasks)
             if (TDTask* parent = task->parentTask()) parent->removeSubtasks({task});
-            task->moveToList(this);
-        }
+        TDTask::moveTreesToList(tasks, this);
     }
     const bool archived = isArchived();
     for (TDTask* task : tasks) task->setTasksInTreeToArchived(archived);

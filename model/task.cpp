@@ -30,6 +30,8 @@ using TDRecordKeys::kStatus;
 using TDRecordKeys::kSubtasks;
 using TDRecordKeys::kTopList;
 
+const QString kListSubtasks = QStringLiteral("listSubtasks");
+
 QVariant nullable(const QString& text) {
     return text.isNull() ? QVariant() : QVariant(text);
 }
@@ -647,11 +649,9 @@ void TDTask::addSubtasks(const QList<TDTask*>& tasks) {
     TDLibraryObject::addObjects(kSubtasks, objectsOf(accepted));
     const TDManagedObjectContext* context = libraryContext();
     if (!(context && context->isRestoringLibrary())) {
-        TDList* list = this->list();
-        for (TDTask* task : accepted) {
-            task->moveToList(list);
+        moveTreesToList(accepted, list());
+        for (TDTask* task : accepted)
             if (task->parentList()) task->TDLibraryObject::setValue(kParentList, QVariant());
-        }
         p_updateAfterChangingSubtasksWithModifiedDate(TDCurrentWholeSecond());
     }
     for (TDTask* task : accepted) task->setTasksInTreeToArchived(isArchived());
@@ -768,9 +768,26 @@ void TDTask::setTopList(TDList* list) {
 }
 
 void TDTask::moveToList(TDList* list) {
+    moveTreesToList({this}, list);
+}
+
+void TDTask::moveTreesToList(const QList<TDTask*>& tasks, TDList* list) {
     if (!list) return;
-    for (TDTask* task : subtasks()) task->moveToList(list);
-    setTopList(list);
+    // Each subtask before its parent, as the tree is walked up from its leaves.
+    QList<platform::ManagedObject*> moving;
+    const auto gather = [&moving](auto& self, TDTask* task) -> void {
+        for (TDTask* subtask : task->subtasks()) self(self, subtask);
+        if (!task->isDeleted()) moving.append(task);
+    };
+    for (TDTask* task : tasks) gather(gather, task);
+    if (list->isDeleted()) {
+        for (platform::ManagedObject* task : std::as_const(moving))
+            static_cast<TDTask*>(task)->setTopList(list);
+        return;
+    }
+    // Set from the list's side: one change for the whole batch, each task told of its new list as
+    // before, the list of its new members once.
+    list->TDLibraryObject::addObjects(kListSubtasks, moving);
 }
 
 void TDTask::insertSibling(TDTask* task, bool after) {

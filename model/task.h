@@ -159,6 +159,8 @@ public:
     TDList* list();
     void setTopList(TDList* list);
     void moveToList(TDList* list);
+    // The tasks and every task under them, in one change: a list taking thousands of tasks at once.
+    static void moveTreesToList(const QList<TDTask*>& tasks, TDList* list);
     // Before this task when `after` is false.
     void insertSibling(TDTask* task, bool after);
     void setTasksInTreeToArchived(bool archived);

@@ -98,6 +98,46 @@ TEST_F(TaskTreeTest, MovingTasksBetweenListsAndParents) {
     expectAggregatesMatchRecompute("after moves between lists");
 }
 
+// Trees from two lists join a third in one step: each of their tasks names the new list, neither old list
+// keeps any, and undo puts every task back in its own list.
+TEST_F(TaskTreeTest, TreesFromSeveralListsJoinAListAtOnceAndUndoPutsThemBack) {
+    TDList* work = library->createList(QStringLiteral("work"), library->foldersGroup());
+    TDList* errands = library->createList(QStringLiteral("errands"), library->foldersGroup());
+    TDTask* letter = task(QStringLiteral("letter"), inbox());
+    TDTask* stamps = task(QStringLiteral("stamps"), letter);
+    TDTask* envelope = task(QStringLiteral("envelope"), stamps);
+    TDTask* report = task(QStringLiteral("report"), work);
+    TDTask* figures = task(QStringLiteral("figures"), report);
+    const auto topList = [](TDTask* task) { return task->objectAs<TDList>(QStringLiteral("topList")); };
+    const auto listSubtasks = [](TDList* list) { return list->objectList(QStringLiteral("listSubtasks")); };
+    ASSERT_EQ(topList(envelope), inbox());
+    ASSERT_EQ(topList(figures), work);
+    undoManager->removeAllActions();
+
+    undoManager->beginUndoGrouping();
+    errands->addTasks({letter, report});
+    undoManager->endUndoGrouping();
+    settle();
+    for (TDTask* moved : {letter, stamps, envelope, report, figures}) {
+        EXPECT_EQ(topList(moved), errands) << moved->title().toStdString();
+        EXPECT_EQ(moved->list(), errands) << moved->title().toStdString();
+        EXPECT_FALSE(listSubtasks(inbox()).contains(moved)) << moved->title().toStdString();
+        EXPECT_FALSE(listSubtasks(work).contains(moved)) << moved->title().toStdString();
+    }
+    EXPECT_EQ(listSubtasks(errands).size(), 5);
+    expectAggregatesMatchRecompute("after the trees joined a list");
+    expectCollectionsMatchRelationships("after the trees joined a list");
+
+    undoManager->undo();
+    settle();
+    for (TDTask* back : {letter, stamps, envelope})
+        EXPECT_EQ(topList(back), inbox()) << back->title().toStdString();
+    for (TDTask* back : {report, figures}) EXPECT_EQ(topList(back), work) << back->title().toStdString();
+    EXPECT_TRUE(listSubtasks(errands).isEmpty());
+    expectAggregatesMatchRecompute("after undo");
+    expectCollectionsMatchRelationships("after undo");
+}
+
 TEST_F(TaskTreeTest, ListsMovedIntoTheArchiveArchiveTheirTasks) {
     TDList* work = library->createList(QStringLiteral("work"), library->foldersGroup());
     TDTask* open = task(QStringLiteral("open"), work);
