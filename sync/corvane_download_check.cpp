@@ -12,8 +12,10 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 using platform::AttributeDescription;
@@ -27,6 +29,8 @@ using TDRecordKeys::kContents;
 using TDRecordKeys::kDeletedTime;
 using TDRecordKeys::kParentGroup;
 using TDRecordKeys::kParentTask;
+using TDRecordKeys::kTags;
+using TDRecordKeys::kUID;
 
 bool isFiniteNumber(const QJsonValue& value) {
     return value.isDouble() && std::isfinite(value.toDouble());
@@ -67,52 +71,90 @@ bool attributeValueFits(const AttributeDescription* attribute, const QJsonValue&
     return false;
 }
 
-Status checkContents(const EntityDescription* entity, const QString& uid, const QJsonObject& contents) {
+Status checkField(const EntityDescription* entity, const QString& uid, const QString& key,
+                  const QJsonValue& value) {
     const QString& name = entity->name();
-    for (auto it = contents.begin(); it != contents.end(); ++it) {
-        const QString& key = it.key();
-        const QJsonValue value = it.value();
-        if (key == QLatin1String("uid")) {
-            if (value.toString() != uid)
-                return TDCorvaneMalformedAnswerError(where(name, uid, key) +
-                                                     QStringLiteral(" is not its UID"));
-            continue;
-        }
-        const platform::PropertyDescription* property = entity->property(key);
-        if (!property) {
-            // The archived rule of a smart folder travels beside the properties.
-            if (key == QLatin1String("rule") && !value.isNull() && !isBase64(value))
-                return TDCorvaneMalformedAnswerError(where(name, uid, key) +
-                                                     QStringLiteral(" is not base64 text"));
-            continue;
-        }
-        if (property->userInfoFlag(TDExcludeFromSyncKey)) continue;
-        if (const AttributeDescription* attribute = property->asAttribute()) {
-            if (!attributeValueFits(attribute, value))
-                return TDCorvaneMalformedAnswerError(where(name, uid, key) +
-                                                     QStringLiteral(" has the wrong type"));
-            continue;
-        }
-        const platform::RelationshipDescription* relationship = property->asRelationship();
-        bool fits = value.isNull() || (relationship->isToMany() ? isStringArray(value) : value.isString());
-        // A task carries its recurrence whole.
-        if (key == QLatin1String("recurrence")) fits = value.isNull() || value.isString() || value.isObject();
-        if (!fits)
+    if (key == QLatin1String("uid")) {
+        if (value.toString() != uid)
+            return TDCorvaneMalformedAnswerError(where(name, uid, key) + QStringLiteral(" is not its UID"));
+        return {};
+    }
+    const platform::PropertyDescription* property = entity->property(key);
+    if (!property) {
+        // The archived rule of a smart folder travels beside the properties.
+        if (key == QLatin1String("rule") && !value.isNull() && !isBase64(value))
+            return TDCorvaneMalformedAnswerError(where(name, uid, key) +
+                                                 QStringLiteral(" is not base64 text"));
+        return {};
+    }
+    if (property->userInfoFlag(TDExcludeFromSyncKey)) return {};
+    if (const AttributeDescription* attribute = property->asAttribute()) {
+        if (!attributeValueFits(attribute, value))
             return TDCorvaneMalformedAnswerError(where(name, uid, key) +
                                                  QStringLiteral(" has the wrong type"));
+        return {};
+    }
+    const platform::RelationshipDescription* relationship = property->asRelationship();
+    bool fits = value.isNull() || (relationship->isToMany() ? isStringArray(value) : value.isString());
+    // A task carries its recurrence whole.
+    if (key == QLatin1String("recurrence")) fits = value.isNull() || value.isString() || value.isObject();
+    if (!fits)
+        return TDCorvaneMalformedAnswerError(where(name, uid, key) + QStringLiteral(" has the wrong type"));
+    return {};
+}
+
+// The keys of a record's contents that the object does not read: the member lists of parents, which
+// would take local children away from their parents (each child's own record places it). A task's tags
+// are its own; its notes' own record links them to it.
+QStringList keysLeftOutOfRecords(const EntityDescription* entity) {
+    QStringList left;
+    for (const platform::RelationshipDescription* relationship : entity->relationships())
+        if (relationship->isToMany() && relationship->name() != kTags) left.append(relationship->name());
+    if (entity->name() == QLatin1String("Task")) left.append(QStringLiteral("notes"));
+    return left;
+}
+
+// Each field is checked and converted in one walk: reading a key of a JSON object allocates it, and a
+// download has hundreds of thousands. Built as a plain map, each field moved in at its end (the keys
+// come in order): the shared map's own insertion copies key and value and checks for sharing each time.
+Status checkAndConvertContents(const EntityDescription* entity, const QStringList& leftOut,
+                               const QString& uid, const QJsonObject& fields,
+                               std::map<QString, QVariant>& converted) {
+    for (auto field = fields.begin(); field != fields.end(); ++field) {
+        QString key = field.key();
+        const QJsonValue value = field.value();
+        if (const Status fits = checkField(entity, uid, key, value); !fits) return fits;
+        // Compared whole only where the lengths agree, which the list's own search does not do.
+        const bool left =
+            std::any_of(leftOut.cbegin(), leftOut.cend(), [&](const QString& out) { return out == key; });
+        if (!left) converted.emplace_hint(converted.cend(), std::move(key), value.toVariant());
     }
     return {};
+}
+
+QVariantMap preparedRecord(const QString& uid, const QJsonObject& record,
+                           std::map<QString, QVariant> contents) {
+    QVariantMap prepared;
+    for (auto it = record.begin(); it != record.end(); ++it)
+        if (QString key = it.key(); key != kContents) prepared.insert(key, it.value().toVariant());
+    prepared.insert(kUID, uid);
+    prepared.insert(kContents, QVariantMap(std::move(contents)));
+    return prepared;
 }
 
 // Parents by UID as the download would leave them; an empty string for none.
 using ParentMap = QHash<QString, QString>;
 
-// Also notes the parent task each task record names (an empty string for none), read while at hand.
+// Also prepares each record, and notes the parent task each task record names (an empty string for
+// none), read while at hand.
 Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectModel& model,
-                   ParentMap& taskParents) {
+                   TDCorvanePreparedDownload& prepared, ParentMap& taskParents) {
     for (const QString& entityName : TDCorvaneSyncedEntityNames()) {
         const EntityDescription* entity = model.entity(entityName);
+        const QStringList leftOut = keysLeftOutOfRecords(entity);
         const QMap<QString, QJsonObject>& records = changes.changes(entityName);
+        std::vector<TDCorvanePreparedRecord>& entityPrepared = prepared[entityName];
+        entityPrepared.reserve(size_t(records.size()));
         const bool tasks = entityName == QLatin1String("Task");
         if (tasks) taskParents.reserve(records.size());
         for (auto it = records.cbegin(); it != records.cend(); ++it) {
@@ -123,6 +165,7 @@ Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectMod
                     return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kDeletedTime) +
                                                          QStringLiteral(" is not a time"));
                 if (tasks) taskParents.insert(it.key(), QString());
+                entityPrepared.push_back({it.key(), preparedRecord(it.key(), record, {})});
                 continue;
             }
             const QJsonValue contents = record.value(kContents);
@@ -134,7 +177,11 @@ Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectMod
                 return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kCompletedTime) +
                                                      QStringLiteral(" is not a time"));
             const QJsonObject fields = contents.toObject();
-            if (const Status fits = checkContents(entity, it.key(), fields); !fits) return fits;
+            std::map<QString, QVariant> converted;
+            if (const Status fits = checkAndConvertContents(entity, leftOut, it.key(), fields, converted);
+                !fits)
+                return fits;
+            entityPrepared.push_back({it.key(), preparedRecord(it.key(), record, std::move(converted))});
             if (!tasks) continue;
             if (const QJsonValue parent = fields.value(kParentTask); parent.isNull())
                 taskParents.insert(it.key(), QString());
@@ -259,11 +306,15 @@ const QStringList& TDCorvaneGroupEntityNames() {
     return names;
 }
 
-Status TDCheckCorvaneDownload(const ODLCorvaneChangeSet& changes, TDLibrary* library) {
+Result<TDCorvanePreparedDownload> TDCheckCorvaneDownload(const ODLCorvaneChangeSet& changes,
+                                                         TDLibrary* library) {
+    TDCorvanePreparedDownload prepared;
     ParentMap taskParents;
-    if (const Status shapes = checkShapes(changes, library->managedObjectContext()->model(), taskParents);
+    if (const Status shapes =
+            checkShapes(changes, library->managedObjectContext()->model(), prepared, taskParents);
         !shapes)
-        return shapes;
-    if (const Status groups = checkGroups(changes, library); !groups) return groups;
-    return checkTasks(changes, taskParents, library);
+        return shapes.error();
+    if (const Status groups = checkGroups(changes, library); !groups) return groups.error();
+    if (const Status tasks = checkTasks(changes, taskParents, library); !tasks) return tasks.error();
+    return prepared;
 }
