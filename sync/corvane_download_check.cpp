@@ -71,15 +71,15 @@ bool attributeValueFits(const AttributeDescription* attribute, const QJsonValue&
     return false;
 }
 
-Status checkField(const EntityDescription* entity, const QString& uid, const QString& key,
-                  const QJsonValue& value) {
+// A field of a record's contents, with its property (none for the UID and beside the properties).
+Status checkField(const EntityDescription* entity, const platform::PropertyDescription* property,
+                  const QString& uid, const QString& key, const QJsonValue& value) {
     const QString& name = entity->name();
-    if (key == QLatin1String("uid")) {
+    if (key == kUID) {
         if (value.toString() != uid)
             return TDCorvaneMalformedAnswerError(where(name, uid, key) + QStringLiteral(" is not its UID"));
         return {};
     }
-    const platform::PropertyDescription* property = entity->property(key);
     if (!property) {
         // The archived rule of a smart folder travels beside the properties.
         if (key == QLatin1String("rule") && !value.isNull() && !isBase64(value))
@@ -114,32 +114,66 @@ QStringList keysLeftOutOfRecords(const EntityDescription* entity) {
     return left;
 }
 
+// Fields as the object reads them, in order, moved whole into a map at the end: the shared map's own
+// insertion copies key and value and checks for sharing each time.
+using Fields = std::map<QString, QVariant>;
+
 // Each field is checked and converted in one walk: reading a key of a JSON object allocates it, and a
-// download has hundreds of thousands. Built as a plain map, each field moved in at its end (the keys
-// come in order): the shared map's own insertion copies key and value and checks for sharing each time.
+// download has hundreds of thousands. The prepared fields are keyed by the model's own names (and the
+// UID is the record's), shared by every record, so that a key read is freed at once and its memory
+// serves the next.
 Status checkAndConvertContents(const EntityDescription* entity, const QStringList& leftOut,
-                               const QString& uid, const QJsonObject& fields,
-                               std::map<QString, QVariant>& converted) {
+                               const QString& uid, const QJsonObject& fields, Fields& converted) {
     for (auto field = fields.begin(); field != fields.end(); ++field) {
         QString key = field.key();
         const QJsonValue value = field.value();
-        if (const Status fits = checkField(entity, uid, key, value); !fits) return fits;
+        const bool isUID = key == kUID;
+        const platform::PropertyDescription* property = isUID ? nullptr : entity->property(key);
+        if (const Status fits = checkField(entity, property, uid, key, value); !fits) return fits;
         // Compared whole only where the lengths agree, which the list's own search does not do.
-        const bool left =
-            std::any_of(leftOut.cbegin(), leftOut.cend(), [&](const QString& out) { return out == key; });
-        if (!left) converted.emplace_hint(converted.cend(), std::move(key), value.toVariant());
+        if (std::any_of(leftOut.cbegin(), leftOut.cend(), [&](const QString& out) { return out == key; }))
+            continue;
+        if (isUID)
+            converted.emplace_hint(converted.cend(), kUID, uid);
+        else if (property)
+            converted.emplace_hint(converted.cend(), property->name(), value.toVariant());
+        else
+            converted.emplace_hint(converted.cend(), std::move(key), value.toVariant());
     }
     return {};
 }
 
-QVariantMap preparedRecord(const QString& uid, const QJsonObject& record,
-                           std::map<QString, QVariant> contents) {
-    QVariantMap prepared;
-    for (auto it = record.begin(); it != record.end(); ++it)
-        if (QString key = it.key(); key != kContents) prepared.insert(key, it.value().toVariant());
-    prepared.insert(kUID, uid);
-    prepared.insert(kContents, QVariantMap(std::move(contents)));
-    return prepared;
+// A record's top level read in one walk: the values the check reads, and the others as the object
+// reads them.
+struct TopLevel {
+    Fields prepared;
+    QJsonValue contents;
+    QJsonValue completed;
+    std::optional<QJsonValue> deleted;
+};
+
+TopLevel readTopLevel(const QJsonObject& record) {
+    TopLevel top;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        QString key = it.key();
+        if (key == kContents) {
+            top.contents = it.value();
+            continue;
+        }
+        const QJsonValue value = it.value();
+        if (key == kDeletedTime)
+            top.deleted = value;
+        else if (key == kCompletedTime)
+            top.completed = value;
+        top.prepared.emplace_hint(top.prepared.cend(), std::move(key), value.toVariant());
+    }
+    return top;
+}
+
+QVariantMap preparedRecord(const QString& uid, Fields top, Fields contents) {
+    top.insert_or_assign(kUID, uid);
+    top.insert_or_assign(kContents, QVariantMap(std::move(contents)));
+    return QVariantMap(std::move(top));
 }
 
 // Parents by UID as the download would leave them; an empty string for none.
@@ -158,35 +192,36 @@ Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectMod
         const bool tasks = entityName == QLatin1String("Task");
         if (tasks) taskParents.reserve(records.size());
         for (auto it = records.cbegin(); it != records.cend(); ++it) {
-            const QJsonObject& record = it.value();
-            if (record.contains(kDeletedTime)) {
-                const QJsonValue time = record.value(kDeletedTime);
-                if (!isFiniteNumber(time) || time.toDouble() < 0)
-                    return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kDeletedTime) +
+            const QString& uid = it.key();
+            TopLevel top = readTopLevel(it.value());
+            if (top.deleted) {
+                if (!isFiniteNumber(*top.deleted) || top.deleted->toDouble() < 0)
+                    return TDCorvaneMalformedAnswerError(where(entityName, uid, kDeletedTime) +
                                                          QStringLiteral(" is not a time"));
-                if (tasks) taskParents.insert(it.key(), QString());
-                entityPrepared.push_back({it.key(), preparedRecord(it.key(), record, {})});
+                if (tasks) taskParents.insert(uid, QString());
+                entityPrepared.push_back({uid, preparedRecord(uid, std::move(top.prepared), {})});
                 continue;
             }
-            const QJsonValue contents = record.value(kContents);
-            if (!contents.isObject())
-                return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kContents) +
+            if (!top.contents.isObject())
+                return TDCorvaneMalformedAnswerError(where(entityName, uid, kContents) +
                                                      QStringLiteral(" is not an object"));
-            const QJsonValue completed = record.value(kCompletedTime);
-            if (!completed.isUndefined() && !completed.isNull() && !isFiniteNumber(completed))
-                return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kCompletedTime) +
+            if (!top.completed.isUndefined() && !top.completed.isNull() && !isFiniteNumber(top.completed))
+                return TDCorvaneMalformedAnswerError(where(entityName, uid, kCompletedTime) +
                                                      QStringLiteral(" is not a time"));
-            const QJsonObject fields = contents.toObject();
-            std::map<QString, QVariant> converted;
-            if (const Status fits = checkAndConvertContents(entity, leftOut, it.key(), fields, converted);
+            Fields converted;
+            if (const Status fits =
+                    checkAndConvertContents(entity, leftOut, uid, top.contents.toObject(), converted);
                 !fits)
                 return fits;
-            entityPrepared.push_back({it.key(), preparedRecord(it.key(), record, std::move(converted))});
-            if (!tasks) continue;
-            if (const QJsonValue parent = fields.value(kParentTask); parent.isNull())
-                taskParents.insert(it.key(), QString());
-            else if (parent.isString())
-                taskParents.insert(it.key(), parent.toString());
+            if (tasks)
+                if (const auto parent = converted.find(kParentTask); parent != converted.cend()) {
+                    if (parent->second.metaType().id() == QMetaType::QString)
+                        taskParents.insert(uid, parent->second.toString());
+                    else if (parent->second.isNull())
+                        taskParents.insert(uid, QString());
+                }
+            entityPrepared.push_back(
+                {uid, preparedRecord(uid, std::move(top.prepared), std::move(converted))});
         }
     }
     return {};

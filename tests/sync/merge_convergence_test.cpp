@@ -22,10 +22,10 @@ QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
 }
 
-QVariant ruleValueIn(TDLibrary* library, const QString& uid) {
+std::string ruleValueIn(TDLibrary* library, const QString& uid) {
     const auto* folder = TDSmartFolder::from(library->groupWithUID(uid));
     const auto leaf = folder ? std::dynamic_pointer_cast<TRComparisonRule>(folder->rule()) : nullptr;
-    return leaf ? leaf->value() : QVariant();
+    return leaf ? leaf->value().toString().toStdString() : "(no rule)";
 }
 
 TDRecurrenceRule dailyRule() {
@@ -418,14 +418,14 @@ TEST_F(MergeConvergenceTest, ASmartFolderRuleArrivesWithTheFolderAndWithEachChan
     const QString uid = soon->uid();
     ASSERT_TRUE(a->manager->saveLibrary());
     expectConverged();
-    EXPECT_EQ(ruleValueIn(b->library, uid), QVariant(text("seed")));
+    EXPECT_EQ(ruleValueIn(b->library, uid), "seed");
 
     clock->advanceSeconds(60);
     TDSmartFolder::from(b->library->groupWithUID(uid))->setRule(titleContains(text("soil")));
     ASSERT_TRUE(b->manager->saveLibrary());
     clock->advanceSeconds(60);
     expectConverged();
-    EXPECT_EQ(ruleValueIn(a->library, uid), QVariant(text("soil")));
+    EXPECT_EQ(ruleValueIn(a->library, uid), "soil");
 }
 
 }  // namespace
