@@ -12,8 +12,10 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 using platform::AttributeDescription;
@@ -27,6 +29,8 @@ using TDRecordKeys::kContents;
 using TDRecordKeys::kDeletedTime;
 using TDRecordKeys::kParentGroup;
 using TDRecordKeys::kParentTask;
+using TDRecordKeys::kTags;
+using TDRecordKeys::kUID;
 
 bool isFiniteNumber(const QJsonValue& value) {
     return value.isDouble() && std::isfinite(value.toDouble());
@@ -67,79 +71,157 @@ bool attributeValueFits(const AttributeDescription* attribute, const QJsonValue&
     return false;
 }
 
-Status checkContents(const EntityDescription* entity, const QString& uid, const QJsonObject& contents) {
+// A field of a record's contents, with its property (none for the UID and beside the properties).
+Status checkField(const EntityDescription* entity, const platform::PropertyDescription* property,
+                  const QString& uid, const QString& key, const QJsonValue& value) {
     const QString& name = entity->name();
-    for (auto it = contents.begin(); it != contents.end(); ++it) {
-        const QString& key = it.key();
-        const QJsonValue value = it.value();
-        if (key == QLatin1String("uid")) {
-            if (value.toString() != uid)
-                return TDCorvaneMalformedAnswerError(where(name, uid, key) +
-                                                     QStringLiteral(" is not its UID"));
-            continue;
-        }
-        const platform::PropertyDescription* property = entity->property(key);
-        if (!property) {
-            // The archived rule of a smart folder travels beside the properties.
-            if (key == QLatin1String("rule") && !value.isNull() && !isBase64(value))
-                return TDCorvaneMalformedAnswerError(where(name, uid, key) +
-                                                     QStringLiteral(" is not base64 text"));
-            continue;
-        }
-        if (property->userInfoFlag(TDExcludeFromSyncKey)) continue;
-        if (const AttributeDescription* attribute = property->asAttribute()) {
-            if (!attributeValueFits(attribute, value))
-                return TDCorvaneMalformedAnswerError(where(name, uid, key) +
-                                                     QStringLiteral(" has the wrong type"));
-            continue;
-        }
-        const platform::RelationshipDescription* relationship = property->asRelationship();
-        bool fits = value.isNull() || (relationship->isToMany() ? isStringArray(value) : value.isString());
-        // A task carries its recurrence whole.
-        if (key == QLatin1String("recurrence")) fits = value.isNull() || value.isString() || value.isObject();
-        if (!fits)
+    if (key == kUID) {
+        if (value.toString() != uid)
+            return TDCorvaneMalformedAnswerError(where(name, uid, key) + QStringLiteral(" is not its UID"));
+        return {};
+    }
+    if (!property) {
+        // The archived rule of a smart folder travels beside the properties.
+        if (key == QLatin1String("rule") && !value.isNull() && !isBase64(value))
+            return TDCorvaneMalformedAnswerError(where(name, uid, key) +
+                                                 QStringLiteral(" is not base64 text"));
+        return {};
+    }
+    if (property->userInfoFlag(TDExcludeFromSyncKey)) return {};
+    if (const AttributeDescription* attribute = property->asAttribute()) {
+        if (!attributeValueFits(attribute, value))
             return TDCorvaneMalformedAnswerError(where(name, uid, key) +
                                                  QStringLiteral(" has the wrong type"));
+        return {};
+    }
+    const platform::RelationshipDescription* relationship = property->asRelationship();
+    bool fits = value.isNull() || (relationship->isToMany() ? isStringArray(value) : value.isString());
+    // A task carries its recurrence whole.
+    if (key == QLatin1String("recurrence")) fits = value.isNull() || value.isString() || value.isObject();
+    if (!fits)
+        return TDCorvaneMalformedAnswerError(where(name, uid, key) + QStringLiteral(" has the wrong type"));
+    return {};
+}
+
+// The keys of a record's contents that the object does not read: the member lists of parents, which
+// would take local children away from their parents (each child's own record places it). A task's tags
+// are its own; its notes' own record links them to it.
+QStringList keysLeftOutOfRecords(const EntityDescription* entity) {
+    QStringList left;
+    for (const platform::RelationshipDescription* relationship : entity->relationships())
+        if (relationship->isToMany() && relationship->name() != kTags) left.append(relationship->name());
+    if (entity->name() == QLatin1String("Task")) left.append(QStringLiteral("notes"));
+    return left;
+}
+
+// Fields as the object reads them, in order, moved whole into a map at the end: the shared map's own
+// insertion copies key and value and checks for sharing each time.
+using Fields = std::map<QString, QVariant>;
+
+// Each field is checked and converted in one walk: reading a key of a JSON object allocates it, and a
+// download has hundreds of thousands. The prepared fields are keyed by the model's own names (and the
+// UID is the record's), shared by every record, so that a key read is freed at once and its memory
+// serves the next.
+Status checkAndConvertContents(const EntityDescription* entity, const QStringList& leftOut,
+                               const QString& uid, const QJsonObject& fields, Fields& converted) {
+    for (auto field = fields.begin(); field != fields.end(); ++field) {
+        QString key = field.key();
+        const QJsonValue value = field.value();
+        const bool isUID = key == kUID;
+        const platform::PropertyDescription* property = isUID ? nullptr : entity->property(key);
+        if (const Status fits = checkField(entity, property, uid, key, value); !fits) return fits;
+        // Compared whole only where the lengths agree, which the list's own search does not do.
+        if (std::any_of(leftOut.cbegin(), leftOut.cend(), [&](const QString& out) { return out == key; }))
+            continue;
+        if (isUID)
+            converted.emplace_hint(converted.cend(), kUID, uid);
+        else if (property)
+            converted.emplace_hint(converted.cend(), property->name(), value.toVariant());
+        else
+            converted.emplace_hint(converted.cend(), std::move(key), value.toVariant());
     }
     return {};
+}
+
+// A record's top level read in one walk: the values the check reads, and the others as the object
+// reads them.
+struct TopLevel {
+    Fields prepared;
+    QJsonValue contents;
+    QJsonValue completed;
+    std::optional<QJsonValue> deleted;
+};
+
+TopLevel readTopLevel(const QJsonObject& record) {
+    TopLevel top;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        QString key = it.key();
+        if (key == kContents) {
+            top.contents = it.value();
+            continue;
+        }
+        const QJsonValue value = it.value();
+        if (key == kDeletedTime)
+            top.deleted = value;
+        else if (key == kCompletedTime)
+            top.completed = value;
+        top.prepared.emplace_hint(top.prepared.cend(), std::move(key), value.toVariant());
+    }
+    return top;
+}
+
+QVariantMap preparedRecord(const QString& uid, Fields top, Fields contents) {
+    top.insert_or_assign(kUID, uid);
+    top.insert_or_assign(kContents, QVariantMap(std::move(contents)));
+    return QVariantMap(std::move(top));
 }
 
 // Parents by UID as the download would leave them; an empty string for none.
 using ParentMap = QHash<QString, QString>;
 
-// Also notes the parent task each task record names (an empty string for none), read while at hand.
+// Also prepares each record, and notes the parent task each task record names (an empty string for
+// none), read while at hand.
 Status checkShapes(const ODLCorvaneChangeSet& changes, const platform::ObjectModel& model,
-                   ParentMap& taskParents) {
+                   TDCorvanePreparedDownload& prepared, ParentMap& taskParents) {
     for (const QString& entityName : TDCorvaneSyncedEntityNames()) {
         const EntityDescription* entity = model.entity(entityName);
+        const QStringList leftOut = keysLeftOutOfRecords(entity);
         const QMap<QString, QJsonObject>& records = changes.changes(entityName);
+        std::vector<TDCorvanePreparedRecord>& entityPrepared = prepared[entityName];
+        entityPrepared.reserve(size_t(records.size()));
         const bool tasks = entityName == QLatin1String("Task");
         if (tasks) taskParents.reserve(records.size());
         for (auto it = records.cbegin(); it != records.cend(); ++it) {
-            const QJsonObject& record = it.value();
-            if (record.contains(kDeletedTime)) {
-                const QJsonValue time = record.value(kDeletedTime);
-                if (!isFiniteNumber(time) || time.toDouble() < 0)
-                    return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kDeletedTime) +
+            const QString& uid = it.key();
+            TopLevel top = readTopLevel(it.value());
+            if (top.deleted) {
+                if (!isFiniteNumber(*top.deleted) || top.deleted->toDouble() < 0)
+                    return TDCorvaneMalformedAnswerError(where(entityName, uid, kDeletedTime) +
                                                          QStringLiteral(" is not a time"));
-                if (tasks) taskParents.insert(it.key(), QString());
+                if (tasks) taskParents.insert(uid, QString());
+                entityPrepared.push_back({uid, preparedRecord(uid, std::move(top.prepared), {})});
                 continue;
             }
-            const QJsonValue contents = record.value(kContents);
-            if (!contents.isObject())
-                return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kContents) +
+            if (!top.contents.isObject())
+                return TDCorvaneMalformedAnswerError(where(entityName, uid, kContents) +
                                                      QStringLiteral(" is not an object"));
-            const QJsonValue completed = record.value(kCompletedTime);
-            if (!completed.isUndefined() && !completed.isNull() && !isFiniteNumber(completed))
-                return TDCorvaneMalformedAnswerError(where(entityName, it.key(), kCompletedTime) +
+            if (!top.completed.isUndefined() && !top.completed.isNull() && !isFiniteNumber(top.completed))
+                return TDCorvaneMalformedAnswerError(where(entityName, uid, kCompletedTime) +
                                                      QStringLiteral(" is not a time"));
-            const QJsonObject fields = contents.toObject();
-            if (const Status fits = checkContents(entity, it.key(), fields); !fits) return fits;
-            if (!tasks) continue;
-            if (const QJsonValue parent = fields.value(kParentTask); parent.isNull())
-                taskParents.insert(it.key(), QString());
-            else if (parent.isString())
-                taskParents.insert(it.key(), parent.toString());
+            Fields converted;
+            if (const Status fits =
+                    checkAndConvertContents(entity, leftOut, uid, top.contents.toObject(), converted);
+                !fits)
+                return fits;
+            if (tasks)
+                if (const auto parent = converted.find(kParentTask); parent != converted.cend()) {
+                    if (parent->second.metaType().id() == QMetaType::QString)
+                        taskParents.insert(uid, parent->second.toString());
+                    else if (parent->second.isNull())
+                        taskParents.insert(uid, QString());
+                }
+            entityPrepared.push_back(
+                {uid, preparedRecord(uid, std::move(top.prepared), std::move(converted))});
         }
     }
     return {};
@@ -259,11 +341,15 @@ const QStringList& TDCorvaneGroupEntityNames() {
     return names;
 }
 
-Status TDCheckCorvaneDownload(const ODLCorvaneChangeSet& changes, TDLibrary* library) {
+Result<TDCorvanePreparedDownload> TDCheckCorvaneDownload(const ODLCorvaneChangeSet& changes,
+                                                         TDLibrary* library) {
+    TDCorvanePreparedDownload prepared;
     ParentMap taskParents;
-    if (const Status shapes = checkShapes(changes, library->managedObjectContext()->model(), taskParents);
+    if (const Status shapes =
+            checkShapes(changes, library->managedObjectContext()->model(), prepared, taskParents);
         !shapes)
-        return shapes;
-    if (const Status groups = checkGroups(changes, library); !groups) return groups;
-    return checkTasks(changes, taskParents, library);
+        return shapes.error();
+    if (const Status groups = checkGroups(changes, library); !groups) return groups.error();
+    if (const Status tasks = checkTasks(changes, taskParents, library); !tasks) return tasks.error();
+    return prepared;
 }

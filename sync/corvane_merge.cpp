@@ -25,7 +25,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <map>
 
 using platform::ManagedObject;
 
@@ -38,7 +37,6 @@ using TDRecordKeys::kParentList;
 using TDRecordKeys::kParentTask;
 using TDRecordKeys::kSubgroups;
 using TDRecordKeys::kSubtasks;
-using TDRecordKeys::kTags;
 using TDRecordKeys::kTasks;
 using TDRecordKeys::kTitle;
 using TDRecordKeys::kUID;
@@ -55,44 +53,6 @@ QList<ManagedObject*> fetchAll(TDManagedObjectContext* context, const QString& e
         return {};
     }
     return *fetched;
-}
-
-// The keys of a record's contents that the object does not read: the member lists of parents, which
-// would take local children away from their parents (each child's own record places it). A task's tags
-// are its own; its notes' own record links them to it.
-QStringList keysLeftOutOfRecords(const platform::EntityDescription* entity) {
-    QStringList left;
-    for (const platform::RelationshipDescription* relationship : entity->relationships())
-        if (relationship->isToMany() && relationship->name() != kTags) left.append(relationship->name());
-    if (entity->name() == QLatin1String("Task")) left.append(QStringLiteral("notes"));
-    return left;
-}
-
-// The record as the object reads it: with its UID, and without the keys left out. Converted key by key,
-// leaving out as it goes: a merge reads thousands of records.
-QVariantMap preparedRecord(const QStringList& leftOut, const QString& uid, const QJsonObject& record) {
-    QVariantMap prepared;
-    // Built as a plain map, each field moved in at the end (the keys come in order), and handed over
-    // whole: the shared map's own insertion copies key and value and checks for sharing each time.
-    std::map<QString, QVariant> contents;
-    for (auto it = record.begin(); it != record.end(); ++it) {
-        QString key = it.key();
-        if (key != kContents) {
-            prepared.insert(key, it.value().toVariant());
-            continue;
-        }
-        const QJsonObject fields = it.value().toObject();
-        for (auto field = fields.begin(); field != fields.end(); ++field) {
-            QString name = field.key();
-            // Compared whole only where the lengths agree, which the list's own search does not do.
-            const bool left = std::any_of(leftOut.cbegin(), leftOut.cend(),
-                                          [&](const QString& key) { return key == name; });
-            if (!left) contents.emplace_hint(contents.cend(), std::move(name), field.value().toVariant());
-        }
-    }
-    prepared.insert(kUID, uid);
-    prepared.insert(kContents, QVariantMap(std::move(contents)));
-    return prepared;
 }
 
 std::optional<QString> wantedParent(const QVariantMap& contents, const QString& key) {
@@ -127,12 +87,13 @@ Status TDCorvaneMerge::mergeAndCommit(const ODLCorvaneChangeSet& changes, const 
                              QStringLiteral("The library has no sync set to keep the sync token in."));
     if (m_manager)
         if (const Status saved = p_saveMainContextFirst(); !saved) return saved;
-    if (const Status checked = TDCheckCorvaneDownload(changes, m_library); !checked) return checked;
+    Result<TDCorvanePreparedDownload> checked = TDCheckCorvaneDownload(changes, m_library);
+    if (!checked) return checked.error();
     const bool dontTrigger = m_context->dontTriggerSaveOnChange();
     m_context->setDontTriggerSaveOnChange(true);
     m_changedHere = p_uidsChangedSinceUpload(uploaded);
     m_journalled = p_journalledUIDs();
-    Status result = changes.isEmpty() ? Status() : p_mergeChanges(changes);
+    Status result = changes.isEmpty() ? Status() : p_mergeChanges(changes, std::move(*checked));
     if (!result) {
         logWithLevel(TDLogError, "ERROR", "Could not merge the sync service's changes: %@",
                      result.error().detailedDescription());
@@ -185,7 +146,9 @@ QSet<QString> TDCorvaneMerge::p_journalledUIDs() const {
     return journalled;
 }
 
-Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes) {
+// The prepared records are held for the merge alone: applied ones are handed to their objects.
+Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes,
+                                      TDCorvanePreparedDownload prepared) {
     platform::UndoManager* undo = m_context->undoManager();
     m_context->processPendingChanges();
     if (undo) undo->disableUndoRegistration();
@@ -203,13 +166,11 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes) {
 
     const Status merged = [&]() -> Status {
         for (const QString& entityName : TDCorvaneGroupEntityNames())
-            if (const Status status = p_mergeEntity(entityName, changes.changes(entityName)); !status)
-                return status;
+            if (const Status status = p_mergeEntity(entityName, prepared[entityName]); !status) return status;
         p_relinkGroups(changes);
         p_mergeTagsWithOneTitle();
         for (const QString& entityName : {QStringLiteral("Task"), QStringLiteral("TaskNotes")})
-            if (const Status status = p_mergeEntity(entityName, changes.changes(entityName)); !status)
-                return status;
+            if (const Status status = p_mergeEntity(entityName, prepared[entityName]); !status) return status;
         p_relinkTasks();
         for (TDLibraryObject* object : std::as_const(m_toDelete))
             if (!object->isDeleted()) p_deleteKeepingLocalChildren(object);
@@ -247,11 +208,11 @@ TDLibraryObject* TDCorvaneMerge::p_cached(const QString& uid) const {
     return object && !object->isDeleted() ? object : nullptr;
 }
 
-Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QString, QJsonObject>& records) {
+Status TDCorvaneMerge::p_mergeEntity(const QString& entityName,
+                                     std::vector<TDCorvanePreparedRecord>& records) {
     const platform::EntityDescription* entity = m_context->model().entity(entityName);
-    const QStringList leftOut = keysLeftOutOfRecords(entity);
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const QString& uid = it.key();
+    for (TDCorvanePreparedRecord& prepared : records) {
+        const QString& uid = prepared.uid;
         if (m_changedHere.contains(uid)) {
             logWithLevel(TDLogDebug, "DEBUG", "Keeping %@ %@, changed here since the upload", entityName,
                          uid);
@@ -263,7 +224,7 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName, const QMap<QStri
                          entityName, uid, existing->entity()->name());
             continue;
         }
-        QVariantMap record = preparedRecord(leftOut, uid, *it);
+        QVariantMap record = std::move(prepared.record);
         const bool deletion = record.contains(kDeletedTime);
         // Read before the record is applied, which takes the parents out of a new task's record.
         const bool relinked = entityName == QLatin1String("Task") && !deletion;

@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 #include "platform/notifications/notification.h"
 #include "sync/corvane_change_set.h"
+#include "sync/corvane_download_check.h"
 #include "sync/corvane_upload.h"
 
 #include <QDateTime>
@@ -63,9 +64,9 @@ private:
     Status p_saveMainContextFirst();
     QSet<QString> p_uidsChangedSinceUpload(const QList<TDCorvaneJournalEntry>& uploaded) const;
     QSet<QString> p_journalledUIDs() const;
-    Status p_mergeChanges(const ODLCorvaneChangeSet& changes);
+    Status p_mergeChanges(const ODLCorvaneChangeSet& changes, TDCorvanePreparedDownload prepared);
     void p_prepareLookups();
-    Status p_mergeEntity(const QString& entityName, const QMap<QString, QJsonObject>& records);
+    Status p_mergeEntity(const QString& entityName, std::vector<TDCorvanePreparedRecord>& records);
     void p_settleNotesOfOneTask(const QString& uid, QVariantMap& record);
     void p_rememberNotesUIDOnServer(platform::ManagedObject* task);
     void p_addNewTasksToTheirLists();

@@ -1,5 +1,6 @@
 #include "tests/sync/merge_fixture.h"
 
+#include "model/comparison_rule.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/list.h"
@@ -7,6 +8,7 @@
 #include "model/ordered_collection.h"
 #include "model/recurrence.h"
 #include "model/recurrence_rule.h"
+#include "model/smart_folder.h"
 #include "model/sync_set.h"
 #include "model/tag.h"
 #include "model/task.h"
@@ -18,6 +20,12 @@ namespace {
 
 QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
+}
+
+std::string ruleValueIn(TDLibrary* library, const QString& uid) {
+    const auto* folder = TDSmartFolder::from(library->groupWithUID(uid));
+    const auto leaf = folder ? std::dynamic_pointer_cast<TRComparisonRule>(folder->rule()) : nullptr;
+    return leaf ? leaf->value().toString().toStdString() : "(no rule)";
 }
 
 TDRecurrenceRule dailyRule() {
@@ -391,6 +399,33 @@ TEST_F(MergeConvergenceTest, AParentClosedByItsLastSubtaskThereIsClosedAlikeOnBo
     for (TDLibrary* library : {a->library, b->library})
         EXPECT_TRUE(taskIn(library, parentUID)->isCompleted());
     EXPECT_EQ(taskIn(a->library, parentUID)->completedDate(), taskIn(b->library, parentUID)->completedDate());
+}
+
+// A smart folder's rule travels beside its properties: made there it arrives with the new folder, and
+// changed there it reaches the folder here.
+TEST_F(MergeConvergenceTest, ASmartFolderRuleArrivesWithTheFolderAndWithEachChange) {
+    auto* soon = TDSmartFolder::from(a->library->createSmartFolder());
+    soon->setTitle(text("Seeds"));
+    ASSERT_TRUE(a->library->foldersGroup()->orderedSubgroups()->addObject(soon).ok());
+    const auto titleContains = [](const QString& value) {
+        auto rule = std::make_shared<TRComparisonRule>(TRRuleTypeString);
+        rule->setKeyPath(QStringLiteral("title"));
+        rule->setConditionType(TRConditionContains);
+        rule->setValue(value);
+        return rule;
+    };
+    soon->setRule(titleContains(text("seed")));
+    const QString uid = soon->uid();
+    ASSERT_TRUE(a->manager->saveLibrary());
+    expectConverged();
+    EXPECT_EQ(ruleValueIn(b->library, uid), "seed");
+
+    clock->advanceSeconds(60);
+    TDSmartFolder::from(b->library->groupWithUID(uid))->setRule(titleContains(text("soil")));
+    ASSERT_TRUE(b->manager->saveLibrary());
+    clock->advanceSeconds(60);
+    expectConverged();
+    EXPECT_EQ(ruleValueIn(a->library, uid), "soil");
 }
 
 }  // namespace
