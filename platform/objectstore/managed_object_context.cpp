@@ -150,8 +150,10 @@ ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
     std::unique_ptr<ManagedObject> owned = p_makeObject(entity);
     ManagedObject* object = owned.get();
     object->m_primaryKey = m_coordinator->p_allocatePrimaryKey(entity->tableIndex());
+    // A new object holds no value yet, so only the defaults that are values need writing.
     for (const AttributeDescription* attribute : entity->attributes())
-        object->p_setAttribute(attribute->slot(), attribute->defaultValue());
+        if (attribute->defaultValue().isValid())
+            object->p_setAttribute(attribute->slot(), attribute->defaultValue());
     Table& table = m_tables[static_cast<size_t>(entity->tableIndex())];
     table.byPrimaryKey.insert(object->m_primaryKey, object);
     table.objects.push_back(std::move(owned));
@@ -224,10 +226,11 @@ void ManagedObjectContext::deleteObject(ManagedObject* object) {
 void ManagedObjectContext::p_setValue(ManagedObject* object, const PropertyDescription* property,
                                       const QVariant& value) {
     if (const AttributeDescription* attribute = property->asAttribute()) {
-        const QVariant coerced = attribute->coerced(value);
+        QVariant coerced = attribute->coerced(value);
         if (sameValue(object->p_attribute(attribute->slot()), coerced)) return;
-        std::vector<SlotChange> changes{{SlotChange::SetAttribute, object, property, coerced}};
-        p_apply(changes);
+        // One change, the commonest: applied in place, without a list on the heap.
+        const SlotChange change{SlotChange::SetAttribute, object, property, std::move(coerced)};
+        p_apply({&change, 1});
         return;
     }
     const RelationshipDescription* relationship = property->asRelationship();
@@ -374,7 +377,7 @@ void ManagedObjectContext::p_removeObjects(ManagedObject* object, const Relation
     p_apply(changes);
 }
 
-void ManagedObjectContext::p_apply(std::vector<SlotChange>& changes) {
+void ManagedObjectContext::p_apply(std::span<const SlotChange> changes) {
     struct Observed {
         QString key;
         QVariant oldValue;
@@ -411,7 +414,8 @@ void ManagedObjectContext::p_apply(std::vector<SlotChange>& changes) {
         for (const SlotChange& c : changes) inverse.push_back(p_write(c, true));
         std::reverse(inverse.begin(), inverse.end());
         m_undoManager->registerUndo(this, [this, undo = std::move(inverse)] {
-            std::vector<SlotChange> copy = undo;
+            // Applied from a copy: what the undo sets off may drop this action while it runs.
+            const std::vector<SlotChange> copy = undo;
             p_apply(copy);
         });
     }
@@ -453,14 +457,12 @@ void ManagedObjectContext::p_apply(std::vector<SlotChange>& changes) {
 ManagedObjectContext::SlotChange ManagedObjectContext::p_write(const SlotChange& c, bool track) {
     ManagedObject* object = c.object;
     SlotChange undo{c.op, object, c.property};
-    QVariant oldValue;
     ManagedObject* oldTarget = nullptr;
     switch (c.op) {
         case SlotChange::SetAttribute: {
-            oldValue = object->p_attribute(c.property->slot());
+            undo.value = object->p_attribute(c.property->slot());
             object->p_setAttribute(c.property->slot(), c.value);
-            undo.value = oldValue;
-            p_reindex(object, c.property->slot(), oldValue);
+            p_reindex(object, c.property->slot(), undo.value);
             break;
         }
         case SlotChange::SetToOne: {
@@ -505,7 +507,7 @@ ManagedObjectContext::SlotChange ManagedObjectContext::p_write(const SlotChange&
         if (c.op == SlotChange::SetToMany) {
             p_trackReplacement(object, c.property, undo.objects, c.objects);
         } else {
-            p_track(object, c, oldValue, oldTarget);
+            p_track(object, c, undo.value, oldTarget);
         }
     }
     p_noteStatus(object);

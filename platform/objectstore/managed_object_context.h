@@ -170,7 +170,7 @@ private:
                          const QList<ManagedObject*>& objects);
     void p_setToOne(ManagedObject* object, const RelationshipDescription* relationship, ManagedObject* target,
                     std::vector<SlotChange>& changes);
-    void p_apply(std::vector<SlotChange>& changes);
+    void p_apply(std::span<const SlotChange> changes);
     SlotChange p_write(const SlotChange& change, bool track);
     void p_track(ManagedObject* object, const SlotChange& change, const QVariant& oldValue,
                  ManagedObject* oldTarget);

@@ -5,6 +5,7 @@
 #include "platform/predicates/predicate_parser.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -455,7 +456,7 @@ bool AttributeDescription::acceptsValue(const QVariant& value) const {
         case AttributeType::Boolean:
             return id == QMetaType::Bool;
         case AttributeType::Date:
-            return id == QMetaType::QDateTime && value.toDateTime().isValid();
+            return id == QMetaType::QDateTime && static_cast<const QDateTime*>(value.constData())->isValid();
         case AttributeType::Binary:
             return id == QMetaType::QByteArray;
         case AttributeType::Transformable:

@@ -721,16 +721,21 @@ Status PersistentStoreCoordinator::p_readJoinTable(int join,
 
 Status PersistentStoreCoordinator::p_bindAttribute(sqlite3_stmt* statement, int index,
                                                    const AttributeDescription* attribute,
-                                                   const QVariant& value, const ManagedObject* object) {
+                                                   const QVariant& value, const ManagedObject* object,
+                                                   std::vector<QByteArray>& bytes) {
     if (!value.isValid()) {
         sqlite3_bind_null(statement, index);
         return {};
     }
     switch (attribute->type()) {
         case AttributeType::String: {
-            const QByteArray utf8 = value.toString().toUtf8();
+            // Text is encoded where it lies, without a copy of the string first.
+            QByteArray utf8 = value.metaType().id() == QMetaType::QString
+                                  ? static_cast<const QString*>(value.constData())->toUtf8()
+                                  : value.toString().toUtf8();
             sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()),
-                              SQLITE_TRANSIENT);
+                              SQLITE_STATIC);
+            bytes.push_back(std::move(utf8));
             break;
         }
         case AttributeType::Integer64:
@@ -743,12 +748,16 @@ Status PersistentStoreCoordinator::p_bindAttribute(sqlite3_stmt* statement, int 
             sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
             break;
         case AttributeType::Date:
-            sqlite3_bind_int64(statement, index, value.toDateTime().toMSecsSinceEpoch());
+            sqlite3_bind_int64(statement, index,
+                               value.metaType().id() == QMetaType::QDateTime
+                                   ? static_cast<const QDateTime*>(value.constData())->toMSecsSinceEpoch()
+                                   : value.toDateTime().toMSecsSinceEpoch());
             break;
         case AttributeType::Binary: {
-            const QByteArray data = value.toByteArray();
+            QByteArray data = value.toByteArray();
             sqlite3_bind_blob(statement, index, data.constData(), static_cast<int>(data.size()),
-                              SQLITE_TRANSIENT);
+                              SQLITE_STATIC);
+            bytes.push_back(std::move(data));
             break;
         }
         case AttributeType::Transformable: {
@@ -763,9 +772,10 @@ Status PersistentStoreCoordinator::p_bindAttribute(sqlite3_stmt* statement, int 
                 error.userInfo.insert(QStringLiteral("key"), attribute->name());
                 return error;
             }
-            const QByteArray bytes = data.toByteArray();
-            sqlite3_bind_blob(statement, index, bytes.constData(), static_cast<int>(bytes.size()),
-                              SQLITE_TRANSIENT);
+            QByteArray encoded = data.toByteArray();
+            sqlite3_bind_blob(statement, index, encoded.constData(), static_cast<int>(encoded.size()),
+                              SQLITE_STATIC);
+            bytes.push_back(std::move(encoded));
             break;
         }
     }
@@ -773,7 +783,8 @@ Status PersistentStoreCoordinator::p_bindAttribute(sqlite3_stmt* statement, int 
 }
 
 Status PersistentStoreCoordinator::p_bindRow(sqlite3_stmt* statement, int firstIndex,
-                                             const ManagedObject* object, const std::vector<int>& columns) {
+                                             const ManagedObject* object, const std::vector<int>& columns,
+                                             std::vector<QByteArray>& bytes) {
     const auto& tableColumns = m_columns[static_cast<size_t>(object->entity()->tableIndex())];
     int index = firstIndex;
     for (int c : columns) {
@@ -784,7 +795,7 @@ Status PersistentStoreCoordinator::p_bindRow(sqlite3_stmt* statement, int firstI
         }
         if (const AttributeDescription* attribute = property->asAttribute()) {
             if (Status s = p_bindAttribute(statement, index++, attribute,
-                                           object->p_attribute(attribute->slot()), object);
+                                           object->p_attribute(attribute->slot()), object, bytes);
                 !s)
                 return s;
         } else {
@@ -807,25 +818,24 @@ Status PersistentStoreCoordinator::p_write(const std::vector<ManagedObject*>& in
 
     auto step = [this](sqlite3_stmt* statement, const QString& what) -> Status {
         if (!statement) return p_sqliteError(sqlite3_errcode(m_db), what);
+        // Bindings stay: every statement binds all its parameters again before its next step.
         const int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
         if (rc != SQLITE_DONE) return p_sqliteError(rc, what);
         return {};
     };
-    // Statement texts are made once per table and save: a restore inserts a hundred thousand rows.
-    std::vector<QString> joinInsertSql(m_joinTableNames.size());
-    std::vector<QString> joinDeleteSql(m_joinTableNames.size());
+    // Statements are looked up once per table and save: a restore inserts a hundred thousand rows.
+    std::vector<sqlite3_stmt*> joinInsertStatements(m_joinTableNames.size(), nullptr);
+    std::vector<sqlite3_stmt*> joinDeleteStatements(m_joinTableNames.size(), nullptr);
     auto joinPair = [&, this](const RelationshipDescription* r, const ManagedObject* a,
                               const ManagedObject* b, bool insert) -> Status {
         const auto join = static_cast<size_t>(r->joinTable());
-        QString& sql = insert ? joinInsertSql[join] : joinDeleteSql[join];
-        if (sql.isEmpty())
-            sql = insert ? QStringLiteral("INSERT OR IGNORE INTO %1 (a, b) VALUES (?, ?)")
-                               .arg(quoted(m_joinTableNames[join]))
-                         : QStringLiteral("DELETE FROM %1 WHERE a = ? AND b = ?")
-                               .arg(quoted(m_joinTableNames[join]));
-        sqlite3_stmt* statement = p_statement(sql);
+        sqlite3_stmt*& statement = insert ? joinInsertStatements[join] : joinDeleteStatements[join];
+        if (!statement)
+            statement = p_statement(insert ? QStringLiteral("INSERT OR IGNORE INTO %1 (a, b) VALUES (?, ?)")
+                                                 .arg(quoted(m_joinTableNames[join]))
+                                           : QStringLiteral("DELETE FROM %1 WHERE a = ? AND b = ?")
+                                                 .arg(quoted(m_joinTableNames[join])));
         if (statement) {
             sqlite3_bind_int64(statement, 1, a->primaryKey());
             sqlite3_bind_int64(statement, 2, b->primaryKey());
@@ -833,6 +843,11 @@ Status PersistentStoreCoordinator::p_write(const std::vector<ManagedObject*>& in
         return step(statement, QStringLiteral("writing relationships"));
     };
 
+    // The bytes the row being written binds; every statement that binds them is bound again before its
+    // next step, and cleared at the end.
+    std::vector<QByteArray> rowBytes;
+    std::vector<sqlite3_stmt*> insertStatements(m_tableNames.size(), nullptr);
+    std::vector<std::vector<int>> insertColumns(m_tableNames.size());
     std::optional<qint64> saveCount;
     auto write = [&]() -> Status {
         for (const ManagedObject* object : deleted) {
@@ -852,29 +867,31 @@ Status PersistentStoreCoordinator::p_write(const std::vector<ManagedObject*>& in
                 if (Status s = step(join, QStringLiteral("deleting relationships")); !s) return s;
             }
         }
-        std::vector<QString> insertSql(m_tableNames.size());
         for (const ManagedObject* object : inserted) {
-            const int t = object->entity()->tableIndex();
-            const auto& columns = m_columns[static_cast<size_t>(t)];
-            std::vector<int> all(columns.size());
-            std::iota(all.begin(), all.end(), 0);
-            QString& sql = insertSql[static_cast<size_t>(t)];
-            if (sql.isEmpty()) {
-                sql = QStringLiteral("INSERT INTO %1 (pk, kind")
-                          .arg(quoted(m_tableNames[static_cast<size_t>(t)]));
+            const auto t = static_cast<size_t>(object->entity()->tableIndex());
+            const auto& columns = m_columns[t];
+            std::vector<int>& all = insertColumns[t];
+            if (all.size() != columns.size()) {
+                all.resize(columns.size());
+                std::iota(all.begin(), all.end(), 0);
+            }
+            sqlite3_stmt*& statement = insertStatements[t];
+            if (!statement) {
+                QString sql = QStringLiteral("INSERT INTO %1 (pk, kind").arg(quoted(m_tableNames[t]));
                 QString values = QStringLiteral("?, ?");
                 for (const Column& column : columns) {
                     sql += QStringLiteral(", ") + quoted(column.name);
                     values += QStringLiteral(", ?");
                 }
                 sql += QStringLiteral(") VALUES (") + values + QLatin1Char(')');
+                statement = p_statement(sql);
             }
-            sqlite3_stmt* statement = p_statement(sql);
             if (statement) {
                 sqlite3_bind_int64(statement, 1, object->primaryKey());
                 sqlite3_bind_int(statement, 2,
                                  m_kindOfEntity[static_cast<size_t>(object->entity()->index())]);
-                if (Status s = p_bindRow(statement, 3, object, all); !s) {
+                rowBytes.clear();
+                if (Status s = p_bindRow(statement, 3, object, all, rowBytes); !s) {
                     sqlite3_clear_bindings(statement);
                     return s;
                 }
@@ -916,13 +933,16 @@ Status PersistentStoreCoordinator::p_write(const std::vector<ManagedObject*>& in
                        QStringLiteral(" = ?");
             sqlite3_stmt* statement = p_statement(sql + QStringLiteral(" WHERE pk = ?"));
             if (statement) {
-                if (Status s = p_bindRow(statement, 1, object, columns); !s) {
+                rowBytes.clear();
+                if (Status s = p_bindRow(statement, 1, object, columns, rowBytes); !s) {
                     sqlite3_clear_bindings(statement);
                     return s;
                 }
                 sqlite3_bind_int64(statement, static_cast<int>(columns.size()) + 1, object->primaryKey());
             }
-            if (Status s = step(statement, QStringLiteral("updating")); !s) return s;
+            const Status stepped = step(statement, QStringLiteral("updating"));
+            if (statement) sqlite3_clear_bindings(statement);
+            if (!stepped) return stepped;
         }
         if (!inserted.empty()) {
             QMutexLocker keys(&m_keyMutex);
@@ -956,6 +976,9 @@ Status PersistentStoreCoordinator::p_write(const std::vector<ManagedObject*>& in
         return p_exec("COMMIT");
     };
     Status status = write();
+    // No statement may keep pointers into the row's bytes past this write.
+    for (sqlite3_stmt* statement : insertStatements)
+        if (statement) sqlite3_clear_bindings(statement);
     if (!status)
         // SQLite may have rolled back already (a full disk does); the first error is the one to report.
         (void)p_exec("ROLLBACK");

@@ -218,10 +218,13 @@ private:
     sqlite3_stmt* p_statement(const QString& sql);
     // The message comes from `db`, the coordinator's connection when null.
     TDError p_sqliteError(int code, const QString& context, sqlite3* db = nullptr) const;
+    // Texts and blobs are bound without a copy: their bytes go into `bytes`, which must keep them until
+    // the row is stepped, and the statement must be bound again or cleared before they go.
     Status p_bindAttribute(sqlite3_stmt* statement, int index, const AttributeDescription* attribute,
-                           const QVariant& value, const ManagedObject* object);
+                           const QVariant& value, const ManagedObject* object,
+                           std::vector<QByteArray>& bytes);
     Status p_bindRow(sqlite3_stmt* statement, int firstIndex, const ManagedObject* object,
-                     const std::vector<int>& columns);
+                     const std::vector<int>& columns, std::vector<QByteArray>& bytes);
 
     std::shared_ptr<const ObjectModel> m_model;
     QRecursiveMutex m_lock;
