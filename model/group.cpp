@@ -248,6 +248,11 @@ void TDGroup::setLocalInfoDictionary(const QVariantMap& dictionary) {
                               dictionary.isEmpty() ? QVariant() : QVariant(dictionary));
 }
 
+const QSet<QString>* TDGroup::validatedKeys() const {
+    static const QSet<QString> keys{QStringLiteral("title"), kParentGroup};
+    return &keys;
+}
+
 Status TDGroup::validateValue(const QString& key, QVariant& value) const {
     if (key == QLatin1String("title") && value.toString().isNull()) value = TDLocalizedString("New Group");
     if (key == kParentGroup) {

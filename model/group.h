@@ -146,6 +146,7 @@ protected:
     void willChangeValue(const QString& key) override;
     void didChangeValue(const QString& key) override;
     Status validateValue(const QString& key, QVariant& value) const override;
+    const QSet<QString>* validatedKeys() const override;
     // The tasks joined or left the group (list, tag, smart folder), after the change.
     virtual void tasksWereAdded(const QList<TDTask*>& tasks) { Q_UNUSED(tasks); }
     // The figures a plain group takes as it wakes in a library loading.

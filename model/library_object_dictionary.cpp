@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,6 +57,8 @@ int entryIndex(const platform::EntityDescription* entity, const PropertyDescript
 struct PropertyListRoles {
     std::vector<bool> takesPart;
     std::vector<bool> excludedFromSync;
+    // Those of a form that a record never carries.
+    std::vector<const PropertyDescription*> keptOutOfSync;
 
     explicit PropertyListRoles(const platform::EntityDescription* entity) {
         const auto count = static_cast<size_t>(entity->attributeSlotCount() + entity->toOneSlotCount() +
@@ -66,6 +69,7 @@ struct PropertyListRoles {
             const auto index = static_cast<size_t>(entryIndex(entity, property));
             takesPart[index] = takesPartInPropertyList(property);
             excludedFromSync[index] = isPropertyExcludedFromSync(property);
+            if (takesPart[index] && excludedFromSync[index]) keptOutOfSync.push_back(property);
         }
     }
     bool takesPartOf(const platform::EntityDescription* entity, const PropertyDescription* property) const {
@@ -439,23 +443,21 @@ Status TDLibraryObject::updateFromSyncDictionaryRepresentation(QVariantMap recor
         contents != record.cend() && !isOfType(*contents, QMetaType::QVariantMap))
         return malformed(entity(), kContents, QStringLiteral("a dictionary"));
     // The contents become the form, in place, with the record's own keys where the contents lack
-    // them: a merge reads thousands of records.
-    QVariantMap form = takeRecordContents(record);
-    for (auto it = record.cbegin(); it != record.cend(); ++it)
-        if (!form.contains(it.key())) form.insert(it.key(), *it);
-    for (auto it = form.begin(); it != form.end(); ++it) *it = p_plistFriendlyValue(it.key(), *it);
+    // them: a merge reads thousands of records. Worked on as a plain map, which the shared one would
+    // check for sharing at every step.
+    std::map<QString, QVariant> form = takeRecordContents(record).toStdMap();
+    for (auto it = record.cbegin(); it != record.cend(); ++it) form.try_emplace(it.key(), *it);
+    for (auto& [key, value] : form) value = p_plistFriendlyValue(key, value);
     // A record never carries what is kept out of sync: this side keeps its own values of those.
     const std::shared_ptr<const PropertyListRoles> roles = rolesOf(entity());
-    for (const PropertyDescription* property : entity()->properties()) {
-        if (!roles->isExcludedFromSync(entity(), property) || !roles->takesPartOf(entity(), property))
-            continue;
-        form.remove(property->name());
+    for (const PropertyDescription* property : roles->keptOutOfSync) {
+        form.erase(property->name());
         if (const AttributeDescription* attribute = property->asAttribute()) {
-            const QVariant kept = valueForAttributeDescription(attribute);
-            if (kept.isValid()) form.insert(attribute->name(), kept);
+            QVariant kept = valueForAttributeDescription(attribute);
+            if (kept.isValid()) form.insert_or_assign(attribute->name(), std::move(kept));
         }
     }
-    return updateFromPropertyListRepresentation(form);
+    return updateFromPropertyListRepresentation(QVariantMap(std::move(form)));
 }
 
 QVariantMap TDLibraryObject::takeRecordContents(QVariantMap& record) {

@@ -114,6 +114,11 @@ void TDTask::willDelete() {
     m_orderedTasks.reset();
 }
 
+const QSet<QString>* TDTask::validatedKeys() const {
+    static const QSet<QString> keys{QStringLiteral("title"), kParentTask};
+    return &keys;
+}
+
 Status TDTask::validateValue(const QString& key, QVariant& value) const {
     if (key == QLatin1String("title") && value.toString().isNull()) value = QString(QLatin1String(""));
     if (key == kParentTask && platform::managedObjectFromVariant(value) == this)

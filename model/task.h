@@ -281,6 +281,7 @@ protected:
     void didChangeSet(const QString& key, SetMutation mutation,
                       const QList<platform::ManagedObject*>& objects) override;
     Status validateValue(const QString& key, QVariant& value) const override;
+    const QSet<QString>* validatedKeys() const override;
 
 private:
     const TDTaskProperties& properties() const { return TDTaskProperties::of(entity()); }

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -159,6 +160,9 @@ protected:
     // Checked before every save for each attribute and to-one relationship of inserted and updated
     // objects. May replace the value (the replacement is set only when the whole save validates).
     virtual Status validateValue(const QString& key, QVariant& value) const;
+    // The keys validateValue looks at, the same for every object of a class; none (the default) for
+    // any key. A save asks only about these: it checks every attribute of thousands of new objects.
+    virtual const QSet<QString>* validatedKeys() const { return nullptr; }
 
 private:
     friend class ManagedObjectContext;
@@ -212,6 +216,8 @@ private:
     std::unique_ptr<ChangeRecord> m_changes;  // committed values of changed slots, for objects in the store
     bool m_inStore = false;
     bool m_deleted = false;
+    // Which of the context's sets of inserted, updated and deleted objects hold this one.
+    quint8 m_statusSets = 0;
     bool m_observed = false;
     quint8 m_awakeState = 0;
     bool m_slotsInArena = false;  // the block belongs to the context's arena, not to the object

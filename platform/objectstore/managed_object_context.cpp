@@ -662,12 +662,22 @@ void* ManagedObjectContext::p_slotArena(size_t bytes) {
 }
 
 void ManagedObjectContext::p_noteStatus(ManagedObject* object) {
-    const bool inserted = object->isInserted();
-    const bool updated = object->isUpdated();
-    const bool deleted = object->m_deleted && object->m_inStore;
-    inserted ? (void)m_inserted.insert(object) : (void)m_inserted.remove(object);
-    updated ? (void)m_updated.insert(object) : (void)m_updated.remove(object);
-    deleted ? (void)m_deleted.insert(object) : (void)m_deleted.remove(object);
+    enum : quint8 { Inserted = 1, Updated = 2, Deleted = 4 };
+    const quint8 sets = quint8((object->isInserted() ? Inserted : 0) | (object->isUpdated() ? Updated : 0) |
+                               (object->m_deleted && object->m_inStore ? Deleted : 0));
+    // Nearly every write leaves the object in the sets it was in.
+    if (sets == object->m_statusSets) return;
+    (sets & Inserted) ? (void)m_inserted.insert(object) : (void)m_inserted.remove(object);
+    (sets & Updated) ? (void)m_updated.insert(object) : (void)m_updated.remove(object);
+    (sets & Deleted) ? (void)m_deleted.insert(object) : (void)m_deleted.remove(object);
+    object->m_statusSets = sets;
+}
+
+void ManagedObjectContext::p_clearStatusSets() {
+    for (ObjectSet* set : {&m_inserted, &m_updated, &m_deleted}) {
+        for (ManagedObject* object : *set) object->m_statusSets = 0;
+        set->clear();
+    }
 }
 
 void ManagedObjectContext::p_notePending(ManagedObject* object, SlotChange::Op op,
@@ -1131,10 +1141,39 @@ Status ManagedObjectContext::p_validate(
                                            .arg(describe(object), r->name()));
         }
     }
+    // Which properties each entity's class validates, by attribute slot then to-one slot: found once a
+    // save, so that the others are checked where they lie, without a copy or a call by name.
+    std::vector<std::vector<char>> validatedByEntity(static_cast<size_t>(m_model->entities().size()));
+    const auto validatedOf = [&validatedByEntity](const ManagedObject* object) -> const std::vector<char>& {
+        const EntityDescription* entity = object->entity();
+        std::vector<char>& validated = validatedByEntity[static_cast<size_t>(entity->index())];
+        if (!validated.empty() || entity->properties().isEmpty()) return validated;
+        const QSet<QString>* keys = object->validatedKeys();
+        for (const AttributeDescription* a : entity->attributes())
+            validated.push_back(!keys || keys->contains(a->name()));
+        for (const RelationshipDescription* r : entity->relationships())
+            validated.push_back(!keys || keys->contains(r->name()));
+        return validated;
+    };
     for (const ObjectSet* set : {&m_inserted, &m_updated}) {
         for (ManagedObject* object : *set) {
+            const std::vector<char>& validated = validatedOf(object);
+            size_t property = 0;
             for (const AttributeDescription* a : object->entity()->attributes()) {
-                QVariant value = object->p_attribute(a->slot());
+                const QVariant& stored = object->p_attribute(a->slot());
+                if (!validated[property++]) {
+                    if (!a->acceptsValue(stored))
+                        return validationError(
+                            ObjectStoreErrorWrongType, object, a->name(),
+                            QStringLiteral("The value of \"%1\" of %2 is not of type %3.")
+                                .arg(a->name(), describe(object), AttributeDescription::typeName(a->type())));
+                    if (!a->isOptional() && !a->isTransient() && !stored.isValid())
+                        return validationError(ObjectStoreErrorMissingValue, object, a->name(),
+                                               QStringLiteral("The value of \"%1\" of %2 is missing.")
+                                                   .arg(a->name(), describe(object)));
+                    continue;
+                }
+                QVariant value = stored;
                 if (Status s = object->validateValue(a->name(), value); !s) {
                     TDError error = s.error();
                     error.userInfo.insert(QStringLiteral("object"), objectVariant(object));
@@ -1157,9 +1196,10 @@ Status ManagedObjectContext::p_validate(
             for (const RelationshipDescription* r : object->entity()->relationships()) {
                 // A to-many's members are only checked for deletion below: a list of them all for each
                 // object would cost more than every other check. They are read in first all the same.
+                const bool validates = validated[property++];
                 if (r->isToMany()) {
                     p_ensureLoaded(r, object);
-                } else {
+                } else if (validates) {
                     QVariant value = object->p_slotValue(r);
                     if (Status s = object->validateValue(r->name(), value); !s) {
                         TDError error = s.error();
@@ -1220,9 +1260,7 @@ Status ManagedObjectContext::save() {
         object->m_changes.reset();
     }
     for (ManagedObject* object : updated) object->m_changes.reset();
-    m_inserted.clear();
-    m_updated.clear();
-    m_deleted.clear();
+    p_clearStatusSets();
     for (const auto* list : {&inserted, &updated})
         for (ManagedObject* object : *list) object->didSave();
 
@@ -1276,9 +1314,7 @@ void ManagedObjectContext::rollback() {
     const QList<ManagedObject*> restored = m_deleted.toList();
     for (ManagedObject* object : discarded) object->m_deleted = true;
     for (ManagedObject* object : restored) object->m_deleted = false;
-    m_inserted.clear();
-    m_updated.clear();
-    m_deleted.clear();
+    p_clearStatusSets();
     if (m_undoManager) m_undoManager->removeAllActions(this);
     if (refreshed.isEmpty() && discarded.isEmpty() && restored.isEmpty()) return;
     QVariantMap info;
@@ -1302,9 +1338,7 @@ void ManagedObjectContext::reset() {
     m_pendingDeleted.clear();
     m_pendingRefreshed.clear();
     m_pendingKeys.clear();
-    m_inserted.clear();
-    m_updated.clear();
-    m_deleted.clear();
+    p_clearStatusSets();
     if (!all.isEmpty()) {
         QVariantMap info;
         for (const QString& key : {InsertedObjectsKey, UpdatedObjectsKey, DeletedObjectsKey,

@@ -181,6 +181,8 @@ private:
     // Memory for the slots of an object made while tables are read (from the arena), else nullptr.
     void* p_slotArena(size_t bytes);
     void p_noteStatus(ManagedObject* object);
+    // Empties the sets of inserted, updated and deleted objects, which p_noteStatus keeps.
+    void p_clearStatusSets();
     void p_notePending(ManagedObject* object, SlotChange::Op op,
                        const PropertyDescription* property = nullptr);
     void p_schedulePendingChanges();

@@ -138,6 +138,26 @@ TEST_F(TaskTreeTest, TreesFromSeveralListsJoinAListAtOnceAndUndoPutsThemBack) {
     expectCollectionsMatchRelationships("after undo");
 }
 
+// A save checks the values tasks and groups validate themselves: an empty title is mended, a task
+// that is its own parent is refused.
+TEST_F(TaskTreeTest, ASaveMendsEmptyTitlesAndRefusesATaskThatIsItsOwnParent) {
+    TDTask* untitled = task(QStringLiteral("untitled"), inbox());
+    TDList* list = library->createList(QStringLiteral("list"), library->foldersGroup());
+    untitled->setPrimitiveValue(QStringLiteral("title"), QVariant());
+    list->setPrimitiveValue(QStringLiteral("title"), QVariant());
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(untitled->title(), QString(QLatin1String("")));
+    EXPECT_FALSE(untitled->title().isNull());
+    EXPECT_EQ(list->title(), QStringLiteral("New Group"));
+
+    untitled->setPrimitiveValue(QStringLiteral("parentTask"), platform::objectVariant(untitled));
+    const Status refused = context->save();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, TDErrorTaskOwnParent);
+    untitled->setPrimitiveValue(QStringLiteral("parentTask"), QVariant());
+    EXPECT_TRUE(context->save().ok());
+}
+
 TEST_F(TaskTreeTest, ListsMovedIntoTheArchiveArchiveTheirTasks) {
     TDList* work = library->createList(QStringLiteral("work"), library->foldersGroup());
     TDTask* open = task(QStringLiteral("open"), work);

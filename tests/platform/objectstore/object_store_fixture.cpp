@@ -70,6 +70,11 @@ void TestTask::didChangeSet(const QString& key, SetMutation mutation, const QLis
                     .arg(objects.size());
 }
 
+const QSet<QString>* TestTask::validatedKeys() const {
+    static const QSet<QString> keys{QStringLiteral("priority")};
+    return &keys;
+}
+
 Status TestTask::validateValue(const QString& key, QVariant& value) const {
     if (key == QLatin1String("priority")) {
         if (value.toLongLong() > 9)

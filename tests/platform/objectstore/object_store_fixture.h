@@ -38,6 +38,7 @@ protected:
     void didChangeSet(const QString& key, SetMutation mutation,
                       const QList<ManagedObject*>& objects) override;
     Status validateValue(const QString& key, QVariant& value) const override;
+    const QSet<QString>* validatedKeys() const override;
 };
 
 class TestGroup : public ManagedObject {
