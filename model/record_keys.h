@@ -35,6 +35,7 @@ inline const QString kNotesUID = QStringLiteral("notesUID");
 inline const QString kRecurrence = QStringLiteral("recurrence");
 inline const QString kCalendarStoreUID = QStringLiteral("calendarStoreUID");
 inline const QString kDontSync = QStringLiteral("dontSync");
+inline const QString kLocalInfoDictionary = QStringLiteral("localInfoDictionary");
 
 // A record of the sync server: the object's dictionary form under "contents", with the server's times.
 inline const QString kContents = QStringLiteral("contents");

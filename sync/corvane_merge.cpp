@@ -32,6 +32,7 @@ namespace {
 
 using TDRecordKeys::kContents;
 using TDRecordKeys::kDeletedTime;
+using TDRecordKeys::kLocalInfoDictionary;
 using TDRecordKeys::kParentGroup;
 using TDRecordKeys::kParentList;
 using TDRecordKeys::kParentTask;
@@ -301,12 +302,11 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName,
             }
         // Their completed tasks come apart, when asked for.
         if (m_syncType == TDCorvaneSyncType::FullMerge || m_syncType == TDCorvaneSyncType::TaskGet) {
-            // One dictionary shared by all: the store writes it once.
-            static const QVariantMap downloadTasks{{QStringLiteral("downloadTasks"), true}};
-            if (auto* task = dynamic_cast<TDTask*>(created))
-                task->setLocalInfoDictionary(downloadTasks);
-            else if (auto* list = dynamic_cast<TDList*>(created))
-                list->setLocalInfoDictionary(downloadTasks);
+            // One dictionary shared by all: the store writes it once. Written in place: the object is
+            // new to this merge, in no list yet and watched by nothing, and it is saved with it.
+            static const QVariant downloadTasks(QVariantMap{{QStringLiteral("downloadTasks"), true}});
+            if (dynamic_cast<TDTask*>(created) || dynamic_cast<TDList*>(created))
+                created->setPrimitiveValue(kLocalInfoDictionary, downloadTasks);
         }
     }
     p_addNewTasksToTheirLists();

@@ -155,6 +155,11 @@ TEST_F(FullSyncTest, AFullMergeKeepsBothSidesTasks) {
     EXPECT_TRUE(titles(b->library).contains(QStringLiteral("From A")));
     EXPECT_TRUE(titles(b->library).contains(QStringLiteral("Only on B")));
     EXPECT_TRUE(leftoversBeside(*b).isEmpty());
+    // A task that came down, as the new library saved it, has its completed tasks fetched apart.
+    const QVariantMap downloadTasks{{QStringLiteral("downloadTasks"), true}};
+    for (TDTask* task : b->library->inboxGroup()->tasks())
+        if (task->title() == QStringLiteral("From A"))
+            EXPECT_EQ(task->value(QStringLiteral("localInfoDictionary")).toMap(), downloadTasks);
     ASSERT_TRUE(syncOverNetwork(*a).ok());
     EXPECT_TRUE(titles(a->library).contains(QStringLiteral("Only on B")));
 }
