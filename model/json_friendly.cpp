@@ -14,12 +14,6 @@ qint64 referenceDateMSecs() {
     return msecs;
 }
 
-// Made once: a merge reads thousands of dates, and each zone made afresh is looked up by its name.
-const QTimeZone& utc() {
-    static const QTimeZone zone = QTimeZone::utc();
-    return zone;
-}
-
 // Far beyond any date a task carries, and well inside what a double holds exactly in milliseconds.
 constexpr double kMaximumSeconds = 1.0e12;
 
@@ -31,8 +25,10 @@ double TDTimeIntervalSinceReferenceDate(const QDateTime& date) {
 
 std::optional<QDateTime> TDDateWithTimeIntervalSinceReferenceDate(double seconds) {
     if (!std::isfinite(seconds) || std::fabs(seconds) > kMaximumSeconds) return std::nullopt;
-    const QDateTime date =
-        QDateTime::fromMSecsSinceEpoch(referenceDateMSecs() + qint64(std::llround(seconds * 1000.0)), utc());
+    // As the store reads its dates back: in UTC, held in place rather than with a zone on the heap, which
+    // a merge of thousands of dates would allocate for each.
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(
+        referenceDateMSecs() + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
     if (!date.isValid()) return std::nullopt;
     return date;
 }

@@ -104,6 +104,9 @@ protected:
 private:
     // One value of makePlistFriendly's form, by its key.
     QVariant p_plistFriendlyValue(const QString& key, const QVariant& value) const;
+    // The same, told whether the key's value is data or a date.
+    QVariant p_plistFriendlyValue(const QString& key, const QVariant& value, bool holdsData,
+                                  bool holdsDate) const;
     bool p_stampingGate() const;
     bool p_propertyExcludedFromSync(const QString& key) const;
     void p_recordInJournal();

@@ -52,6 +52,15 @@ int entryIndex(const platform::EntityDescription* entity, const PropertyDescript
                : afterAttributes + property->slot();
 }
 
+bool holdsDataByName(const AttributeDescription* attribute, const QString& key) {
+    return (attribute && attribute->type() == AttributeType::Transformable) ||
+           key.endsWith(QLatin1String("Data"));
+}
+
+bool holdsDateByName(const QString& key) {
+    return key.endsWith(QLatin1String("Date"));
+}
+
 // What the user info says of each property of an entity (by entryIndex), read once per entity rather
 // than searched for every property of every record.
 struct PropertyListRoles {
@@ -59,6 +68,9 @@ struct PropertyListRoles {
     std::vector<bool> excludedFromSync;
     // Those of a form that a record never carries.
     std::vector<const PropertyDescription*> keptOutOfSync;
+    // By attribute slot: whether a record's value is base64 text of data, or seconds of a date.
+    std::vector<bool> holdsData;
+    std::vector<bool> holdsDate;
 
     explicit PropertyListRoles(const platform::EntityDescription* entity) {
         const auto count = static_cast<size_t>(entity->attributeSlotCount() + entity->toOneSlotCount() +
@@ -70,6 +82,10 @@ struct PropertyListRoles {
             takesPart[index] = takesPartInPropertyList(property);
             excludedFromSync[index] = isPropertyExcludedFromSync(property);
             if (takesPart[index] && excludedFromSync[index]) keptOutOfSync.push_back(property);
+        }
+        for (const AttributeDescription* attribute : entity->attributes()) {
+            holdsData.push_back(holdsDataByName(attribute, attribute->name()));
+            holdsDate.push_back(holdsDateByName(attribute->name()));
         }
     }
     bool takesPartOf(const platform::EntityDescription* entity, const PropertyDescription* property) const {
@@ -447,9 +463,15 @@ Status TDLibraryObject::updateFromSyncDictionaryRepresentation(QVariantMap recor
     // check for sharing at every step.
     std::map<QString, QVariant> form = takeRecordContents(record).toStdMap();
     for (auto it = record.cbegin(); it != record.cend(); ++it) form.try_emplace(it.key(), *it);
-    for (auto& [key, value] : form) value = p_plistFriendlyValue(key, value);
-    // A record never carries what is kept out of sync: this side keeps its own values of those.
     const std::shared_ptr<const PropertyListRoles> roles = rolesOf(entity());
+    for (auto& [key, value] : form) {
+        const AttributeDescription* attribute = entity()->attribute(key);
+        const auto slot = attribute ? static_cast<size_t>(attribute->slot()) : 0;
+        value = p_plistFriendlyValue(key, value,
+                                     attribute ? roles->holdsData[slot] : holdsDataByName(nullptr, key),
+                                     attribute ? roles->holdsDate[slot] : holdsDateByName(key));
+    }
+    // A record never carries what is kept out of sync: this side keeps its own values of those.
     for (const PropertyDescription* property : roles->keptOutOfSync) {
         form.erase(property->name());
         if (const AttributeDescription* attribute = property->asAttribute()) {
@@ -481,16 +503,19 @@ QVariant TDLibraryObject::makePlistFriendly(const QVariant& container) const {
 }
 
 QVariant TDLibraryObject::p_plistFriendlyValue(const QString& key, const QVariant& value) const {
-    const AttributeDescription* attribute = entity()->attribute(key);
-    const bool holdsData = (attribute && attribute->type() == AttributeType::Transformable) ||
-                           key.endsWith(QLatin1String("Data"));
+    return p_plistFriendlyValue(key, value, holdsDataByName(entity()->attribute(key), key),
+                                holdsDateByName(key));
+}
+
+QVariant TDLibraryObject::p_plistFriendlyValue(const QString& key, const QVariant& value, bool holdsData,
+                                               bool holdsDate) const {
     if (holdsData && isOfType(value, QMetaType::QString)) {
         Result<QByteArray> data = dataWithBase64EncodedStringStrict(value.toString());
         if (data) return *data;
         logWithLevel(TDLogWarning, "WARNING", "Skipping the value of \"%@\": it is not base64 text.", key);
         return value;
     }
-    if (key.endsWith(QLatin1String("Date"))) {
+    if (holdsDate) {
         if (isExplicitlyEmpty(value)) return value;
         const std::optional<QDateTime> date =
             isNumber(value) ? TDDateWithTimeIntervalSinceReferenceDate(value.toDouble()) : std::nullopt;

@@ -1123,6 +1123,21 @@ Result<ObjectID> ManagedObjectContext::objectIDForURIString(const QString& uri) 
 // ---------------------------------------------------------------------------------------------------
 // Saving
 
+// What the model asks of every attribute's value: its type, and a value where one is required.
+Status ManagedObjectContext::p_checkAttributeValue(const ManagedObject* object, const AttributeDescription* a,
+                                                   const QVariant& value) const {
+    if (!a->acceptsValue(value))
+        return validationError(
+            ObjectStoreErrorWrongType, object, a->name(),
+            QStringLiteral("The value of \"%1\" of %2 is not of type %3.")
+                .arg(a->name(), describe(object), AttributeDescription::typeName(a->type())));
+    if (!a->isOptional() && !a->isTransient() && !value.isValid())
+        return validationError(
+            ObjectStoreErrorMissingValue, object, a->name(),
+            QStringLiteral("The value of \"%1\" of %2 is missing.").arg(a->name(), describe(object)));
+    return {};
+}
+
 Status ManagedObjectContext::p_validate(
     std::vector<std::tuple<ManagedObject*, QString, QVariant>>& replacements) {
     for (ManagedObject* object : m_deleted) {
@@ -1162,15 +1177,7 @@ Status ManagedObjectContext::p_validate(
             for (const AttributeDescription* a : object->entity()->attributes()) {
                 const QVariant& stored = object->p_attribute(a->slot());
                 if (!validated[property++]) {
-                    if (!a->acceptsValue(stored))
-                        return validationError(
-                            ObjectStoreErrorWrongType, object, a->name(),
-                            QStringLiteral("The value of \"%1\" of %2 is not of type %3.")
-                                .arg(a->name(), describe(object), AttributeDescription::typeName(a->type())));
-                    if (!a->isOptional() && !a->isTransient() && !stored.isValid())
-                        return validationError(ObjectStoreErrorMissingValue, object, a->name(),
-                                               QStringLiteral("The value of \"%1\" of %2 is missing.")
-                                                   .arg(a->name(), describe(object)));
+                    if (Status s = p_checkAttributeValue(object, a, stored); !s) return s;
                     continue;
                 }
                 QVariant value = stored;
@@ -1181,15 +1188,7 @@ Status ManagedObjectContext::p_validate(
                     error.userInfo.insert(QStringLiteral("objectID"), object->objectID().uriString());
                     return error;
                 }
-                if (!a->acceptsValue(value))
-                    return validationError(
-                        ObjectStoreErrorWrongType, object, a->name(),
-                        QStringLiteral("The value of \"%1\" of %2 is not of type %3.")
-                            .arg(a->name(), describe(object), AttributeDescription::typeName(a->type())));
-                if (!a->isOptional() && !a->isTransient() && !value.isValid())
-                    return validationError(ObjectStoreErrorMissingValue, object, a->name(),
-                                           QStringLiteral("The value of \"%1\" of %2 is missing.")
-                                               .arg(a->name(), describe(object)));
+                if (Status s = p_checkAttributeValue(object, a, value); !s) return s;
                 if (!sameValue(value, object->p_attribute(a->slot())))
                     replacements.emplace_back(object, a->name(), value);
             }
