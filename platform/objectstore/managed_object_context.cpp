@@ -1123,20 +1123,27 @@ Result<ObjectID> ManagedObjectContext::objectIDForURIString(const QString& uri) 
 // ---------------------------------------------------------------------------------------------------
 // Saving
 
+namespace {
+
 // What the model asks of every attribute's value: its type, and a value where one is required.
-Status ManagedObjectContext::p_checkAttributeValue(const ManagedObject* object, const AttributeDescription* a,
-                                                   const QVariant& value) const {
+bool attributeValueFits(const AttributeDescription* a, const QVariant& value) {
+    return a->acceptsValue(value) && (value.isValid() || a->isOptional() || a->isTransient());
+}
+
+// Why a value does not fit.
+TDError attributeValueError(const ManagedObject* object, const AttributeDescription* a,
+                            const QVariant& value) {
     if (!a->acceptsValue(value))
         return validationError(
             ObjectStoreErrorWrongType, object, a->name(),
             QStringLiteral("The value of \"%1\" of %2 is not of type %3.")
                 .arg(a->name(), describe(object), AttributeDescription::typeName(a->type())));
-    if (!a->isOptional() && !a->isTransient() && !value.isValid())
-        return validationError(
-            ObjectStoreErrorMissingValue, object, a->name(),
-            QStringLiteral("The value of \"%1\" of %2 is missing.").arg(a->name(), describe(object)));
-    return {};
+    return validationError(
+        ObjectStoreErrorMissingValue, object, a->name(),
+        QStringLiteral("The value of \"%1\" of %2 is missing.").arg(a->name(), describe(object)));
 }
+
+}  // namespace
 
 Status ManagedObjectContext::p_validate(
     std::vector<std::tuple<ManagedObject*, QString, QVariant>>& replacements) {
@@ -1177,7 +1184,7 @@ Status ManagedObjectContext::p_validate(
             for (const AttributeDescription* a : object->entity()->attributes()) {
                 const QVariant& stored = object->p_attribute(a->slot());
                 if (!validated[property++]) {
-                    if (Status s = p_checkAttributeValue(object, a, stored); !s) return s;
+                    if (!attributeValueFits(a, stored)) return attributeValueError(object, a, stored);
                     continue;
                 }
                 QVariant value = stored;
@@ -1188,7 +1195,7 @@ Status ManagedObjectContext::p_validate(
                     error.userInfo.insert(QStringLiteral("objectID"), object->objectID().uriString());
                     return error;
                 }
-                if (Status s = p_checkAttributeValue(object, a, value); !s) return s;
+                if (!attributeValueFits(a, value)) return attributeValueError(object, a, value);
                 if (!sameValue(value, object->p_attribute(a->slot())))
                     replacements.emplace_back(object, a->name(), value);
             }

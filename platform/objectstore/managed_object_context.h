@@ -217,8 +217,6 @@ private:
 
     // Saving.
     Status p_validate(std::vector<std::tuple<ManagedObject*, QString, QVariant>>& replacements);
-    Status p_checkAttributeValue(const ManagedObject* object, const AttributeDescription* attribute,
-                                 const QVariant& value) const;
     void p_mergeInserted(const QList<ObjectID>& ids);
     void p_mergeUpdated(const QList<ObjectID>& ids);
     void p_mergeDeleted(const QList<ObjectID>& ids);
