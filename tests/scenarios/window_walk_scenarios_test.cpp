@@ -155,7 +155,10 @@ private:
     }
 
     // A person clicks the window when nothing has the keyboard: on the group shown.
+    // A dialog still up is closed first: left to the timer, it could close between this check and the
+    // step's first key, taking the keyboard with it.
     void ensureFocus() {
+        closeWhatWaits();
         if (QApplication::focusWidget()) return;
         if (QWindow* handle = window().windowHandle()) handle->requestActivate();
         settle();
