@@ -37,6 +37,9 @@ struct TDLaunchOptions {
     // Where a quit that could not save, with no one there to ask, leaves its note (none: nowhere). The
     // note is read, and the person told, once the library is open.
     QString unsavedQuitNotePath;
+    // Whether a quit signal came, asked while the library is read, when the event loop that would
+    // deliver the quit is not running: a library still being opened is let go and the launch ends.
+    std::function<bool()> quitSignalled;
 };
 
 // The answer to a request to quit.

@@ -22,7 +22,8 @@ bool TDBackupLibraryNow(TDLibraryManager& manager, const QString& path, QObject*
                         std::function<void(bool written)> finished) {
     // The backup reads the store, so what is only in memory goes there first.
     if (!manager.saveLibrary()) return false;
-    auto exporter = std::make_shared<TDPropertyListExportOperation>(manager.libraryPath(), path);
+    auto exporter = std::make_shared<TDPropertyListExportOperation>(
+        manager.openStorePackagePath(), path, TDBackupCompression::None, manager.openStoreFile());
     const QPointer<QObject> target(receiver);
     // Runs on the queue's thread, where the exporter has just finished.
     exporter->setCompletion([exporter = std::weak_ptr(exporter), target, finished, path] {

@@ -86,6 +86,7 @@ QString TDLibraryLauncher::restoreBackupOption() {
 
 TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& options) {
     m_launching = true;
+    m_quitSignalled = options.quitSignalled;
     m_exitStatus.reset();
     m_failedRestores.clear();
     m_lastFailedRestore.reset();
@@ -118,6 +119,10 @@ TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& opti
         if (QFileInfo::exists(storeFilePath(path))) {
             const Status opened = openLibraryAtPath(path);
             if (opened.ok()) break;
+            if (opened.error().isInDomain(TDErrorLibraryOpeningInterrupted)) {
+                m_exitStatus = 0;
+                break;
+            }
             if (m_migrationDeclined) {
                 m_exitStatus = 0;
                 break;
@@ -229,7 +234,13 @@ Status TDLibraryLauncher::openLibraryAtPath(const QString& path) {
     if (m_manager.libraryIsAccessible() && m_manager.libraryIsCompatible() &&
         !m_manager.libraryNeedsMigration())
         m_showMainWindow();
+    logWithLevel(TDLogInfo, "INFO", "Opening library at '%@'", path);
+    // At launch the event loop that delivers a quit does not run while the store is read.
+    if (m_launching)
+        m_manager.setLoadInterruption(
+            [this] { return m_exitStatus.has_value() || (m_quitSignalled && m_quitSignalled()); });
     const Result<TDLibrary*> loaded = m_manager.loadLibrary();
+    m_manager.setLoadInterruption({});
     if (!loaded.ok()) return loaded.error();
     logWithLevel(TDLogInfo, "INFO", "Opened library at '%@'", path);
     storeLibraryLocation(path);

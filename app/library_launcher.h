@@ -77,6 +77,7 @@ private:
     std::unique_ptr<TDLibraryUpdateProgress> m_updateProgress;
     std::unique_ptr<TDStandardLibraryMigrationDelegate> m_migration;
     bool m_launching = false;
+    std::function<bool()> m_quitSignalled;
     std::optional<int> m_exitStatus;
     // Backups whose restore failed in this launch: not offered again.
     QStringList m_failedRestores;

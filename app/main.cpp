@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     if (crashed) options.crashedRunLog = previousLog;
     options.unsavedQuitNotePath = TDUnsavedQuitNote::defaultPath();
     options.heldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    options.quitSignalled = &TDQuitSignalWatcher::hasReceivedSignal;
     int status = 0;
     if (const std::optional<int> ended = ordello.launch(options))
         status = *ended;

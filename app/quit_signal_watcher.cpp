@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 
 namespace {
 
 std::array<int, 2> g_pipe{-1, -1};
+std::atomic<bool> g_received{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set inside a signal handler");
 
 void writeSignal(int signalNumber) {
+    g_received.store(true, std::memory_order_relaxed);
     const int savedErrno = errno;
     const char byte = static_cast<char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[0], &byte, 1);
@@ -51,6 +55,10 @@ TDQuitSignalWatcher::~TDQuitSignalWatcher() {
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe = {-1, -1};
+}
+
+bool TDQuitSignalWatcher::hasReceivedSignal() {
+    return g_received.load(std::memory_order_relaxed);
 }
 
 void TDQuitSignalWatcher::p_readSignal() {

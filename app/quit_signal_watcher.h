@@ -11,6 +11,8 @@ class TDQuitSignalWatcher final : public QObject {
 public:
     explicit TDQuitSignalWatcher(QObject* parent = nullptr);
     ~TDQuitSignalWatcher() override;
+    // A signal came since the watcher was made, even while the event loop did not run to tell of it.
+    static bool hasReceivedSignal();
 
 Q_SIGNALS:
     void quitRequested();

@@ -374,13 +374,24 @@ Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
     }
     m_context->processPendingChanges();
     m_undoManager->disableUndoRegistration();
-    const auto finish = [this](const TDError& underlying) -> Result<TDLibrary*> {
+    const auto interrupted = [this] { return m_loadInterruption && m_loadInterruption(); };
+    const auto finish = [this, &interrupted](const TDError& underlying) -> Result<TDLibrary*> {
+        // Nothing was written: the store closes as it would after a look, and nothing is set aside.
+        if (interrupted()) {
+            m_undoManager->enableUndoRegistration();
+            p_teardown();
+            logWithLevel(TDLogInfo, "INFO", "Stopped opening the library at '%@'", m_packagePath);
+            return TDError::make(TDErrorLibraryOpeningInterrupted,
+                                 QStringLiteral("The opening of the library was stopped."));
+        }
         const TDError error = p_failedToOpen(underlying);
         m_undoManager->enableUndoRegistration();
         p_teardown();
         return error;
     };
+    m_coordinator->setReadInterruption(m_loadInterruption);
     const Status loaded = m_context->loadAllObjects();
+    m_coordinator->setReadInterruption({});
     if (!loaded.ok()) return finish(loaded.error());
     const auto request = m_coordinator->model().fetchRequestFromTemplate(QStringLiteral("library"));
     if (!request.ok()) return finish(request.error());
@@ -397,6 +408,8 @@ Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
                                     QStringLiteral("The store holds %1 libraries.").arg(found->size())));
     }
     auto* library = dynamic_cast<TDLibrary*>(found->first());
+    // The last moment before anything is changed or shown.
+    if (interrupted()) return finish(TDError());
     if (!library)
         return finish(TDError::make(TDErrorLibraryCannotOpen,
                                     QStringLiteral("The library object is of another class.")));
@@ -629,6 +642,7 @@ void TDLibraryManager::p_teardown() {
     delete m_packageWatcher;
     m_packageWatcher = nullptr;
     m_packageGone = false;
+    m_storeReplaced = false;
 }
 
 platform::OperationQueue* TDLibraryManager::exportOperationQueue() {
@@ -877,6 +891,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     }
     if (!m_context->hasChanges()) return TDLibrarySaveOutcome::Saved;
     p_noticeIfPackageGone();
+    p_noticeIfStoreReplaced();
     // While the person was told, a quit may have closed the library.
     if (!m_context || !m_library) return TDLibrarySaveOutcome::Saved;
     if (!m_coordinator->tryLock()) {
@@ -910,8 +925,9 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
         else
             journalError = journal.error();
     }
-    // Whatever stands at the path of a package that went away is not this library's.
-    if (!m_packageGone) {
+    // Whatever stands at the path of a package that went away, or of a store replaced, is not this
+    // library's.
+    if (p_writesIntoPackage()) {
         if (const Status info = saveInfoDictionary(platform::WriteDurability::ContentsOnly); !info.ok())
             logWithLevel(TDLogError, "ERROR", "Could not write Info.plist: %@",
                          info.error().detailedDescription());
@@ -919,7 +935,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     }
     p_afterSave(syncWorthy);
     // Stamp the package so the file manager and backup tools see it changed.
-    if (!m_packageGone) ::utimes(QFile::encodeName(m_packagePath).constData(), nullptr);
+    if (p_writesIntoPackage()) ::utimes(QFile::encodeName(m_packagePath).constData(), nullptr);
     m_coordinator->unlock();
     if (journalError)
         TDAppDelegate().handleError(*journalError, QStringLiteral("Could not save sync information"));
@@ -928,7 +944,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
 
 void TDLibraryManager::p_afterSave(bool syncWorthy) {
     if (syncWorthy && !m_disableSyncOnSave && !m_context->isSyncingLibrary()) sync();
-    if (m_packageGone) return;
+    if (!p_writesIntoPackage()) return;
     // The classifier logs a failed save and keeps what it learnt for the next one.
     if (m_taskClassifier) (void)m_taskClassifier->save();
     savePropertyListBackup();
@@ -1115,8 +1131,9 @@ void TDLibraryManager::p_watchPackage() {
     if (!m_packageWatcher->addPaths(watched).isEmpty())
         logWithLevel(TDLogWarning, "WARNING",
                      "Could not watch the library at '%@'; a move is noticed at saving", m_packagePath);
-    connect(m_packageWatcher, &QFileSystemWatcher::directoryChanged, this,
-            [this] { p_noticeIfPackageGone(); });
+    connect(m_packageWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!p_noticeIfPackageGone()) p_noticeIfStoreReplaced();
+    });
 }
 
 bool TDLibraryManager::p_noticeIfPackageGone() {
@@ -1135,6 +1152,47 @@ bool TDLibraryManager::p_noticeIfPackageGone() {
     if (QSMnemonics::sharedInstance().libraryPackagePath() == m_packagePath)
         QSMnemonics::sharedInstance().forgetLibraryPackage();
     TDAppDelegate().handleError(TDLibraryMovedError(m_packagePath, now), QString());
+    return true;
+}
+
+QString TDLibraryManager::openStorePackagePath() const {
+    return m_storeReplaced && m_coordinator ? QFileInfo(m_coordinator->storePath()).absolutePath()
+                                            : m_packagePath;
+}
+
+std::optional<platform::StoreFileIdentity> TDLibraryManager::openStoreFile() const {
+    return m_coordinator ? m_coordinator->storeFileIdentity() : std::nullopt;
+}
+
+bool TDLibraryManager::p_noticeIfStoreReplaced() {
+    if (m_storeReplaced || !m_library || !m_coordinator || !m_coordinator->isStoreFileReplaced())
+        return m_storeReplaced;
+    m_storeReplaced = true;
+    // Beside the package, as a package of its own that Ordello opens: inside it a file syncing tool
+    // would take it for one of the library's own files.
+    const QFileInfo package(m_packagePath);
+    const QString aside = package.dir().filePath(QStringLiteral("%1 (kept %2).%3")
+                                                     .arg(package.completeBaseName(),
+                                                          dates::timeStampString(TDClock::currentDateTime()),
+                                                          package.suffix()));
+    Status kept = QDir().mkpath(aside)
+                      ? Status()
+                      : platform::posixError(errno, QStringLiteral("Could not create \"%1\".").arg(aside));
+    if (kept.ok()) kept = m_coordinator->moveStoreAside(QDir(aside).filePath(kStoreFileName));
+    if (kept.ok())
+        logWithLevel(TDLogError, "ERROR",
+                     "The library store at '%@' was replaced by another file while open; the store it had "
+                     "open, with every save, is kept in '%@', and the changes go on being saved there",
+                     storePath(), aside);
+    else
+        logWithLevel(TDLogError, "ERROR",
+                     "The library store at '%@' was replaced by another file while open, and could not be "
+                     "kept in '%@': %@",
+                     storePath(), aside, kept.error().detailedDescription());
+    if (QSMnemonics::sharedInstance().libraryPackagePath() == m_packagePath)
+        QSMnemonics::sharedInstance().forgetLibraryPackage();
+    TDAppDelegate().handleError(TDLibraryStoreReplacedError(storePath(), kept.ok() ? aside : QString()),
+                                QString());
     return true;
 }
 

@@ -112,6 +112,12 @@ public:
     // and the error names the copies and the newest backup. A store left without any object by a
     // first start that was cut short is made anew.
     Result<TDLibrary*> loadLibrary();
+    // Asked while loadLibrary reads the store and before the library is handed out: when it answers
+    // true the opening stops, lets go of what it took without writing anything, and fails with
+    // TDErrorLibraryOpeningInterrupted. None: openings run to their end.
+    void setLoadInterruption(std::function<bool()> interrupted) {
+        m_loadInterruption = std::move(interrupted);
+    }
     // Takes the package's lock ahead of loading, so that a process refused by it has changed nothing;
     // a failed load lets it go again.
     Status lockPackage() { return p_lockPackage(); }
@@ -182,6 +188,17 @@ public:
     // told; nothing is written at the old place from then on, while the store's own saves go on into
     // the file it has open.
     bool hasLostItsPackage() const { return m_packageGone; }
+    // The package's store file was replaced by another while open (a copy renamed over it, as file
+    // syncing does), noticed at the latest before the next save. The person has been told once: the
+    // store it had open, with every save, was copied into a package of its own beside this one, where
+    // the saves go on; nothing is written into this package from then on, and the other file is left
+    // as it is.
+    bool hasLostItsStoreFile() const { return m_storeReplaced; }
+    // The package of the store the library is saved into: its own, or the one its store was set
+    // aside into.
+    QString openStorePackagePath() const;
+    // The store file the library has open; none without a store.
+    std::optional<platform::StoreFileIdentity> openStoreFile() const;
     // False only when the save failed.
     bool saveLibrary();
     bool saveLibraryWithoutSyncing();
@@ -295,6 +312,10 @@ private:
     void p_watchPackage();
     // Whether the package is gone from its path; the first time it is found gone the person is told.
     bool p_noticeIfPackageGone();
+    // Whether the store file at the package's path is another than the one open; the first time it is
+    // found so, the open store is set aside and the person is told.
+    bool p_noticeIfStoreReplaced();
+    bool p_writesIntoPackage() const { return !m_packageGone && !m_storeReplaced; }
 
     QString m_packagePath;
     std::unique_ptr<platform::FileLock> m_packageLock;
@@ -322,4 +343,6 @@ private:
     bool m_disableSyncOnSave = false;
     QFileSystemWatcher* m_packageWatcher = nullptr;
     bool m_packageGone = false;
+    bool m_storeReplaced = false;
+    std::function<bool()> m_loadInterruption;
 };

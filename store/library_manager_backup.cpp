@@ -13,7 +13,7 @@ void TDLibraryManager::savePropertyListBackup() {
     platform::OperationQueue* queue = exportOperationQueue();
     const QString folder = QDir(m_packagePath).filePath(TDBackupFolderName);
     // A package gone from its place (moved while open) is not made anew there by its backup.
-    if (m_packageGone || !QFileInfo(m_packagePath).isDir()) {
+    if (!p_writesIntoPackage() || !QFileInfo(m_packagePath).isDir()) {
         logWithLevel(TDLogError, "ERROR", "No backup: the library is no longer at '%@'", m_packagePath);
         return;
     }
@@ -25,8 +25,8 @@ void TDLibraryManager::savePropertyListBackup() {
     if (queue->operationCount() >= 2) return;
     const QString path =
         QDir(folder).filePath(TDBackupFileName(TDClock::currentDateTime()) + QStringLiteral(".gz"));
-    auto exporter =
-        std::make_shared<TDPropertyListExportOperation>(m_packagePath, path, TDBackupCompression::Gzip);
+    auto exporter = std::make_shared<TDPropertyListExportOperation>(
+        m_packagePath, path, TDBackupCompression::Gzip, openStoreFile());
     auto organizer = std::make_shared<TDLibraryBackupOrganizeOperation>(m_packagePath);
     organizer->addDependency(exporter);
     queue->addOperation(exporter);

@@ -141,6 +141,26 @@ TDError TDLibraryMovedError(const QString& packagePath, const QString& nowAt) {
                          suggestion);
 }
 
+TDError TDLibraryStoreReplacedError(const QString& storePath, const QString& keptIn) {
+    const QString suggestion =
+        keptIn.isEmpty()
+            ? TDLocalizedString(
+                  "Another file took the place of \"%1\" while the library was open. Ordello leaves that "
+                  "file as it is and writes nothing to it, but could not keep the library it had open "
+                  "elsewhere: changes from now on may be lost.")
+                  .arg(storePath)
+            : TDLocalizedString(
+                  "Another file took the place of \"%1\" while the library was open. Ordello leaves that "
+                  "file as it is and writes nothing to it. The library it had open, with all its changes, "
+                  "is kept in \"%2\", and changes go on being saved there. Quit Ordello and choose the "
+                  "library to go on with.")
+                  .arg(storePath, keptIn);
+    TDError error =
+        TDError::make(TDErrorLibraryMoved, TDLocalizedString("The library file was replaced"), suggestion);
+    if (!keptIn.isEmpty()) error.userInfo.insert(TDLibraryPathKey, keptIn);
+    return error;
+}
+
 TDError TDLibraryInUseError(const QString& packagePath, qint64 holderProcessID) {
     const QString suggestion =
         holderProcessID > 0

@@ -12,6 +12,7 @@ enum TDLibraryOpeningErrorCode : int {
     TDErrorLibraryLostSaves = 104,  // the store holds fewer saves than were recorded for it
     TDErrorLibraryFolderReadOnly = 105,
     TDErrorLibraryDiskFull = 106,
+    TDErrorLibraryOpeningInterrupted = 107,  // the opening was asked to stop (a quit signal came)
 };
 
 // Keys of the user information of the errors below.
@@ -32,6 +33,10 @@ TDError TDLibraryInUseError(const QString& packagePath, qint64 holderProcessID);
 // The open library's package went from its place while open: moved to `nowAt`, or (empty) deleted or
 // out of reach. Not an opening error, but told at the same level: the next start cannot find it.
 TDError TDLibraryMovedError(const QString& packagePath, const QString& nowAt);
+// The open library's store file was replaced by another file while open; what the library had saved
+// and saves from now on is kept in the package `keptIn` (empty: it could not be kept, and the changes
+// live only in memory).
+TDError TDLibraryStoreReplacedError(const QString& storePath, const QString& keptIn);
 
 // A store that failed to open or lost saves. `keptAside` is the result of copying its files aside
 // (the copies, or why that failed); the package's newest backup that reads back, apart from those

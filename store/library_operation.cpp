@@ -45,7 +45,8 @@ platform::PersistentStoreCoordinator* TDLibraryOperation::persistentStoreCoordin
     return m_coordinator;
 }
 
-Status TDLibraryOperation::setupPersistentStoreCoordinatorWithLibraryPath(const QString& packagePath) {
+Status TDLibraryOperation::setupPersistentStoreCoordinatorWithLibraryPath(
+    const QString& packagePath, std::optional<platform::StoreFileIdentity> sameFileAs) {
     if (!QFileInfo::exists(packagePath)) QDir().mkpath(packagePath);
     closePersistentStoreCoordinator();
     const auto model = TDLibraryObjectModel();
@@ -59,6 +60,7 @@ Status TDLibraryOperation::setupPersistentStoreCoordinatorWithLibraryPath(const 
     platform::PersistentStoreCoordinator::Options options;
     options.pragmas.insert(QStringLiteral("synchronous"), QStringLiteral("FULL"));
     options.pragmas.insert(QStringLiteral("fullfsync"), QStringLiteral("1"));
+    options.sameFileAs = sameFileAs;
     const Status opened =
         m_ownCoordinator->openStore(QDir(packagePath).filePath(QStringLiteral("library.sqlite3")), options);
     if (!opened.ok())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/error.h"
+#include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/operations/operation.h"
 
 #include <QString>
@@ -43,7 +44,10 @@ public:
     // Opens the package's store on a coordinator of the operation's own, with full synchronous writes.
     // The package folder is created when missing; a store that cannot be opened is reported and leaves
     // the operation without a store.
-    Status setupPersistentStoreCoordinatorWithLibraryPath(const QString& packagePath);
+    // With `sameFileAs`, only the store file the open library has open: another file renamed over its
+    // path is refused.
+    Status setupPersistentStoreCoordinatorWithLibraryPath(
+        const QString& packagePath, std::optional<platform::StoreFileIdentity> sameFileAs = std::nullopt);
     void closePersistentStoreCoordinator();
 
     // Made on first use, on the calling thread, which must be the operation's; dropped when main() ends.

@@ -11,16 +11,17 @@
 #include <QDir>
 #include <QFileInfo>
 
-TDPropertyListExportOperation::TDPropertyListExportOperation(const QString& libraryPath,
-                                                             const QString& outputPath,
-                                                             TDBackupCompression compression)
+TDPropertyListExportOperation::TDPropertyListExportOperation(
+    const QString& libraryPath, const QString& outputPath, TDBackupCompression compression,
+    std::optional<platform::StoreFileIdentity> storeFile)
     : m_exportPath(outputPath), m_compression(compression) {
     // Without a store main() has no context and exports nothing. A package gone from its place (moved
     // while open) is not made anew there just to export an empty library.
     const QString store = QDir(libraryPath).filePath(QStringLiteral("library.sqlite3"));
     if (!QFileInfo(store).isFile())
         logWithLevel(TDLogError, "ERROR", "Could not export the library: its store '%@' is missing", store);
-    else if (const Status opened = setupPersistentStoreCoordinatorWithLibraryPath(libraryPath); !opened.ok())
+    else if (const Status opened = setupPersistentStoreCoordinatorWithLibraryPath(libraryPath, storeFile);
+             !opened.ok())
         logWithLevel(TDLogError, "ERROR", "Could not open the library to export it: %@",
                      opened.error().detailedDescription());
 }

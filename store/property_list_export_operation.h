@@ -12,8 +12,11 @@
 // is replaced whole or left as it was.
 class TDPropertyListExportOperation final : public TDLibraryOperation {
 public:
+    // With `storeFile`, only the store file the open library has open is read (see
+    // TDLibraryManager::openStoreFile).
     TDPropertyListExportOperation(const QString& libraryPath, const QString& outputPath,
-                                  TDBackupCompression compression = TDBackupCompression::None);
+                                  TDBackupCompression compression = TDBackupCompression::None,
+                                  std::optional<platform::StoreFileIdentity> storeFile = std::nullopt);
 
     // Whether the run wrote the file (read after it has finished).
     bool didExport() const { return m_exported.load(); }

@@ -14,6 +14,8 @@ enum ObjectStoreErrorCode : int {
     ObjectStoreErrorIncompatibleModel = 12,  // a store made by another model version
     ObjectStoreErrorStoreIO = 13,            // reading or writing the store failed
     ObjectStoreErrorNoStore = 14,            // the coordinator has no open store
+    ObjectStoreErrorStoreReplaced = 15,      // another file took the store's path since it was opened
+    ObjectStoreErrorInterrupted = 16,        // a read its reader asked to stop
     ObjectStoreErrorValidation = 20,         // a validator refused a value
     ObjectStoreErrorMissingValue = 21,       // a non-optional property without value
     ObjectStoreErrorWrongType = 22,          // a value of the wrong type for its attribute

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -124,6 +125,12 @@ TDError unopenableStoreError(const QString& path, int rc) {
                             QStringLiteral("The store \"%1\" could not be opened: %2")
                                 .arg(path, QString::fromUtf8(sqlite3_errstr(rc))),
                             rc);
+}
+
+std::optional<StoreFileIdentity> identityOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return StoreFileIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
 }
 
 // A connection that only reads and never checkpoints, closed when it goes.
@@ -268,6 +275,9 @@ Status PersistentStoreCoordinator::p_probe(const QString& path) const {
 }
 
 Status PersistentStoreCoordinator::p_open(const QString& path, const Options& options) {
+    // Before even the look through a read-only connection, which would read the other file under the
+    // journal of the store that was replaced.
+    if (options.sameFileAs && identityOf(path) != options.sameFileAs) return p_replacedError(path);
     const QFileInfo info(path);
     const bool exists = info.exists();
     if (exists && (!info.isFile() || info.size() == 0))
@@ -279,6 +289,16 @@ Status PersistentStoreCoordinator::p_open(const QString& path, const Options& op
     const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) return unopenableStoreError(path, rc);
+    // Nothing has been read yet, so a connection to the wrong file has laid no journal over it.
+    int moved = 0;
+    m_fileIdentity = identityOf(path);
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+    if (moved || !m_fileIdentity || (options.sameFileAs && m_fileIdentity != options.sameFileAs)) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return p_replacedError(path);
+    }
+    m_options = options;
     m_path = path;
     m_rangeReadMinimumKeys = options.rangeReadMinimumKeys;
     m_readThreads = options.readThreads;
@@ -309,7 +329,88 @@ Status PersistentStoreCoordinator::p_open(const QString& path, const Options& op
             return s;
         }
     }
-    return p_checkSchema();
+    if (Status s = p_checkSchema(); !s) return s;
+    // Reading opened the journal and its index.
+    m_walIdentity = identityOf(path + QLatin1String("-wal"));
+    m_shmIdentity = identityOf(path + QLatin1String("-shm"));
+    return {};
+}
+
+TDError PersistentStoreCoordinator::p_replacedError(const QString& path) const {
+    return makeObjectStoreError(
+        ObjectStoreErrorStoreReplaced,
+        QStringLiteral("The store \"%1\" was replaced by another file; nothing was written to it.")
+            .arg(path));
+}
+
+bool PersistentStoreCoordinator::p_isStoreFileAtItsPath() const {
+    return !m_db || !m_fileIdentity || identityOf(m_path) == m_fileIdentity;
+}
+
+bool PersistentStoreCoordinator::p_isStoreFileReplaced() const {
+    if (!m_db || !m_fileIdentity) return false;
+    const std::optional<StoreFileIdentity> atPath = identityOf(m_path);
+    return atPath && atPath != m_fileIdentity;
+}
+
+bool PersistentStoreCoordinator::isStoreFileReplaced() const {
+    QMutexLocker locker(&const_cast<PersistentStoreCoordinator*>(this)->m_lock);
+    return p_isStoreFileReplaced();
+}
+
+void PersistentStoreCoordinator::setReadInterruption(std::function<bool()> interrupted) {
+    QMutexLocker locker(&m_lock);
+    m_readInterruption = std::move(interrupted);
+}
+
+std::optional<StoreFileIdentity> PersistentStoreCoordinator::storeFileIdentity() const {
+    QMutexLocker locker(&const_cast<PersistentStoreCoordinator*>(this)->m_lock);
+    return m_db ? m_fileIdentity : std::nullopt;
+}
+
+Status PersistentStoreCoordinator::moveStoreAside(const QString& path) {
+    QMutexLocker locker(&m_lock);
+    if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
+    // The connection still reads the replaced file through its journal: the copy holds every save.
+    sqlite3* copy = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &copy,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", m_db, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(copy);
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        }
+    }
+    const int closed = sqlite3_close(copy);
+    if (rc == SQLITE_OK) rc = closed;
+    if (rc != SQLITE_OK) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
+        return sqliteStoreError(ObjectStoreErrorStoreIO,
+                                QStringLiteral("Could not copy the store \"%1\" to \"%2\": %3")
+                                    .arg(m_path, path, QString::fromUtf8(sqlite3_errstr(rc))),
+                                rc);
+    }
+    const QString replacedPath = m_path;
+    const auto wal = m_walIdentity;
+    const auto shm = m_shmIdentity;
+    const Options options = m_options;
+    // A replaced store closes without a checkpoint, which would remove the journal files at the path
+    // whoever they belong to now; ours go here, once no connection of ours uses them.
+    closeStore();
+    if (wal && identityOf(replacedPath + QLatin1String("-wal")) == wal)
+        QFile::remove(replacedPath + QLatin1String("-wal"));
+    if (shm && identityOf(replacedPath + QLatin1String("-shm")) == shm)
+        QFile::remove(replacedPath + QLatin1String("-shm"));
+    Options aside = options;
+    aside.sameFileAs.reset();
+    Status opened = p_open(path, aside);
+    if (!opened) closeStore(CloseMode::KeepJournal);
+    return opened;
 }
 
 Status PersistentStoreCoordinator::p_createSchema() {
@@ -413,10 +514,15 @@ void PersistentStoreCoordinator::closeStore(CloseMode mode) {
     QMutexLocker locker(&m_lock);
     for (sqlite3_stmt* statement : std::as_const(m_statements)) sqlite3_finalize(statement);
     m_statements.clear();
-    if (m_db && mode == CloseMode::KeepJournal)
+    // A checkpoint on close ends with removing the journal files by their path, where another file's
+    // may stand once the store was replaced.
+    if (m_db && (mode == CloseMode::KeepJournal || p_isStoreFileReplaced()))
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (m_db) sqlite3_close(m_db);
     m_db = nullptr;
+    m_fileIdentity.reset();
+    m_walIdentity.reset();
+    m_shmIdentity.reset();
     m_path.clear();
     m_storeUUID.clear();
     m_metadata.clear();
@@ -479,6 +585,7 @@ QVariantMap PersistentStoreCoordinator::metadata() const {
 Status PersistentStoreCoordinator::setMetadata(const QVariantMap& metadata) {
     QMutexLocker locker(&m_lock);
     if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
+    if (p_isStoreFileReplaced()) return p_replacedError(m_path);
     if (Status s = p_exec("BEGIN IMMEDIATE"); !s) return s;
     Status status = p_exec(QStringLiteral("DELETE FROM metadata WHERE key LIKE 'meta.%'"));
     for (auto it = metadata.begin(); status && it != metadata.end(); ++it) {
@@ -576,7 +683,7 @@ Status PersistentStoreCoordinator::p_readTable(int table, const MakeObject& make
 }
 
 std::vector<PersistentStoreCoordinator::KeyRange> PersistentStoreCoordinator::p_readRanges(int table) const {
-    if (!m_db || m_path.isEmpty() || !sqlite3_get_autocommit(m_db)) return {};
+    if (!m_db || m_path.isEmpty() || !sqlite3_get_autocommit(m_db) || !p_isStoreFileAtItsPath()) return {};
     const char* file = sqlite3_db_filename(m_db, "main");
     if (!file || !*file) return {};
     qint64 lastKey = 0;
@@ -620,6 +727,8 @@ Status PersistentStoreCoordinator::p_readTableRange(int table, KeyRange range, b
     }
     const ReadOnlyConnection connection(m_path, SQLITE_OPEN_NOMUTEX);
     if (connection.rc != SQLITE_OK) return unreadableStoreError(m_path, connection.rc);
+    // Replaced since the ranges were planned: this connection would read the other file under our journal.
+    if (!p_isStoreFileAtItsPath()) return p_replacedError(m_path);
     sqlite3_create_collation_v2(connection.db, kUtf16Collation, SQLITE_UTF8, nullptr, compareAsUtf16,
                                 nullptr);
     sqlite3_stmt* statement = nullptr;
@@ -637,7 +746,14 @@ Status PersistentStoreCoordinator::p_stepRows(sqlite3_stmt* statement, sqlite3* 
     const EntityDescription* lastEntity = nullptr;
     int lastKind = -1;
     int rc;
+    // Asked once every so many rows: often enough to stop within moments, rarely enough to cost nothing.
+    constexpr unsigned kRowsBetweenInterruptionChecks = 1024;
+    unsigned rows = 0;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (++rows % kRowsBetweenInterruptionChecks == 0 && m_readInterruption && m_readInterruption())
+            return makeObjectStoreError(
+                ObjectStoreErrorInterrupted,
+                QStringLiteral("Reading the store \"%1\" was interrupted.").arg(m_path));
         const qint64 pk = sqlite3_column_int64(statement, 0);
         const int kind = sqlite3_column_int(statement, 1);
         if (kind != lastKind) {
@@ -814,6 +930,7 @@ Status PersistentStoreCoordinator::p_write(const std::vector<ManagedObject*>& in
                                            const std::vector<ManagedObject*>& deleted) {
     QMutexLocker locker(&m_lock);
     if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
+    if (p_isStoreFileReplaced()) return p_replacedError(m_path);
     if (Status s = p_exec("BEGIN IMMEDIATE"); !s) return s;
 
     auto step = [this](sqlite3_stmt* statement, const QString& what) -> Status {
@@ -1146,9 +1263,9 @@ std::unique_ptr<PersistentStoreCoordinator::SameStateReader> PersistentStoreCoor
     // Every write of objects counts up the saves in its own transaction: two read transactions that see
     // the same count see the same objects.
     const std::optional<QByteArray> seen = savesSeen(m_db);
-    if (!seen) return nullptr;
+    if (!seen || !p_isStoreFileAtItsPath()) return nullptr;
     auto connection = std::make_unique<ReadOnlyConnection>(m_path, SQLITE_OPEN_NOMUTEX);
-    if (connection->rc != SQLITE_OK) return nullptr;
+    if (connection->rc != SQLITE_OK || !p_isStoreFileAtItsPath()) return nullptr;
     sqlite3_create_collation_v2(connection->db, kUtf16Collation, SQLITE_UTF8, nullptr, compareAsUtf16,
                                 nullptr);
     if (sqlite3_exec(connection->db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||

@@ -33,6 +33,13 @@ struct StoreMetadata {
     std::optional<qint64> saveCount;
 };
 
+// Which file a path named when it was looked at: another file renamed over the path is another file.
+struct StoreFileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const StoreFileIdentity&, const StoreFileIdentity&) = default;
+};
+
 // Orders stored texts as readRows' `orderBy` does, by UTF-16 code unit, comparing their UTF-8 bytes.
 bool storedTextLess(QByteArrayView a, QByteArrayView b);
 
@@ -56,6 +63,9 @@ public:
         // most four). Fewer than two threads read it whole, as a smaller table is.
         qint64 rangeReadMinimumKeys = 20000;
         int readThreads = 0;
+        // Opens only the file another coordinator has open: a file renamed over its path since then is
+        // refused before any connection lays that coordinator's journal over it.
+        std::optional<StoreFileIdentity> sameFileAs;
     };
 
     explicit PersistentStoreCoordinator(std::shared_ptr<const ObjectModel> model);
@@ -78,6 +88,18 @@ public:
     bool hasStore() const { return m_db != nullptr; }
     QString storePath() const { return m_path; }
     QString storeUUID() const { return m_storeUUID; }
+    // The file the store's connection has open, as it was found at open.
+    std::optional<StoreFileIdentity> storeFileIdentity() const;
+    // True once another file has taken the store's path (a copy renamed over it): from then on the
+    // store writes nothing and closes without a checkpoint, since SQLite would lay this store's journal
+    // over the other file or remove the other file's own. A store moved away with its folder, leaving
+    // nothing at its path, is not replaced: it goes on in the file it has open.
+    bool isStoreFileReplaced() const;
+    // For a store whose path another file took: copies what the connection still reads (the replaced
+    // file with its journal) into a new store at `path`, lets go of the replaced one without a
+    // checkpoint, takes its own journal files away from the old path (never the other file's), and goes
+    // on in the copy. On failure the store stays as it was, still refusing to write.
+    Status moveStoreAside(const QString& path);
 
     static Result<StoreMetadata> metadataForStore(const QString& path);
     // True when the file holds no objects: it is empty, an SQLite file without tables, or a store
@@ -162,6 +184,10 @@ public:
     // can be had (a store that is no file, no count of saves, or a save committed since the read began).
     std::unique_ptr<SameStateReader> sameStateReader();
 
+    // Asked now and then while rows are read (on the reading threads, at once): when it answers true
+    // the read stops with ObjectStoreErrorInterrupted. None: reads run to their end.
+    void setReadInterruption(std::function<bool()> interrupted);
+
     void lock() { m_lock.lock(); }
     bool tryLock() { return m_lock.tryLock(); }
     void unlock() { m_lock.unlock(); }
@@ -209,6 +235,10 @@ private:
                             const std::function<void(const StoredRow&)>& row,
                             const std::vector<int>* resultColumns) const;
     Status p_open(const QString& path, const Options& options);
+    TDError p_replacedError(const QString& path) const;
+    // The path names the file the connection has open: only then may a new connection be opened by it.
+    bool p_isStoreFileAtItsPath() const;
+    bool p_isStoreFileReplaced() const;
     Status p_probe(const QString& path) const;
     Status p_createSchema();
     Status p_checkSchema();
@@ -233,6 +263,12 @@ private:
     QString m_storeUUID;
     QVariantMap m_metadata;
     std::optional<qint64> m_saveCount;
+    Options m_options;
+    std::function<bool()> m_readInterruption;
+    // The store file and its journal files at open; a journal file is taken away only when it is ours.
+    std::optional<StoreFileIdentity> m_fileIdentity;
+    std::optional<StoreFileIdentity> m_walIdentity;
+    std::optional<StoreFileIdentity> m_shmIdentity;
     qint64 m_rangeReadMinimumKeys = 0;
     int m_readThreads = 0;
     std::vector<std::vector<Column>> m_columns;  // per table, by column index

@@ -23,6 +23,7 @@
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
@@ -831,6 +832,58 @@ TEST(ProgramRunTest, ALibraryMovedAwayWhileOpenIsToldOfAndNeverMadeAnewAtItsOldP
     again.terminate(pid);
     EXPECT_EQ(again.waitForExit(), 0) << contents(newestLog(home.path())).toStdString();
     EXPECT_FALSE(QFileInfo::exists(package));
+}
+
+// Fills the store of a closed library with copies of one of its tasks, SQLite alone, so that a library
+// that takes a while to read is made in moments.
+void growStore(const QString& package, int copies) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QFile::encodeName(QDir(package).filePath(QStringLiteral("library.sqlite3"))).constData(),
+                     &db),
+        SQLITE_OK);
+    const QByteArray sql = QStringLiteral(
+                               "CREATE TEMP TABLE one AS SELECT * FROM t_Task LIMIT 1;"
+                               "UPDATE temp.one SET pk = NULL;"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO t_Task SELECT one.* FROM temp.one, n;")
+                               .arg(copies)
+                               .toUtf8();
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message), SQLITE_OK) << message;
+    sqlite3_free(message);
+    // As a closed library is: its journal moved into the file.
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// A quit signal while a large library is being read, when no event loop runs to deliver it: the
+// opening stops and the program ends at once, as at the launch's questions, writing nothing.
+TEST(ProgramRunTest, SigtermWhileALargeLibraryOpensEndsTheProgramAndWritesNothing) {
+    if (const QString missing = missingPrograms({"xvfb-run"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
+    QTemporaryDir home;
+    const QString package = defaultPackage(home.path());
+    ASSERT_NO_FATAL_FAILURE(createLibraryInFirstRun(home.path()));
+    ASSERT_NO_FATAL_FAILURE(growStore(package, 200000));
+    const QMap<QString, QByteArray> before = filesUnder(package);
+
+    ProgramRun run(home.path());
+    ASSERT_TRUE(run.started());
+    const qint64 pid = run.programPid();
+    ASSERT_GT(pid, 0) << run.output().toStdString();
+    ASSERT_TRUE(logSays(home.path(), QStringLiteral("Opening library at '%1'").arg(package)))
+        << contents(newestLog(home.path())).toStdString();
+    run.terminate(pid);
+    // Far more than the moment it takes: only a program that reads on regardless fails here.
+    EXPECT_EQ(run.waitForExit(10000), 0) << contents(newestLog(home.path())).toStdString();
+    const QString log = contents(newestLog(home.path()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Quitting with status 0"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Opened library at"))) << "the signal came too late to show it";
+    const QMap<QString, QByteArray> after = filesUnder(package);
+    EXPECT_EQ(after.keys(), before.keys());
+    for (const QString& name : before.keys())
+        EXPECT_EQ(after.value(name), before.value(name)) << name.toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -121,6 +123,110 @@ TEST_F(StoreSafetyTest, TellsAStoreWithoutObjectsFromOneWithThem) {
     const QString garbage = tempPath() + QStringLiteral("/garbage.sqlite3");
     writeFile(garbage, QByteArray(4096, 'x'));
     EXPECT_FALSE(PersistentStoreCoordinator::storeHoldsNoObjects(garbage).ok());
+}
+
+// The titles of the tasks a store file holds, read as a new opening of it would read them.
+QStringList taskTitlesIn(const QString& path) {
+    PersistentStoreCoordinator reader(testModel());
+    if (!reader.openStore(path).ok()) return {QStringLiteral("not opened")};
+    ManagedObjectContext readerContext(&reader);
+    QStringList titles;
+    const auto tasks = readerContext.execute(FetchRequest(QStringLiteral("Task")));
+    if (tasks.ok())
+        for (ManagedObject* task : *tasks) titles << task->value(QStringLiteral("title")).toString();
+    titles.sort();
+    return titles;
+}
+
+QString integrityOf(const QString& path) {
+    sqlite3* db = nullptr;
+    QString answer;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                answer += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return answer;
+}
+
+// Another copy of the store renamed over its path while it is open, as file syncing does: the other
+// file is never written, read under this store's journal or robbed of its own, and the saves of this
+// one stay readable once it is set aside.
+TEST_F(StoreSafetyTest, AStoreReplacedWhileOpenLeavesTheOtherFileWholeAndIsSetAsideWhole) {
+    newTask(QStringLiteral("saved before"));
+    ASSERT_TRUE(context->save().ok());
+    const QString otherPath = tempPath() + QStringLiteral("/other.sqlite3");
+    {
+        PersistentStoreCoordinator other(testModel());
+        ASSERT_TRUE(other.openStore(otherPath).ok());
+        ManagedObjectContext otherContext(&other);
+        otherContext.insertObject(QStringLiteral("Task"))
+            ->setValue(QStringLiteral("title"), QStringLiteral("the other copy's"));
+        ASSERT_TRUE(otherContext.save().ok());
+    }
+    const auto opened = coordinator->storeFileIdentity();
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(coordinator->isStoreFileReplaced());
+    ASSERT_EQ(::rename(QFile::encodeName(otherPath).constData(), QFile::encodeName(storePath()).constData()),
+              0);
+    const QByteArray otherBytes = fileBytes(storePath());
+    EXPECT_TRUE(coordinator->isStoreFileReplaced());
+
+    newTask(QStringLiteral("added after"));
+    const Status refused = context->save();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ObjectStoreErrorStoreReplaced);
+    // An opening that must find the file this store has open refuses the other one before reading it.
+    PersistentStoreCoordinator follower(testModel());
+    PersistentStoreCoordinator::Options sameFile;
+    sameFile.sameFileAs = opened;
+    const Status followed = follower.openStore(storePath(), sameFile);
+    ASSERT_FALSE(followed.ok());
+    EXPECT_EQ(followed.error().code, ObjectStoreErrorStoreReplaced);
+    EXPECT_EQ(fileBytes(storePath()), otherBytes);
+
+    const QString aside = tempPath() + QStringLiteral("/aside.sqlite3");
+    ASSERT_TRUE(coordinator->moveStoreAside(aside).ok());
+    EXPECT_EQ(coordinator->storePath(), aside);
+    EXPECT_FALSE(coordinator->isStoreFileReplaced());
+    ASSERT_TRUE(context->save().ok()) << "the saves go on in the copy";
+    EXPECT_FALSE(QFile::exists(storePath() + QStringLiteral("-wal")))
+        << "our journal left beside the other file";
+    context.reset();
+    coordinator.reset();
+
+    EXPECT_EQ(fileBytes(storePath()), otherBytes);
+    EXPECT_EQ(integrityOf(storePath()), QStringLiteral("ok"));
+    EXPECT_EQ(taskTitlesIn(storePath()), QStringList{QStringLiteral("the other copy's")});
+    EXPECT_EQ(taskTitlesIn(aside),
+              (QStringList{QStringLiteral("added after"), QStringLiteral("saved before")}));
+}
+
+// The journal files at the path after a replacement may be the other file's own: a store that was
+// replaced closes without the checkpoint that would remove them.
+TEST_F(StoreSafetyTest, AReplacedStoreClosesWithoutTouchingTheOtherFilesJournal) {
+    newTask(QStringLiteral("ours"));
+    ASSERT_TRUE(context->save().ok());
+    const QString otherPath = tempPath() + QStringLiteral("/other.sqlite3");
+    PersistentStoreCoordinator other(testModel());
+    ASSERT_TRUE(other.openStore(otherPath).ok());
+    ManagedObjectContext otherContext(&other);
+    ASSERT_EQ(::rename(QFile::encodeName(otherPath).constData(), QFile::encodeName(storePath()).constData()),
+              0);
+    // What the other copy's program does with its file from now on goes through the journal at the path.
+    for (const char* suffix : {"-wal", "-shm"}) QFile::remove(storePath() + QLatin1String(suffix));
+    ASSERT_EQ(::rename(QFile::encodeName(otherPath + QStringLiteral("-wal")).constData(),
+                       QFile::encodeName(storePath() + QStringLiteral("-wal")).constData()),
+              0);
+    const QByteArray otherJournal = fileBytes(storePath() + QStringLiteral("-wal"));
+    context.reset();
+    coordinator.reset();
+    EXPECT_TRUE(QFile::exists(storePath() + QStringLiteral("-wal")));
+    EXPECT_EQ(fileBytes(storePath() + QStringLiteral("-wal")), otherJournal);
 }
 
 }  // namespace
