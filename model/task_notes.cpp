@@ -689,14 +689,7 @@ Status TDTaskNotes::updateFromSyncDictionaryRepresentation(QVariantMap record) {
     return TDLibraryObject::updateFromSyncDictionaryRepresentation(std::move(record));
 }
 
-// Reading, saving and deleting
-
-void TDTaskNotes::awakeFromFetch() {
-    TDLibraryObject::awakeFromFetch();
-    // Counted beside the reading of the text, a long note's row shows at once: it reads no more than
-    // the start of the notes.
-    (void)p_numberOfLinksInLongPlainNotes();
-}
+// Saving and deleting
 
 void TDTaskNotes::willSave() {
     TDLibraryObject::willSave();

@@ -88,7 +88,6 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
 
 protected:
-    void awakeFromFetch() override;
     // Rich notes always carry their plain text.
     void willSave() override;
     void willDelete() override;
@@ -112,7 +111,8 @@ private:
     mutable bool m_summaryBuilt = false;
     mutable QString m_summaryString;
     mutable QByteArray m_summaryData;
-    // The links of long plain notes, counted as their text is stored or read, and the text counted.
+    // The links of long plain notes, counted as their text is stored or first summarised (a library
+    // opens without reading any notes), and the text counted.
     mutable qsizetype m_countedLinks = 0;
     mutable QString m_countedString;
 };

@@ -3,6 +3,7 @@
 #include "store/library_manager_upgrade_services.h"
 
 #include "store/group_view_options.h"
+#include "store/info_dictionary_writer.h"
 #include "store/library_data_upgrade.h"
 
 #include "store/library_migration.h"
@@ -168,6 +169,7 @@ bool TDLibraryManager::libraryIsAccessible() const {
 
 QVariantMap TDLibraryManager::infoDictionary() {
     if (!m_infoDictionary) {
+        if (m_infoWriter) m_infoWriter->wait();
         m_infoDictionary.emplace();
         if (QFileInfo::exists(infoDictionaryPath())) {
             const auto read = platform::readPropertyListFile(infoDictionaryPath(), kMaxPackagePlistSize);
@@ -605,6 +607,8 @@ void TDLibraryManager::announceActiveLibraryDidChange() {
 }
 
 void TDLibraryManager::p_teardown() {
+    // Written while the package is still held.
+    if (m_infoWriter) m_infoWriter->wait();
     if (m_library) Q_EMIT libraryWillClose(m_library);
     if (m_context) {
         NotificationCenter::defaultCenter().removeObserver(this);
@@ -666,6 +670,7 @@ void TDLibraryManager::p_waitForQueues() {
 }
 
 void TDLibraryManager::finishPendingOperations() {
+    if (m_infoWriter) m_infoWriter->wait();
     platform::OperationQueue* exportQueue = m_exportQueue;
     platform::OperationQueue* syncQueue = m_syncQueue;
     const auto wait = [exportQueue, syncQueue] {
@@ -832,9 +837,9 @@ void TDLibraryManager::cleanUpGroupViewOptions() {
 
 // Info.plist.
 
-Status TDLibraryManager::writeInfoDictionary(const QString& packagePath, const TDLibrary* library,
-                                             const platform::PersistentStoreCoordinator* store,
-                                             platform::WriteDurability durability) {
+namespace {
+
+QVariantMap infoDictionaryOf(const TDLibrary* library, const platform::PersistentStoreCoordinator* store) {
     QVariantMap info;
     info.insert(QStringLiteral("TDApplicationShortVersion"), QStringLiteral(ORDELLO_BUILD_NUMBER));
     info.insert(QStringLiteral("TDApplicationVersion"), QStringLiteral(ORDELLO_VERSION));
@@ -845,15 +850,33 @@ Status TDLibraryManager::writeInfoDictionary(const QString& packagePath, const T
         info.insert(kSaveCountKey, *store->saveCount());
         info.insert(kStoreUUIDKey, store->storeUUID());
     }
-    return platform::writePropertyListFile(QDir(packagePath).filePath(kInfoFileName), info,
+    return info;
+}
+
+}  // namespace
+
+Status TDLibraryManager::writeInfoDictionary(const QString& packagePath, const TDLibrary* library,
+                                             const platform::PersistentStoreCoordinator* store,
+                                             platform::WriteDurability durability) {
+    return platform::writePropertyListFile(QDir(packagePath).filePath(kInfoFileName),
+                                           infoDictionaryOf(library, store),
                                            platform::PropertyListFormat::Xml, durability);
 }
 
 Status TDLibraryManager::saveInfoDictionary(platform::WriteDurability durability) {
+    // A record of an earlier save still being written must not land over this one.
+    if (m_infoWriter) m_infoWriter->wait();
     const Status written = writeInfoDictionary(m_packagePath, m_library, m_coordinator.get(), durability);
     m_infoDictionary.reset();
     m_infoDictionaryDamaged = false;
     return written;
+}
+
+void TDLibraryManager::p_saveInfoDictionaryAfterSave() {
+    if (!m_infoWriter) m_infoWriter = std::make_unique<TDInfoDictionaryWriter>();
+    m_infoWriter->write(infoDictionaryPath(), infoDictionaryOf(m_library, m_coordinator.get()));
+    m_infoDictionary.reset();
+    m_infoDictionaryDamaged = false;
 }
 
 // Saving.
@@ -928,9 +951,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     // Whatever stands at the path of a package that went away, or of a store replaced, is not this
     // library's.
     if (p_writesIntoPackage()) {
-        if (const Status info = saveInfoDictionary(platform::WriteDurability::ContentsOnly); !info.ok())
-            logWithLevel(TDLogError, "ERROR", "Could not write Info.plist: %@",
-                         info.error().detailedDescription());
+        p_saveInfoDictionaryAfterSave();
         saveOptionsDictionary();
     }
     p_afterSave(syncWorthy);

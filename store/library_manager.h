@@ -17,6 +17,7 @@
 #include <optional>
 
 class QFileSystemWatcher;
+class TDInfoDictionaryWriter;
 class QTimer;
 class TDLibrary;
 class TDLibraryObject;
@@ -134,7 +135,8 @@ public:
     platform::OperationQueue* exportOperationQueue();
     platform::OperationQueue* syncOperationQueue();
     bool hasPendingOperations() const;
-    // Waits until the export queue and then the sync queue are empty. On the main thread the wait
+    // Waits until Info.plist of the last save is written, then until the export queue and then the sync
+    // queue are empty. On the main thread the wait
     // happens on a helper thread while the event loop runs, so operations calling back to the main
     // thread finish instead of deadlocking.
     void finishPendingOperations();
@@ -173,7 +175,7 @@ public:
     // With the store, its save counter and identity go in too, so that an opening can tell a store
     // that lost saves.
     // After an ordinary save the record may lag behind the store after a crash (a lagging count is
-    // never taken for lost saves), so it skips the folder flush there.
+    // never taken for lost saves), so it is written off the save's path without the folder flush.
     static Status writeInfoDictionary(const QString& packagePath, const TDLibrary* library,
                                       const platform::PersistentStoreCoordinator* store = nullptr,
                                       platform::WriteDurability durability = platform::WriteDurability::Full);
@@ -309,6 +311,8 @@ private:
     void p_updatePeriodicSync();
     void p_optionDidChange(const QString& key);
     void p_waitForQueues();
+    // Info.plist with the count of the save just made, on the writer's thread.
+    void p_saveInfoDictionaryAfterSave();
     void p_watchPackage();
     // Whether the package is gone from its path; the first time it is found gone the person is told.
     bool p_noticeIfPackageGone();
@@ -342,6 +346,8 @@ private:
     TDEditorRegistry m_editors;
     bool m_disableSyncOnSave = false;
     QFileSystemWatcher* m_packageWatcher = nullptr;
+    // Info.plist after each save, written off the save's path.
+    std::unique_ptr<TDInfoDictionaryWriter> m_infoWriter;
     bool m_packageGone = false;
     bool m_storeReplaced = false;
     std::function<bool()> m_loadInterruption;

@@ -22,6 +22,15 @@ public:
 
     static QString typeName(AttributeType type);
 
+    // The user-info key ("YES") of a text or data attribute that is read from the store when its value is
+    // first asked for, not with its object's row: values that may run to megabytes and that most
+    // objects read never need (a task's notes) cost nothing to open.
+    static inline const QString ReadWhenAskedKey = QStringLiteral("readWhenAsked");
+    bool isReadWhenAsked() const {
+        return (m_type == AttributeType::String || m_type == AttributeType::Binary) &&
+               userInfoFlag(ReadWhenAskedKey);
+    }
+
 private:
     friend class ObjectModel;
     AttributeType m_type = AttributeType::String;

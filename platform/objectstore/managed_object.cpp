@@ -25,9 +25,18 @@ size_t relationshipBlockSize(const EntityDescription* entity) {
 
 const QVariant ManagedObject::s_noValue;
 
-void ManagedObject::decodeStoredText(QVariant& value) {
+void ManagedObject::p_decodeStoredText(QVariant& value, int slot) const {
     const auto text = *static_cast<const StoredText*>(value.constData());
-    value = QString::fromUtf8(text.bytes, text.size);
+    if (text.bytes)
+        value = QString::fromUtf8(text.bytes, text.size);
+    else
+        value = m_context->coordinator()->p_readValueWhenAsked(this, m_entity->attributes()[slot]);
+}
+
+bool ManagedObject::p_isLeftInStore(int slot) const {
+    const quint8 at = m_valueIndex[static_cast<size_t>(slot)];
+    if (!at || !m_holdsStoredText || !isStoredText(m_values[at - 1])) return false;
+    return static_cast<const StoredText*>(m_values[at - 1].constData())->bytes == nullptr;
 }
 
 ManagedObject::ManagedObject(const EntityDescription* entity, ManagedObjectContext* context)

@@ -27,6 +27,8 @@ struct ChangeRecord;
 // A string attribute's UTF-8 text as read from the store, kept in the context's arena until the value
 // is first read: most texts of a large library are never shown, and decoding each at open costs more
 // than reading it. Held only in an object's value slot, and decoded there before anyone sees the value.
+// Without bytes it stands for a value left in the store (an attribute read when asked for), read there
+// in the same way.
 struct StoredText {
     const char* bytes;
     int size;
@@ -177,13 +179,16 @@ private:
         if (!at) return s_noValue;
         QVariant& value = m_values[at - 1];
         if (m_holdsStoredText && isStoredText(value)) [[unlikely]]
-            decodeStoredText(value);
+            p_decodeStoredText(value, slot);
         return value;
     }
     static bool isStoredText(const QVariant& value) {
         return value.metaType().iface() == QMetaType::fromType<StoredText>().iface();
     }
-    static void decodeStoredText(QVariant& value);
+    void p_decodeStoredText(QVariant& value, int slot) const;
+    // Whether the attribute's value was left in the store and nobody has asked for it yet: it is
+    // unchanged since it was read, whatever it is.
+    bool p_isLeftInStore(int slot) const;
     // The place of an attribute's value, made (holding no value) when the object had none. Making a
     // place may move the other values: references to them do not survive it.
     QVariant& p_attributeSlot(int slot);

@@ -1182,6 +1182,11 @@ Status ManagedObjectContext::p_validate(
             const std::vector<char>& validated = validatedOf(object);
             size_t property = 0;
             for (const AttributeDescription* a : object->entity()->attributes()) {
+                // A value still in the store is as it was saved: it is not read just to be checked.
+                if (object->p_isLeftInStore(a->slot())) {
+                    ++property;
+                    continue;
+                }
                 const QVariant& stored = object->p_attribute(a->slot());
                 if (!validated[property++]) {
                     if (!attributeValueFits(a, stored)) return attributeValueError(object, a, stored);
@@ -1500,6 +1505,8 @@ void ManagedObjectContext::p_mergeUpdated(const QList<ObjectID>& ids) {
             std::vector<SlotChange> changes;
             for (const AttributeDescription* a : object->entity()->attributes()) {
                 if (a->isTransient()) continue;
+                // Nobody here has read it: whatever the store holds now is what it reads.
+                if (object->p_isLeftInStore(a->slot()) && stored->p_isLeftInStore(a->slot())) continue;
                 const QVariant& value = stored->p_attribute(a->slot());
                 // A property changed here and not saved keeps its value; its committed value follows the
                 // store.

@@ -233,7 +233,9 @@ void PersistentStoreCoordinator::p_computeLayout() {
                 shared ? entity->name() + QLatin1Char('_') + property->name() : property->name();
             if (static_cast<int>(columns.size()) <= property->column())
                 columns.resize(static_cast<size_t>(property->column()) + 1);
-            columns[static_cast<size_t>(property->column())] = {name, property};
+            const AttributeDescription* attribute = property->asAttribute();
+            columns[static_cast<size_t>(property->column())] = {name, property,
+                                                                attribute && attribute->isReadWhenAsked()};
         }
     }
     m_entityColumns.assign(static_cast<size_t>(m_model->entities().size()), {});
@@ -654,8 +656,10 @@ qint64 PersistentStoreCoordinator::p_allocatePrimaryKey(int table) {
 
 QString PersistentStoreCoordinator::p_selectRows(int table) const {
     QString sql = QStringLiteral("SELECT pk, kind");
+    // SQLite answers typeof() from the row's header, without reading the value.
     for (const Column& column : m_columns[static_cast<size_t>(table)])
-        sql += QStringLiteral(", ") + quoted(column.name);
+        sql += column.readWhenAsked ? QStringLiteral(", nullif(typeof(%1), 'null')").arg(quoted(column.name))
+                                    : QStringLiteral(", ") + quoted(column.name);
     return sql + QStringLiteral(" FROM ") + quoted(m_tableNames[static_cast<size_t>(table)]);
 }
 
@@ -775,6 +779,7 @@ void PersistentStoreCoordinator::p_readRow(sqlite3_stmt* statement, ManagedObjec
     // The row's values are gathered first, so that the object takes room for those it holds only.
     thread_local std::vector<std::pair<int, QVariant>> values;
     values.clear();
+    const auto& columns = m_columns[static_cast<size_t>(object->entity()->tableIndex())];
     for (const PropertyDescription* property :
          m_entityColumns[static_cast<size_t>(object->entity()->index())]) {
         const int c = property->column() + 2;
@@ -783,6 +788,10 @@ void PersistentStoreCoordinator::p_readRow(sqlite3_stmt* statement, ManagedObjec
         const AttributeDescription* attribute = property->asAttribute();
         if (!attribute) {
             foreignKey(object, property->asRelationship(), sqlite3_column_int64(statement, c));
+            continue;
+        }
+        if (columns[static_cast<size_t>(property->column())].readWhenAsked) {
+            values.emplace_back(attribute->slot(), QVariant::fromValue(StoredText{nullptr, 0}));
             continue;
         }
         if (attribute->type() == AttributeType::String) {
@@ -801,6 +810,33 @@ void PersistentStoreCoordinator::p_readRow(sqlite3_stmt* statement, ManagedObjec
     }
     // Derived values are written as the object wakes.
     object->p_adoptStoredValues(values, object->entity()->transientAttributeCount());
+}
+
+QVariant PersistentStoreCoordinator::p_readValueWhenAsked(const ManagedObject* object,
+                                                          const AttributeDescription* attribute) {
+    QMutexLocker locker(&m_lock);
+    const auto table = static_cast<size_t>(object->entity()->tableIndex());
+    if (!m_db) {
+        logWithLevel(TDLogError, "ERROR", "Could not read \"%@\" of %@: no store is open.", attribute->name(),
+                     object->objectID().uriString());
+        return {};
+    }
+    sqlite3_stmt* statement =
+        p_statement(QStringLiteral("SELECT %1 FROM %2 WHERE pk = ?")
+                        .arg(quoted(m_columns[table][static_cast<size_t>(attribute->column())].name),
+                             quoted(m_tableNames[table])));
+    if (!statement) return {};
+    sqlite3_bind_int64(statement, 1, object->primaryKey());
+    const int rc = sqlite3_step(statement);
+    QVariant value;
+    if (rc == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+        value = storedAttributeValue(statement, 0, attribute);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        logWithLevel(TDLogError, "ERROR", "Could not read \"%@\" of %@: %@", attribute->name(),
+                     object->objectID().uriString(),
+                     p_sqliteError(rc, QStringLiteral("reading")).description);
+    return value;
 }
 
 Result<QList<qint64>> PersistentStoreCoordinator::p_readJoinMembers(int join, bool ownerSide, qint64 key) {

@@ -194,10 +194,12 @@ public:
 
 private:
     friend class ManagedObjectContext;
+    friend class ManagedObject;
 
     struct Column {
         QString name;
         const PropertyDescription* property;
+        bool readWhenAsked = false;  // selected as whether it holds a value; the value is read on demand
     };
     struct Statement;
 
@@ -226,6 +228,8 @@ private:
     Status p_stepRows(sqlite3_stmt* statement, sqlite3* db, int table, const MakeObject& make,
                       const ForeignKey& foreignKey) const;
     void p_readRow(sqlite3_stmt* statement, ManagedObject* object, const ForeignKey& foreignKey) const;
+    // The stored value of an attribute read when asked for; invalid when the row holds none or is gone.
+    QVariant p_readValueWhenAsked(const ManagedObject* object, const AttributeDescription* attribute);
     QString p_selectRows(int table) const;
     // readRows' query, its columns by property column (left empty when all are read) and its rows.
     QString p_storedRowsQuery(const EntityDescription* root, const AttributeDescription* orderBy,

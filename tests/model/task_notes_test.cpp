@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <sqlite3.h>
+
 namespace {
 
 using modeltest::LibraryTest;
@@ -348,6 +350,65 @@ TEST_F(TaskNotesTest, LongNotesAreSummarisedFromTheirStartWithTheCountsOfTheWhol
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->summaryAttributedString()->toPlainText(), cases[0].summary);
     EXPECT_FALSE(read->isAttributedStringBuilt());
+}
+
+TEST_F(TaskNotesTest, OpeningALibraryReadsNoNotesUntilTheyAreLookedAt) {
+    const QString plain = QStringLiteral("Call https://a.example today\n") +
+                          QStringLiteral("Fence posts, wire mesh. Gate hinges.\n").repeated(40000) +
+                          QStringLiteral("bob@example.com");
+    QTextDocument richText;
+    QTextCursor cursor(&richText);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Plan"), bold);
+    cursor.insertText(QStringLiteral(" https://plan.example then"), QTextCharFormat());
+    for (int i = 0; i < 20000; ++i) {
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("Fence posts, wire mesh. Gate hinges."), QTextCharFormat());
+    }
+    TDTaskNotes* plainNotes = savedNotes();
+    plainNotes->setString(plain);
+    TDTaskNotes* richNotes = savedNotes();
+    richNotes->setAttributedString(&richText);
+    TDTaskNotes* noNotes = savedNotes();
+    saveAll();
+    const qsizetype smallest = std::min(plain.size(), richNotes->webArchiveData().size());
+    ASSERT_GT(smallest, 1024 * 1024);
+    const struct {
+        const TDTaskNotes* saved;
+        QString summary;
+    } cases[] = {
+        {plainNotes, QStringLiteral("\uFFFC 2 links.  Call https://a.example today\u2026")},
+        {richNotes, QStringLiteral("\uFFFC Plan https://plan.example then\u2026")},
+        {noNotes, QString()},
+    };
+
+    // SQLite's largest allocation since the reset: reading a note hands all of it over at once.
+    const auto largestReadSinceLastAsked = [] {
+        sqlite3_int64 current = 0;
+        sqlite3_int64 largest = 0;
+        sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &current, &largest, 1);
+        return largest;
+    };
+    largestReadSinceLastAsked();
+    std::unique_ptr<platform::PersistentStoreCoordinator> second;
+    const auto reader = reopened(second);
+    EXPECT_LT(largestReadSinceLastAsked(), smallest / 4);
+
+    // Looked at, they are all there, as saved.
+    QHash<QString, const TDTaskNotes*> read;
+    for (platform::ManagedObject* object :
+         *reader->execute(platform::FetchRequest(QStringLiteral("TaskNotes"))))
+        if (auto* notes = dynamic_cast<const TDTaskNotes*>(object)) read.insert(notes->uid(), notes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary.toStdString());
+        const TDTaskNotes* notes = read.value(c.saved->uid());
+        ASSERT_NE(notes, nullptr);
+        const std::shared_ptr<const QTextDocument> summary = notes->summaryAttributedString();
+        EXPECT_EQ(summary ? summary->toPlainText() : QString(), c.summary);
+        EXPECT_EQ(notes->string(), c.saved->string());
+        EXPECT_EQ(notes->webArchiveData(), c.saved->webArchiveData());
+    }
 }
 
 TEST_F(TaskNotesTest, SettingTheSameOrEmptyNotesChangesNothing) {
