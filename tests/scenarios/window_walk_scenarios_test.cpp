@@ -176,7 +176,20 @@ private:
         if (QWindow* handle = window().windowHandle()) handle->requestActivate();
         settle();
         if (QApplication::focusWidget()) return;
+        // The offscreen platform can leave the window its focus window after a menu while the
+        // application has no active window: a person's click would make it the active one.
+        if (!QApplication::activeWindow()) QApplication::setActiveWindow(&window());
+        settle();
+        if (QApplication::focusWidget()) return;
         clickSourceRow(currentSourceRow());
+        if (QApplication::focusWidget()) return;
+        const QWidget* active = QApplication::activeWindow();
+        std::fprintf(
+            stderr, "walk: nothing has the keyboard; active window %s \"%s\", focus window %s\n",
+            active ? active->metaObject()->className() : "none",
+            active ? qPrintable(active->windowTitle()) : "",
+            QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->title()) : "none");
+        std::fflush(stderr);
     }
 
     // --- The source list
@@ -343,6 +356,7 @@ private:
         QClipboard* clipboard = QGuiApplication::clipboard();
         switch (pick(3)) {
             case 0:
+                std::fprintf(stderr, "walk: the clipboard offers nothing\n");
                 clipboard->setMimeData(new QMimeData);
                 break;
             case 1:
@@ -371,6 +385,7 @@ private:
         if (!QApplication::focusWidget()) return;
         type(QStringLiteral("Quick %1").arg(++m_made));
         if (chance(40)) type(QStringLiteral(" /phone"));
+        if (chance(30) && isTextField(QApplication::focusWidget())) return useClipboardInField();
         switch (pick(4)) {
             case 0:
                 press(Qt::Key_Return);
