@@ -138,6 +138,9 @@ TDTask* TDTasksController::p_addNewTaskNextTo(TDTask* task, const std::function<
 
 void TDTasksController::addTask() {
     if (!library() || !p_validateForAddingTask()) return;
+    // A folder holds no tasks of its own: New Task, which its menu never offers there, makes none
+    // (a double click below the rows of a folder with a row selected asks for it).
+    if (m_group->isFolder()) return beep();
     finishEditing();
     p_clearTitleFilterForNewTask();
     m_changeGroupToRestoreSelection = true;

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -34,6 +35,18 @@ TDAlert alert(const QString& message, const QString& information, const QStringL
     return made;
 }
 
+// The message takes pasted text as text. Qt's own reading of a paste asks for the first form the data
+// offers without asking whether there is one, and a clipboard whose owner has gone offers none.
+class SupportMessageField final : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source && source->hasText()) insertPlainText(source->text());
+    }
+};
+
 }  // namespace
 
 TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
@@ -41,7 +54,7 @@ TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
       m_sender(new TDSupportRequestSender(this)),
       m_replyTo(new QLineEdit(this)),
       m_subject(new QLineEdit(this)),
-      m_body(new QPlainTextEdit(this)),
+      m_body(new SupportMessageField(this)),
       m_attachmentBoxes(new QVBoxLayout),
       m_endpointNotice(new QLabel(this)),
       m_send(new QPushButton(tr("Send"), this)) {

@@ -1,10 +1,10 @@
 #include "controls/gui/wrapping_text_field.h"
 
+#include "controls/gui/pasted_text.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMimeData>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTextDocument>
 
@@ -92,7 +92,6 @@ void TDWrappingTextField::focusOutEvent(QFocusEvent* event) {
 }
 
 void TDWrappingTextField::insertFromMimeData(const QMimeData* source) {
-    if (!source->hasText()) return;
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n\\x2029]+"));
-    insertPlainText(source->text().replace(lineBreaks, QStringLiteral(" ")));
+    const QString text = TDPastedTextOnOneLine(source);
+    if (!text.isEmpty()) insertPlainText(text);
 }

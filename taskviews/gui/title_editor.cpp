@@ -1,5 +1,6 @@
 #include "taskviews/gui/title_editor.h"
 
+#include "controls/gui/pasted_text.h"
 #include "controls/gui/transient_window.h"
 #include "language/title_parser.h"
 #include "platform/base/clock.h"
@@ -162,6 +163,18 @@ void TDTasksViewTextView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect caret = cursorRect();
     painter.fillRect(QRect(caret.x(), caret.y(), 1, caret.height()), palette().color(QPalette::Text));
+}
+
+// A hidden editor, or one no view edits with, has no field to put the text in. Titles and cells hold
+// one paragraph.
+bool TDTasksViewTextView::canInsertFromMimeData(const QMimeData* source) const {
+    return m_delegate && isVisible() && !isReadOnly() && !TDPastedTextOnOneLine(source).isEmpty();
+}
+
+void TDTasksViewTextView::insertFromMimeData(const QMimeData* source) {
+    if (!canInsertFromMimeData(source)) return;
+    insertPlainText(TDPastedTextOnOneLine(source));
+    ensureCursorVisible();
 }
 
 void TDTasksViewTextView::setEditedText(const QString& text) {

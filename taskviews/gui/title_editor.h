@@ -85,6 +85,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Pastes and drops: plain text only, on one line, and only while the editor edits a field.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
     bool p_offerCommand(TDEditorCommand command);
 
 private:

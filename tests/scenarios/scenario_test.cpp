@@ -114,6 +114,8 @@ void ScenarioTest::seedLibrary(const std::function<void(LibrarySeed&)>& build, c
 
 void ScenarioTest::launch() {
     ASSERT_FALSE(m_ordello) << "Ordello is already running";
+    // A start after a quit runs until its own quit.
+    m_exitStatus.reset();
     TDCompositionSeams seams;
     if (!useMessageBoxes) seams.prompter = &prompter;
     seams.libraryChooser = &chooser;

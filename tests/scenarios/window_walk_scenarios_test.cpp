@@ -8,6 +8,7 @@
 //   ORDELLO_WALK_SEED=7 ORDELLO_WALK_STEPS=2000 test_scenarios --gtest_filter='WindowWalk.Chosen'
 #include "tests/scenarios/scenario_test.h"
 
+#include "app/desktop_requests.h"
 #include "app/groups_controller.h"
 #include "app/gui/groups_view.h"
 #include "app/gui/main_window.h"
@@ -34,12 +35,19 @@
 #include "taskviews/tasks_controller.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -51,6 +59,8 @@ namespace {
 constexpr int kWalkStepsInCI = 300;
 // A save is asked for and the store compared every so many steps.
 constexpr int kWalkStepsBetweenSaves = 25;
+// Ordello quits and starts afresh every so many steps, every task kept as it was.
+constexpr int kWalkStepsBetweenRestarts = 100;
 
 struct WalkStep {
     const char* name;
@@ -69,6 +79,8 @@ protected:
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, &closer, [this] { closeWhatWaits(); });
         closer.start(100);
+        // The clipboard belongs to the process: the next test starts without the walk's.
+        const auto clearClipboard = qScopeGuard([] { QGuiApplication::clipboard()->clear(); });
         const QList<WalkStep> table = steps_();
         for (int number = 1; number <= steps && !HasFatalFailure(); ++number) {
             const WalkStep& step = table.at(pick(table.size()));
@@ -80,6 +92,7 @@ protected:
                          << "seed " << seed << " after step " << number << ": " << step.name);
             checkInvariants();
             if (number % kWalkStepsBetweenSaves == 0) checkSaved();
+            if (number % kWalkStepsBetweenRestarts == 0 && number < steps) restart();
         }
         checkSaved();
         screenshot(QStringLiteral("window_walk_%1").arg(seed));
@@ -163,7 +176,20 @@ private:
         if (QWindow* handle = window().windowHandle()) handle->requestActivate();
         settle();
         if (QApplication::focusWidget()) return;
+        // The offscreen platform can leave the window its focus window after a menu while the
+        // application has no active window: a person's click would make it the active one.
+        if (!QApplication::activeWindow()) QApplication::setActiveWindow(&window());
+        settle();
+        if (QApplication::focusWidget()) return;
         clickSourceRow(currentSourceRow());
+        if (QApplication::focusWidget()) return;
+        const QWidget* active = QApplication::activeWindow();
+        std::fprintf(
+            stderr, "walk: nothing has the keyboard; active window %s \"%s\", focus window %s\n",
+            active ? active->metaObject()->className() : "none",
+            active ? qPrintable(active->windowTitle()) : "",
+            QGuiApplication::focusWindow() ? qPrintable(QGuiApplication::focusWindow()->title()) : "none");
+        std::fflush(stderr);
     }
 
     // --- The source list
@@ -246,6 +272,135 @@ private:
         settle();
     }
 
+    // --- Empty space, fields and the clipboard
+
+    // A double click where no row or card is: below the outline's rows, below the source list's, or
+    // beside the cards.
+    void doubleClickEmptySpace() {
+        QWidget* target = nullptr;
+        QPoint at;
+        if (TDCardsView* cards = shownCards(); cards && chance(50)) {
+            target = cards;
+            at = QPoint(6, cards->height() - 6);
+            if (cards->childAt(at)) return;
+        } else if (chance(60) && outline().isVisible()) {
+            target = outline().viewport();
+            at = QPoint(target->width() / 2, target->height() - 10);
+            if (outline().indexAt(at).isValid()) return;
+        } else {
+            TDGroupsView* groups = window().sourceListPane().groupsView();
+            target = groups->viewport();
+            at = QPoint(target->width() / 2, target->height() - 10);
+            if (groups->indexAt(at).isValid()) return;
+        }
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+
+    static bool isTextField(const QWidget* widget) {
+        return qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QLineEdit*>(widget);
+    }
+
+    // Opens one of the fields a person types into, as a person opens it: a title, a date or estimate
+    // cell, the note in the outline or on the card, Go To's field, the filter's. True when a field
+    // took the keyboard.
+    bool openSomeField() {
+        const auto ctrl = Qt::ControlModifier;
+        switch (pick(6)) {
+            case 0:
+                clickTaskRow(TDTaskTreeModel::TaskColumn, Qt::NoModifier, true);
+                break;
+            case 1:
+                clickTaskRow(int(pickFrom(QList<int>{TDTaskTreeModel::DueColumn, TDTaskTreeModel::StartColumn,
+                                                     TDTaskTreeModel::EstimateColumn})),
+                             Qt::NoModifier, true);
+                break;
+            case 2:
+                press(Qt::Key_Apostrophe, ctrl);
+                break;
+            case 3:
+                if (TDCardsView* cards = shownCards();
+                    cards && cards->frontCardView() && cards->frontCardView()->task()) {
+                    QTest::mouseClick(cards->frontCardView()->notesTextView()->viewport(), Qt::LeftButton);
+                    settle();
+                }
+                break;
+            case 4:
+                press(Qt::Key_G, ctrl);
+                break;
+            default:
+                press(Qt::Key_F, ctrl | Qt::AltModifier);
+                break;
+        }
+        return isTextField(QApplication::focusWidget());
+    }
+
+    // Cut, copy and paste in the field: all of it or the last letters chosen first, sometimes.
+    void useClipboardInField() {
+        const auto ctrl = Qt::ControlModifier;
+        if (chance(30)) type(pickFrom(QStringList{QStringLiteral("tomorrow"), QStringLiteral(" more")}));
+        if (chance(40))
+            press(Qt::Key_A, ctrl);
+        else if (chance(50))
+            for (int i = 0, n = 1 + int(pick(4)); i < n; ++i) press(Qt::Key_Left, Qt::ShiftModifier);
+        for (int i = 0, n = 1 + int(pick(3)); i < n && isTextField(QApplication::focusWidget()); ++i)
+            press(pickFrom(QList<int>{Qt::Key_X, Qt::Key_C, Qt::Key_V}), ctrl);
+        if (!isTextField(QApplication::focusWidget())) return;
+        const qsizetype end = pick(3);
+        if (end < 2) press(end == 0 ? Qt::Key_Return : Qt::Key_Escape);
+    }
+
+    // What another program leaves on the clipboard: nothing at all once its owner has quit, lines of
+    // text, an address.
+    void anotherProgramsClipboard() {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        switch (pick(3)) {
+            case 0:
+                std::fprintf(stderr, "walk: the clipboard offers nothing\n");
+                clipboard->setMimeData(new QMimeData);
+                break;
+            case 1:
+                clipboard->setText(QStringLiteral("Ring the bank\nabout the card"));
+                break;
+            default:
+                clipboard->setText(QStringLiteral("https://example.org/list"));
+                break;
+        }
+    }
+
+    // A second start of the program asks the running one for quick entry, with the context of the
+    // window in front or without; the panel that opens takes a title, then files it, adds a row,
+    // throws it away or stays as it is.
+    void quickEntryFromSecondStart() {
+        ordello().requests().toggleQuickEntry(chance(50), QString());
+        settle();
+        QPointer<QWidget> panel;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("QuickEntryWindow") && top->isVisible()) panel = top;
+        if (!panel) return;
+        // Typing is held while the panel fades in.
+        testsupport::spinUntil(
+            [panel] { return !panel || !panel->isVisible() || panel->windowOpacity() >= 1; }, 2000);
+        settle();
+        if (!QApplication::focusWidget()) return;
+        type(QStringLiteral("Quick %1").arg(++m_made));
+        if (chance(40)) type(QStringLiteral(" /phone"));
+        if (chance(30) && isTextField(QApplication::focusWidget())) return useClipboardInField();
+        switch (pick(4)) {
+            case 0:
+                press(Qt::Key_Return);
+                break;
+            case 1:
+                press(Qt::Key_Return, Qt::ControlModifier);
+                break;
+            case 2:
+                press(Qt::Key_Escape);
+                break;
+            default:
+                break;
+        }
+    }
+
     QString someListTitle() {
         return pickFrom(QStringList{QStringLiteral("Errands"), QStringLiteral("Garden"),
                                     QStringLiteral("Reports"), QStringLiteral("Inbox"),
@@ -299,7 +454,15 @@ private:
             {"undo", [=, this] { press(Qt::Key_Z, ctrl); }},
             {"redo", [=, this] { press(Qt::Key_Z, ctrl | Qt::ShiftModifier); }},
             {"cut", [=, this] { press(Qt::Key_X, ctrl); }},
+            {"copy", [=, this] { press(Qt::Key_C, ctrl); }},
             {"paste", [=, this] { press(Qt::Key_V, ctrl); }},
+            {"cut, copy or paste in a field",
+             [this] {
+                 if (openSomeField()) useClipboardInField();
+             }},
+            {"another program's clipboard", [this] { anotherProgramsClipboard(); }},
+            {"double-click empty space", [this] { doubleClickEmptySpace(); }},
+            {"quick entry from a second start", [this] { quickEntryFromSecondStart(); }},
             {"move up or down", [=, this] { press(chance(50) ? Qt::Key_Up : Qt::Key_Down, altShift); }},
             {"filter by title and clear",
              [=, this] {
@@ -414,6 +577,33 @@ private:
         settle();
         EXPECT_EQ(storedLibrary().tasks.size(), countPlacedTasks())
             << "the store does not hold the library's tasks";
+    }
+
+    // Every task of the library by its UID, with its title.
+    QMap<QString, QString> taskTitlesByUID() const {
+        QMap<QString, QString> titles;
+        for (TDTask* task : runningLibrary().allTasks())
+            if (!task->isDeleted()) titles.insert(task->uid(), task->title());
+        return titles;
+    }
+
+    // The quit a person gives, after leaving the keyboard, and the next start: the library comes back
+    // with every task as the quit left it, and nothing more.
+    void restart() {
+        std::fprintf(stderr, "walk: quit and start again\n");
+        std::fflush(stderr);
+        checkSaved();
+        const QMap<QString, QString> before = taskTitlesByUID();
+        ASSERT_EQ(quit(), 0) << "the quit did not end the program";
+        launch();
+        const QMap<QString, QString> after = taskTitlesByUID();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(after.value(it.key(), QStringLiteral("(gone)")), it.value())
+                << "the task " << it.key().toStdString() << " did not come back as it was";
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            EXPECT_TRUE(before.contains(it.key()))
+                << "the start brought a task the quit did not leave: " << it.key().toStdString() << " \""
+                << it.value().toStdString() << "\"";
     }
 
     std::mt19937 m_random;

@@ -6,12 +6,15 @@
 #include "tests/support/test_environment.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
@@ -235,6 +238,20 @@ TEST_F(SupportWindowTest, TickingTheLibraryAsksWhetherToAnonymiseIt) {
                   (QStringList{QStringLiteral("Anonymize"), QStringLiteral("Send As Is")}));
         EXPECT_EQ(window->anonymizeLibrary(), entry.anonymize);
     }
+}
+
+// A clipboard whose owner has gone offers no form at all: Ctrl+V in the message adds nothing, and text
+// from it comes in as typed.
+TEST_F(SupportWindowTest, TheMessageTakesPastedTextAndNothingFromAnEmptyClipboard) {
+    const auto cleared = qScopeGuard([] { QGuiApplication::clipboard()->clear(); });
+    QPlainTextEdit& body = window->bodyField();
+    body.moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    QTest::keyClick(&body, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(body.toPlainText(), QStringLiteral("Hello"));
+    QGuiApplication::clipboard()->setText(QStringLiteral(", it crashed\ntwice"));
+    QTest::keyClick(&body, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(body.toPlainText(), QStringLiteral("Hello, it crashed\ntwice"));
 }
 
 TEST_F(SupportWindowTest, Screenshot) {
