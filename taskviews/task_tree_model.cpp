@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <unordered_map>
+#include <utility>
 
 // A row whose children were asked for: where they come from, and the nodes of those children that
 // were asked in turn. An index carries the node of its parent.
@@ -31,6 +32,10 @@ struct TDTaskTreeModel::Node {
     std::unordered_map<void*, std::unique_ptr<Node>> children;
     // Where the item stood in its parent's rows when last looked up.
     qsizetype rowHint = 0;
+    // The rows the collection's change in progress began to insert, remove or move.
+    bool insertBegun = false;
+    bool removeBegun = false;
+    bool moveBegun = false;
     const QList<platform::ManagedObject*>& objects() const {
         static const QList<platform::ManagedObject*> none;
         return collection ? collection->publishedObjects() : none;
@@ -134,23 +139,31 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
     auto* self = const_cast<TDTaskTreeModel*>(this);
     node->receiver = std::make_unique<QObject>();
     QObject* r = node->receiver.get();
-    // A hidden section (an empty one) tells only that it fills, which shows it.
+    // Whether a change takes part is decided once, at its "about to" signal, and its "done" signal ends
+    // what was begun: the controller may show or hide the section in between. A hidden section (an
+    // empty one) tells only that it fills, which shows it.
     connect(collection, &TDOrderedCollection::objectsAboutToBeInserted, r,
             [self, node](qsizetype first, qsizetype last) {
-                if (self->p_isHiddenSection(node)) return;
-                self->beginInsertRows(self->p_indexOfNode(node), first + node->offset, last + node->offset);
+                self->p_beginStep();
+                node->insertBegun = !self->p_isHiddenSection(node);
+                if (node->insertBegun)
+                    self->beginInsertRows(self->p_indexOfNode(node), first + node->offset,
+                                          last + node->offset);
             });
     connect(collection, &TDOrderedCollection::objectsInserted, r, [self, node](qsizetype, qsizetype last) {
-        if (self->p_isHiddenSection(node)) {
+        if (std::exchange(node->insertBegun, false)) {
+            self->endInsertRows();
+            self->p_listTitlesChanged(node, last + node->offset + 1, last + node->offset + 1);
+        } else if (self->p_isHiddenSection(node)) {
             self->p_showSection(node);
-            return;
         }
-        self->endInsertRows();
-        self->p_listTitlesChanged(node, last + node->offset + 1, last + node->offset + 1);
+        self->p_endStep();
     });
     connect(collection, &TDOrderedCollection::objectsAboutToBeRemoved, r,
             [self, node](qsizetype first, qsizetype last) {
-                if (self->p_isHiddenSection(node)) return;
+                self->p_beginStep();
+                node->removeBegun = !self->p_isHiddenSection(node);
+                if (!node->removeBegun) return;
                 self->m_rowsBeingRemoved.clear();
                 const QList<platform::ManagedObject*>& objects = node->objects();
                 for (qsizetype i = first; i <= last; ++i)
@@ -158,32 +171,33 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
                 self->beginRemoveRows(self->p_indexOfNode(node), first + node->offset, last + node->offset);
             });
     connect(collection, &TDOrderedCollection::objectsRemoved, r, [self, node](qsizetype first, qsizetype) {
-        if (self->p_isHiddenSection(node)) return;
-        self->endRemoveRows();
-        self->p_dropChildNodes(node, std::exchange(self->m_rowsBeingRemoved, {}));
-        if (node->item.kind == TDTaskRowItem::Kind::Section && node->objects().isEmpty()) {
-            self->p_hideSection(node);
-            return;
+        if (std::exchange(node->removeBegun, false)) {
+            self->endRemoveRows();
+            self->p_dropChildNodes(node, std::exchange(self->m_rowsBeingRemoved, {}));
+            if (node->item.kind == TDTaskRowItem::Kind::Section && node->objects().isEmpty())
+                self->p_hideSection(node);
+            else
+                self->p_listTitlesChanged(node, first + node->offset, first + node->offset);
         }
-        self->p_listTitlesChanged(node, first + node->offset, first + node->offset);
+        self->p_endStep();
     });
     connect(collection, &TDOrderedCollection::objectsAboutToBeMoved, r,
             [self, node](qsizetype first, qsizetype last, qsizetype destination) {
+                self->p_beginStep();
                 const QModelIndex parent = self->p_indexOfNode(node);
                 const qsizetype o = node->offset;
-                self->m_movesBegun.push_back(
-                    !self->p_isHiddenSection(node) &&
-                    self->beginMoveRows(parent, first + o, last + o, parent, destination + o));
+                node->moveBegun = !self->p_isHiddenSection(node) &&
+                                  self->beginMoveRows(parent, first + o, last + o, parent, destination + o);
             });
     connect(collection, &TDOrderedCollection::objectsMoved, r,
             [self, node](qsizetype first, qsizetype last, qsizetype destination) {
-                const bool begun = self->m_movesBegun.back();
-                self->m_movesBegun.pop_back();
-                if (!begun) return;
-                self->endMoveRows();
-                // The rows that now follow other rows than before.
-                self->p_listTitlesChanged(node, std::min(first, destination) + node->offset,
-                                          std::max(last + 1, destination) + node->offset);
+                if (std::exchange(node->moveBegun, false)) {
+                    self->endMoveRows();
+                    // The rows that now follow other rows than before.
+                    self->p_listTitlesChanged(node, std::min(first, destination) + node->offset,
+                                              std::max(last + 1, destination) + node->offset);
+                }
+                self->p_endStep();
             });
     connect(collection, &TDOrderedCollection::memberChanged, r,
             [self, node](qsizetype index, const QStringList&) {
@@ -223,8 +237,19 @@ bool TDTaskTreeModel::p_refusesReadDuringReset() const {
 void TDTaskTreeModel::p_clearNodes() {
     m_root = std::make_unique<Node>();
     m_shownSections.clear();
-    m_movesBegun.clear();
     m_rowsBeingRemoved.clear();
+    // The changes in progress went with their nodes: none of them will end.
+    m_stepDepth = 0;
+    m_rowsNeedUpdate = false;
+}
+
+void TDTaskTreeModel::p_beginStep() {
+    ++m_stepDepth;
+}
+
+// Last in a "done" handler: the update may start over and take the node with it.
+void TDTaskTreeModel::p_endStep() {
+    if (m_stepDepth > 0 && --m_stepDepth == 0 && std::exchange(m_rowsNeedUpdate, false)) p_updateRows();
 }
 
 void TDTaskTreeModel::p_dropChildNodes(Node* node, const QList<void*>& pointers) {
@@ -316,6 +341,11 @@ TDTask* TDTaskTreeModel::p_taskAbove(Node* parent, qsizetype row) const {
 
 void TDTaskTreeModel::p_updateRows() {
     if (!m_root->prepared) return;
+    // Sections shown or hidden now would nest their rows' change in the collection's.
+    if (m_stepDepth > 0) {
+        m_rowsNeedUpdate = true;
+        return;
+    }
     if (m_grouping != m_controller->isGrouping() ||
         m_hasHeader != (m_controller->headerCollection() != nullptr)) {
         // Not a change rows can show: start over.

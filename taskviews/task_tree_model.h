@@ -9,7 +9,6 @@
 #include <QList>
 
 #include <memory>
-#include <vector>
 
 class TDTasksController;
 
@@ -98,6 +97,8 @@ private:
     void p_endReset();
     bool p_refusesReadDuringReset() const;
     void p_clearNodes();
+    void p_beginStep();
+    void p_endStep();
     void p_rebuildRoot();
     void p_updateRows();
     void p_updateSections();
@@ -123,7 +124,10 @@ private:
     // the rows of neither the old nor the new state can be told.
     bool m_inReset = false;
     mutable int m_readsDuringReset = 0;
-    std::vector<bool> m_movesBegun;
+    // How many collections are between a "about to" and its "done" signal; the controller's update of
+    // the rows waits until none is.
+    int m_stepDepth = 0;
+    bool m_rowsNeedUpdate = false;
     QList<void*> m_rowsBeingRemoved;
     // Section rows' sums and earliest dates, which walk the section's tasks: read once between the
     // changes the model announces, not on every paint.

@@ -15,6 +15,7 @@
 #include "model/task.h"
 #include "platform/base/clock.h"
 #include "platform/undo/undo_manager.h"
+#include "store/library_manager.h"
 #include "taskviews/card_deck.h"
 #include "taskviews/task_completed_sound.h"
 #include "taskviews/task_feedback.h"
@@ -58,8 +59,9 @@ bool TDTasksController::p_validateForAddingTask() {
     return true;
 }
 
-// An empty task is neither saved nor sent for sync until the user gives it a title: the insertion is
-// processed inside the bracket, so it schedules no autosave.
+// An empty task is not sent for sync until the user gives it a title. Its insertion schedules no save
+// while the bracket is open; closing it does, so the store holds the new task as soon as the outline
+// shows it, and a quit never writes a task the store lacked.
 void TDTasksController::p_openNewTaskBracket() {
     if (m_context) m_context->setDontTriggerSaveOnChange(true);
     if (TDLibrary* lib = library())
@@ -70,6 +72,8 @@ void TDTasksController::p_closeNewTaskBracket() {
     if (m_context) {
         m_context->processPendingChanges();
         m_context->setDontTriggerSaveOnChange(false);
+        // A temporary library (quick entry) is never saved.
+        if (m_context == m_manager.managedObjectContext()) m_manager.scheduleSave();
     }
     if (TDLibrary* lib = library())
         if (TDSyncSet* journal = lib->corvaneSyncSet(false)) journal->setAddingDisabled(false);

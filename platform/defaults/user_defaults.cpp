@@ -3,6 +3,7 @@
 #include "platform/base/variant_types.h"
 #include "platform/defaults/settings_write_hook.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QStandardPaths>
@@ -28,6 +29,36 @@ QVariant converted(const QVariant& stored, const QVariant& registered) {
     }
     if (v.convert(registered.metaType())) return v;
     return stored;
+}
+
+// QSettings keeps a date as a binary variant that drops its time zone: read back, it is taken as local
+// time, with a warning. A date is kept as ISO 8601 text with its offset from UTC instead, which reads
+// back (toDateTime) as the same instant in any zone; dates written in the old form still read as before.
+QVariant storable(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::QDateTime: {
+            const QDateTime date = value.toDateTime();
+            if (!date.isValid()) return value;
+            return date.toOffsetFromUtc(date.offsetFromUtc()).toString(Qt::ISODateWithMs);
+        }
+        case QMetaType::QVariantMap: {
+            QVariantMap map = value.toMap();
+            for (QVariant& entry : map) entry = storable(entry);
+            return map;
+        }
+        case QMetaType::QVariantHash: {
+            QVariantHash hash = value.toHash();
+            for (QVariant& entry : hash) entry = storable(entry);
+            return hash;
+        }
+        case QMetaType::QVariantList: {
+            QVariantList list = value.toList();
+            for (QVariant& entry : list) entry = storable(entry);
+            return list;
+        }
+        default:
+            return value;
+    }
 }
 
 // The settings' keys as the file keeps them: no empty, leading or trailing group separators.
@@ -218,7 +249,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
     const QString stored = normalizedKey(key);
     {
         QMutexLocker lock(&m_mutex);
-        writer.change(stored, value);
+        writer.change(stored, storable(value));
     }
     Q_EMIT valueChanged(key, this->value(key));
 }

@@ -33,6 +33,8 @@ public:
     bool hasStoredValue(const QString& key) const;
     // Every key with a stored value.
     QStringList storedKeys() const;
+    // A date, also inside maps and lists, is stored as ISO 8601 text with its offset from UTC: it reads
+    // back as that text, which toDateTime() turns into the same instant in any time zone.
     void setValue(const QString& key, const QVariant& value);
     void removeValue(const QString& key);
 

@@ -9,6 +9,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -206,6 +208,66 @@ TEST_F(TaskTreeModelTest, ASectionThatEmptiesGoesAndComesBackWithoutAReset) {
     EXPECT_GE(removed.count(), 1);
     EXPECT_GE(inserted.count(), 1);
 }
+
+// The controller may reload between a collection's "about to" and its "done" signal, and so show or
+// hide the section being changed: the model still ends each change it began, and no other.
+struct SectionChangeCase {
+    const char* name;
+    // The folder's lists are Home (empty, its section hidden) and Garden (one task, Mow).
+    std::function<void(TDList* home, TDList* garden, TDTask* mow)> edit;
+};
+
+class SectionShownMidChangeTest : public TaskTreeModelTest,
+                                  public ::testing::WithParamInterface<SectionChangeCase> {};
+
+TEST_P(SectionShownMidChangeTest, EveryRowChangeBegunIsEnded) {
+    TDFolder* folder = library()->createFolder(QStringLiteral("Projects"), library()->foldersGroup());
+    TDList* home = newList(QStringLiteral("Home"), folder);
+    TDList* garden = newList(QStringLiteral("Garden"), folder);
+    TDTask* mow = addTask(garden, QStringLiteral("Mow"));
+    processChanges();
+    controller->setGroup(folder);
+    makeModel();
+    ASSERT_EQ(modelRows(*model),
+              (QStringList{QStringLiteral("section Garden"), QStringLiteral("  task Mow")}));
+    // Connected after the model, so it hears each signal second.
+    int reloads = 0;
+    bool reloading = false;
+    const auto reload = [&] {
+        if (std::exchange(reloading, true)) return;
+        ++reloads;
+        controller->reload();
+        reloading = false;
+    };
+    for (TDOrderedCollection* section : controller->sections()) {
+        QObject::connect(section, &TDOrderedCollection::objectsAboutToBeInserted, model.get(), reload);
+        QObject::connect(section, &TDOrderedCollection::objectsAboutToBeRemoved, model.get(), reload);
+    }
+    QSignalSpy insertsBegun(model.get(), &QAbstractItemModel::rowsAboutToBeInserted);
+    QSignalSpy insertsEnded(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removalsBegun(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy removalsEnded(model.get(), &QAbstractItemModel::rowsRemoved);
+
+    // As a command that changes many tasks: the controller stops following the context meanwhile.
+    controller->unregisterForMOCObserving();
+    GetParam().edit(home, garden, mow);
+    processChanges();
+    controller->registerForMOCObserving();
+    EXPECT_GT(reloads, 0) << "no section changed";
+    EXPECT_EQ(insertsBegun.count(), insertsEnded.count());
+    EXPECT_EQ(removalsBegun.count(), removalsEnded.count());
+    expectModelMatchesController("after the edit");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SectionShownMidChangeTest,
+    ::testing::Values(SectionChangeCase{"AHiddenSectionFills",
+                                        [](TDList* home, TDList*, TDTask* mow) {
+                                            ASSERT_TRUE(home->orderedTasks()->addObject(mow).ok());
+                                        }},
+                      SectionChangeCase{"AShownSectionEmpties",
+                                        [](TDList*, TDList*, TDTask* mow) { mow->deleteObject(); }}),
+    [](const ::testing::TestParamInfo<SectionChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TaskTreeModelTest, TasksAreSelectableAndEditablePerColumnOtherRowsAreNot) {
     TDTask* parent = addTask(list, QStringLiteral("Trip"));

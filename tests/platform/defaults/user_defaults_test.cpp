@@ -4,9 +4,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTimeZone>
+
+#include <cstdlib>
+#include <ctime>
+#include <ostream>
 
 namespace {
 
@@ -145,6 +152,116 @@ TEST_F(UserDefaultsTest, EachChangeIsSignalledWithTheEffectiveValue) {
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0).at(1).toInt(), 4);
     EXPECT_EQ(spy.at(1).at(1).toInt(), 3);
+}
+
+// Collects the messages logged while it lives, from any thread.
+class LoggedMessages {
+public:
+    LoggedMessages() {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&LoggedMessages::record);
+    }
+    ~LoggedMessages() {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList texts() const {
+        QMutexLocker lock(&m_mutex);
+        return m_texts;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& text) {
+        QMutexLocker lock(&s_current->m_mutex);
+        s_current->m_texts << text;
+    }
+    static inline LoggedMessages* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_texts;
+};
+
+// Sets the local time zone for the test's length.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) { set(zone); }
+    ~LocalZone() { set("Europe/Berlin"); }
+    void set(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+};
+
+struct StoredDate {
+    const char* name;
+    QDateTime date;
+};
+
+void PrintTo(const StoredDate& date, std::ostream* out) {
+    *out << date.name;
+}
+
+class StoredDatesTest : public UserDefaultsTest, public ::testing::WithParamInterface<StoredDate> {};
+
+// Kept as a tab keeps its view options: in a map in a list, and on its own. Written in one zone and read
+// in another, it is the same instant, and nothing is logged.
+TEST_P(StoredDatesTest, ADateReadsBackAsTheSameInstantInAnotherZone) {
+    const QString path = tempPath() + QStringLiteral("/conf/dates.conf");
+    LocalZone zone("Europe/Berlin");
+    const QDateTime date = GetParam().date;
+    const qint64 instant = date.toMSecsSinceEpoch();
+    const QVariantList tabs{
+        QVariantMap{{QStringLiteral("viewOptions"), QVariantMap{{QStringLiteral("cutoff"), date}}}}};
+    LoggedMessages logged;
+    {
+        platform::UserDefaults d(path);
+        d.setValue(QStringLiteral("tabs"), tabs);
+        d.setValue(QStringLiteral("cutoff"), date);
+        EXPECT_EQ(d.value(QStringLiteral("cutoff")).toDateTime().toMSecsSinceEpoch(), instant)
+            << "before writing";
+    }
+
+    zone.set("Asia/Tokyo");
+    platform::UserDefaults d(path);
+    const QVariant nested = d.value(QStringLiteral("tabs"))
+                                .toList()
+                                .value(0)
+                                .toMap()
+                                .value(QStringLiteral("viewOptions"))
+                                .toMap()
+                                .value(QStringLiteral("cutoff"));
+    EXPECT_EQ(nested.toDateTime().toMSecsSinceEpoch(), instant);
+    EXPECT_EQ(d.value(QStringLiteral("cutoff")).toDateTime().toMSecsSinceEpoch(), instant);
+    d.registerDefaults({{QStringLiteral("cutoff"), QDateTime()}});
+    EXPECT_EQ(d.value(QStringLiteral("cutoff")).toDateTime().toMSecsSinceEpoch(), instant)
+        << "as a registered date";
+    EXPECT_TRUE(logged.texts().isEmpty()) << logged.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StoredDatesTest,
+    ::testing::Values(StoredDate{"LocalTime", QDateTime(QDate(2026, 3, 29), QTime(0, 0))},
+                      StoredDate{"InAZone", QDateTime(QDate(2026, 11, 1), QTime(1, 30),
+                                                      QTimeZone(QByteArrayLiteral("America/New_York")))},
+                      StoredDate{"Utc", QDateTime(QDate(2026, 12, 13), QTime(7, 55, 30, 250), Qt::UTC)}),
+    [](const ::testing::TestParamInfo<StoredDate>& info) { return std::string(info.param.name); });
+
+// Earlier builds let QSettings keep a date as a binary variant: such a date still reads, as local time.
+TEST_F(UserDefaultsTest, ADateWrittenInTheEarlierFormStillReads) {
+    const QString path = tempPath() + QStringLiteral("/conf/earlier.conf");
+    const QDateTime date(QDate(2026, 3, 29), QTime(0, 0));
+    {
+        QSettings earlier(path, QSettings::IniFormat);
+        earlier.setValue(QStringLiteral("tabs"), QVariantList{QVariantMap{{QStringLiteral("cutoff"), date}}});
+    }
+    platform::UserDefaults d(path);
+    EXPECT_EQ(d.value(QStringLiteral("tabs"))
+                  .toList()
+                  .value(0)
+                  .toMap()
+                  .value(QStringLiteral("cutoff"))
+                  .toDateTime(),
+              date);
 }
 
 }  // namespace
