@@ -427,12 +427,12 @@ bool AppDelegate::restoreFromBackupAtPath(const QString& path) {
     TDAlert alert;
     alert.messageText = TDLocalizedString("Restore from backup?");
     alert.informativeText =
-        TDLocalizedString("The backup \"%1\" will replace your current library.")
+        TDLocalizedString(
+            "The backup \"%1\" will replace your current library and your current library "
+            "will be moved to the Trash.")
             .arg(QFileInfo(path).fileName()) +
         QLatin1Char('\n') +
-        TDLocalizedString(
-            "Your current library will be moved to the Trash, and its backups are kept in the restored "
-            "library.");
+        TDLocalizedString("It goes to the Trash whole, and its backups are kept in the restored library.");
     alert.buttons = {TDLocalizedString("Restore"), TDLocalizedString("Cancel")};
     if (m_services.prompter.runModal(alert) != 0) return false;
     m_restoringLibrary = true;
