@@ -182,9 +182,10 @@ void TDMainWindowMenus::validateBeforeShortcut(QMenuBar& bar, QWidget* receiver,
     const QWidget* focus = QApplication::focusWidget();
     if (receiver->window() != &m_window || receiver != (focus ? focus : &m_window)) return;
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    // A plain key typed into a text field is text, which the field takes before any shortcut.
+    // A plain key typed into a text field is text, which the field takes before any shortcut; a list runs
+    // the items of plain keys itself (performKeyEquivalent).
     if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-        receiver->testAttribute(Qt::WA_InputMethodEnabled))
+        receiver->testAttribute(Qt::WA_InputMethodEnabled) && !qobject_cast<QAbstractItemView*>(receiver))
         return;
     // A shifted character may stand in a shortcut with its Shift or without it.
     const QList<QKeySequence> keys{

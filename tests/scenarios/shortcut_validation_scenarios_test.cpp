@@ -33,8 +33,9 @@ protected:
     };
     QList<ShortcutItem> shortcutItems() {
         QList<ShortcutItem> items;
-        std::function<void(QMenu&, QList<QMenu*>, const QString&)> walk = [&](QMenu& menu, QList<QMenu*> menus,
-                                                                               const QString& path) {
+        std::function<void(QMenu&, QList<QMenu*>, const QString&)> walk = [&](QMenu& menu,
+                                                                              QList<QMenu*> menus,
+                                                                              const QString& path) {
             menus.append(&menu);
             for (QAction* action : menu.actions()) {
                 if (action->menu())
