@@ -430,7 +430,9 @@ bool AppDelegate::restoreFromBackupAtPath(const QString& path) {
         TDLocalizedString(
             "The backup \"%1\" will replace your current library and your current library "
             "will be moved to the Trash.")
-            .arg(QFileInfo(path).fileName());
+            .arg(QFileInfo(path).fileName()) +
+        QLatin1Char('\n') +
+        TDLocalizedString("It goes to the Trash whole, and its backups are kept in the restored library.");
     alert.buttons = {TDLocalizedString("Restore"), TDLocalizedString("Cancel")};
     if (m_services.prompter.runModal(alert) != 0) return false;
     m_restoringLibrary = true;

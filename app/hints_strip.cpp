@@ -10,9 +10,9 @@ TDHintsStrip TDHintsStripForEditing(const TDEditingFocus& focus) {
             return TDHintsStrip::TitleHelp;
         case TDTaskColumn::Start:
         case TDTaskColumn::Due:
-            return TDHintsStrip::DateHelp;
+            return focus.readsText ? TDHintsStrip::DateHelp : TDHintsStrip::UnreadDateHelp;
         case TDTaskColumn::Estimate:
-            return TDHintsStrip::EstimateHelp;
+            return focus.readsText ? TDHintsStrip::EstimateHelp : TDHintsStrip::UnreadEstimateHelp;
         default:
             return TDHintsStrip::MainButtons;
     }

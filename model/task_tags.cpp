@@ -98,11 +98,10 @@ void TDTask::addTags(const QList<TDTag*>& tags) {
         if (!written) missing.append(editingString);
     }
     if (missing.isEmpty()) return;
-    // The title already names every other tag, so the tags need not be derived again.
-    const QString old = title();
-    setTitle(old.isEmpty() ? missing.join(QLatin1Char(' '))
-                           : QStringLiteral("%1 %2").arg(old, missing.join(QLatin1Char(' '))),
-             false);
+    // The title already names every other tag, so the tags need not be derived again. The space comes
+    // even after an empty title: a new task is edited from its start, and the space keeps what is typed
+    // there apart from the tokens.
+    setTitle(QStringLiteral("%1 %2").arg(title(), missing.join(QLatin1Char(' '))), false);
 }
 
 void TDTask::removeTagsObject(TDTag* tag) {

@@ -19,7 +19,12 @@
 #include "store/library_version.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <climits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +126,7 @@ void TDPropertyListLibraryRestoreOperation::main() {
         logWithLevel(TDLogWarning, "WARNING",
                      "Could not carry the lists' view options into the restored library: %@",
                      carried.error().detailedDescription());
+    p_carryBackups(temporaryPath);
     const Status swapped = TDSwapPackageIntoPlace(temporaryPath, m_writePath);
     if (m_restoringActiveLibrary)
         TDPerformOnMainThreadAndWait([this] { postActiveLibraryDidChangeNotification(); });
@@ -228,4 +234,36 @@ Status TDPropertyListLibraryRestoreOperation::p_carryViewOptions(const QString& 
     return platform::writePropertyListFile(
         QDir(packagePath).filePath(TDLibraryOptionsFileName),
         QVariantMap{{TDGroupViewOptionsKey, current->toMap().value(TDGroupViewOptionsKey)}});
+}
+
+// The old package goes to the Trash whole, and its backups stay with the library too, so that its history
+// outlives an emptied Trash (the restored one's own backups start from here). The Latest link comes as the
+// link it is; a backup that cannot come along is still in the old package.
+void TDPropertyListLibraryRestoreOperation::p_carryBackups(const QString& packagePath) const {
+    const QDir from(QDir(m_writePath).filePath(TDBackupFolderName));
+    if (!from.exists()) return;
+    const QDir to(QDir(packagePath).filePath(TDBackupFolderName));
+    if (!QDir().mkpath(to.path())) {
+        logWithLevel(TDLogWarning, "WARNING", "Could not make '%@' to carry the backups into", to.path());
+        return;
+    }
+    for (const QFileInfo& entry : from.entryInfoList(QDir::Files | QDir::System, QDir::Name)) {
+        const QString target = to.filePath(entry.fileName());
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
+        bool carried = false;
+        if (entry.isSymLink()) {
+            char destination[PATH_MAX];
+            const ssize_t length = ::readlink(QFile::encodeName(entry.filePath()).constData(), destination,
+                                              sizeof destination - 1);
+            if (length >= 0) {
+                destination[length] = '\0';
+                carried = ::symlink(destination, QFile::encodeName(target).constData()) == 0;
+            }
+        } else {
+            carried = QFile::copy(entry.filePath(), target);
+        }
+        if (!carried)
+            logWithLevel(TDLogWarning, "WARNING", "Could not carry the backup '%@' into the restored library",
+                         entry.filePath());
+    }
 }

@@ -41,6 +41,7 @@ protected:
 private:
     Status p_buildPackage(const TDLibraryBackupSummary& backup, const QString& packagePath);
     Status p_carryViewOptions(const QString& packagePath) const;
+    void p_carryBackups(const QString& packagePath) const;
     void p_fail(const TDError& error);
 
     QString m_readPath;

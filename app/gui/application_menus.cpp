@@ -30,9 +30,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +58,20 @@ QAction* quitItem(QMenu& file) {
     return nullptr;
 }
 
+// Backups differ only in the time at the end of their names: the dialog lists the files with their whole
+// names and times, wide enough to read them, rather than cutting them in the middle. A dialog of the
+// desktop's own has none of these views and lists the files as it does.
+void showWholeNames(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 440));
+    for (QTreeView* files : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* columns = files->header();
+        if (columns->count() == 0) continue;
+        columns->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        columns->setSectionResizeMode(columns->count() - 1, QHeaderView::ResizeToContents);
+    }
+}
+
 TDApplicationFileQuestions fileDialogs(QWidget* parent) {
     return {[parent](const QString& title, const QString& suggested,
                      const QString& filter) -> std::optional<QString> {
@@ -62,8 +80,13 @@ TDApplicationFileQuestions fileDialogs(QWidget* parent) {
             },
             [parent](const QString& title, const QString& folder,
                      const QString& filter) -> std::optional<QString> {
-                const QString path = QFileDialog::getOpenFileName(parent, title, folder, filter);
-                return path.isEmpty() ? std::nullopt : std::optional(path);
+                QFileDialog dialog(parent, title, folder, filter);
+                dialog.setAcceptMode(QFileDialog::AcceptOpen);
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                showWholeNames(dialog);
+                if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                    return std::nullopt;
+                return dialog.selectedFiles().constFirst();
             }};
 }
 

@@ -11,6 +11,7 @@
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/gui/tasks_window.h"
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/tasks_controller.h"
@@ -59,6 +60,10 @@ TDCommandBarHost::TDCommandBarHost(TDMainWindowModel& model, TDTasksWindow& wind
     // The title filter fields show the filter in force, however it was set or cleared.
     connect(&m_tasks.tasksController(), &TDTasksController::titleFilterChanged, this,
             &TDCommandBarHost::p_showTitleFilter);
+    // Return's hint follows whether the cell reads what is typed.
+    connect(&m_tasks.tasksView().editing(), &TDTasksViewEditing::editedTextChanged, this, [this] {
+        if (m_state.isTaskSubmenuOpen()) p_showHintsForFocus();
+    });
 }
 
 TDCommandBarHost::~TDCommandBarHost() {
@@ -244,6 +249,7 @@ void TDCommandBarHost::p_showHintsForFocus() {
     editing.note = qobject_cast<const TDNotesTextView*>(focus) != nullptr;
     editing.title = qobject_cast<const TDTaskTitleTextView*>(focus) != nullptr;
     editing.editedColumn = m_tasks.tasksView().editedColumn();
+    editing.readsText = m_tasks.tasksView().editing().editedCellReadsText();
     switch (TDHintsStripForEditing(editing)) {
         case TDHintsStrip::NoteHelp:
             m_hints->showNoteHelp();
@@ -256,6 +262,12 @@ void TDCommandBarHost::p_showHintsForFocus() {
             break;
         case TDHintsStrip::EstimateHelp:
             m_hints->showEstimateHelp();
+            break;
+        case TDHintsStrip::UnreadDateHelp:
+            m_hints->showUnreadDateHelp();
+            break;
+        case TDHintsStrip::UnreadEstimateHelp:
+            m_hints->showUnreadEstimateHelp();
             break;
         case TDHintsStrip::MainButtons:
             m_hints->showMainButtons();

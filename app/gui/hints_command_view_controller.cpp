@@ -93,11 +93,17 @@ QWidget* TDHintsCommandViewController::makeView() {
                       "\u201Cin 3 days\u201D, \u201Cdec 24\u201D    \u21A9 Done    esc Cancel"));
     m_estimateHelpView = p_makeHelpStrip(container, tr("Type a duration: \u201C45m\u201D, \u201C1.5h\u201D, "
                                                        "\u201C1w 2d\u201D    \u21A9 Done    esc Cancel"));
-    for (QWidget* strip :
-         {m_mainButtonsView, m_titleHelpView, m_noteHelpView, m_dateHelpView, m_estimateHelpView})
+    m_unreadDateHelpView = p_makeHelpStrip(
+        container,
+        tr("Not a date yet: try \u201Ctomorrow\u201D, \u201Cnext friday\u201D, \u201Cin 3 days\u201D, "
+           "\u201Cdec 24\u201D    esc Cancel"));
+    m_unreadEstimateHelpView = p_makeHelpStrip(
+        container,
+        tr("Not a duration yet: try \u201C45m\u201D, \u201C1.5h\u201D, \u201C1w 2d\u201D    esc Cancel"));
+    for (QWidget* strip : p_strips()) {
         strip->setGeometry(container->rect());
-    for (QWidget* strip : {m_titleHelpView, m_noteHelpView, m_dateHelpView, m_estimateHelpView})
-        strip->hide();
+        if (strip != m_mainButtonsView) strip->hide();
+    }
     container->setDelegate(this);
     p_layoutShownStrip();
     return container;
@@ -180,10 +186,24 @@ void TDHintsCommandViewController::showEstimateHelp() {
     p_showStrip(m_estimateHelpView);
 }
 
+void TDHintsCommandViewController::showUnreadDateHelp() {
+    view();
+    p_showStrip(m_unreadDateHelpView);
+}
+
+void TDHintsCommandViewController::showUnreadEstimateHelp() {
+    view();
+    p_showStrip(m_unreadEstimateHelpView);
+}
+
+QList<QWidget*> TDHintsCommandViewController::p_strips() const {
+    return {m_mainButtonsView,  m_titleHelpView,      m_noteHelpView,          m_dateHelpView,
+            m_estimateHelpView, m_unreadDateHelpView, m_unreadEstimateHelpView};
+}
+
 void TDHintsCommandViewController::p_showStrip(QWidget* strip) {
     if (!strip->isHidden()) return;
-    for (QWidget* other :
-         {m_mainButtonsView, m_titleHelpView, m_noteHelpView, m_dateHelpView, m_estimateHelpView})
+    for (QWidget* other : p_strips())
         if (other != strip) other->hide();
     strip->setGeometry(m_container->rect());
     strip->show();
@@ -191,8 +211,7 @@ void TDHintsCommandViewController::p_showStrip(QWidget* strip) {
 }
 
 QWidget* TDHintsCommandViewController::shownStrip() const {
-    for (QWidget* strip :
-         {m_mainButtonsView, m_titleHelpView, m_noteHelpView, m_dateHelpView, m_estimateHelpView})
+    for (QWidget* strip : p_strips())
         if (strip && !strip->isHidden()) return strip;
     return nullptr;
 }

@@ -38,6 +38,9 @@ public:
     void showNoteHelp();
     void showDateHelp();
     void showEstimateHelp();
+    // While the typed date or duration cannot be read: Return takes nothing then.
+    void showUnreadDateHelp();
+    void showUnreadEstimateHelp();
     // The strip shown: the main buttons or one of the help strips.
     QWidget* shownStrip() const;
     QWidget* mainButtonsView();
@@ -69,6 +72,8 @@ protected:
 private:
     void p_makeMainButtons(QWidget* container);
     QWidget* p_makeHelpStrip(QWidget* container, const QString& keys, const QString& message = {});
+    // Every strip, the main buttons first; null ones before the view is made.
+    QList<QWidget*> p_strips() const;
     void p_showStrip(QWidget* strip);
     // Lays out the strip shown for the container's width.
     void p_layoutShownStrip();
@@ -84,6 +89,8 @@ private:
     QWidget* m_noteHelpView = nullptr;
     QWidget* m_dateHelpView = nullptr;
     QWidget* m_estimateHelpView = nullptr;
+    QWidget* m_unreadDateHelpView = nullptr;
+    QWidget* m_unreadEstimateHelpView = nullptr;
     QLabel* m_titleKeyGuideField = nullptr;
     QLabel* m_titleMessageField = nullptr;
     QList<TDDarkButton*> m_buttons;

@@ -464,6 +464,9 @@ bool TDMainWindow::event(QEvent* event) {
 }
 
 bool TDMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType())
+        m_menus->validateBeforeShortcut(*menuBar(), static_cast<QWidget*>(watched),
+                                        *static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         m_menus->performKeyEquivalent(*menuBar(), static_cast<QWidget*>(watched),
                                       static_cast<QKeyEvent*>(event)))

@@ -23,6 +23,26 @@
 #include <QMenu>
 #include <QMenuBar>
 
+namespace {
+
+// Appends the menus on the way to an item of `menu` whose shortcut is one of `keys`, outermost first;
+// false, with `path` as it was, when none is.
+bool findShortcutPath(QMenu& menu, const QList<QKeySequence>& keys, QList<QMenu*>& path) {
+    path.append(&menu);
+    for (QAction* action : menu.actions()) {
+        if (QMenu* submenu = action->menu()) {
+            if (findShortcutPath(*submenu, keys, path)) return true;
+            continue;
+        }
+        for (const QKeySequence& shortcut : action->shortcuts())
+            if (keys.contains(shortcut)) return true;
+    }
+    path.removeLast();
+    return false;
+}
+
+}  // namespace
+
 TDMainWindowMenus::TDMainWindowMenus(TDMainWindow& window, TDMainWindowModel& model,
                                      TDTasksViewController& tasks)
     : QObject(&window), m_window(window), m_model(model), m_tasks(tasks) {
@@ -154,4 +174,26 @@ bool TDMainWindowMenus::performKeyEquivalent(QMenuBar& bar, QWidget* receiver, Q
     if (!action || !action->isEnabled()) return false;
     action->trigger();
     return true;
+}
+
+void TDMainWindowMenus::validateBeforeShortcut(QMenuBar& bar, QWidget* receiver, const QKeyEvent& event) {
+    // The override is offered to the focus widget (the window without one) and then to its parents:
+    // answered once, where it starts.
+    const QWidget* focus = QApplication::focusWidget();
+    if (receiver->window() != &m_window || receiver != (focus ? focus : &m_window)) return;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    // A plain key typed into a text field is text, which the field takes before any shortcut; a list runs
+    // the items of plain keys itself (performKeyEquivalent).
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        receiver->testAttribute(Qt::WA_InputMethodEnabled) && !qobject_cast<QAbstractItemView*>(receiver))
+        return;
+    // A shifted character may stand in a shortcut with its Shift or without it.
+    const QList<QKeySequence> keys{
+        QKeySequence(QKeyCombination(modifiers, Qt::Key(event.key()))),
+        QKeySequence(QKeyCombination(modifiers & ~Qt::ShiftModifier, Qt::Key(event.key())))};
+    for (QAction* item : bar.actions()) {
+        QList<QMenu*> path;
+        if (!item->menu() || !findShortcutPath(*item->menu(), keys, path)) continue;
+        for (QMenu* menu : path) Q_EMIT menu->aboutToShow();
+    }
 }

@@ -26,6 +26,9 @@ public:
     // Runs the menu item whose shortcut is the plain typed key, before the focused list sees it: once per
     // key, where it is first delivered, and never while text is typed into a field.
     bool performKeyEquivalent(QMenuBar& bar, QWidget* receiver, QKeyEvent* event);
+    // Before a shortcut of the window is looked up, the menus that hold it are validated as their opening
+    // validates them, so that no shortcut waits for its menu to have been opened once.
+    void validateBeforeShortcut(QMenuBar& bar, QWidget* receiver, const QKeyEvent& event);
 
     QAction* toggleSourceListAction() const { return m_toggleSourceList; }
     QAction* toggleInfoViewAction() const { return m_toggleInfoView; }

@@ -327,9 +327,15 @@ QList<TDToken> TDTasksViewEditing::predictedTokens(const QString& title) {
 
 // --- Balloons
 
+bool TDTasksViewEditing::editedCellReadsText() const {
+    const TDTasksViewTextView* editor = currentEditor();
+    return !editor || TDTaskCellReadsText(TDTaskColumn(m_column), editor->editedText());
+}
+
 void TDTasksViewEditing::editorTextDidChange(TDTasksViewTextView* editor) {
     if (editor != currentEditor()) return;
     updateEditorGeometry();
+    Q_EMIT editedTextChanged();
     TDBalloonPanel* panel = isDateColumn(m_column)                        ? m_datePanel.data()
                             : m_column == TDTaskTreeModel::EstimateColumn ? m_estimatePanel.data()
                                                                           : nullptr;

@@ -47,6 +47,8 @@ public:
     TDTask* editedTask() const { return m_task; }
     int editedColumn() const { return isEditing() ? m_column : -1; }
     int editedRow() const;
+    // Whether the edited cell reads what is typed in it (Return takes it); true when nothing is edited.
+    bool editedCellReadsText() const;
     TDTasksViewTextView* currentEditor() const;
     // The editors; nullptr until a cell of their kind was first edited.
     TDTaskTitleTextView* titleEditor() const { return m_titleEditor; }
@@ -86,6 +88,10 @@ public:
     // TDCompletionDelegate.
     void completionViewController(TDCompletionViewController* controller, const QVariant& value,
                                   bool finished) override;
+
+Q_SIGNALS:
+    // The text of the edited cell changed as it was typed.
+    void editedTextChanged();
 
 private:
     QModelIndex p_itemOfTask(TDTask* task) const;

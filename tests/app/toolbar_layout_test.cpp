@@ -68,6 +68,11 @@ TEST(HintsStripTest, TheStripFollowsWhatIsEdited) {
         {{false, false, int(TDTaskColumn::Due)}, TDHintsStrip::DateHelp},
         {{false, false, int(TDTaskColumn::Estimate)}, TDHintsStrip::EstimateHelp},
         {{false, false, int(TDTaskColumn::Priority)}, TDHintsStrip::MainButtons},
+        // Words the cell cannot read: Return refuses them, so its hint is not shown.
+        {{false, false, int(TDTaskColumn::Start), false}, TDHintsStrip::UnreadDateHelp},
+        {{false, false, int(TDTaskColumn::Due), false}, TDHintsStrip::UnreadDateHelp},
+        {{false, false, int(TDTaskColumn::Estimate), false}, TDHintsStrip::UnreadEstimateHelp},
+        {{false, true, -1, false}, TDHintsStrip::TitleHelp},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TDHintsStripForEditing(c.focus), c.expected) << c.focus.editedColumn;

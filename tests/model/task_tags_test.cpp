@@ -90,7 +90,8 @@ TEST_F(TaskTagsTest, AddingTagsAppendsTheirMissingTokens) {
         {"buy /alpha", {QStringLiteral("alpha")}, "buy /alpha"},
         {"buy /alpha/", {QStringLiteral("alpha"), QStringLiteral("beta")}, "buy /alpha/ /beta"},
         {"fix", {QStringLiteral("house repairs")}, "fix /house repairs/"},
-        {"", {QStringLiteral("@home")}, "@home"},
+        // The space stays in front of the tokens of an empty title, keeping apart what is typed before them.
+        {"", {QStringLiteral("@home")}, " @home"},
     };
     for (const Case& c : cases) {
         TDTask* made = task(QString::fromUtf8(c.title), inbox());

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListView>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +33,26 @@ protected:
         press(Qt::Key_Return);
         waitForSave();
     }
+    // Two automatic backups, ten minutes apart, the later one holding a task the earlier one lacks; the
+    // earlier one's name.
+    QString makeTwoBackups() {
+        chooseGroupFromKeyboard(QStringLiteral("Errands"));
+        addTaskToShownList(QStringLiteral("Post the letter"));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return automaticBackups().size() == 1; }));
+        const QString earlier = automaticBackups().value(0);
+        advanceClock(10 * 60);
+        addTaskToShownList(QStringLiteral("Call the plumber"));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return automaticBackups().size() == 2; }));
+        EXPECT_EQ(automaticBackups().value(0), earlier);
+        return earlier;
+    }
+    struct ChosenBackup {
+        QString openedIn;     // the folder the dialog opened in
+        bool listed = false;  // whether it listed the backup
+    };
+    // File > Restore from Backup…: the dialog opens in the application's folder; the Backup folder is
+    // typed, then the backup is clicked among the files the dialog lists, and opened with Return.
+    ChosenBackup restoreFromBackupFolder(const QString& backup);
 };
 
 // Where the dialog lists the file, once it has read the folder; none when it does not list it.
@@ -49,25 +70,8 @@ std::optional<QModelIndex> listedFile(const QListView& files, const QString& nam
     return found;
 }
 
-TEST_F(BackupRestoreScenario, AnAutomaticBackupChosenInTheRestoreDialogBringsItsTasksBack) {
-    seedLibrary([](LibrarySeed& seed) {
-        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
-    });
-    launch();
-    chooseGroupFromKeyboard(QStringLiteral("Errands"));
-    addTaskToShownList(QStringLiteral("Post the letter"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return automaticBackups().size() == 1; }));
-    const QString earlier = automaticBackups().first();
-    // A later backup holds a task the earlier one lacks.
-    advanceClock(10 * 60);
-    addTaskToShownList(QStringLiteral("Call the plumber"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return automaticBackups().size() == 2; }));
-    ASSERT_EQ(automaticBackups().first(), earlier);
-
-    // The dialog opens in the application's folder: the Backup folder is typed, then the earlier
-    // backup is clicked among the files the dialog lists, and opened with Return.
-    bool listed = false;
-    QString opened;
+BackupRestoreScenario::ChosenBackup BackupRestoreScenario::restoreFromBackupFolder(const QString& backup) {
+    ChosenBackup chosen;
     QTimer answer;
     answer.setSingleShot(true);
     QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
@@ -76,26 +80,39 @@ TEST_F(BackupRestoreScenario, AnAutomaticBackupChosenInTheRestoreDialogBringsIts
             answer.start(10);
             return;
         }
-        opened = dialog->directory().absolutePath();
+        chosen.openedIn = dialog->directory().absolutePath();
         type(backupFolder());
         press(Qt::Key_Return);
         auto* files = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        const std::optional<QModelIndex> backup = files ? listedFile(*files, earlier) : std::nullopt;
-        listed = backup.has_value();
-        if (!listed) {
+        const std::optional<QModelIndex> found = files ? listedFile(*files, backup) : std::nullopt;
+        chosen.listed = found.has_value();
+        if (!chosen.listed) {
             dialog->reject();
             return;
         }
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualRect(*backup).center());
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualRect(*found).center());
         settle();
         screenshot(QStringLiteral("restore_from_backup_dialog"));
         press(Qt::Key_Return);
     });
     answer.start(10);
     chooseMenuItem(QStringLiteral("File"), QStringLiteral("Restore from Backup…"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !answer.isActive(); }));
-    EXPECT_EQ(QFileInfo(opened).canonicalFilePath(), QFileInfo(applicationSupportPath()).canonicalFilePath());
-    ASSERT_TRUE(listed) << "the dialog does not list " << earlier.toStdString();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return !answer.isActive(); }));
+    return chosen;
+}
+
+TEST_F(BackupRestoreScenario, AnAutomaticBackupChosenInTheRestoreDialogBringsItsTasksBack) {
+    seedLibrary([](LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+    });
+    launch();
+    const QString earlier = makeTwoBackups();
+    ASSERT_FALSE(HasFailure());
+
+    const ChosenBackup chosen = restoreFromBackupFolder(earlier);
+    EXPECT_EQ(QFileInfo(chosen.openedIn).canonicalFilePath(),
+              QFileInfo(applicationSupportPath()).canonicalFilePath());
+    ASSERT_TRUE(chosen.listed) << "the dialog does not list " << earlier.toStdString();
 
     ASSERT_FALSE(prompter.shown.isEmpty());
     EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("Restore from backup?"));
@@ -116,6 +133,48 @@ TEST_F(BackupRestoreScenario, AnAutomaticBackupChosenInTheRestoreDialogBringsIts
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     EXPECT_FALSE(shownTasks().contains(QStringLiteral("Call the plumber")));
     EXPECT_TRUE(shownTasks().contains(QStringLiteral("Post the letter")));
+    quit();
+}
+
+// The restore's own questions, as message boxes answered with keys: the confirmation says what becomes
+// of the current library and its backups, and every backup the old library held is still in the
+// restored library's Backup folder, not only in the Trash.
+TEST_F(BackupRestoreScenario, ARestoreFromTheBackupFolderKeepsEveryBackupAtHand) {
+    useMessageBoxes = true;
+    seedLibrary([](LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+    });
+    launch();
+    const QString earlier = makeTwoBackups();
+    ASSERT_FALSE(HasFailure());
+    const QStringList before = automaticBackups();
+
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isAncestorOf(focusedWidget())) return;
+        asked << box->text() + QLatin1Char('\n') + box->informativeText();
+        if (asked.size() == 1) screenshot(QStringLiteral("restore_from_backup_confirmation"));
+        press(Qt::Key_Return);  // "Restore", then "OK"
+        if (asked.size() == 2) answer.stop();
+    });
+    answer.start(10);
+    ASSERT_TRUE(restoreFromBackupFolder(earlier).listed);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !answer.isActive(); }, 20000))
+        << asked.join(u'|').toStdString();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked.at(0).startsWith(QStringLiteral("Restore from backup?"))) << asked.at(0).toStdString();
+    EXPECT_TRUE(asked.at(0).contains(QStringLiteral("its backups are kept"))) << asked.at(0).toStdString();
+    EXPECT_TRUE(asked.at(1).startsWith(QStringLiteral("Finished restoring library")))
+        << asked.at(1).toStdString();
+
+    const QStringList after = automaticBackups();
+    for (const QString& backup : before)
+        EXPECT_TRUE(after.contains(backup))
+            << backup.toStdString() << " is not among " << after.join(u',').toStdString();
+    EXPECT_FALSE(
+        storedLibrary().titlesIn(QStringLiteral("Errands")).contains(QStringLiteral("Call the plumber")));
     quit();
 }
 

@@ -1,6 +1,7 @@
 // Dates and estimates typed in words the program cannot read: Return keeps them in editing, selected,
 // with a beep; any other end of the edit keeps the stored value and beeps too.
 
+#include "app/gui/hints_container_view.h"
 #include "app/gui/main_window.h"
 #include "taskviews/gui/card_view.h"
 #include "taskviews/gui/cards_view.h"
@@ -10,6 +11,7 @@
 #include "tests/scenarios/scenario_test.h"
 #include "tests/support/recording_sound_sink.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTextEdit>
 
@@ -106,6 +108,40 @@ TEST_F(UnreadableDateScenario, ReturnOnWordsACellCannotReadKeepsThemSelectedAndB
     const std::optional<StoredTask> stamps = storedLibrary().task(QStringLiteral("Buy stamps"));
     ASSERT_TRUE(stamps);
     EXPECT_EQ(stamps->due, QDate(2027, 2, 28));
+}
+
+// The texts of the hints strip shown under the list.
+QString shownHints(const QWidget& window) {
+    QStringList texts;
+    if (const auto* hints = window.findChild<TDHintsContainerView*>())
+        for (const QLabel* label : hints->findChildren<QLabel*>())
+            if (label->isVisible()) texts << label->text();
+    return texts.join(QStringLiteral(" | "));
+}
+
+// The hints under the list say what Return does with what is typed: "Done" only for words the cell reads.
+TEST_F(UnreadableDateScenario, TheHintsOfferReturnOnlyForWordsTheCellReads) {
+    launchWithStamps();
+    const struct {
+        int column;
+        const char* text;
+        bool done;
+    } cases[] = {{kDue, "31 feb", false},
+                 {kDue, "28 feb 2027", true},
+                 {kEstimate, "a while", false},
+                 {kEstimate, "45m", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        doubleClick(QStringLiteral("Buy stamps"), c.column);
+        ASSERT_TRUE(qobject_cast<QTextEdit*>(focusedWidget()));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QString::fromUtf8(c.text));
+        const QString hints = shownHints(window());
+        ASSERT_FALSE(hints.isEmpty());
+        EXPECT_EQ(hints.contains(QStringLiteral("Done")), c.done) << hints.toStdString();
+        if (!c.done && c.column == kDue) screenshot(QStringLiteral("hints_for_unread_date"));
+        press(Qt::Key_Escape);
+    }
 }
 
 // The inspector's and the card's fields refuse the same way.

@@ -259,6 +259,8 @@ TEST_F(HintsBarTest, EachHelpStripReplacesTheButtonsAndAskingAgainChangesNothing
                   {&TDHintsCommandViewController::showNoteHelp},
                   {&TDHintsCommandViewController::showDateHelp},
                   {&TDHintsCommandViewController::showEstimateHelp},
+                  {&TDHintsCommandViewController::showUnreadDateHelp},
+                  {&TDHintsCommandViewController::showUnreadEstimateHelp},
                   {&TDHintsCommandViewController::showMainButtons}};
     QList<QWidget*> seen;
     for (const auto& strip : strips) {
