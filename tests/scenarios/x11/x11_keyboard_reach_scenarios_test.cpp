@@ -267,7 +267,7 @@ TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysW
     // Ctrl+Tab steps the tabs from any control: a second tab shows Garden.
     clickGroup(QStringLiteral("Garden"), Qt::ControlModifier);
     ASSERT_EQ(shownGroup(), QStringLiteral("Garden"));
-    tabTo(QStringLiteral("Go To"));
+    tabTo(QStringLiteral("Show Go To"));
     tap(XKB_KEY_Tab, {XKB_KEY_Control_L});
     EXPECT_TRUE(testsupport::spinUntil([this] { return shownGroup() == QStringLiteral("Errands"); }, 3000));
     tap(XKB_KEY_Tab, {XKB_KEY_Control_L, XKB_KEY_Shift_L});
