@@ -34,6 +34,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -408,17 +409,27 @@ void AppDelegate::showHelpForAnchor(const QString& anchor) {
                      TDHelpFolder(executables));
         return;
     }
+    const QString page = url.toLocalFile();
+    // A desktop without a browser opens nothing, which its opener may tell only after a while: the
+    // person can still open the page by hand.
+    const QPointer<AppDelegate> self(this);
+    auto failed = [self, page] {
+        if (self) self->p_tellHelpNotOpened(page);
+    };
     platform::Workspace* workspace = platform::Workspace::shared();
-    if (workspace && workspace->openURL(url)) return;
-    // A desktop without a browser opens nothing: the person can still open the page by hand.
-    logWithLevel(TDLogError, "ERROR", "No program opened the help page '%@'", url.toLocalFile());
+    if (workspace && workspace->openURL(url, failed)) return;
+    p_tellHelpNotOpened(page);
+}
+
+void AppDelegate::p_tellHelpNotOpened(const QString& page) {
+    logWithLevel(TDLogError, "ERROR", "No program opened the help page '%@'", page);
     TDAlert alert;
     alert.messageText = TDLocalizedString("The help could not be opened");
     alert.informativeText =
         TDLocalizedString(
             "No program on this desktop opens web pages. The help is the file \"%1\"; open it with a web "
             "browser.")
-            .arg(url.toLocalFile());
+            .arg(page);
     alert.buttons = {TDLocalizedString("OK")};
     m_services.prompter.runModal(alert);
 }

@@ -153,6 +153,8 @@ Q_SIGNALS:
     void libraryDidOpen();
 
 private:
+    // The alert of help that no program opened, naming the page's file.
+    void p_tellHelpNotOpened(const QString& page);
     // Ends the launch with the status, or starts the quit sequence after it.
     void p_requestQuit(int status);
 

@@ -102,14 +102,38 @@ mkdir -p "$(dirname "$manifest")"
 cp "$from/install_manifest.txt" "$manifest"
 echo "Installed Ordello into $prefix ($(sort -u "$manifest" | grep -c .) files, listed in $manifest)."
 
+# Whether the folder is one of the XDG data folders, where the desktop looks for entries and link handlers.
+among_data_folders() {
+  local wanted candidate
+  wanted=$(cd "$1" && pwd -P)
+  local folders="${XDG_DATA_HOME:-$HOME/.local/share}:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+  local IFS=:
+  for candidate in $folders; do
+    [ -n "$candidate" ] && [ -d "$candidate" ] || continue
+    [ "$(cd "$candidate" && pwd -P)" = "$wanted" ] && return 0
+  done
+  return 1
+}
+
 refresh_desktop_database
+seen=""
+among_data_folders "$prefix/share" && seen=yes
 if command -v xdg-mime >/dev/null 2>&1; then
   # xdg-mime finds the entry through the XDG data folders: one outside them is registered all the same,
   # but opens links only once the folder is among them.
   xdg-mime default ordello.desktop "${schemes[@]}"
-  echo "Ordello opens ordello: links and support links for $(id -un) (xdg-mime)."
+  if [ -n "$seen" ]; then
+    echo "Ordello opens ordello: links and support links for $(id -un) (xdg-mime)."
+  else
+    echo "Ordello is registered for ordello: links and support links for $(id -un) (xdg-mime)."
+  fi
 else
   echo "xdg-mime is not installed: ordello: links are not registered (scripts/deps.sh installs xdg-utils)."
+fi
+if [ -z "$seen" ]; then
+  echo "$prefix/share is not among the XDG data folders: links open Ordello, and the applications menu"
+  echo "lists it, only once it is. Add this line to your session's profile (~/.profile) and log in again:"
+  echo "  export XDG_DATA_DIRS=\"$prefix/share:\${XDG_DATA_DIRS:-/usr/local/share:/usr/share}\""
 fi
 icons="$prefix/share/icons/hicolor"
 if [ -f "$icons/index.theme" ] && command -v gtk-update-icon-cache >/dev/null 2>&1; then

@@ -271,6 +271,11 @@ void TDTasksController::p_defaultDidChange(const QString& key) {
     else if (key == QLatin1String("showDatesAsIntervals")) {
         p_readShowsDatesAsIntervals();
         if (!m_optionKeyDown) Q_EMIT showsDatesAsIntervalsChanged(showsDatesAsIntervals());
+    } else if (key == QLatin1String("expandNotes")) {
+        // Set from the Task menu or the preferences alike, and in every window at once.
+        if (m_outline)
+            m_outline->setExpandAllNotes(
+                platform::UserDefaults::standard().boolean(QStringLiteral("expandNotes")));
     }
 }
 
@@ -588,7 +593,6 @@ bool TDTasksController::toggleNotes() {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     const bool expand = !defaults.boolean(QStringLiteral("expandNotes"));
     defaults.setValue(QStringLiteral("expandNotes"), expand);
-    if (m_outline) m_outline->setExpandAllNotes(expand);
     return expand;
 }
 

@@ -26,6 +26,8 @@ struct ButtonEntry {
     const char* action;
     // The key shown; the Task menu's own when empty.
     QKeyCombination key;
+    // What a screen reader calls it, when its title would sound like another control of the window.
+    const char* spokenName = nullptr;
 };
 
 const ButtonEntry kButtons[] = {
@@ -35,7 +37,10 @@ const ButtonEntry kButtons[] = {
     {QT_TRANSLATE_NOOP("TDHintsCommandViewController", "Start Today"), "toggleStartToday", {}},
     {QT_TRANSLATE_NOOP("TDHintsCommandViewController", "Tag"), "tag", {}},
     {QT_TRANSLATE_NOOP("TDHintsCommandViewController", "Edit"), "edit", QKeyCombination(Qt::Key_Tab)},
-    {QT_TRANSLATE_NOOP("TDHintsCommandViewController", "Estimate"), "editEstimate", {}},
+    {QT_TRANSLATE_NOOP("TDHintsCommandViewController", "Estimate"),
+     "editEstimate",
+     {},
+     QT_TRANSLATE_NOOP("TDHintsCommandViewController", "Edit Estimate")},
     {QT_TRANSLATE_NOOP("TDHintsCommandViewController", "File Task"), "showFileToGroupWindow", {}},
     {QT_TRANSLATE_NOOP("TDHintsCommandViewController", "Archive"), "hideCompletedTasks", {}},
 };
@@ -122,6 +127,7 @@ void TDHintsCommandViewController::p_makeMainButtons(QWidget* container) {
         auto* button = new TDDarkButton(m_mainButtonsView);
         const QString action = QLatin1String(entry.action);
         button->setText(tr(entry.title));
+        if (entry.spokenName) button->setAccessibleName(tr(entry.spokenName));
         QKeyCombination key = entry.key;
         if (const TDTaskMenuItem* item = menu.itemWithAction(action)) {
             if (key.key() == Qt::Key_unknown && !item->shortcut.isEmpty())

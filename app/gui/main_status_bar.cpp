@@ -93,19 +93,22 @@ TDMainStatusBar::TDMainStatusBar(TDMainWindowController& controller, TDTasksCont
     const struct {
         TDFunctionButton** button;
         QString title;
+        // Spoken: what the check box shows, as the View menu says it.
+        QString name;
         QString toolTip;
         void (TDCommandBarState::*toggle)();
     } modes[] = {
-        {&m_gotoButton, tr("Go To"), tr("Go to a list, folder or tag by typing its name"),
+        {&m_gotoButton, tr("Go To"), tr("Show Go To"), tr("Go to a list, folder or tag by typing its name"),
          &TDCommandBarState::toggleGoto},
-        {&m_hintsButton, tr("Actions"), tr("Show the buttons for the selected tasks"),
+        {&m_hintsButton, tr("Actions"), tr("Show Actions Bar"), tr("Show the buttons for the selected tasks"),
          &TDCommandBarState::toggleTaskSubmenu},
-        {&m_tagFilterButton, tr("Tags"), tr("Filter the tasks by their tags"),
+        {&m_tagFilterButton, tr("Tags"), tr("Show Tag Filter"), tr("Filter the tasks by their tags"),
          &TDCommandBarState::toggleTagFilter},
     };
     for (const auto& mode : modes) {
         auto* button = new TDFunctionButton(this);
         button->setText(mode.title);
+        button->setAccessibleName(mode.name);
         button->setToolTip(mode.toolTip);
         button->setCheckable(true);
         const auto toggle = mode.toggle;

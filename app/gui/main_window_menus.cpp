@@ -50,6 +50,11 @@ TDMainWindowMenus::TDMainWindowMenus(TDMainWindow& window, TDMainWindowModel& mo
     for (auto signal : {&TDTabList::tabInserted, &TDTabList::tabRemoved})
         connect(&tabs, signal, this, &TDMainWindowMenus::updateCloseShortcuts);
     connect(&tabs, &TDTabList::tabsReloaded, this, &TDMainWindowMenus::updateCloseShortcuts);
+    // The preference holds from the moment it is set, not from the next new or closed tab.
+    connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, this,
+            [this](const QString& key) {
+                if (key == QLatin1String("commandWClosesTab")) updateCloseShortcuts();
+            });
     connect(&m_model.commandBar(), &TDCommandBarState::modeChanged, this, &TDMainWindowMenus::updateTitles);
 }
 

@@ -54,7 +54,7 @@ TDSourceListPane::TDSourceListPane(TDGroupsController& controller, TDAlertPrompt
     m_actionsButton = new TDFunctionPopUpButton(bar);
     m_actionsButton->setText(QStringLiteral("\u2699"));
     m_actionsButton->setToolTip(TDLocalizedString("New lists, folders and tags; rename, archive or delete"));
-    m_actionsButton->setAccessibleName(TDLocalizedString("Actions"));
+    m_actionsButton->setAccessibleName(TDLocalizedString("List, Folder and Tag Actions"));
     m_actionsButton->setMenu(m_actionsMenu);
     m_actionsButton->setFixedSize(m_actionsButton->sizeHint().width(), kBarHeight - 2);
 

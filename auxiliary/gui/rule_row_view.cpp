@@ -77,8 +77,6 @@ TRRuleRowView::TRRuleRowView(TRRuleEditorModel& model, int row, QWidget* parent)
     m_removeButton->setText(QStringLiteral("\u2212"));
     m_removeButton->setToolTip(TDLocalizedString("Remove this rule"));
     m_addButton->setToolTip(TDLocalizedString("Add a rule; with Alt held, a group of rules"));
-    m_removeButton->setAccessibleName(TDLocalizedString("Remove rule"));
-    m_addButton->setAccessibleName(TDLocalizedString("Add rule"));
     for (QToolButton* button : {m_removeButton, m_addButton}) {
         button->setFixedSize(kButtonSize, kButtonSize);
         button->setAutoRaise(false);
@@ -150,6 +148,7 @@ void TRRuleRowView::p_updateForRule() {
     const TRRuleEditorModel::Row& data = m_model.row(m_row);
     if (data.rule->isCompoundRule()) {
         selectData(m_fieldsPopup, data.rule->ruleType());
+        p_updateAccessibleNames();
         return;
     }
     const TRRuleField* field = m_model.fieldOfRow(m_row);
@@ -166,6 +165,28 @@ void TRRuleRowView::p_updateForRule() {
     }
     selectData(m_conditionPopup, static_cast<const TRComparisonRule&>(*data.rule).conditionType());
     p_updateValueView();
+    p_updateAccessibleNames();
+}
+
+void TRRuleRowView::p_updateAccessibleNames() {
+    const QString number = QString::number(m_row + 1);
+    const bool compound = m_model.row(m_row).rule->isCompoundRule();
+    // What the row says, as a person reads it: "Due is today", "All of the following are true".
+    const QString rule =
+        compound ? TDLocalizedString("%1 of the following are true").arg(m_fieldsPopup->currentText())
+                 : QStringLiteral("%1 %2").arg(m_fieldsPopup->currentText(), m_conditionPopup->currentText());
+    m_fieldsPopup->setAccessibleName(compound ? TDLocalizedString("Match of rule %1").arg(number)
+                                              : TDLocalizedString("Field of rule %1").arg(number));
+    m_conditionPopup->setAccessibleName(TDLocalizedString("Condition of rule %1").arg(number));
+    m_removeButton->setAccessibleName(TDLocalizedString("Remove rule %1, '%2'").arg(number, rule));
+    m_addButton->setAccessibleName(TDLocalizedString("Add a rule after rule %1, '%2'").arg(number, rule));
+    if (!m_valueView) return;
+    // The value has no label of its own: screen readers call it by what it is.
+    m_valueView->setAccessibleName(TDLocalizedString("Value of rule %1").arg(number));
+    for (QSpinBox* amount : m_valueView->findChildren<QSpinBox*>())
+        amount->setAccessibleName(TDLocalizedString("Amount of rule %1").arg(number));
+    for (QComboBox* unit : m_valueView->findChildren<QComboBox*>())
+        unit->setAccessibleName(TDLocalizedString("Unit of rule %1").arg(number));
 }
 
 void TRRuleRowView::p_updateValueView() {
@@ -179,10 +200,6 @@ void TRRuleRowView::p_updateValueView() {
         }
         m_valueText = nullptr;
         m_valueView = p_makeValueView();
-        // The value has no label of its own: screen readers call it by what it is.
-        m_valueView->setAccessibleName(TDLocalizedString("Value"));
-        for (QSpinBox* amount : m_valueView->findChildren<QSpinBox*>())
-            amount->setAccessibleName(TDLocalizedString("Amount"));
         // A hidden value keeps its column, so the pop-ups stay aligned with the other rows.
         QSizePolicy policy = m_valueView->sizePolicy();
         policy.setRetainSizeWhenHidden(true);

@@ -30,6 +30,8 @@ protected:
 private:
     void p_updateForRule();
     void p_updateValueView();
+    // Names every control after the rule it edits and its place, as no two rows may sound alike.
+    void p_updateAccessibleNames();
     void p_updateAddButton(bool optionDown);
     QWidget* p_makeValueView();
 

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -14,6 +15,9 @@
 namespace platform {
 
 namespace {
+
+// How long the opener may take to say that no program takes a link.
+constexpr qint64 kOpenerVerdictMilliseconds = 30000;
 
 struct DesktopEntry {
     DesktopApplication application;
@@ -130,8 +134,35 @@ std::optional<QStringList> splitExec(const QString& exec) {
 
 }  // namespace
 
-bool DesktopWorkspace::openURL(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+DesktopWorkspace::~DesktopWorkspace() {
+    // An opener still running is ended with its workspace; what it reports then is nobody's business.
+    for (QProcess* opener : m_openers.findChildren<QProcess*>()) opener->disconnect();
+}
+
+bool DesktopWorkspace::openURL(const QUrl& url, std::function<void()> failed) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    // Without the opener, Qt looks for a browser of its own (the BROWSER variable, well-known names).
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(&m_openers);
+    process->setProgram(opener);
+    process->setArguments({QString::fromUtf8(url.toEncoded())});
+    // Its complaints go to the log, as the program's own do.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(process, &QProcess::finished, &m_openers,
+                     [process, started, failed = std::move(failed)](int status, QProcess::ExitStatus how) {
+                         process->deleteLater();
+                         // Where the opener waits for the program it started (a browser without a
+                         // desktop session), a late end is that program's, not the opener's verdict.
+                         const bool verdict = started.elapsed() < kOpenerVerdictMilliseconds;
+                         if (verdict && (how != QProcess::NormalExit || status != 0) && failed) failed();
+                     });
+    process->start();
+    if (process->waitForStarted()) return true;
+    delete process;
+    return false;
 }
 
 QList<DesktopApplication> DesktopWorkspace::applicationsForFile(const QString& path) const {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -26,8 +27,11 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
 
-    // Opens the link (a file URL opens the file) with the desktop's default application.
-    virtual bool openURL(const QUrl& url) = 0;
+    // Opens the link (a file URL opens the file) with the desktop's default application; false when
+    // nothing could be started for it. The desktop's opener may find only later that no program opens
+    // the link (a desktop without a browser): then `failed` runs, on this thread.
+    virtual bool openURL(const QUrl& url, std::function<void()> failed) = 0;
+    bool openURL(const QUrl& url) { return openURL(url, {}); }
     bool openFile(const QString& path) { return openURL(QUrl::fromLocalFile(path)); }
     // The applications that open the file's type; the default one first, when the desktop has one.
     virtual QList<DesktopApplication> applicationsForFile(const QString& path) const = 0;

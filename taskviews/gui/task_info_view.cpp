@@ -30,7 +30,9 @@ QColor controlTextColor(const QWidget* widget, bool enabledLook) {
 
 TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_raisedTextView(new TDRaisedTextView(this)) {
+    // A click on the background ends editing, so it takes the focus, and a screen reader names it.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(TDLocalizedString("Info Pane"));
     setAutoFillBackground(true);
     QPalette colors = palette();
     colors.setColor(QPalette::Window, QColor::fromRgbF(0.9f, 0.9f, 0.9f));
@@ -77,6 +79,7 @@ TDTaskInfoView::TDTaskInfoView(TDTaskInfoViewController& controller, QWidget* pa
         label->setText(TDLocalizedString(title));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTargetField(edit);
+        label->setAccessibleName(TDLocalizedString(title));
         edit->setAccessibleName(TDLocalizedString(title));
         m_fields.insert(int(field), edit);
         m_raisedTextView->serve(edit);

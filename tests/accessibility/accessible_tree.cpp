@@ -1,5 +1,6 @@
 #include "tests/accessibility/accessible_tree.h"
 
+#include <QMap>
 #include <QMetaEnum>
 #include <QWidget>
 
@@ -84,6 +85,23 @@ QStringList unnamedElements(QWidget* window) {
     for (QAccessibleInterface* element : reachableElements(window))
         if (!isSpeakableName(element->text(QAccessible::Name))) unnamed << describe(element);
     return unnamed;
+}
+
+QStringList sameNamedControls(QWidget* window) {
+    QMap<QString, QStringList> byName;
+    for (QAccessibleInterface* element : reachableElements(window)) {
+        // A widget of its own, not an item inside one (rows and cells may well repeat a title).
+        auto* widget = qobject_cast<QWidget*>(element->object());
+        if (!widget || QAccessible::queryAccessibleInterface(widget) != element) continue;
+        // One the keyboard never reaches, or passes on to its proxy, which is read in its place.
+        if (widget->focusPolicy() == Qt::NoFocus || widget->focusProxy()) continue;
+        const QString name = element->text(QAccessible::Name).trimmed();
+        if (isSpeakableName(name)) byName[name] << describe(element);
+    }
+    QStringList same;
+    for (auto named = byName.cbegin(); named != byName.cend(); ++named)
+        if (named->size() > 1) same << named->join(QLatin1String("\n    and "));
+    return same;
 }
 
 QAccessibleInterface* focusedElement(QAccessibleInterface* container) {

@@ -26,6 +26,10 @@ QList<QAccessibleInterface*> reachableElements(QWidget* window);
 // The reachable elements of the window whose names a screen reader cannot speak, described.
 QStringList unnamedElements(QWidget* window);
 
+// The controls of the window that take the keyboard and share their name with another of them, each
+// group described: a screen reader speaks the same words for both, and the person cannot tell which is which.
+QStringList sameNamedControls(QWidget* window);
+
 // The element below `container` that has the keyboard focus (an item view's current cell), as a screen
 // reader asks for it when it arrives; null when none has.
 QAccessibleInterface* focusedElement(QAccessibleInterface* container);

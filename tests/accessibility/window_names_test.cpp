@@ -1,6 +1,7 @@
 // Every window of Ordello read as a screen reader reads it: each one a person can open is listed with
-// the keys that open it, every element a person can reach in it has a name that can be spoken, and no
-// window the program makes is missing from the list.
+// the keys that open it, every element a person can reach in it has a name that can be spoken, no two
+// controls of one window that take the keyboard share a name, and no window the program makes is missing
+// from the list.
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
@@ -86,6 +87,18 @@ const QList<WindowEntry>& windowTable() {
              return &test.window();
          },
          [](WindowNamesTest& test) { test.press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier); }},
+        {"the main window with the info pane and the actions bar", "TDMainWindow",
+         [](WindowNamesTest& test) -> QWidget* {
+             test.click(QStringLiteral("Buy stamps"));
+             test.press(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+             test.press(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+             return &test.window();
+         },
+         [](WindowNamesTest& test) {
+             test.click(QStringLiteral("Buy stamps"));
+             test.press(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+             test.press(Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+         }},
         {"Go To", "TDMainWindow",
          [](WindowNamesTest& test) -> QWidget* {
              test.press(Qt::Key_G, Qt::ControlModifier);
@@ -147,16 +160,26 @@ const QList<WindowEntry>& windowTable() {
     return table;
 }
 
-// Preferences hold one pane at a time: each is read in turn.
-QStringList unnamedInEveryPane(WindowNamesTest& test, QWidget* preferences) {
+// What a screen reader finds wrong in a window: elements without a name, and controls that share one.
+struct Faults {
     QStringList unnamed;
+    QStringList sameNamed;
+
+    void add(QWidget* window, const QString& where = {}) {
+        for (const QString& element : unnamedElements(window)) unnamed << where + element;
+        for (const QString& controls : sameNamedControls(window)) sameNamed << where + controls;
+    }
+};
+
+// Preferences hold one pane at a time: each is read in turn.
+Faults faultsInEveryPane(WindowNamesTest& test, QWidget* preferences) {
+    Faults faults;
     QSet<QString> seen;
     for (int pane = 0; pane < 8; ++pane) {
         const QString title = preferences->windowTitle();
         if (seen.contains(title)) break;
         seen.insert(title);
-        for (const QString& element : unnamedElements(preferences))
-            unnamed << title + QLatin1String(": ") + element;
+        faults.add(preferences, title + QLatin1String(": "));
         test.press(Qt::Key_PageDown, Qt::ControlModifier);
         // The window takes the next pane's size before it shows it, and its first control the keyboard.
         test.waitFor([preferences, title] {
@@ -164,7 +187,7 @@ QStringList unnamedInEveryPane(WindowNamesTest& test, QWidget* preferences) {
             return preferences->windowTitle() != title && focus && focus->window() == preferences;
         });
     }
-    return unnamed;
+    return faults;
 }
 
 TEST_F(WindowNamesTest, EveryElementAPersonCanReachInEveryWindowHasANameToSpeak) {
@@ -178,12 +201,16 @@ TEST_F(WindowNamesTest, EveryElementAPersonCanReachInEveryWindowHasANameToSpeak)
         EXPECT_STREQ(window->metaObject()->className(), entry.windowClass);
         EXPECT_TRUE(isSpeakableName(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name)))
             << "the window itself is unnamed";
-        const QStringList unnamed =
-            QString::fromLatin1(entry.windowClass) == QLatin1String("TDPreferencesWindow")
-                ? unnamedInEveryPane(*this, window)
-                : unnamedElements(window);
-        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " unnamed:\n"
-                                       << unnamed.join(QLatin1Char('\n')).toStdString();
+        Faults faults;
+        if (QString::fromLatin1(entry.windowClass) == QLatin1String("TDPreferencesWindow"))
+            faults = faultsInEveryPane(*this, window);
+        else
+            faults.add(window);
+        EXPECT_TRUE(faults.unnamed.isEmpty()) << faults.unnamed.size() << " unnamed:\n"
+                                              << faults.unnamed.join(QLatin1Char('\n')).toStdString();
+        // Two controls of one window with one name: the person cannot tell which one the reader means.
+        EXPECT_TRUE(faults.sameNamed.isEmpty()) << "controls that share a name:\n"
+                                                << faults.sameNamed.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(reachableElements(window).isEmpty());
         entry.close(*this);
     }

@@ -46,8 +46,9 @@ QString describe(const QList<QWidget*>& widgets) {
 // bars along the bottom, then round from the top.
 const QStringList kMainWindowRound =
     QStringLiteral(
-        "Tasks|Complete|Cancel|Begin Timing|Start Today|Tag|Edit|Filter by Title|Archive|Actions|"
-        "Lists or Tags|Go To|Actions|Tags|Lists|Back and Forward|Outline or Cards|Show Completed")
+        "Tasks|Complete|Cancel|Begin Timing|Start Today|Tag|Edit|Filter by Title|Archive|"
+        "List, Folder and Tag Actions|Lists or Tags|Show Go To|Show Actions Bar|Show Tag Filter|Lists|"
+        "Back and Forward|Outline or Cards|Show Completed")
         .split(QLatin1Char('|'));
 
 class FocusOrderScenario : public ScenarioTest {

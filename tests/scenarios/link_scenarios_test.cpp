@@ -2,11 +2,17 @@
 #include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/support_window.h"
 #include "model/task.h"
+#include "platform/desktop/desktop_workspace.h"
 #include "tests/scenarios/scenario_test.h"
 #include "tests/support/standard_error_capture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace scenario {
 namespace {
@@ -85,6 +91,51 @@ TEST_F(LinkScenario, HelpThatNoProgramOpensIsNamedInAnAlert) {
     workspace.opensNothing = true;
     press(Qt::Key_F1);
     ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("The help could not be opened"));
+    EXPECT_TRUE(prompter.shown.first().informativeText.contains(page))
+        << prompter.shown.first().informativeText.toStdString();
+}
+
+// A desktop whose opener, xdg-open, exists but finds no browser tells so only by its exit status, after
+// it has started: F1 then shows the same alert. Through the desktop's own workspace, with an opener that
+// notes the link and ends as told.
+TEST_F(LinkScenario, HelpThatTheDesktopsOpenerFailsToOpenIsNamedInAnAlert) {
+    seedLibrary(seedWork);
+    launch();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString links = folder.filePath(QStringLiteral("links"));
+    const QByteArray path = qgetenv("PATH");
+    platform::DesktopWorkspace desktop;
+    platform::Workspace::setShared(&desktop);
+    const auto restore = qScopeGuard([this, &path] {
+        platform::Workspace::setShared(&workspace);
+        qputenv("PATH", path);
+    });
+
+    // An opener that opens, then one that finds no program: only the second is told of. Each one is
+    // a file of its own, as the first may still be starting when the second is asked.
+    for (const int status : {0, 3}) {
+        const QString openerFolder = folder.filePath(QString::number(status));
+        ASSERT_TRUE(QDir().mkpath(openerFolder));
+        QFile script(QDir(openerFolder).filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexit %2\n").arg(links).arg(status).toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        qputenv("PATH", QFile::encodeName(openerFolder) + ':' + path);
+        press(Qt::Key_F1);
+    }
+    ASSERT_TRUE(testsupport::spinUntil([this] { return !prompter.shown.isEmpty(); }, 20000))
+        << "no alert after the opener failed";
+    QFile opened(links);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    const QStringList pages = QString::fromUtf8(opened.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2) << "both presses reached the opener";
+    const QString page = QUrl(pages.last()).toLocalFile();
+    EXPECT_TRUE(page.endsWith(QStringLiteral("/help/index.html"))) << page.toStdString();
+    ASSERT_EQ(prompter.shown.size(), 1) << "the opener that opened is not told of";
     EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("The help could not be opened"));
     EXPECT_TRUE(prompter.shown.first().informativeText.contains(page))
         << prompter.shown.first().informativeText.toStdString();

@@ -6,12 +6,17 @@
 #include "auxiliary/gui/preferences_controller.h"
 #include "auxiliary/gui/preferences_window.h"
 #include "auxiliary/gui/support_window.h"
+#include "model/task.h"
 #include "platform/calendarstore/calendar_store.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/plist/property_list.h"
 #include "sync/gui/calendar_sync_preference_pane.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_notes.h"
+#include "taskviews/task_tree_model.h"
 #include "tests/scenarios/scenario_test.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -33,6 +38,18 @@ protected:
     QWidget* mainWindow() const { return &window(); }
     QWidget* preferencesWindow() const {
         return ordello().preferences() ? ordello().preferences()->window() : nullptr;
+    }
+
+    // The height of the task's row in the outline; 0 when it shows no such task.
+    int rowHeight(const QString& title, const QModelIndex& parent = {}) const {
+        const QAbstractItemModel& model = outline().treeModel();
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, TDTaskTreeModel::TaskColumn, parent);
+            const auto* task = index.data(TDTaskTreeModel::TaskRole).value<TDTask*>();
+            if (task && task->title() == title) return outline().visualRect(index).height();
+            if (const int below = rowHeight(title, index.siblingAtColumn(0))) return below;
+        }
+        return 0;
     }
 
     std::unique_ptr<platform::CalendarStore> calendars;
@@ -59,6 +76,39 @@ TEST_F(PreferencesScenario, ASettingChangedInTheGeneralPaneIsStoredAndTheWindowR
     press(Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("dockBadgeMode"));
     press(Qt::Key_Escape);
+}
+
+// The General pane's settings change the main window as they are set, not at the next start.
+TEST_F(PreferencesScenario, TheGeneralPanesSettingsTakeEffectAsTheyAreSet) {
+    const QString planting = QStringLiteral("Plant the beds");
+    seedLibrary([&planting](scenario::LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Garden")), planting)
+            ->setNotesString(QStringLiteral("Tulips by the fence\nRoses by the gate\nHerbs by the door"));
+    });
+    launch();
+    press(Qt::Key_T, Qt::ControlModifier);
+    chooseGroupFromKeyboard(QStringLiteral("Garden"));
+    QAction* closeWindow = nullptr;
+    for (QAction* action : window().findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Close Window")) closeWindow = action;
+    ASSERT_TRUE(closeWindow);
+    ASSERT_EQ(closeWindow->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)) << "two tabs";
+    const int closedHeight = rowHeight(planting);
+    ASSERT_GT(closedHeight, 0);
+    ASSERT_FALSE(outline().notes().expandAll());
+
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    for (const QString& setting : {QStringLiteral("expandNotes"), QStringLiteral("commandWClosesTab")}) {
+        for (int control = 0; control < 20 && focusedWidgetName() != setting; ++control) press(Qt::Key_Tab);
+        ASSERT_EQ(focusedWidgetName(), setting);
+        press(Qt::Key_Space);
+    }
+    screenshot(QStringLiteral("preferences_notes_shown_as_set"));
+    EXPECT_TRUE(outline().notes().expandAll()) << "every note shown";
+    EXPECT_GT(rowHeight(planting), closedHeight);
+    EXPECT_EQ(closeWindow->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W)) << "Ctrl+W closes the window";
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activeWindow(), mainWindow());
 }
 
 TEST_F(PreferencesScenario, ResetPreferencesKeepsOnlyTheLibraryLocation) {

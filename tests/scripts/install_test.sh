@@ -63,7 +63,34 @@ if ! run "$source_dir/scripts/install.sh" --from "$build_dir" "$prefix" >"$work/
   exit 1
 fi
 cat "$work/install.out"
+grep -q "^Ordello opens ordello: links" "$work/install.out" ||
+  fail "the install into a data folder does not say that links open"
+grep -q "not among the XDG data folders" "$work/install.out" &&
+  fail "the install says that $prefix/share, the data home, is not among the XDG data folders"
 cp "$prefix/share/ordello/install_manifest.txt" "$work/manifest"
+
+# A prefix whose share the desktop does not look in: the install says that links and the entry work only
+# once it is among the data folders, and how to put it there; listed in XDG_DATA_DIRS, that links open.
+elsewhere="$work/elsewhere"
+for data_dirs in "" "$elsewhere/share:/usr/share"; do
+  settings=()
+  [ -n "$data_dirs" ] && settings=(XDG_DATA_DIRS="$data_dirs")
+  if ! run env "${settings[@]}" "$source_dir/scripts/install.sh" --from "$build_dir" "$elsewhere" \
+    >"$work/elsewhere.out" 2>&1; then
+    fail "scripts/install.sh --from $build_dir $elsewhere: $(cat "$work/elsewhere.out")"
+  elif [ -z "$data_dirs" ]; then
+    grep -q "^Ordello opens ordello: links" "$work/elsewhere.out" &&
+      fail "the install outside the data folders says that links open: $(cat "$work/elsewhere.out")"
+    grep -qF "only once it is" "$work/elsewhere.out" &&
+      grep -qF "export XDG_DATA_DIRS=\"$elsewhere/share:" "$work/elsewhere.out" ||
+      fail "the install outside the data folders does not say how links will open: $(cat "$work/elsewhere.out")"
+  else
+    grep -q "^Ordello opens ordello: links" "$work/elsewhere.out" && ! grep -q "not among" "$work/elsewhere.out" ||
+      fail "the install into a folder of XDG_DATA_DIRS does not say that links open: $(cat "$work/elsewhere.out")"
+  fi
+  run "$source_dir/scripts/install.sh" --uninstall "$elsewhere" >/dev/null 2>&1 ||
+    fail "scripts/install.sh --uninstall $elsewhere"
+done
 for file in bin/ordello share/applications/ordello.desktop share/icons/hicolor/scalable/apps/ordello.svg \
   share/ordello/help/index.html "share/ordello/Import Scripts/Default" \
   share/dbus-1/interfaces/com.vantorel.Ordello.Application.xml; do

@@ -9,7 +9,8 @@ namespace testsupport {
 // A desktop that records what it is asked to open and show, with a fixed list of applications.
 class RecordingWorkspace : public platform::Workspace {
 public:
-    bool openURL(const QUrl& url) override {
+    using platform::Workspace::openURL;
+    bool openURL(const QUrl& url, std::function<void()>) override {
         if (opensNothing) return false;
         opened << url;
         return true;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -125,6 +126,57 @@ TEST_F(SmartFolderEditSheetTest, ShowsOneIndentedRowPerRuleWithTheValueControlOf
     EXPECT_GT(editor->rowViewAtRow(8)->fieldsPopup()->x(), editor->rowViewAtRow(1)->fieldsPopup()->x());
     EXPECT_TRUE(editor->rowViewAtRow(0)->removeButton()->isHidden());
     saveScreenshot(sheet, "smart_folder_sheet");
+}
+
+// A screen reader tells the rows apart: each control names its rule and the rule's place, also where two
+// rules read alike, and follows a change of the rule.
+TEST_F(SmartFolderEditSheetTest, EachRowsControlsNameTheirRuleAndItsPlace) {
+    controller->setRule(TRCompoundRule::compoundRuleWithType(
+        TRRuleTypeAll, {leaf("title", TRRuleTypeString, TRConditionContains, QStringLiteral("milk")),
+                        leaf("title", TRRuleTypeString, TRConditionContains, QStringLiteral("milk")),
+                        leaf("dueDate", TRRuleTypeDate, TRConditionToday, {})}));
+    TRRuleEditor* editor = openSheet()->ruleEditor();
+    ASSERT_EQ(editor->numberOfRows(), 4);
+    const auto namesOfRow = [editor](int row) {
+        TRRuleRowView* view = editor->rowViewAtRow(row);
+        QStringList names{view->addButton()->accessibleName(), view->removeButton()->accessibleName(),
+                          view->fieldsPopup()->accessibleName()};
+        if (view->valueView()) names << view->conditionPopup()->accessibleName();
+        return names;
+    };
+    const struct {
+        int row;
+        QList<const char*> names;
+    } rows[] = {
+        {0,
+         {"Add a rule after rule 1, 'All of the following are true'",
+          "Remove rule 1, 'All of the following are true'", "Match of rule 1"}},
+        {1,
+         {"Add a rule after rule 2, 'Title contains'", "Remove rule 2, 'Title contains'", "Field of rule 2",
+          "Condition of rule 2"}},
+        {2,
+         {"Add a rule after rule 3, 'Title contains'", "Remove rule 3, 'Title contains'", "Field of rule 3",
+          "Condition of rule 3"}},
+        {3,
+         {"Add a rule after rule 4, 'Due today'", "Remove rule 4, 'Due today'", "Field of rule 4",
+          "Condition of rule 4"}},
+    };
+    QSet<QString> all;
+    for (const auto& r : rows) {
+        QStringList expected;
+        for (const char* name : r.names) expected << QString::fromLatin1(name);
+        EXPECT_EQ(namesOfRow(r.row), expected) << r.row;
+        for (const QString& name : expected) EXPECT_FALSE(all.contains(name)) << name.toStdString();
+        all.unite(QSet<QString>(expected.cbegin(), expected.cend()));
+    }
+    EXPECT_EQ(editor->rowViewAtRow(1)->valueView()->accessibleName(), QStringLiteral("Value of rule 2"));
+
+    // The rule's field changes, and so does what its buttons say.
+    QComboBox* fields = editor->rowViewAtRow(3)->fieldsPopup();
+    fields->setCurrentIndex(fields->findText(QStringLiteral("Title")));
+    Q_EMIT fields->activated(fields->currentIndex());
+    EXPECT_EQ(editor->rowViewAtRow(3)->addButton()->accessibleName(),
+              QStringLiteral("Add a rule after rule 4, 'Title contains'"));
 }
 
 TEST_F(SmartFolderEditSheetTest, AltTurnsAddIntoTheEllipsisAndTheWindowFollowsTheRows) {

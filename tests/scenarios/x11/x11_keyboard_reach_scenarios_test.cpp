@@ -142,11 +142,11 @@ TEST_F(X11KeyboardReachScenario, TabGoesRoundEveryControlOfTheMainWindowInReadin
         QStringLiteral("Edit"),
         QStringLiteral("Filter by Title"),
         QStringLiteral("Archive"),
-        QStringLiteral("Actions"),
+        QStringLiteral("List, Folder and Tag Actions"),
         QStringLiteral("Lists or Tags"),
-        QStringLiteral("Go To"),
-        QStringLiteral("Actions"),
-        QStringLiteral("Tags"),
+        QStringLiteral("Show Go To"),
+        QStringLiteral("Show Actions Bar"),
+        QStringLiteral("Show Tag Filter"),
         QStringLiteral("Lists"),
         QStringLiteral("Back and Forward"),
         QStringLiteral("Outline or Cards"),
@@ -195,13 +195,14 @@ TEST_F(X11KeyboardReachScenario, TheControlWithTheKeyboardShowsItAndItsKeysPress
     EXPECT_TRUE(screenShot(QStringLiteral("keyboard_on_source_list_bar")));
 
     // The status bar's buttons: Space and Return press the one with the keyboard.
-    tabTo(QStringLiteral("Tags"));
+    tabTo(QStringLiteral("Show Tag Filter"));
     EXPECT_TRUE(screenShot(QStringLiteral("keyboard_on_status_bar_button")));
     tap(XKB_KEY_space);
     EXPECT_EQ(window().commandBar().mode(), TDCommandBarState::TagFilterMode);
-    EXPECT_EQ(spokenName(focusedWidget()), QStringLiteral("Tags")) << "the keyboard stays on the button";
+    EXPECT_EQ(spokenName(focusedWidget()), QStringLiteral("Show Tag Filter"))
+        << "the keyboard stays on the button";
     tap(XKB_KEY_Tab, {XKB_KEY_Shift_L});
-    ASSERT_EQ(spokenName(focusedWidget()), QStringLiteral("Actions"));
+    ASSERT_EQ(spokenName(focusedWidget()), QStringLiteral("Show Actions Bar"));
     tap(XKB_KEY_Return);
     EXPECT_EQ(window().commandBar().mode(), TDCommandBarState::HintsMode);
 
@@ -266,7 +267,7 @@ TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysW
     // Ctrl+Tab steps the tabs from any control: a second tab shows Garden.
     clickGroup(QStringLiteral("Garden"), Qt::ControlModifier);
     ASSERT_EQ(shownGroup(), QStringLiteral("Garden"));
-    tabTo(QStringLiteral("Go To"));
+    tabTo(QStringLiteral("Show Go To"));
     tap(XKB_KEY_Tab, {XKB_KEY_Control_L});
     EXPECT_TRUE(testsupport::spinUntil([this] { return shownGroup() == QStringLiteral("Errands"); }, 3000));
     tap(XKB_KEY_Tab, {XKB_KEY_Control_L, XKB_KEY_Shift_L});
