@@ -396,9 +396,10 @@ TEST_F(TaskNotesTest, OpeningALibraryReadsNoNotesUntilTheyAreLookedAt) {
     EXPECT_LT(largestReadSinceLastAsked(), smallest / 4);
 
     // Looked at, they are all there, as saved.
+    const auto found = reader->execute(platform::FetchRequest(QStringLiteral("TaskNotes")));
+    ASSERT_TRUE(found.ok());
     QHash<QString, const TDTaskNotes*> read;
-    for (platform::ManagedObject* object :
-         *reader->execute(platform::FetchRequest(QStringLiteral("TaskNotes"))))
+    for (platform::ManagedObject* object : *found)
         if (auto* notes = dynamic_cast<const TDTaskNotes*>(object)) read.insert(notes->uid(), notes);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.summary.toStdString());
