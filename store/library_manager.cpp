@@ -946,6 +946,9 @@ void TDLibraryManager::p_afterSave(bool syncWorthy) {
 }
 
 namespace {
+// The name of the syncs sync() queues, which a close may cancel before they start.
+const QString kQueuedSyncName = QStringLiteral("TDLibraryManager sync");
+
 TDLibraryManager::SyncOperationMaker& syncOperationMaker() {
     static TDLibraryManager::SyncOperationMaker maker;
     return maker;
@@ -1020,13 +1023,16 @@ void TDLibraryManager::sync() {
     }
     if (!syncOperationMaker()) return;
     // Sync errors are the operation's to report: the manager is not its delegate.
-    syncOperationQueue()->addOperation(syncOperationMaker()(this, m_library));
+    std::shared_ptr<TDLibraryOperation> operation = syncOperationMaker()(this, m_library);
+    operation->setName(kQueuedSyncName);
+    syncOperationQueue()->addOperation(std::move(operation));
 }
 
 void TDLibraryManager::cancelWaitingSyncs() {
     if (!m_syncQueue) return;
+    // Only the syncs: other work on the queue (a reload, a fetch) must still run.
     for (const std::shared_ptr<platform::Operation>& operation : m_syncQueue->operations())
-        if (!operation->isExecuting()) operation->cancel();
+        if (operation->name() == kQueuedSyncName && !operation->isExecuting()) operation->cancel();
 }
 
 void TDLibraryManager::cancelSync() {

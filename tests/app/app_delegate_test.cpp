@@ -427,7 +427,11 @@ TEST_F(OpenLibraryTest, SwitchingLibraryLoadsTheOtherOnceAndTheOpenOneIsRefused)
 // opens again, and only then may its recovery act.
 TEST_F(OpenLibraryTest, ASyncErrorOfTheLibrarySwitchedAwayFromWaitsForItsNextOpening) {
     const QString other = packagePath(QStringLiteral("Second"));
-    createLibraryAt(other);
+    {
+        TDLibraryManager builder(other);
+        ASSERT_TRUE(builder.createLibrary().ok());
+        ASSERT_TRUE(builder.close().ok());
+    }
     TDError refused = corvaneAuthenticationError();
     refused.userInfo.insert(TDSyncLibraryPathKey, path);
     // As the sync operation makes it: its recovery goes to the delegate.

@@ -122,7 +122,8 @@ TEST_F(SyncLibrarySwitchScenario, AFailedSyncOfTheClosingLibraryNeverActsOnTheOn
     straykey.start(20);
     ordello().requests().open({other});
     ASSERT_TRUE(testsupport::spinUntil([&] { return ordello().manager().libraryPath() == other; }));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !straykey.isActive() && server.heldAnswerCount() == 0; }));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !straykey.isActive() && server.heldAnswerCount() == 0; }));
     settle();
     screenshot(QStringLiteral("scenario_sync_switch_other_library"));
 
