@@ -7,6 +7,7 @@
 #include "app/help_pages.h"
 #include "app/library_launcher.h"
 #include "app/main_window_host.h"
+#include "app/sync_ownership.h"
 #include "app/unsaved_quit_note.h"
 #include "foundation/alert.h"
 #include "foundation/date_change_notifier.h"
@@ -84,7 +85,8 @@ AppDelegate::AppDelegate(TDLibraryManager& manager, const TDAppDelegateServices&
       m_launcher(std::make_unique<TDLibraryLauncher>(manager, services, *this, [this] { showMainWindow(); })),
       m_errors(new TDErrorPresenter(
           services.prompter, services.syncAlerts, services.syncControl,
-          [this] { return m_launcher->hasEnded(); }, this)) {
+          [this] { return m_launcher->hasEnded(); }, this)),
+      m_syncOwnership(new TDSyncOwnership(manager, this)) {
 }
 
 AppDelegate::~AppDelegate() {
@@ -103,18 +105,15 @@ void AppDelegate::applicationWillFinishLaunching() {
             &AppDelegate::p_activeLibraryWillChange, Qt::UniqueConnection);
     connect(&m_manager, &TDLibraryManager::activeLibraryDidChange, this,
             &AppDelegate::p_activeLibraryDidChange, Qt::UniqueConnection);
+    connect(&m_manager, &TDLibraryManager::fullSyncNeeded, this, &AppDelegate::fullSync,
+            Qt::UniqueConnection);
     center.addObserver(this, TDDateChangedNotification, nullptr,
                        [this](const platform::Notification&) { dateChanged(); });
-    // Posted on the sync thread; syncDidFinish moves to the main thread itself.
+    // Posted on the sync thread; whose news they are is judged on the main thread, where libraries change.
     center.addObserver(this, TDSyncDidFinish, nullptr, [this](const platform::Notification& notification) {
-        const QVariant error = notification.userInfo.value(TDSyncError);
-        QStringList skipped;
-        const auto ids = notification.userInfo.value(QStringLiteral("skippedObjectIDs"))
-                             .value<QList<platform::ObjectID>>();
-        for (const platform::ObjectID& id : ids) skipped << id.uriString();
-        syncDidFinish(
-            error.canConvert<TDError>() ? std::optional<TDError>(error.value<TDError>()) : std::nullopt,
-            skipped);
+        const QVariantMap userInfo = notification.userInfo;
+        QMetaObject::invokeMethod(
+            this, [this, userInfo] { p_syncNoticeArrived(userInfo); }, Qt::QueuedConnection);
     });
     center.addObserver(this, TDSyncDidSignOut, nullptr, [this](const platform::Notification&) {
         // A later sign-in starts afresh: its errors and its full sync are told again.
@@ -333,6 +332,16 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
         p_requestQuit(0);
         return false;
     }
+    const bool syncRecovery =
+        error.code == kSyncErrorWrongCredentials || error.code == kSyncErrorFullSyncRequired;
+    const QString syncedLibrary = error.userInfo.value(TDSyncLibraryPathKey).toString();
+    if (syncRecovery && !syncedLibrary.isEmpty() && !m_syncOwnership->belongsToOpenLibrary(syncedLibrary)) {
+        // An answer to the alert of a library that has closed since: signing out or showing the
+        // preferences would act on the library open now.
+        logWithLevel(TDLogWarning, "WARNING", "Not recovering from a sync error of another library: %@",
+                     error.detailedDescription());
+        return false;
+    }
     if (error.code == kSyncErrorWrongCredentials) {
         m_services.syncControl.signOut();
         if (optionIndex == 0) m_services.syncControl.showSyncPreferences();
@@ -352,6 +361,22 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
 
 bool AppDelegate::isRestoringLibrary() const {
     return m_restoringLibrary || m_launcher->isRestoring() || m_services.syncControl.isFullSyncing();
+}
+
+void AppDelegate::p_syncNoticeArrived(const QVariantMap& userInfo) {
+    const QVariant error = userInfo.value(TDSyncError);
+    const std::optional<TDError> failure =
+        error.canConvert<TDError>() ? std::optional<TDError>(error.value<TDError>()) : std::nullopt;
+    const QString library = userInfo.value(TDSyncLibraryPathKey).toString();
+    // Another library's news: its error waits for it, its skipped objects are not in this one.
+    if (!m_syncOwnership->belongsToOpenLibrary(library)) {
+        if (failure) m_syncOwnership->keep(library, *failure);
+        return;
+    }
+    QStringList skipped;
+    const auto ids = userInfo.value(QStringLiteral("skippedObjectIDs")).value<QList<platform::ObjectID>>();
+    for (const platform::ObjectID& id : ids) skipped << id.uriString();
+    syncDidFinish(failure, skipped);
 }
 
 void AppDelegate::syncDidFinish(const std::optional<TDError>& syncError,
@@ -491,6 +516,14 @@ void AppDelegate::p_libraryDidFinishLoading(TDLibrary* library) {
     p_updateBadge();
     p_scheduleSync(0.5);
     m_launcher->updateProgress().close();
+    // What a sync of this library told while it was closing is told now, once the opening is over.
+    if (std::optional<TDError> kept = m_syncOwnership->takeKept(m_manager.libraryPath()))
+        QTimer::singleShot(0, this, [this, error = *kept, library = m_manager.libraryPath()] {
+            if (m_syncOwnership->belongsToOpenLibrary(library))
+                syncDidFinish(error, {});
+            else
+                m_syncOwnership->keep(library, error);
+        });
     Q_EMIT libraryDidOpen();
 }
 
@@ -509,12 +542,17 @@ void AppDelegate::p_activeLibraryWillChange() {
         m_observedLibrary->removeObserver(m_badgeObservation);
     m_observedLibrary = nullptr;
     if (m_manager.library()) {
+        // A running sync ends first, within its time-out; keys meanwhile would act on this library.
+        const bool waits = m_manager.isSyncing();
+        if (waits) m_services.mainWindow.setWaitingForSync(true);
+        m_manager.cancelWaitingSyncs();
         m_manager.finishPendingOperations();
         m_manager.saveOptionsDictionary();
     }
 }
 
 void AppDelegate::p_activeLibraryDidChange() {
+    m_services.mainWindow.setWaitingForSync(false);
     if (m_launcher->isLaunching()) return;  // the launch opens the restored library itself
     if (!m_manager.library()) {
         // A restore replaced the package: read the new one.

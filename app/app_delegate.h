@@ -14,6 +14,7 @@ class TDAlertPrompter;
 class TDBackupRestorer;
 class TDBadgeSink;
 class TDErrorPresenter;
+class TDSyncOwnership;
 class TDLibrary;
 class TDLibraryLauncher;
 class TDLibraryLocationChooser;
@@ -173,11 +174,14 @@ private:
     void p_scheduleSync(double seconds);
     void p_cancelScheduledSync();
     void p_afterDelay(double seconds, std::function<void()> call);
+    // On the main thread: the news of a finished sync, told only when they are the open library's.
+    void p_syncNoticeArrived(const QVariantMap& userInfo);
 
     TDLibraryManager& m_manager;
     TDAppDelegateServices m_services;
     std::unique_ptr<TDLibraryLauncher> m_launcher;
     TDErrorPresenter* m_errors;
+    TDSyncOwnership* m_syncOwnership;
     TDBadgeSink* m_badgeSink = nullptr;
     TDTimerController* m_timer = nullptr;
     DelayedCallScheduler m_scheduleCall;

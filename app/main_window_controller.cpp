@@ -8,8 +8,11 @@
 #include "model/task.h"
 #include "platform/notifications/notification_center.h"
 #include "store/library_manager.h"
+#include "sync/corvane_errors.h"
 #include "sync/corvane_sync_operation.h"
 #include "taskviews/tasks_controller.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -43,20 +46,37 @@ TDMainWindowController::TDMainWindowController(TDLibraryManager& manager, TDGrou
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     // A library loaded on another thread is taken up on the main thread.
     connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
+    // The sync status is the library's: it ends with it.
     connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] {
         m_tabs.setLibrary(nullptr);
-        setSyncNotice(QString());
+        m_syncNotice.clear();
+        m_syncError.reset();
+        m_syncing = false;
+        Q_EMIT syncStateChanged();
+        Q_EMIT statusTextChanged();
     });
-    // Sync runs on its own thread: its news reach the window on the main thread.
-    center.addObserver(this, TDSyncWillStart, nullptr, [this](const platform::Notification&) {
-        QMetaObject::invokeMethod(this, &TDMainWindowController::p_syncWillStart, Qt::QueuedConnection);
+    // Sync runs on its own thread: its news reach the window on the main thread, and are shown only
+    // when they are of the library shown by then.
+    center.addObserver(this, TDSyncWillStart, nullptr, [this](const platform::Notification& notification) {
+        const QString library = notification.userInfo.value(TDSyncLibraryPathKey).toString();
+        QMetaObject::invokeMethod(
+            this,
+            [this, library] {
+                if (p_showsLibrary(library)) p_syncWillStart();
+            },
+            Qt::QueuedConnection);
     });
     center.addObserver(this, TDSyncDidFinish, nullptr, [this](const platform::Notification& notification) {
         const QVariant error = notification.userInfo.value(TDSyncError);
         const std::optional<TDError> failure =
             error.canConvert<TDError>() ? std::optional<TDError>(error.value<TDError>()) : std::nullopt;
+        const QString library = notification.userInfo.value(TDSyncLibraryPathKey).toString();
         QMetaObject::invokeMethod(
-            this, [this, failure] { p_syncDidFinish(failure); }, Qt::QueuedConnection);
+            this,
+            [this, failure, library] {
+                if (p_showsLibrary(library)) p_syncDidFinish(failure);
+            },
+            Qt::QueuedConnection);
     });
     connect(&m_tasks, &TDTasksController::statusBarSummaryChanged, this,
             &TDMainWindowController::statusTextChanged);
@@ -201,6 +221,13 @@ void TDMainWindowController::setSyncNotice(const QString& text) {
     if (m_syncNotice == text) return;
     m_syncNotice = text;
     Q_EMIT statusTextChanged();
+}
+
+bool TDMainWindowController::p_showsLibrary(const QString& packagePath) const {
+    // Between the will-change and the load of the next library the window shows none.
+    if (!m_tabs.library() || m_tabs.library() != m_manager.library()) return false;
+    return packagePath.isEmpty() ||
+           QFileInfo(packagePath).absoluteFilePath() == QFileInfo(m_manager.libraryPath()).absoluteFilePath();
 }
 
 void TDMainWindowController::p_syncWillStart() {

@@ -138,6 +138,8 @@ private:
     bool p_selectTask(TDTask* task);
     void p_syncWillStart();
     void p_syncDidFinish(const std::optional<TDError>& error);
+    // Whether the window shows the library of the package (empty: the one open).
+    bool p_showsLibrary(const QString& packagePath) const;
 
     TDLibraryManager& m_manager;
     TDGroupsController& m_groups;

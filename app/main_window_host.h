@@ -22,4 +22,7 @@ public:
     virtual void redisplay() = 0;
     // A notice beside the status bar's summary, until the next sync starts or the library changes.
     virtual void showStatusNotice(const QString& text) = 0;
+    // While a switch waits for the running sync of the library it closes: the window takes no keys,
+    // which would act on that library, and says that it waits. False gives the keys back.
+    virtual void setWaitingForSync(bool waiting) = 0;
 };

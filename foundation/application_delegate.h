@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/error_sink.h"
 #include "platform/base/error.h"
 
 #include <QString>
@@ -19,16 +20,15 @@ struct TDErrorPresentation {
 
 // What the model and the store ask of the application shell. Until the shell exists the program
 // installs the default delegate, which logs errors; tests install one that records what it is given.
-class TDErrorHandler {
+class TDErrorHandler : public TDErrorSink {
 public:
-    virtual ~TDErrorHandler() = default;
     // Nothing for no error. Logs the message at the ERROR level, then presents the error.
-    virtual void handleError(const std::optional<TDError>& error, const QString& message);
+    void handleError(const std::optional<TDError>& error, const QString& message) override;
     // The same as handleError for an error, from any thread, answering how the user chose. A caller
     // off the main thread waits until the user has answered.
     virtual TDErrorPresentation presentError(const TDError& error, const QString& message);
     // The recovery attempter of the opening errors; answers whether recovery succeeded.
-    virtual bool attemptRecoveryFromError(const TDError& error, int optionIndex);
+    bool attemptRecoveryFromError(const TDError& error, int optionIndex) override;
 };
 
 class TDApplicationDelegate : public TDErrorHandler {

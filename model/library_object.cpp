@@ -1,6 +1,5 @@
 #include "model/library_object.h"
 
-#include "foundation/application_delegate.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
 #include "model/sync_set.h"
@@ -135,5 +134,5 @@ void TDLibraryObject::deleteObject() {
 }
 
 void TDLibraryObject::handleError(const TDError& error) const {
-    TDAppDelegate().handleError(error, QStringLiteral("Problem"));
+    TDManagedObjectContext::errorSinkOf(this).handleError(error, QStringLiteral("Problem"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/error_sink.h"
 #include "platform/objectstore/managed_object_context.h"
 
 #include <QHash>
@@ -79,6 +80,15 @@ public:
     void setCreatingLibrary(bool v) { m_creatingLibrary = v; }
     TDLibrary* library() const { return m_library; }
     void setLibrary(TDLibrary* library) { m_library = library; }
+    // Where its objects tell of errors: what opened the context hands it down (not owned); without
+    // one they are logged.
+    TDErrorSink& errorSink() const { return m_errorSink ? *m_errorSink : TDLoggingErrorSink(); }
+    void setErrorSink(TDErrorSink* sink) { m_errorSink = sink; }
+    // The error sink of the object's context.
+    static TDErrorSink& errorSinkOf(const platform::ManagedObject* object) {
+        const TDManagedObjectContext* context = of(object);
+        return context ? context->errorSink() : TDLoggingErrorSink();
+    }
 
 protected:
     void willReset() override;
@@ -92,6 +102,7 @@ private:
     QSet<TDLibraryObject*> m_scheduled;
     QSet<TDGroup*> m_talliedGroups;
     TDLibrary* m_library = nullptr;
+    TDErrorSink* m_errorSink = nullptr;
     bool m_temporary = false;
     bool m_dontTriggerSaveOnChange = false;
     bool m_setupTransientProperties = true;

@@ -1,6 +1,5 @@
 #include "model/ordered_collection.h"
 
-#include "foundation/application_delegate.h"
 #include "foundation/shared_predicates.h"
 #include "model/collection_difference.h"
 #include "model/library_notifications.h"
@@ -192,7 +191,8 @@ void TDOrderedCollection::p_synchronize() {
         if (fetched)
             members = *fetched;
         else
-            TDAppDelegate().handleError(fetched.error(), QStringLiteral("Ordered collection error"));
+            TDManagedObjectContext::errorSinkOf(m_object).handleError(
+                fetched.error(), QStringLiteral("Ordered collection error"));
     } else if (m_object) {
         members = m_object->objectList(m_keyPath);
     }

@@ -1,7 +1,6 @@
 #include "store/import_progress.h"
 
 #include "foundation/alert.h"
-#include "foundation/application_delegate.h"
 #include "foundation/localized_string.h"
 #include "foundation/string_additions.h"
 #include "platform/base/clock.h"
@@ -136,7 +135,7 @@ void TDImportProgress::libraryOperationDidFailWithError(TDLibraryOperation* oper
                          error.detailedDescription());
             return;
         }
-        TDAppDelegate().handleError(error, TDLocalizedString("Could not restore from backup"));
+        m_manager.errorSink().handleError(error, TDLocalizedString("Could not restore from backup"));
     });
 }
 

@@ -230,8 +230,16 @@ Status TDLibraryManager::p_buildStack(const QString& storeFile) {
     m_undoManager = std::make_unique<platform::UndoManager>();
     m_context = std::make_unique<TDManagedObjectContext>(m_coordinator.get());
     m_context->setUndoManager(m_undoManager.get());
+    m_context->setErrorSink(&m_errors);
     m_syncSetContext = std::make_unique<TDManagedObjectContext>(m_coordinator.get());
+    m_syncSetContext->setErrorSink(&m_errors);
     return {};
+}
+
+Status TDLibraryManager::lockPackage() {
+    const Status locked = p_lockPackage();
+    if (locked.ok()) return locked;
+    return TDWithRecoveryBy(locked.error(), errorSink());
 }
 
 Status TDLibraryManager::p_lockPackage() {
@@ -327,8 +335,9 @@ void TDLibraryManager::p_attachSyncJournal(TDLibrary* library) {
 
 Result<TDLibrary*> TDLibraryManager::loadLibrary() {
     Result<TDLibrary*> loaded = p_loadLibrary();
-    if (!loaded.ok()) m_packageLock.reset();
-    return loaded;
+    if (loaded.ok()) return loaded;
+    m_packageLock.reset();
+    return TDWithRecoveryBy(loaded.error(), errorSink());
 }
 
 Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
@@ -354,7 +363,7 @@ Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
     if (Status complete = p_checkForLostSaves(); !complete.ok()) return complete.error();
     // An older library is migrated first; a failed or declined migration leaves the package untouched.
     if (libraryNeedsMigration()) {
-        const auto migrated = TDMigrateLibraryStoreIfNeeded(m_packagePath, m_migrationDelegate);
+        const auto migrated = TDMigrateLibraryStoreIfNeeded(m_packagePath, m_migrationDelegate, errorSink());
         if (!migrated.ok()) return migrated.error();
         if (*migrated == TDLibraryMigrationOutcome::Declined)
             return TDLibraryOpeningError(
@@ -440,8 +449,9 @@ Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
 
 Result<TDLibrary*> TDLibraryManager::createLibrary() {
     Result<TDLibrary*> created = p_createLibrary();
-    if (!created.ok()) m_packageLock.reset();
-    return created;
+    if (created.ok()) return created;
+    m_packageLock.reset();
+    return TDWithRecoveryBy(created.error(), errorSink());
 }
 
 Result<TDLibrary*> TDLibraryManager::p_createLibrary() {
@@ -567,6 +577,7 @@ void TDLibraryManager::p_installObservers() {
 
 Status TDLibraryManager::close() {
     if (!m_context) return {};
+    cancelWaitingSyncs();
     finishPendingOperations();
     if (m_library) {
         // A sync started by this save would reach the library after the teardown has freed it; the
@@ -936,7 +947,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     // Errors are told once the store is let go: a quit while one is up closes the library under it.
     if (!saved.ok()) {
         m_coordinator->unlock();
-        TDAppDelegate().handleError(saved.error(), QStringLiteral("Could not save library"));
+        errorSink().handleError(saved.error(), QStringLiteral("Could not save library"));
         return saved.error();
     }
     bool syncWorthy = false;
@@ -959,7 +970,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     if (p_writesIntoPackage()) ::utimes(QFile::encodeName(m_packagePath).constData(), nullptr);
     m_coordinator->unlock();
     if (journalError)
-        TDAppDelegate().handleError(*journalError, QStringLiteral("Could not save sync information"));
+        errorSink().handleError(*journalError, QStringLiteral("Could not save sync information"));
     return TDLibrarySaveOutcome::Saved;
 }
 
@@ -972,6 +983,9 @@ void TDLibraryManager::p_afterSave(bool syncWorthy) {
 }
 
 namespace {
+// The name of the syncs sync() queues, which a close may cancel before they start.
+const QString kQueuedSyncName = QStringLiteral("TDLibraryManager sync");
+
 TDLibraryManager::SyncOperationMaker& syncOperationMaker() {
     static TDLibraryManager::SyncOperationMaker maker;
     return maker;
@@ -1041,12 +1055,21 @@ void TDLibraryManager::sync() {
     }
     const TDSyncSet* syncSet = m_library->corvaneSyncSet(false);
     if (!syncSet || !syncSet->lastSyncDate().isValid()) {
-        TDAppDelegate().fullSync();
+        Q_EMIT fullSyncNeeded();
         return;
     }
     if (!syncOperationMaker()) return;
     // Sync errors are the operation's to report: the manager is not its delegate.
-    syncOperationQueue()->addOperation(syncOperationMaker()(this, m_library));
+    std::shared_ptr<TDLibraryOperation> operation = syncOperationMaker()(this, m_library);
+    operation->setName(kQueuedSyncName);
+    syncOperationQueue()->addOperation(std::move(operation));
+}
+
+void TDLibraryManager::cancelWaitingSyncs() {
+    if (!m_syncQueue) return;
+    // Only the syncs: other work on the queue (a reload, a fetch) must still run.
+    for (const std::shared_ptr<platform::Operation>& operation : m_syncQueue->operations())
+        if (operation->name() == kQueuedSyncName && !operation->isExecuting()) operation->cancel();
 }
 
 void TDLibraryManager::cancelSync() {
@@ -1079,7 +1102,7 @@ void TDLibraryManager::syncSignOut() {
         syncSet && syncSet->lastSyncDate().isValid()) {
         syncSet->setValue(QStringLiteral("lastSyncDate"), QVariant());
         if (const Status saved = m_syncSetContext->save(); !saved)
-            TDAppDelegate().handleError(saved.error(), QStringLiteral("Could not save sync information"));
+            errorSink().handleError(saved.error(), QStringLiteral("Could not save sync information"));
     }
     saveOptionsDictionary();
     cancelScheduledSync();
@@ -1172,7 +1195,7 @@ bool TDLibraryManager::p_noticeIfPackageGone() {
     // Pending abbreviations would make the folder anew at the old place.
     if (QSMnemonics::sharedInstance().libraryPackagePath() == m_packagePath)
         QSMnemonics::sharedInstance().forgetLibraryPackage();
-    TDAppDelegate().handleError(TDLibraryMovedError(m_packagePath, now), QString());
+    errorSink().handleError(TDLibraryMovedError(m_packagePath, now), QString());
     return true;
 }
 
@@ -1218,5 +1241,5 @@ bool TDLibraryManager::p_noticeIfStoreReplaced() {
 }
 
 void TDLibraryManager::libraryOperationDidFailWithError(TDLibraryOperation*, const TDError& error) {
-    TDAppDelegate().handleError(error, QStringLiteral("Operation failed"));
+    errorSink().handleError(error, QStringLiteral("Operation failed"));
 }

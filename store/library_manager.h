@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/error_sink.h"
 #include "model/library_options.h"
 #include "platform/base/error.h"
 #include "platform/files/atomic_save.h"
@@ -121,7 +122,7 @@ public:
     }
     // Takes the package's lock ahead of loading, so that a process refused by it has changed nothing;
     // a failed load lets it go again.
-    Status lockPackage() { return p_lockPackage(); }
+    Status lockPackage();
     // Creates the package and a new library with its starter groups, and saves it. The store is built
     // in a temporary folder and takes its place only once it holds the whole new library.
     Result<TDLibrary*> createLibrary();
@@ -225,10 +226,13 @@ public:
     void scheduleSyncAfterDelay(double seconds);
     void cancelScheduledSync();
     // With sync on, queues one sync of the library on the sync queue; a library that never synced
-    // asks the application for a full sync instead.
+    // tells fullSyncNeeded instead.
     void sync();
     // Cancels the queued and running operations of the sync queue.
     void cancelSync();
+    // Cancels the syncs that have not started, so that closing waits for the running one alone (at most
+    // its time-out); the journal keeps what they would have sent. A close does it itself.
+    void cancelWaitingSyncs();
     bool isSyncing() const;
     // While sync is on the library syncs every ten minutes, the service having no way to wake us.
     static constexpr int kPeriodicSyncMilliseconds = 10 * 60 * 1000;
@@ -257,6 +261,11 @@ public:
     // Asked before an older library is migrated, and told the progress (not owned; none: migrate
     // without asking).
     void setMigrationDelegate(TDLibraryMigrationDelegate* delegate) { m_migrationDelegate = delegate; }
+    // Where the manager, its operations and the objects of the library it opens tell of errors and hand
+    // on the recovery chosen (not owned; none: errors are logged). What they keep is the manager's
+    // own forwarder, which reaches the sink set at the time they report.
+    void setErrorSink(TDErrorSink* sink) { m_errors.setTarget(sink); }
+    TDErrorSink& errorSink() const { return m_errors; }
 
     // The next load opens a store that lost saves as it is, its save count set to what it holds, so
     // that later opens find nothing missing. Its files were already copied aside when the loss was found.
@@ -283,6 +292,9 @@ Q_SIGNALS:
     void libraryDidLoad(TDLibrary* library);
     // The open library is about to be closed and its objects freed (a close, a switch, the quit).
     void libraryWillClose(TDLibrary* library);
+    // A sync was asked for, but the library has not synced with its account yet: only a full sync,
+    // which the person starts, can bring the two together.
+    void fullSyncNeeded();
 
 private:
     Status p_buildStack(const QString& storeFile);
@@ -338,6 +350,7 @@ private:
     TDLibrary* m_library = nullptr;
     std::unique_ptr<TDTaskClassifier> m_taskClassifier;
     TDLibraryMigrationDelegate* m_migrationDelegate = nullptr;
+    mutable TDErrorSinkForwarder m_errors;
     QTimer* m_saveTimer = nullptr;
     QTimer* m_syncTimer = nullptr;
     QTimer* m_periodicSyncTimer = nullptr;

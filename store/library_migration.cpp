@@ -1,6 +1,5 @@
 #include "store/library_migration.h"
 
-#include "foundation/application_delegate.h"
 #include "foundation/paths.h"
 #include "language/date_additions.h"
 #include "model/library_model.h"
@@ -175,9 +174,10 @@ Result<QString> swapInMigratedCopy(const QString& copy, const QString& package) 
 }
 
 Status runSteps(const QString& copy, const QList<TDLibraryMigrationStep>& steps,
-                TDLibraryMigrationDelegate* delegate) {
+                TDLibraryMigrationDelegate* delegate, TDErrorSink& errors) {
     for (const TDLibraryMigrationStep& step : steps)
-        if (Status s = TDMigrateLibraryStore(copy, step.sourceModelName, step.destinationModelName, delegate);
+        if (Status s = TDMigrateLibraryStore(copy, step.sourceModelName, step.destinationModelName, delegate,
+                                             errors);
             !s)
             return s;
     // The migrated store must open under the current model, and closing it folds its journal in.
@@ -238,7 +238,8 @@ Result<std::shared_ptr<const platform::ObjectModel>> TDLibraryMigrationModel(con
 }
 
 Status TDMigrateLibraryStore(const QString& packagePath, const QString& sourceModelName,
-                             const QString& destinationModelName, TDLibraryMigrationDelegate* delegate) {
+                             const QString& destinationModelName, TDLibraryMigrationDelegate* delegate,
+                             TDErrorSink& errors) {
     logWithLevel(TDLogInfo, "INFO", "Migrating from %@ to %@", sourceModelName, destinationModelName);
     Result<std::shared_ptr<const platform::ObjectModel>> source = TDLibraryMigrationModel(sourceModelName);
     if (!source) return source.error();
@@ -247,7 +248,7 @@ Status TDMigrateLibraryStore(const QString& packagePath, const QString& sourceMo
     if (!destination) return destination.error();
     Result<platform::MappingModel> mapping = TDLibraryMappingModel(**source, **destination);
     if (!mapping) {
-        TDAppDelegate().handleError(mapping.error(), QStringLiteral("Could not upgrade library"));
+        errors.handleError(mapping.error(), QStringLiteral("Could not upgrade library"));
         return mapping.error();
     }
     const QString storePath = QDir(packagePath).filePath(kStoreFileName);
@@ -277,7 +278,8 @@ Status TDMigrateLibraryStore(const QString& packagePath, const QString& sourceMo
 }
 
 Result<TDLibraryMigrationOutcome> TDMigrateLibraryStoreIfNeeded(const QString& packagePath,
-                                                                TDLibraryMigrationDelegate* delegate) {
+                                                                TDLibraryMigrationDelegate* delegate,
+                                                                TDErrorSink& errors) {
     const QString infoPath = QDir(packagePath).filePath(kInfoFileName);
     if (!QFileInfo::exists(QDir(packagePath).filePath(kStoreFileName)) || !QFileInfo::exists(infoPath))
         return TDLibraryMigrationOutcome::NotNeeded;
@@ -298,7 +300,7 @@ Result<TDLibraryMigrationOutcome> TDMigrateLibraryStoreIfNeeded(const QString& p
                              .filePath(QStringLiteral("Migrating Library %1")
                                            .arg(dates::timeStampString(TDClock::currentDateTime())));
     Status status = copyFolder(package, copy);
-    if (status) status = runSteps(copy, steps, delegate);
+    if (status) status = runSteps(copy, steps, delegate, errors);
     Result<QString> oldPackage = status ? swapInMigratedCopy(copy, package) : Result<QString>(status.error());
     if (!oldPackage) {
         QDir(copy).removeRecursively();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/error_sink.h"
 #include "platform/base/error.h"
 
 #include <QList>
@@ -44,9 +45,11 @@ enum class TDLibraryMigrationOutcome {
 // moment; the old one then moves to "Previous Libraries". On failure the package is untouched and the
 // error (TDErrorDomain 150) says why. A null delegate migrates without asking.
 Result<TDLibraryMigrationOutcome> TDMigrateLibraryStoreIfNeeded(const QString& packagePath,
-                                                                TDLibraryMigrationDelegate* delegate);
+                                                                TDLibraryMigrationDelegate* delegate,
+                                                                TDErrorSink& errors = TDLoggingErrorSink());
 
 // One step on the "library.sqlite3" of a package: the migrated store replaces the old one once it is
 // complete.
 Status TDMigrateLibraryStore(const QString& packagePath, const QString& sourceModelName,
-                             const QString& destinationModelName, TDLibraryMigrationDelegate* delegate);
+                             const QString& destinationModelName, TDLibraryMigrationDelegate* delegate,
+                             TDErrorSink& errors = TDLoggingErrorSink());

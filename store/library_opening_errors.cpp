@@ -1,6 +1,5 @@
 #include "store/library_opening_errors.h"
 
-#include "foundation/application_delegate.h"
 #include "foundation/localized_string.h"
 #include "platform/files/file_error.h"
 #include "platform/objectstore/object_store_error.h"
@@ -18,13 +17,6 @@
 #include <cerrno>
 
 namespace {
-
-class AppDelegateRecoveryAttempter final : public TDErrorRecoveryAttempter {
-public:
-    bool attemptRecovery(const TDError& error, int optionIndex) override {
-        return TDAppDelegate().attemptRecoveryFromError(error, optionIndex);
-    }
-};
 
 QStringList quitOnly() {
     return {TDLocalizedString("Quit")};
@@ -104,7 +96,6 @@ void addRecoveryInformation(TDError& error, const QString& packagePath, const Re
 TDError TDLibraryOpeningError(int code, const QString& suggestion, const QStringList& options) {
     TDError error = TDError::make(code, TDLocalizedString("Cannot open library"), suggestion);
     error.recoveryOptions = options;
-    error.recoveryAttempter = std::make_shared<AppDelegateRecoveryAttempter>();
     return error;
 }
 

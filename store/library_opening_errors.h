@@ -25,7 +25,7 @@ inline const QString TDNewestBackupDateKey = QStringLiteral("TDNewestBackupDate"
 inline const QString TDLibraryPathKey = QStringLiteral("TDLibraryPath");
 
 // The errors of opening and creating a library: "Cannot open library", a suggestion that names the
-// cause, "Quit", and the application delegate as recovery attempter.
+// cause, and "Quit". The library manager names its error sink as their recovery attempter.
 TDError TDLibraryOpeningError(int code, const QString& suggestion, const QStringList& options);
 TDError TDCorruptLibraryError();
 TDError TDLibraryPermissionError();

@@ -1,6 +1,5 @@
 #include "store/library_operation.h"
 
-#include "foundation/application_delegate.h"
 #include "model/library.h"
 #include "model/library_model.h"
 #include "model/managed_object_context.h"
@@ -51,8 +50,8 @@ Status TDLibraryOperation::setupPersistentStoreCoordinatorWithLibraryPath(
     closePersistentStoreCoordinator();
     const auto model = TDLibraryObjectModel();
     if (!model.ok()) {
-        TDAppDelegate().handleError(model.error(),
-                                    QStringLiteral("Could not setup persistent store coordinator"));
+        errorSink().handleError(model.error(),
+                                QStringLiteral("Could not setup persistent store coordinator"));
         return model.error();
     }
     m_ownCoordinator = std::make_unique<platform::PersistentStoreCoordinator>(*model);
@@ -64,8 +63,8 @@ Status TDLibraryOperation::setupPersistentStoreCoordinatorWithLibraryPath(
     const Status opened =
         m_ownCoordinator->openStore(QDir(packagePath).filePath(QStringLiteral("library.sqlite3")), options);
     if (!opened.ok())
-        TDAppDelegate().handleError(opened.error(),
-                                    QStringLiteral("Could not setup persistent store coordinator"));
+        errorSink().handleError(opened.error(),
+                                QStringLiteral("Could not setup persistent store coordinator"));
     return opened;
 }
 
@@ -85,9 +84,20 @@ TDManagedObjectContext* TDLibraryOperation::managedObjectContext() {
         platform::PersistentStoreCoordinator* coordinator = persistentStoreCoordinator();
         if (!coordinator || !coordinator->hasStore()) return nullptr;
         m_context = std::make_unique<TDManagedObjectContext>(coordinator);
+        m_context->setErrorSink(&errorSink());
         m_context->setLibrary(threadedLibrary());
     }
     return m_context.get();
+}
+
+void TDLibraryOperation::setLibraryManager(TDLibraryManager* manager) {
+    m_manager = manager;
+    m_libraryPath = manager ? manager->libraryPath() : QString();
+}
+
+TDErrorSink& TDLibraryOperation::errorSink() const {
+    if (m_errorSink) return *m_errorSink;
+    return m_manager ? m_manager->errorSink() : TDLoggingErrorSink();
 }
 
 TDLibrary* TDLibraryOperation::threadedLibrary() {

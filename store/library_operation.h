@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/error_sink.h"
 #include "platform/base/error.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/operations/operation.h"
@@ -69,18 +70,27 @@ public:
     // coordinator, and its library is the sender of the active-library notifications. Without one the
     // operation touches no open library.
     TDLibraryManager* libraryManager() const { return m_manager; }
-    void setLibraryManager(TDLibraryManager* manager) { m_manager = manager; }
+    void setLibraryManager(TDLibraryManager* manager);
+    // The package of the manager's library when the operation was given the manager; empty without one.
+    QString libraryPath() const { return m_libraryPath; }
+
+    // Where the operation and the objects of its context tell of errors: the one given, else its
+    // manager's (not owned; none: errors are logged).
+    TDErrorSink& errorSink() const;
+    void setErrorSink(TDErrorSink* sink) { m_errorSink = sink; }
 
     TDLibraryOperationDelegate* delegate() const { return m_delegate; }
     void setDelegate(TDLibraryOperationDelegate* delegate) { m_delegate = delegate; }  // not owned
 
 private:
     TDLibraryManager* m_manager = nullptr;
+    QString m_libraryPath;
     mutable platform::PersistentStoreCoordinator* m_coordinator;
     std::unique_ptr<platform::PersistentStoreCoordinator> m_ownCoordinator;
     std::unique_ptr<TDManagedObjectContext> m_context;
     TDLibrary* m_threadedLibrary = nullptr;
     TDLibraryOperationDelegate* m_delegate = nullptr;
+    TDErrorSink* m_errorSink = nullptr;
 };
 
 // Runs the function on the main thread and waits for it; runs it at once when called there.

@@ -1,6 +1,5 @@
 #include "store/property_list_export_operation.h"
 
-#include "foundation/application_delegate.h"
 #include "foundation/parallel_gzip.h"
 #include "platform/base/log.h"
 #include "platform/files/atomic_save.h"
@@ -59,8 +58,8 @@ bool TDPropertyListExportOperation::exportLibrary(const QString& path) {
     if (!made.ok() && made.error().domain == platform::ObjectStoreErrorDomain) {
         logWithLevel(TDLogError, "ERROR", "Could not fetch objects to export");
         const TDError error = made.error();
-        TDPerformOnMainThreadAndWait([error] {
-            TDAppDelegate().handleError(error, QStringLiteral("Could not fetch objects to export"));
+        TDPerformOnMainThreadAndWait([this, error] {
+            errorSink().handleError(error, QStringLiteral("Could not fetch objects to export"));
         });
         return false;
     }

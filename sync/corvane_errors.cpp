@@ -1,6 +1,5 @@
 #include "sync/corvane_errors.h"
 
-#include "foundation/application_delegate.h"
 #include "foundation/localized_string.h"
 
 #include <QJsonDocument>
@@ -8,27 +7,18 @@
 
 namespace {
 
-class AppDelegateRecoveryAttempter final : public TDErrorRecoveryAttempter {
-public:
-    bool attemptRecovery(const TDError& error, int optionIndex) override {
-        return TDAppDelegate().attemptRecoveryFromError(error, optionIndex);
-    }
-};
-
 TDError syncError(int code, const QString& description, const QString& reason, const QString& suggestion) {
     TDError error = TDError::make(code, description, suggestion);
     if (!reason.isEmpty()) error.userInfo.insert(TDFailureReasonKey, reason);
     return error;
 }
 
-// Errors the user must act on: they offer the sync preferences or signing out, and the application
-// delegate carries the choice out.
+// Errors the user must act on: they offer the sync preferences or signing out, which the operation's
+// error sink carries out (TDCorvaneOperation::setError names it).
 TDError important(TDError error, bool withRecovery) {
     error.userInfo.insert(TDSyncImportantError, true);
-    if (withRecovery) {
+    if (withRecovery)
         error.recoveryOptions = {TDLocalizedString("Sync Preferences…"), TDLocalizedString("Sign Out")};
-        error.recoveryAttempter = std::make_shared<AppDelegateRecoveryAttempter>();
-    }
     return error;
 }
 

@@ -24,6 +24,8 @@ enum TDCorvaneErrorCode : int {
 inline const QString TDSyncImportantError = QStringLiteral("TDSyncImportantError");
 inline const QString TDUnderlyingErrorKey = QStringLiteral("TDUnderlyingError");
 inline const QString TDFailureReasonKey = QStringLiteral("TDFailureReason");
+// The package of the library whose sync failed (string): its error is that library's alone.
+inline const QString TDSyncLibraryPathKey = QStringLiteral("TDSyncLibraryPath");
 // The field of an answer that failed its check (error 600).
 inline const QString TDCorvaneAnswerFieldKey = QStringLiteral("TDCorvaneAnswerField");
 

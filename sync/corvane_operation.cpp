@@ -13,6 +13,17 @@ TDCorvaneOperation::TDCorvaneOperation(platform::PersistentStoreCoordinator* coo
 
 TDCorvaneOperation::~TDCorvaneOperation() = default;
 
+void TDCorvaneOperation::setError(const std::optional<TDError>& error) {
+    if (!error) {
+        m_error.reset();
+        return;
+    }
+    TDError own = TDWithRecoveryBy(*error, errorSink());
+    if (!libraryPath().isEmpty() && !own.userInfo.contains(TDSyncLibraryPathKey))
+        own.userInfo.insert(TDSyncLibraryPathKey, libraryPath());
+    m_error = std::move(own);
+}
+
 platform::UserDefaults& TDCorvaneOperation::defaults() const {
     return m_defaults ? *m_defaults : platform::UserDefaults::standard();
 }

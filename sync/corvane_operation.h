@@ -38,7 +38,9 @@ public:
     void cancel() override;
 
     const std::optional<TDError>& error() const { return m_error; }
-    void setError(const std::optional<TDError>& error) { m_error = error; }
+    // The error names the operation's error sink as its recovery attempter and the package of the
+    // library it syncs, when it has one.
+    void setError(const std::optional<TDError>& error);
 
     // Where and how to connect; the program's own unless tests give theirs before the operation runs.
     void setConnectionOptions(const TDCorvaneConnection::Options& options) { m_options = options; }

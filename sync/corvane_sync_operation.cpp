@@ -72,7 +72,7 @@ void TDCorvaneSyncOperation::p_onLibraryThread(const std::function<void()>& work
 }
 
 void TDCorvaneSyncOperation::main() {
-    platform::NotificationCenter::defaultCenter().post(TDSyncWillStart, this);
+    platform::NotificationCenter::defaultCenter().post(TDSyncWillStart, this, p_libraryInfo());
     performOperation();
 }
 
@@ -253,8 +253,13 @@ void TDCorvaneSyncOperation::performOperation() {
     p_finish();
 }
 
+QVariantMap TDCorvaneSyncOperation::p_libraryInfo() const {
+    if (libraryPath().isEmpty()) return {};
+    return {{TDSyncLibraryPathKey, libraryPath()}};
+}
+
 void TDCorvaneSyncOperation::p_finish() {
-    QVariantMap userInfo;
+    QVariantMap userInfo = p_libraryInfo();
     if (!m_skippedItemIDs.isEmpty())
         userInfo.insert(QStringLiteral("skippedObjectIDs"), QVariant::fromValue(m_skippedItemIDs));
     if (error()) {

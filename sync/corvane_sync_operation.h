@@ -15,7 +15,8 @@ class TDLibrary;
 // bookmarks for ever ends with error 600.
 inline constexpr int kCorvaneMaximumDownloadPages = 2000;
 
-// Posted on the operation's thread with the operation as sender.
+// Posted on the operation's thread with the operation as sender; the user information of both names
+// the library's package under TDSyncLibraryPathKey (sync/corvane_errors.h) when the operation has one.
 inline const QString TDSyncWillStart = QStringLiteral("TDSyncWillStart");
 inline const QString TDSyncProgressDidChange = QStringLiteral("TDSyncProgressDidChange");
 // User information: TDSyncError when the sync failed, "skippedObjectIDs" when objects were left out.
@@ -57,6 +58,7 @@ private:
                                                     const QString& account);
     void p_postProgress(const QVariantMap& userInfo);
     void p_finish();
+    QVariantMap p_libraryInfo() const;
     // Runs where the library lives: here when merging in the background, else on the main thread.
     void p_onLibraryThread(const std::function<void()>& work);
 

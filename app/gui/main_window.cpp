@@ -437,6 +437,12 @@ void TDMainWindow::showStatusNotice(const QString& text) {
     if (m_controller) m_controller->setSyncNotice(text);
 }
 
+void TDMainWindow::setWaitingForSync(bool waiting) {
+    if (waiting == !isEnabled()) return;
+    setEnabled(!waiting);
+    if (m_controller) m_controller->setSyncNotice(waiting ? tr("Waiting for the sync to end…") : QString());
+}
+
 void TDMainWindow::closeEvent(QCloseEvent* event) {
     if (m_closingForQuit) {
         event->accept();

@@ -137,6 +137,7 @@ public:
     void reloadAfterDateChange() override;
     void redisplay() override;
     void showStatusNotice(const QString& text) override;
+    void setWaitingForSync(bool waiting) override;
 
 Q_SIGNALS:
     void closeRequested();

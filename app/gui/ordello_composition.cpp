@@ -113,6 +113,8 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
                               // A test's prompter answers sync alerts too.
                               m_messageBoxes ? m_syncControl.get() : nullptr});
     TDSetAppDelegate(m_delegate.get());
+    // The core tells of its errors through the delegate.
+    m_manager->setErrorSink(m_delegate.get());
     m_delegate->setBadgeSink(m_badge.get());
     m_updateWindow = std::make_unique<TDLibraryUpdateWindowController>(m_delegate->updateProgress());
     m_menus = std::make_unique<TDApplicationMenus>(window, *m_manager, *m_delegate, prompter, *m_restorer,
@@ -187,6 +189,7 @@ TDOrdelloComposition::~TDOrdelloComposition() {
     m_hotKeys->setTarget(nullptr);
     m_quickEntry.reset();
     m_delegate->setBadgeSink(nullptr);
+    m_manager->setErrorSink(nullptr);
     TDSetAppDelegate(nullptr);
     TDHotKeyManager::setDefaultManager(nullptr);
     platform::Workspace::setShared(nullptr);

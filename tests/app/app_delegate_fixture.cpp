@@ -33,6 +33,7 @@ void AppDelegateTest::SetUp() {
 
 void AppDelegateTest::TearDown() {
     TDSetAppDelegate(nullptr);
+    if (manager) manager->setErrorSink(nullptr);
     restorer.reset();
     delegate.reset();
     manager.reset();
@@ -45,12 +46,15 @@ QString AppDelegateTest::packagePath(const QString& name) const {
 
 AppDelegate& AppDelegateTest::makeDelegate() {
     TDSetAppDelegate(nullptr);
+    manager->setErrorSink(nullptr);
     delegate.reset();
     delegate = std::make_unique<AppDelegate>(
         *manager, TDAppDelegateServices{prompter, chooser, windows, *restorer, syncControl});
     // Calls after a delay are left to the tests that look at them.
     delegate->setDelayedCallScheduler([](double, std::function<void()>) {});
     TDSetAppDelegate(delegate.get());
+    // As the composition hands it down.
+    manager->setErrorSink(delegate.get());
     delegate->applicationWillFinishLaunching();
     return *delegate;
 }

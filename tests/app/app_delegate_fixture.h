@@ -46,6 +46,9 @@ public:
     void reloadAfterDateChange() override { calls << QStringLiteral("reload"); }
     void redisplay() override { calls << QStringLiteral("redisplay"); }
     void showStatusNotice(const QString& text) override { calls << QStringLiteral("notice: ") + text; }
+    void setWaitingForSync(bool waiting) override {
+        if (waiting) calls << QStringLiteral("waiting for sync");
+    }
 
     QStringList calls;
     bool windowStaysOpen = false;

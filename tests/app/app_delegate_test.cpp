@@ -299,8 +299,10 @@ void postSyncDidFinishFromAnotherThread(const std::optional<TDError>& error) {
 TEST_F(AppDelegateTest, AWrongPasswordOfPeriodicSyncsIsShownOnceAndItsRecoveryOpensTheSyncPreferences) {
     makeDelegate();
     prompter.answers = {0};
+    // As the sync operation makes them: their recovery goes to the delegate.
+    const auto recoverable = [&](const TDError& error) { return TDWithRecoveryBy(error, *delegate); };
     for (int periodic = 0; periodic < 3; ++periodic) {
-        postSyncDidFinishFromAnotherThread(corvaneAuthenticationError());
+        postSyncDidFinishFromAnotherThread(recoverable(corvaneAuthenticationError()));
         ASSERT_TRUE(testsupport::spinUntil([&] { return !prompter.shown.isEmpty(); }));
         QCoreApplication::processEvents();
     }
@@ -311,7 +313,7 @@ TEST_F(AppDelegateTest, AWrongPasswordOfPeriodicSyncsIsShownOnceAndItsRecoveryOp
 
     // After a sync that worked, a new failure is news again.
     postSyncDidFinishFromAnotherThread(std::nullopt);
-    postSyncDidFinishFromAnotherThread(corvaneFullSyncRequiredError());
+    postSyncDidFinishFromAnotherThread(recoverable(corvaneFullSyncRequiredError()));
     prompter.answers = {1};
     ASSERT_TRUE(testsupport::spinUntil([&] { return prompter.shown.size() == 2; }));
     EXPECT_EQ(prompter.shown.last().messageText, QStringLiteral("Full sync required"));
@@ -418,6 +420,42 @@ TEST_F(OpenLibraryTest, SwitchingLibraryLoadsTheOtherOnceAndTheOpenOneIsRefused)
     EXPECT_EQ(manager->libraryPath(), other);
     EXPECT_TRUE(manager->library());
     EXPECT_EQ(windows.calls.last(), QStringLiteral("expand")) << "the folders group opens in the new library";
+}
+
+// A sync of the library switched away from fails after the other opened: nothing of it reaches the
+// other library, not even when its alert is answered; the library it belongs to hears of it when it
+// opens again, and only then may its recovery act.
+TEST_F(OpenLibraryTest, ASyncErrorOfTheLibrarySwitchedAwayFromWaitsForItsNextOpening) {
+    const QString other = packagePath(QStringLiteral("Second"));
+    {
+        TDLibraryManager builder(other);
+        ASSERT_TRUE(builder.createLibrary().ok());
+        ASSERT_TRUE(builder.close().ok());
+    }
+    TDError refused = corvaneAuthenticationError();
+    refused.userInfo.insert(TDSyncLibraryPathKey, path);
+    // As the sync operation makes it: its recovery goes to the delegate.
+    refused = TDWithRecoveryBy(refused, *delegate);
+    ASSERT_TRUE(delegate->switchToLibraryAtPath(other));
+
+    QVariantMap userInfo{{TDSyncError, QVariant::fromValue(refused)}, {TDSyncLibraryPathKey, path}};
+    std::unique_ptr<QThread> poster(QThread::create([userInfo] {
+        platform::NotificationCenter::defaultCenter().post(TDSyncDidFinish, nullptr, userInfo);
+    }));
+    poster->start();
+    poster->wait();
+    testsupport::drainEvents();
+    EXPECT_TRUE(prompter.shown.isEmpty()) << "offered as the open library's";
+    EXPECT_FALSE(refused.recoveryAttempter->attemptRecovery(refused, 0)) << "an alert of it still up";
+    EXPECT_EQ(syncControl.signOuts, 0);
+    EXPECT_EQ(syncControl.preferencePanes, 0);
+
+    prompter.answers = {1};
+    ASSERT_TRUE(delegate->switchToLibraryAtPath(path));
+    testsupport::drainEvents();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("Username or password is wrong"));
+    EXPECT_EQ(syncControl.signOuts, 1) << "Sign Out, in the library whose sync it was";
 }
 
 TEST_F(OpenLibraryTest, RestoreFromBackupAsksFirst) {

@@ -14,6 +14,7 @@ void GroupLibraryTest::SetUp() {
     manager = testsupport::makeEmptyLibrary(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")),
                                             defaults());
     ASSERT_TRUE(manager);
+    manager->setErrorSink(&appDelegate);
 }
 
 void GroupLibraryTest::TearDown() {

@@ -36,6 +36,7 @@ void GroupsControllerTest::SetUp() {
     manager = testsupport::makeEmptyLibrary(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")),
                                             defaults());
     ASSERT_TRUE(manager);
+    manager->setErrorSink(&appDelegate);
     tasks = std::make_unique<TDTasksController>(*manager);
     groups = std::make_unique<TDGroupsController>(*manager);
     groups->setTasksController(tasks.get());

@@ -36,6 +36,7 @@ void ScriptingLibraryTest::SetUp() {
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
     manager =
         std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Links.odllibrary")));
+    manager->setErrorSink(&appDelegate);
     ASSERT_TRUE(manager->createLibrary().ok());
     library = manager->library();
     work = library->createFolder(QStringLiteral("Work"), library->foldersGroup());

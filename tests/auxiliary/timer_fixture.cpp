@@ -18,6 +18,7 @@ void TimerTest::SetUp() {
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
     manager =
         std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Timer.odllibrary")));
+    manager->setErrorSink(&appDelegate);
     ASSERT_TRUE(manager->createLibrary().ok());
     library = manager->library();
     timer = std::make_unique<TDTimerWindowController>(*manager, defaults());

@@ -34,6 +34,12 @@ protected:
         }
         context->setSetupTransientProperties(false);
         p_readGroups(library->rootGroup());
+        const auto items = context->execute(platform::FetchRequest(QStringLiteral("SyncSetItem")));
+        if (items)
+            for (const platform::ManagedObject* item : *items)
+                result.journal << item->primitiveValue(QStringLiteral("itemUID")).toString();
+        else
+            result.error = items.error().detailedDescription();
     }
 
 private:
@@ -59,6 +65,7 @@ private:
         for (TDTask* task : tasks) {
             StoredTask stored;
             stored.title = task->title();
+            stored.uid = task->uid();
             stored.parent = task->parentTask() ? task->parentTask()->title() : QString();
             stored.list = list.title();
             for (const TDGroup* tag : task->tags()) stored.tags << tag->title();

@@ -12,6 +12,7 @@ namespace scenario {
 // A task as the store holds it.
 struct StoredTask {
     QString title;
+    QString uid;
     QString parent;    // the parent task's title; empty at the top of its list
     QString list;      // the list (or Inbox) it belongs to
     QStringList tags;  // sorted
@@ -37,6 +38,8 @@ struct StoredGroup {
 struct StoredLibrary {
     QList<StoredGroup> groups;
     QList<StoredTask> tasks;
+    // The UIDs the sync journal holds: what the next sync sends.
+    QStringList journal;
     // An error when the store could not be read; the lists are empty then.
     QString error;
 

@@ -35,6 +35,7 @@ QString LibraryManagerTest::packagePath() const {
 TDLibraryManager& LibraryManagerTest::newManager() {
     manager.reset();
     manager = std::make_unique<TDLibraryManager>(packagePath());
+    manager->setErrorSink(&delegate);
     return *manager;
 }
 

@@ -31,6 +31,7 @@ void CalendarSyncTest::SetUp() {
     platform::CalendarStore::setDefaultStore(store.get());
     manager = std::make_unique<TDLibraryManager>(
         QDir(tempPath()).filePath(QStringLiteral("Ordello Library.odllibrary")));
+    manager->setErrorSink(&delegate);
     const Result<TDLibrary*> created = manager->createLibrary();
     ASSERT_TRUE(created.ok());
     library = *created;

@@ -76,6 +76,7 @@ SyncSide& MergeTest::addSide(const QString& name) {
     auto side = std::make_unique<SyncSide>();
     side->manager =
         std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(name + QStringLiteral(".odllibrary")));
+    side->manager->setErrorSink(&delegate);
     auto created = side->manager->createLibrary();
     EXPECT_TRUE(created.ok()) << (created.ok() ? std::string()
                                                : created.error().detailedDescription().toStdString());

@@ -1,6 +1,7 @@
 #include "tests/sync/transport_fixture.h"
 
 #include "sync/corvane_trust.h"
+#include "tests/support/core/recording_app_delegate.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,11 +94,20 @@ TEST_F(TransportTest, BadAnswersAndStatusesMapToTheirErrors) {
     }
 }
 
-TEST_F(TransportTest, ImportantErrorsOfTheAccountOfferPreferencesAndSignOut) {
-    for (const TDError& error : {corvaneAuthenticationError(), corvaneFullSyncRequiredError()}) {
-        EXPECT_EQ(error.recoveryOptions,
+// The operation that meets one names its error sink as the attempter: the choice reaches the shell
+// that handed the sink down.
+TEST_F(TransportTest, ImportantErrorsOfTheAccountOfferPreferencesAndSignOutThroughTheOperationsSink) {
+    testsupport::RecordingAppDelegate shell;
+    for (const TDError& made : {corvaneAuthenticationError(), corvaneFullSyncRequiredError()}) {
+        EXPECT_EQ(made.recoveryOptions,
                   (QStringList{QStringLiteral("Sync Preferences…"), QStringLiteral("Sign Out")}));
-        EXPECT_TRUE(error.recoveryAttempter);
+        auto operation = makeOperation();
+        operation->setErrorSink(&shell);
+        operation->setError(made);
+        const TDError& error = *operation->error();
+        ASSERT_TRUE(error.recoveryAttempter);
+        error.recoveryAttempter->attemptRecovery(error, 1);
+        EXPECT_EQ(shell.recoveries.last(), (QPair<int, int>{made.code, 1}));
     }
     EXPECT_TRUE(corvaneVersionTooOldError().recoveryOptions.isEmpty());
     EXPECT_EQ(failureReason(corvaneLibraryLockedError()),

@@ -47,6 +47,7 @@ void TasksControllerTest::SetUp() {
     manager = testsupport::makeEmptyLibrary(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")),
                                             defaults());
     ASSERT_TRUE(manager);
+    manager->setErrorSink(&appDelegate);
     controller = std::make_unique<TDTasksController>(*manager);
     controller->setPresentation(&outline);
     outline.controller = controller.get();
