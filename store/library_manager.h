@@ -191,12 +191,6 @@ public:
     // told; nothing is written at the old place from then on, while the store's own saves go on into
     // the file it has open.
     bool hasLostItsPackage() const { return m_packageGone; }
-    // The package's store file was replaced by another while open (a copy renamed over it, as file
-    // syncing does), noticed at the latest before the next save. The person has been told once: the
-    // store it had open, with every save, was copied into a package of its own beside this one, where
-    // the saves go on; nothing is written into this package from then on, and the other file is left
-    // as it is.
-    bool hasLostItsStoreFile() const { return m_storeReplaced; }
     // The package of the store the library is saved into: its own, or the one its store was set
     // aside into.
     QString openStorePackagePath() const;
@@ -362,6 +356,11 @@ private:
     // Info.plist after each save, written off the save's path.
     std::unique_ptr<TDInfoDictionaryWriter> m_infoWriter;
     bool m_packageGone = false;
+    // The package's store file was replaced by another while open (a copy renamed over it, as file
+    // syncing does), noticed at the latest before the next save. The person has been told once: the
+    // store it had open, with every save, was copied into a package of its own beside this one, where
+    // the saves go on; nothing is written into this package from then on, and the other file is left
+    // as it is.
     bool m_storeReplaced = false;
     std::function<bool()> m_loadInterruption;
 };

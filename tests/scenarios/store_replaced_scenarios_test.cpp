@@ -33,8 +33,9 @@ using StoreReplacedScenario = ScenarioTest;
 
 TEST_F(StoreReplacedScenario, AnotherCopyRenamedOverTheStoreIsLeftWholeAndTheSavesAreKeptWhereTheAlertSays) {
     const QString other = QDir(tempPath()).filePath(QStringLiteral("Other copy.odllibrary"));
-    seedLibrary([](LibrarySeed& seed) { seed.task(seed.list(QStringLiteral("Garden")), QStringLiteral("Dig")); },
-                other);
+    seedLibrary(
+        [](LibrarySeed& seed) { seed.task(seed.list(QStringLiteral("Garden")), QStringLiteral("Dig")); },
+        other);
     seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Errands")); });
     launch();
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
