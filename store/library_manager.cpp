@@ -1235,8 +1235,8 @@ bool TDLibraryManager::p_noticeIfStoreReplaced() {
                      storePath(), aside, kept.error().detailedDescription());
     if (QSMnemonics::sharedInstance().libraryPackagePath() == m_packagePath)
         QSMnemonics::sharedInstance().forgetLibraryPackage();
-    TDAppDelegate().handleError(TDLibraryStoreReplacedError(storePath(), kept.ok() ? aside : QString()),
-                                QString());
+    errorSink().handleError(TDLibraryStoreReplacedError(storePath(), kept.ok() ? aside : QString()),
+                            QString());
     return true;
 }
 

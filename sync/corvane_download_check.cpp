@@ -270,7 +270,7 @@ Status checkNoCycles(const std::function<QString(const QString&)>& parentOf, con
     return {};
 }
 
-QString uidOf(const platform::ManagedObject* object) {
+QString storedUidOf(const platform::ManagedObject* object) {
     return object ? object->primitiveValue(QStringLiteral("uid")).toString() : QString();
 }
 
@@ -282,7 +282,7 @@ Status checkGroups(const ODLCorvaneChangeSet& changes, TDLibrary* library) {
     QHash<QString, QString> specialParents;
     for (platform::ManagedObject* object : *groups) {
         const auto* group = static_cast<const TDGroup*>(object);
-        const QString parent = uidOf(group->parentGroup());
+        const QString parent = storedUidOf(group->parentGroup());
         parents.insert(group->uid(), parent);
         if (group->isSpecial()) specialParents.insert(group->uid(), parent);
     }
@@ -326,7 +326,7 @@ Status checkTasks(const ODLCorvaneChangeSet& changes, const ParentMap& downloade
         const Result<QList<platform::ManagedObject*>> local =
             context->objectsWithIndexedValue(QStringLiteral("Task"), uid);
         if (!local) failure = local.error();
-        return local && !local->isEmpty() ? uidOf(local->last()->object(kParentTask)) : QString();
+        return local && !local->isEmpty() ? storedUidOf(local->last()->object(kParentTask)) : QString();
     };
     const Status checked = checkNoCycles(parentOf, records.keys(), QStringLiteral("task"));
     if (failure) return *failure;
