@@ -134,17 +134,18 @@ TEST_P(ExitPathScenario, LetsGoOfTheLibraryAndKeepsWhatOutlivesIt) {
     EXPECT_EQ(defaults().string(QStringLiteral("library")), uid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryWay, ExitPathScenario,
-    ::testing::Values(Case{"QuitSavingOutline", Ending::QuitSaving, Shown::Outline},
-                      Case{"QuitSavingCards", Ending::QuitSaving, Shown::Cards},
-                      Case{"QuitAnywayOutline", Ending::QuitAnyway, Shown::Outline},
-                      Case{"QuitAnywayCards", Ending::QuitAnyway, Shown::Cards},
-                      Case{"QuitSignalOutline", Ending::QuitSignal, Shown::Outline},
-                      Case{"QuitSignalCards", Ending::QuitSignal, Shown::Cards},
-                      Case{"SwitchOutline", Ending::Switch, Shown::Outline},
-                      Case{"SwitchCards", Ending::Switch, Shown::Cards}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryWay, ExitPathScenario,
+                         ::testing::Values(Case{"QuitSavingOutline", Ending::QuitSaving, Shown::Outline},
+                                           Case{"QuitSavingCards", Ending::QuitSaving, Shown::Cards},
+                                           Case{"QuitAnywayOutline", Ending::QuitAnyway, Shown::Outline},
+                                           Case{"QuitAnywayCards", Ending::QuitAnyway, Shown::Cards},
+                                           Case{"QuitSignalOutline", Ending::QuitSignal, Shown::Outline},
+                                           Case{"QuitSignalCards", Ending::QuitSignal, Shown::Cards},
+                                           Case{"SwitchOutline", Ending::Switch, Shown::Outline},
+                                           Case{"SwitchCards", Ending::Switch, Shown::Cards}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace scenario
