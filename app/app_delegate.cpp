@@ -253,7 +253,7 @@ bool AppDelegate::p_quitAnyway() {
         if (answer != 0 && !m_unattendedNotePath) return false;
     }
     if (m_unattendedNotePath) p_noteUnsavedQuit();
-    m_manager.closeDiscardingChanges();
+    // The library stays open until the program's end has stored what outlives it; its changes go then.
     return true;
 }
 
@@ -272,7 +272,14 @@ void AppDelegate::p_noteUnsavedQuit() {
 void AppDelegate::p_endProgram(int status) {
     if (m_exitRequested) return;
     m_exitRequested = true;
+    // While the library is open: its uid and options are stored from it.
     applicationWillTerminate();
+    // Then it ends as it does when it is replaced: whatever holds its objects lets go of them before
+    // the teardown frees them. Its changes were saved by the quit, or given up.
+    if (m_manager.library()) {
+        m_manager.announceActiveLibraryWillChange();
+        m_manager.closeDiscardingChanges();
+    }
     Q_EMIT exitRequested(status);
 }
 

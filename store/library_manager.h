@@ -276,8 +276,9 @@ public:
 Q_SIGNALS:
     // An option was set to a value other than the one it had (sync switched off from anywhere, say).
     void optionDidChange(const QString& key);
-    // The open library is about to be replaced: whoever holds its objects (controllers, windows, the
-    // calendar sync) lets go of them now, since the library is closed before the next signal.
+    // The open library is about to end, replaced by another or closed at the program's end: whoever
+    // holds its objects (controllers, windows, the calendar sync) lets go of them now, since the library
+    // is closed before the next signal (none follows at the program's end).
     void activeLibraryWillChange();
     // The replacement is over; `library` is the one open now (none while the program reopens it, which
     // libraryDidLoad then tells).

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -27,6 +28,12 @@ public:
         else
             made->setParent(this);
         return *made;
+    }
+    // Takes a window made elsewhere, which then goes with the scope as one made in it does.
+    template <class W>
+    W& adopt(std::unique_ptr<W> window) {
+        m_windows.append(window.get());
+        return *window.release();
     }
     // Closes the windows made in it and tells the controllers (ending). Its owner deletes it later, once
     // control is back in the event loop: the end may come from inside a question one of its windows asks.

@@ -187,7 +187,6 @@ TDOrdelloComposition::~TDOrdelloComposition() {
     m_delegate->setTimerController(nullptr);
     m_mainWindow->tasksViewController().tasksController().setTimerController(nullptr);
     m_hotKeys->setTarget(nullptr);
-    m_quickEntry.reset();
     m_delegate->setBadgeSink(nullptr);
     m_manager->setErrorSink(nullptr);
     TDSetAppDelegate(nullptr);
@@ -197,6 +196,10 @@ TDOrdelloComposition::~TDOrdelloComposition() {
 
 TDAboutWindowController* TDOrdelloComposition::aboutWindow() const {
     return m_about;
+}
+
+TDQuickEntryWindow* TDOrdelloComposition::quickEntryWindow() const {
+    return m_quickEntry;
 }
 
 TDPreferencesController* TDOrdelloComposition::preferences() const {
@@ -243,8 +246,6 @@ void TDOrdelloComposition::p_showPreferences() {
 }
 
 void TDOrdelloComposition::p_libraryWillChange() {
-    // The panel's scratch list belongs to the library that goes.
-    m_quickEntry.reset();
     // A full sync outlives the preferences it was started over: it moves over the main window.
     TDFullSyncWindow* fullSync = m_syncControl->fullSyncWindow();
     QWidget* over = fullSync ? fullSync->parentWidget() : nullptr;
@@ -255,6 +256,10 @@ void TDOrdelloComposition::p_libraryWillChange() {
         if (active) fullSync->activateWindow();
     }
     m_libraryScope->end();
+    // What was made in it is reached no more, though it is deleted only later.
+    m_preferences = nullptr;
+    m_support = nullptr;
+    m_quickEntry = nullptr;
     // Deleted once control is back at this level of the event loop, not in the waits of the close that
     // follows: what goes with it must not act on the library while it closes.
     m_endedLibraryScope = m_libraryScope.release();
@@ -346,9 +351,12 @@ std::optional<int> TDOrdelloComposition::launch(const TDLaunchOptions& options) 
 }
 
 TDQuickEntryWindow* TDOrdelloComposition::p_quickEntry() {
-    if (m_quickEntry || m_delegate->isLaunching() || !m_delegate->isLibraryOpen()) return m_quickEntry.get();
-    m_quickEntry = TDQuickEntryWindow::make(std::make_unique<TDQuickEntryModel>(*m_manager));
-    if (!m_quickEntry) return nullptr;
+    if (m_quickEntry || m_delegate->isLaunching() || !m_delegate->isLibraryOpen()) return m_quickEntry;
+    std::unique_ptr<TDQuickEntryWindow> made =
+        TDQuickEntryWindow::make(std::make_unique<TDQuickEntryModel>(*m_manager));
+    if (!made) return nullptr;
+    // Its scratch list belongs to the library: it goes with the library's scope.
+    m_quickEntry = &m_libraryScope->adopt(std::move(made));
     // Asked before the panel shows, so the window in front is still the other program's.
     m_quickEntry->controller().setContextProvider([](auto didGetContext, auto finished) {
         const std::optional<platform::FrontWindowFacts> front = platform::frontWindowFacts();
@@ -360,7 +368,7 @@ TDQuickEntryWindow* TDOrdelloComposition::p_quickEntry() {
                          std::move(finished));
         operation->start();
     });
-    return m_quickEntry.get();
+    return m_quickEntry;
 }
 
 void TDOrdelloComposition::toggleQuickEntry(bool withContext, quint32 timestamp,

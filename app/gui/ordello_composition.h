@@ -92,7 +92,7 @@ public:
     // library can be shown in it.
     void toggleQuickEntry(bool withContext, quint32 timestamp = 0, const QString& activationToken = {});
     // Made on the first toggle; none before, or after the library was switched.
-    TDQuickEntryWindow* quickEntryWindow() const { return m_quickEntry.get(); }
+    TDQuickEntryWindow* quickEntryWindow() const;
 
     TDLibraryManager& manager() const { return *m_manager; }
     AppDelegate& delegate() const { return *m_delegate; }
@@ -149,7 +149,6 @@ private:
     std::unique_ptr<TDMainWindowScriptingHost> m_scriptingHost;
     std::unique_ptr<TDURLHandler> m_urlHandler;
     std::unique_ptr<TDDesktopRequests> m_requests;
-    std::unique_ptr<TDQuickEntryWindow> m_quickEntry;
     std::unique_ptr<platform::SleepWatcher> m_sleepWatcher;
     std::unique_ptr<TDNetworkReachability> m_reachability;
     std::unique_ptr<TDLocaleChangeWatcher> m_localeWatcher;
@@ -159,9 +158,10 @@ private:
     // event loop.
     QPointer<TDLibraryScope> m_endedLibraryScope;
     std::unique_ptr<TDLibraryScope> m_libraryScope;
-    // Made in the library's scope, anew after their window closes.
+    // Made in the library's scope, anew after their window closes (quick entry: after the library's end).
     QPointer<TDPreferencesController> m_preferences;
     QPointer<TDSupportWindow> m_support;
+    QPointer<TDQuickEntryWindow> m_quickEntry;
     // Made on the first restore; kept while a restore may still call back into it.
     std::unique_ptr<TDImportWindowController> m_importWindow;
     bool m_networkReachable = false;

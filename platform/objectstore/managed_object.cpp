@@ -21,6 +21,16 @@ size_t relationshipBlockSize(const EntityDescription* entity) {
            sizeof(ManagedObject*) * static_cast<size_t>(entity->toOneSlotCount());
 }
 
+// A block of values the object no longer uses: one of its own is freed; the room at the end of its own
+// slot block goes with that block; one in its context's arena stays until the arena lets go of every block,
+// so it is given back to the arena, which has a read of it reported.
+void giveUpValueBlock(QVariant* values, int capacity, bool onHeap, ManagedObject* const* ownBlockEnd) {
+    if (onHeap)
+        ::operator delete(static_cast<void*>(values));
+    else if (values && static_cast<void*>(values) != static_cast<const void*>(ownBlockEnd))
+        SlotArena::giveBack(values, sizeof(QVariant) * static_cast<size_t>(capacity));
+}
+
 }  // namespace
 
 const QVariant ManagedObject::s_noValue;
@@ -58,12 +68,15 @@ ManagedObject::ManagedObject(const EntityDescription* entity, ManagedObjectConte
 ManagedObject::~ManagedObject() {
     p_releaseValues();
     std::destroy_n(m_toMany, m_entity->toManySlotCount());
-    if (!m_slotsInArena) ::operator delete(static_cast<void*>(m_toMany));
+    if (!m_slotsInArena)
+        ::operator delete(static_cast<void*>(m_toMany));
+    else
+        SlotArena::giveBack(m_toMany, relationshipBlockSize(m_entity));
 }
 
 void ManagedObject::p_releaseValues() {
     std::destroy_n(m_values, m_valueCount);
-    if (m_valuesOnHeap) ::operator delete(static_cast<void*>(m_values));
+    giveUpValueBlock(m_values, m_valueCapacity, m_valuesOnHeap, m_toOne + m_entity->toOneSlotCount());
     m_values = nullptr;
     m_valuesOnHeap = false;
     m_valueCount = 0;
@@ -78,7 +91,7 @@ void ManagedObject::p_growValues() {
     auto* values = static_cast<QVariant*>(::operator new(sizeof(QVariant) * static_cast<size_t>(capacity)));
     std::uninitialized_move_n(m_values, m_valueCount, values);
     std::destroy_n(m_values, m_valueCount);
-    if (m_valuesOnHeap) ::operator delete(static_cast<void*>(m_values));
+    giveUpValueBlock(m_values, m_valueCapacity, m_valuesOnHeap, m_toOne + m_entity->toOneSlotCount());
     m_values = values;
     m_valuesOnHeap = true;
     m_valueCapacity = static_cast<quint8>(capacity);
@@ -114,7 +127,7 @@ void ManagedObject::p_adoptStoredValues(std::span<std::pair<int, QVariant>> valu
     const size_t needed = std::min<size_t>(values.size() + static_cast<size_t>(spare),
                                            static_cast<size_t>(m_entity->attributeSlotCount()));
     if (needed > m_valueCapacity) {
-        if (m_valuesOnHeap) ::operator delete(static_cast<void*>(m_values));
+        giveUpValueBlock(m_values, m_valueCapacity, m_valuesOnHeap, m_toOne + m_entity->toOneSlotCount());
         const size_t bytes = sizeof(QVariant) * needed;
         void* memory = m_context->p_slotArena(bytes);
         m_valuesOnHeap = memory == nullptr;

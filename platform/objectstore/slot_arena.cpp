@@ -2,6 +2,18 @@
 
 #include <sys/mman.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORDELLO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ORDELLO_ADDRESS_SANITIZER)
+#define ORDELLO_ADDRESS_SANITIZER 1
+#endif
+#ifdef ORDELLO_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -32,6 +44,12 @@ void* SlotArena::allocate(std::size_t bytes) {
     m_next += bytes;
     m_left -= bytes;
     return memory;
+}
+
+void SlotArena::giveBack([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) {
+#ifdef ORDELLO_ADDRESS_SANITIZER
+    ASAN_POISON_MEMORY_REGION(memory, bytes);
+#endif
 }
 
 void SlotArena::release() {

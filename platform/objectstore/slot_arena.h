@@ -20,6 +20,9 @@ public:
     void* allocate(std::size_t bytes);
     // Frees every block; nothing allocated from them may be used afterwards.
     void release();
+    // Memory of a block that its object no longer uses, though the block lives on: under the address
+    // sanitizer a read of it is reported, as a read of freed memory is.
+    static void giveBack(void* memory, std::size_t bytes);
     // Takes over the blocks of another arena (one filled on another thread), to free them with its own.
     void adopt(SlotArena&& other);
 

@@ -39,10 +39,12 @@ QString dateText(const QDateTime& date) {
 
 }  // namespace
 
-TDAttachmentPreviewWindow* TDAttachmentPreviewWindow::shared() {
-    static QPointer<TDAttachmentPreviewWindow> window;
+TDAttachmentPreviewWindow* TDAttachmentPreviewWindow::over(QWidget* over) {
+    QWidget* owner = over ? over->window() : nullptr;
+    TDAttachmentPreviewWindow* window =
+        owner ? owner->findChild<TDAttachmentPreviewWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!window) {
-        window = new TDAttachmentPreviewWindow;
+        window = new TDAttachmentPreviewWindow(owner);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
     return window;

@@ -14,13 +14,14 @@ class QStackedLayout;
 // A quick look at an attached file without another program: images and PDF pages drawn, text files
 // shown from their start in a fixed-width font, any other file as its icon, name, kind, size and dates
 // with an Open button. The file is only read, never run. Escape and Space close it. One window serves
-// every preview.
+// every preview asked for over the same window, and goes with that window.
 class TDAttachmentPreviewWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    // The shared window, made on first use.
-    static TDAttachmentPreviewWindow* shared();
+    // The preview window of `over`'s window, made on first use as its child; none given: a window of its
+    // own. Either is deleted when it closes.
+    static TDAttachmentPreviewWindow* over(QWidget* over);
     explicit TDAttachmentPreviewWindow(QWidget* parent = nullptr);
     ~TDAttachmentPreviewWindow() override;
 

@@ -17,6 +17,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTextDocument>
 
@@ -150,12 +151,13 @@ void TDFileAttachmentObject::drawObject(QPainter* painter, const QRectF& rect, Q
     painter->restore();
 }
 
-void TDFileAttachmentObject::showPreviewOfAttachment(std::shared_ptr<TDFileAttachmentActions> actions) {
+void TDFileAttachmentObject::showPreviewOfAttachment(std::shared_ptr<TDFileAttachmentActions> actions,
+                                                     QWidget* over) {
     // The file is looked for afresh: it may have moved since the notes were shown.
     const TDAttachmentPreview preview = TDAttachmentPreviewOf(actions->path(), actions->title());
     std::function<void()> open;
     if (!preview.path.isEmpty()) open = [actions] { actions->open(); };
-    TDAttachmentPreviewWindow::shared()->showPreview(preview, std::move(open));
+    TDAttachmentPreviewWindow::over(over)->showPreview(preview, std::move(open));
 }
 
 QMenu* TDFileAttachmentObject::menuForAttachment(std::unique_ptr<TDFileAttachmentActions> owned,
@@ -193,7 +195,9 @@ QMenu* TDFileAttachmentObject::menuForAttachment(std::unique_ptr<TDFileAttachmen
     }
 
     QAction* preview = menu->addAction(TDLocalizedString("Preview"));
-    QObject::connect(preview, &QAction::triggered, menu, [actions] { showPreviewOfAttachment(actions); });
+    QObject::connect(preview, &QAction::triggered, menu, [actions, over = QPointer<QWidget>(dialogParent)] {
+        showPreviewOfAttachment(actions, over);
+    });
 
     QAction* show = menu->addAction(TDLocalizedString("Show in File Manager"));
     show->setEnabled(available);

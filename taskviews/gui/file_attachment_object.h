@@ -37,8 +37,8 @@ public:
     // the actions object, and `dialogParent` parents the "Other…" file dialog.
     static QMenu* menuForAttachment(std::unique_ptr<TDFileAttachmentActions> actions, QWidget* dialogParent);
 
-    // The shared preview window shows the file as it is now.
-    static void showPreviewOfAttachment(std::shared_ptr<TDFileAttachmentActions> actions);
+    // The preview window of `over`'s window shows the file as it is now.
+    static void showPreviewOfAttachment(std::shared_ptr<TDFileAttachmentActions> actions, QWidget* over);
 
 private:
     // Icons by the path the alias recorded: a file that vanishes keeps its icon.

@@ -387,7 +387,7 @@ bool TDNotesTextView::previewSelectedAttachment() {
     if (attachments.size() != 1) return false;
     const std::optional<BDAlias> alias = fileAttachmentAlias(attachments.first());
     if (!alias) return false;
-    TDFileAttachmentObject::showPreviewOfAttachment(attachmentActions(*alias));
+    TDFileAttachmentObject::showPreviewOfAttachment(attachmentActions(*alias), this);
     return true;
 }
 

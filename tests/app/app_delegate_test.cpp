@@ -39,7 +39,14 @@ protected:
         storeLocation(path);
         ASSERT_EQ(launch(), std::nullopt);
         ASSERT_TRUE(manager->library());
+        // Also from the manager's own end, when the fixture lets it go.
+        TDLibraryManager* closing = manager.get();
+        QObject::connect(closing, &TDLibraryManager::libraryWillClose, closing, [this, closing](TDLibrary*) {
+            unsavedWhenClosed = closing->managedObjectContext()->hasChanges();
+        });
     }
+    // Whether the library held changes not saved when it was closed; none before it was.
+    std::optional<bool> unsavedWhenClosed;
     // A change the store refuses to save.
     void makeUnsavable() { manager->library()->setValue(QStringLiteral("version"), QVariant()); }
     QString path;
@@ -56,13 +63,20 @@ TEST_F(OpenLibraryTest, QuitSavesFinishesTheOperationsAndEnds) {
         ->insertObject(QStringLiteral("List"))
         ->setValue(QStringLiteral("title"), QStringLiteral("Kept at quit"));
 
+    // What the end of the program finds stored as it closes the library.
+    QString storedUID;
+    QObject::connect(manager.get(), &TDLibraryManager::libraryWillClose, &owner,
+                     [&](TDLibrary*) { storedUID = defaults().string(QStringLiteral("library")); });
+    const QString uid = manager->library()->uid();
+
     delegate->terminate();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !exits.isEmpty(); }));
     EXPECT_EQ(exits.first().first().toInt(), 0);
     EXPECT_EQ(posted, QStringList{QStringLiteral("willSave")});
-    EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
+    EXPECT_EQ(unsavedWhenClosed, false);
     EXPECT_TRUE(prompter.shown.isEmpty());
-    EXPECT_EQ(defaults().string(QStringLiteral("library")), manager->library()->uid());
+    EXPECT_EQ(storedUID, uid) << "stored while the library was still open";
+    EXPECT_EQ(manager->library(), nullptr) << "the program's end closes the library";
     EXPECT_EQ(defaults().string(QStringLiteral("version")), QStringLiteral(ORDELLO_BUILD_NUMBER));
 }
 
@@ -84,12 +98,14 @@ TEST_F(OpenLibraryTest, AFailedSaveAtQuitIsShownAndTheUserMayStayOrQuitAnyway) {
 
     prompter.shown.clear();
     prompter.answers = {0, 0};  // OK, Quit Anyway
+    const QString uid = manager->library()->uid();
     delegate->terminate();
     ASSERT_EQ(prompter.shown.size(), 2);
     EXPECT_EQ(prompter.shown[1].informativeText, kQuitAnyway);
     ASSERT_EQ(exits.size(), 1);
     EXPECT_EQ(exits.first().first().toInt(), 0);
     EXPECT_EQ(manager->library(), nullptr);
+    EXPECT_EQ(defaults().string(QStringLiteral("library")), uid) << "stored before the library went";
 }
 
 // A quit signal has no one to answer: a failed save is logged and noted for the next start, never
@@ -142,7 +158,7 @@ TEST_F(OpenLibraryTest, AnUnattendedQuitThatSavesEndsWithStatusZeroAndLeavesNoNo
     delegate->terminateUnattended(note);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !exits.isEmpty(); }));
     EXPECT_EQ(exits.first().first().toInt(), 0);
-    EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
+    EXPECT_EQ(unsavedWhenClosed, false);
     EXPECT_FALSE(QFileInfo::exists(note));
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
@@ -169,7 +185,7 @@ TEST_F(OpenLibraryTest, QuittingWhileAnOperationHoldsTheStoreSavesOnceItLetsGo) 
     EXPECT_TRUE(manager->managedObjectContext()->hasChanges());
     holder.release();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !exits.isEmpty(); }));
-    EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
+    EXPECT_EQ(unsavedWhenClosed, false);
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 

@@ -50,9 +50,33 @@ QString noBus(const QString& home) {
     return QStringLiteral("unix:path=%1").arg(QDir(home).filePath(QStringLiteral("no-bus")));
 }
 
+// Where a sanitized program writes what its sanitizers report. Its own standard error goes to its log,
+// and a report ends it with status 1, as a quit that could not save does: without a file of their own,
+// reports passed unseen.
+QString sanitizerReportPrefix(const QString& home) {
+    return QDir(home).filePath(QStringLiteral("sanitizer-report"));
+}
+
+// Fails the test with each report the program's sanitizers wrote.
+void expectNoSanitizerReport(const QString& home) {
+    const QDir folder(home);
+    for (const QString& name : folder.entryList({QStringLiteral("sanitizer-report*")}, QDir::Files)) {
+        QFile report(folder.filePath(name));
+        (void)report.open(QIODevice::ReadOnly);
+        ADD_FAILURE() << "the program's sanitizers reported:\n" << report.readAll().toStdString();
+        report.remove();
+    }
+}
+
 // The program's environment: a home of its own and the given session bus, nothing of the test's.
 QProcessEnvironment programEnvironment(const QString& home, const QString& busAddress) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QString key = QString::fromLatin1(name);
+        const QString options = environment.value(key);
+        environment.insert(key, (options.isEmpty() ? QString() : options + u':') +
+                                    QStringLiteral("log_path=") + sanitizerReportPrefix(home));
+    }
     for (const char* name :
          {"ORDELLO_TESTING", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
@@ -90,7 +114,7 @@ private:
 // The real program under a virtual X server with a home of its own.
 class ProgramRun {
 public:
-    explicit ProgramRun(const QString& home, const QString& busAddress = {}) {
+    explicit ProgramRun(const QString& home, const QString& busAddress = {}) : m_home(home) {
         m_process.setProcessEnvironment(
             programEnvironment(home, busAddress.isEmpty() ? noBus(home) : busAddress));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -107,6 +131,7 @@ public:
             m_process.kill();
             m_process.waitForFinished(kHangMilliseconds);
         }
+        expectNoSanitizerReport(m_home);
     }
 
     bool started() { return m_process.waitForStarted(kHangMilliseconds); }
@@ -135,6 +160,7 @@ private:
         return m_output.mid(at, m_output.indexOf('\n', at) - at).trimmed();
     }
 
+    QString m_home;
     QProcess m_process;
     QByteArray m_output;
 };
@@ -170,6 +196,7 @@ LaterRun runLater(const QString& home, const QString& busAddress, const QString&
     if (process.waitForFinished(kHangMilliseconds) && process.exitStatus() == QProcess::NormalExit)
         run.status = process.exitCode();
     run.output = process.readAll();
+    expectNoSanitizerReport(home);
     return run;
 }
 

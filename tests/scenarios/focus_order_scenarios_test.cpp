@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 

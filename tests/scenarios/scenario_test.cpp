@@ -157,12 +157,14 @@ void ScenarioTest::launch() {
 }
 
 std::optional<int> ScenarioTest::quit() {
-    if (!isRunning()) return m_exitStatus;
-    m_ordello->quit();
-    // The quit sequence finishes the library's operations on a helper thread before it ends.
-    testsupport::spinUntil(
-        [this] { return m_exitStatus.has_value() || !m_ordello->delegate().isTerminating(); },
-        kSaveWaitMilliseconds);
+    if (!m_ordello) return m_exitStatus;
+    if (!m_exitStatus) {
+        m_ordello->quit();
+        // The quit sequence finishes the library's operations on a helper thread before it ends.
+        testsupport::spinUntil(
+            [this] { return m_exitStatus.has_value() || !m_ordello->delegate().isTerminating(); },
+            kSaveWaitMilliseconds);
+    }
     if (m_exitStatus) {
         m_crashMarker->noteCleanQuit();
         m_saveWatcher.reset();

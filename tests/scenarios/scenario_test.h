@@ -93,7 +93,8 @@ protected:
     void launch();
     bool isRunning() const { return m_ordello != nullptr && !m_exitStatus; }
     // The quit sequence (as the window's close or the Quit item start it); the exit status, or nullopt
-    // when the program stayed. Ordello is torn down afterwards as main's end tears it down.
+    // when the program stayed. Ordello is torn down afterwards as main's end tears it down; one whose quit
+    // a step already ended is only torn down.
     std::optional<int> quit();
 
     TDOrdelloComposition& ordello() const { return *m_ordello; }

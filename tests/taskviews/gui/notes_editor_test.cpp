@@ -219,7 +219,8 @@ TEST_F(NotesEditorTest, SpaceOnASelectedAttachmentPreviewsTheFileWhereItIsNow) {
     QTest::keyClick(editor.get(), Qt::Key_Space);
 
     EXPECT_EQ(editor->document()->toPlainText(), before);
-    TDAttachmentPreviewWindow* preview = TDAttachmentPreviewWindow::shared();
+    auto* preview = editor->findChild<TDAttachmentPreviewWindow*>();
+    ASSERT_NE(preview, nullptr) << "the preview is the editor's window's own";
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->preview().path, moved);
     EXPECT_EQ(preview->preview().kind, TDAttachmentPreviewKind::Text);

@@ -1,0 +1,13 @@
+# Run by ctest once the discovered tests are added: labels "exit-paths" the runs that end a library or
+# the program, each way a person or the desktop ends one (a quit that saves, Quit Anyway, a quit signal,
+# a switch, a restore, a full sync). `ctest -L exit-paths` runs them alone.
+set(exit_path_tests
+    "ExitPathScenario|[A-Za-z]+/ExitPathScenario|ProgramRunTest|LibrarySwitchScenario|BackupRestoreScenario|SyncScenario\\.AFullSync")
+file(GLOB discovered "${ORDELLO_DISCOVERED_TESTS_DIR}/*_tests.cmake")
+foreach(tests_file IN LISTS discovered)
+    file(STRINGS "${tests_file}" added REGEX "^add_test\\(\\[=\\[(${exit_path_tests})[./]")
+    foreach(line IN LISTS added)
+        string(REGEX REPLACE "^add_test\\(\\[=\\[([^]]*)\\]=\\].*" "\\1" name "${line}")
+        set_tests_properties("${name}" PROPERTIES LABELS exit-paths)
+    endforeach()
+endforeach()
