@@ -356,8 +356,13 @@ bool PersistentStoreCoordinator::p_isStoreFileReplaced() const {
 }
 
 bool PersistentStoreCoordinator::isStoreFileReplaced() const {
-    QMutexLocker locker(&const_cast<PersistentStoreCoordinator*>(this)->m_lock);
-    return p_isStoreFileReplaced();
+    // Never waits for an operation that holds the store: the main thread asks before each save, and a
+    // write checks again under the lock.
+    auto& lock = const_cast<PersistentStoreCoordinator*>(this)->m_lock;
+    if (!lock.tryLock()) return false;
+    const bool replaced = p_isStoreFileReplaced();
+    lock.unlock();
+    return replaced;
 }
 
 void PersistentStoreCoordinator::setReadInterruption(std::function<bool()> interrupted) {

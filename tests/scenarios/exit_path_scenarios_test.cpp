@@ -77,9 +77,11 @@ protected:
         return false;
     }
 
-    // A save fails from now on, as on a disk gone read-only: the library no longer validates.
+    // A save fails from now on, as on a disk gone read-only: the library no longer validates. A task
+    // made at once is saved at once, so the change the quit gives up is one made after this.
     void makeSavesFail() {
         runningLibrary().setValue(QStringLiteral("version"), QVariant());
+        LibrarySeed(runningLibrary(), ordello().manager()).list(QStringLiteral("Made unsaved"));
         settle();
     }
 
@@ -112,13 +114,15 @@ TEST_P(ExitPathScenario, LetsGoOfTheLibraryAndKeepsWhatOutlivesIt) {
             ASSERT_TRUE(testsupport::spinUntil([this] { return !isRunning(); }));
             EXPECT_TRUE(wasAsked(kQuitAnyway));
             EXPECT_EQ(quit(), 0);
-            EXPECT_FALSE(storedLibrary().task(QStringLiteral("Added last")));
+            EXPECT_FALSE(
+                storedLibrary().groupTitles(QStringLiteral("list")).contains(QStringLiteral("Made unsaved")));
             break;
         case Ending::QuitSignal:
             makeSavesFail();
             EXPECT_EQ(quit(), 1);
             EXPECT_FALSE(wasAsked(kQuitAnyway)) << "no one may be there to answer";
-            EXPECT_FALSE(storedLibrary().task(QStringLiteral("Added last")));
+            EXPECT_FALSE(
+                storedLibrary().groupTitles(QStringLiteral("list")).contains(QStringLiteral("Made unsaved")));
             break;
         case Ending::Switch:
             ordello().requests().open({otherPackage()});
