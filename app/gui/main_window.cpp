@@ -441,6 +441,9 @@ void TDMainWindow::setWaitingForSync(bool waiting) {
     if (waiting == !isEnabled()) return;
     setEnabled(!waiting);
     if (m_controller) m_controller->setSyncNotice(waiting ? tr("Waiting for the sync to end…") : QString());
+    // Disabling the window took the keyboard from it: the tasks take it back, unless something of the
+    // window has it already.
+    if (!waiting && !(focusWidget() && focusWidget()->hasFocus())) focusTasksView();
 }
 
 void TDMainWindow::closeEvent(QCloseEvent* event) {
