@@ -55,33 +55,42 @@ double BenchPeakMemory::growthMiB() const {
     return double(std::max<qint64>(peak - m_startKiB, 0)) / 1024.0;
 }
 
-QString benchLibraryPackageWithTasks(int n) {
-    static QTemporaryDir folder;
-    static QMap<int, QString> paths;
-    if (paths.contains(n)) return paths.value(n);
-    const QString package = QDir(folder.path()).filePath(QStringLiteral("Library %1.odllibrary").arg(n));
+QString benchLibraryPackage(
+    const QString& path,
+    const std::function<void(TDManagedObjectContext&, platform::ManagedObject& list)>& fill) {
     {
-        TDLibraryManager manager(package);
+        TDLibraryManager manager(path);
         if (!manager.createLibrary().ok() || !manager.close().ok()) return {};
     }
     auto model = TDLibraryObjectModel();
     if (!model.ok()) return {};
     platform::PersistentStoreCoordinator coordinator(*model);
-    if (!coordinator.openStore(QDir(package).filePath(QStringLiteral("library.sqlite3"))).ok()) return {};
+    if (!coordinator.openStore(QDir(path).filePath(QStringLiteral("library.sqlite3"))).ok()) return {};
     TDManagedObjectContext context(&coordinator);
     // Written as a new library's content is, with no open library to note the changed tasks in.
     context.setCreatingLibrary(true);
     platform::ManagedObject* list = context.insertObject(QStringLiteral("List"));
     list->setValue(QStringLiteral("title"), QStringLiteral("Everything"));
-    for (int i = 0; i < n; ++i) {
-        platform::ManagedObject* task = context.insertObject(QStringLiteral("Task"));
-        task->setValue(QStringLiteral("title"),
-                       QStringLiteral("Task number %1 with a title of usual length").arg(i));
-        task->setValue(QStringLiteral("priority"), i % 10);
-        task->setObject(QStringLiteral("parentList"), list);
-    }
-    if (!context.save().ok()) return {};
-    paths.insert(n, package);
+    fill(context, *list);
+    return context.save().ok() ? path : QString();
+}
+
+QString benchLibraryPackageWithTasks(int n) {
+    static QTemporaryDir folder;
+    static QMap<int, QString> paths;
+    if (paths.contains(n)) return paths.value(n);
+    const QString package = benchLibraryPackage(
+        QDir(folder.path()).filePath(QStringLiteral("Library %1.odllibrary").arg(n)),
+        [n](TDManagedObjectContext& context, platform::ManagedObject& list) {
+            for (int i = 0; i < n; ++i) {
+                platform::ManagedObject* task = context.insertObject(QStringLiteral("Task"));
+                task->setValue(QStringLiteral("title"),
+                               QStringLiteral("Task number %1 with a title of usual length").arg(i));
+                task->setValue(QStringLiteral("priority"), i % 10);
+                task->setObject(QStringLiteral("parentList"), &list);
+            }
+        });
+    if (!package.isEmpty()) paths.insert(n, package);
     return package;
 }
 

@@ -1,8 +1,8 @@
 // Opening a small library one of whose tasks has plain notes of a hundred bytes or of fifty million:
 // the notes are read when someone looks at them, so both open alike.
-#include "model/library_model.h"
+#include "bench/bench_support.h"
 #include "model/managed_object_context.h"
-#include "platform/objectstore/persistent_store_coordinator.h"
+#include "platform/objectstore/managed_object.h"
 #include "store/library_manager.h"
 
 #include <QDir>
@@ -31,31 +31,21 @@ QString packageWithNoteOfLength(qsizetype length) {
     static QTemporaryDir folder;
     static QMap<qsizetype, QString> paths;
     if (paths.contains(length)) return paths.value(length);
-    const QString package = QDir(folder.path()).filePath(QStringLiteral("Noted %1.odllibrary").arg(length));
-    {
-        TDLibraryManager manager(package);
-        if (!manager.createLibrary().ok() || !manager.close().ok()) return {};
-    }
-    auto model = TDLibraryObjectModel();
-    if (!model.ok()) return {};
-    platform::PersistentStoreCoordinator coordinator(*model);
-    if (!coordinator.openStore(QDir(package).filePath(QStringLiteral("library.sqlite3"))).ok()) return {};
-    TDManagedObjectContext context(&coordinator);
-    context.setCreatingLibrary(true);
-    platform::ManagedObject* list = context.insertObject(QStringLiteral("List"));
-    list->setValue(QStringLiteral("title"), QStringLiteral("Fencing"));
-    for (int i = 0; i < kOtherTasks; ++i) {
-        platform::ManagedObject* task = context.insertObject(QStringLiteral("Task"));
-        task->setValue(QStringLiteral("title"), QStringLiteral("Mend the fence, part %1").arg(i));
-        task->setObject(QStringLiteral("parentList"), list);
-        if (i != 0) continue;
-        platform::ManagedObject* notes = context.insertObject(QStringLiteral("TaskNotes"));
-        notes->setValue(QStringLiteral("string"), plainNotesOfLength(length));
-        task->setObject(QStringLiteral("notes"), notes);
-        task->setValue(QStringLiteral("notesUID"), notes->value(QStringLiteral("uid")));
-    }
-    if (!context.save().ok()) return {};
-    paths.insert(length, package);
+    const QString package = benchLibraryPackage(
+        QDir(folder.path()).filePath(QStringLiteral("Noted %1.odllibrary").arg(length)),
+        [length](TDManagedObjectContext& context, platform::ManagedObject& list) {
+            for (int i = 0; i < kOtherTasks; ++i) {
+                platform::ManagedObject* task = context.insertObject(QStringLiteral("Task"));
+                task->setValue(QStringLiteral("title"), QStringLiteral("Mend the fence, part %1").arg(i));
+                task->setObject(QStringLiteral("parentList"), &list);
+                if (i != 0) continue;
+                platform::ManagedObject* notes = context.insertObject(QStringLiteral("TaskNotes"));
+                notes->setValue(QStringLiteral("string"), plainNotesOfLength(length));
+                task->setObject(QStringLiteral("notes"), notes);
+                task->setValue(QStringLiteral("notesUID"), notes->value(QStringLiteral("uid")));
+            }
+        });
+    if (!package.isEmpty()) paths.insert(length, package);
     return package;
 }
 
