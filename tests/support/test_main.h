@@ -9,14 +9,17 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace testsupport {
 
 // The shared main of every test executable: offscreen platform (unless told another), fixed locale and
 // time zone, private config and data folders, and the testing flag. App is the lowest application class
-// the layer under test needs, so core tests never start a widget application.
+// the layer under test needs, so core tests never start a widget application. A listener given is told
+// of every test, as gtest's own are.
 template <typename App>
-int runTests(int argc, char** argv, const char* platform = "offscreen") {
+int runTests(int argc, char** argv, const char* platform = "offscreen",
+             std::unique_ptr<::testing::TestEventListener> listener = nullptr) {
     setenv("QT_QPA_PLATFORM", platform, 1);
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
@@ -31,6 +34,7 @@ int runTests(int argc, char** argv, const char* platform = "offscreen") {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     ::testing::InitGoogleTest(&argc, argv);
+    if (listener) ::testing::UnitTest::GetInstance()->listeners().Append(listener.release());
     return RUN_ALL_TESTS();
 }
 
