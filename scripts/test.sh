@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds Ordello's tests, scenarios and fuzz targets once, with clang under the address and
 # undefined-behaviour sanitizers (build/, the "sanitized" preset), checks the formatting, runs every test
-# (the layer check among them), runs each test executable once whole, then runs each fuzz target a fixed,
+# once: each test executable whole, in shards side by side, then under ctest, each in a process of its
+# own, the tests that must have one (the layer and program checks, the install script, the scenarios
+# under X11 and Wayland, and the tests that skip among others). Then it runs each fuzz target a fixed,
 # repeatable number of times (scripts/fuzz.sh). A sanitizer's report fails the test it came from. Each
-# phase says how long it took. The exit code is non-zero when the formatting, the tests (either way) or
-# the fuzzing fail.
+# phase says how long it took; the whole run stays within 45 minutes on two cores. The exit code is
+# non-zero when the formatting, the tests or the fuzzing fail. `ctest` alone runs every test in a process
+# of its own, as does `ctest -L exit-paths` for one tier.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
@@ -24,19 +27,37 @@ phase build
 format=0
 "$root/scripts/format.sh" --check || format=$?
 phase "format check"
-tests=0
-(cd "$root/build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || tests=$?
-phase "tests and layer check"
-# ctest gives every test a process of its own, which hides tests that lean on what another left behind:
-# each test executable also runs once whole, side by side, its output kept when it fails. Tests whose
-# forked child goes on working skip there (ORDELLO_WHOLE_RUN): a fork while other tests' threads run
-# can leave the child waiting for a lock forever.
+# Every test executable runs whole, which also finds a test that leans on what another left behind;
+# starting a sanitized process for each test would cost more than the tests on a small machine. Each is
+# cut into shards, the largest first, so that the cores stay busy to the end; a shard's output is kept
+# when it fails. Tests whose forked child goes on working skip there (ORDELLO_WHOLE_RUN): a fork while
+# other tests' threads run can leave the child waiting for a lock forever.
 whole=0
-find "$root/build/tests" -maxdepth 1 -type f -executable -name 'test_*' -print0 |
-    ORDELLO_WHOLE_RUN=1 xargs -0 -r -n 1 -P "$(nproc)" sh -c \
-        'log="$1.whole.log"; if "$1" --gtest_brief=1 >"$log" 2>&1; then rm -f "$log"; else echo "$1 failed when run whole (exit $?): $log"; exit 1; fi' \
-        whole || whole=$?
-phase "whole test executables"
+shards=4
+logs="$root/build/tests/whole-logs"
+rm -rf "$logs" "$root"/build/tests/*.whole.log
+mkdir -p "$logs"
+# The X11 and Wayland scenarios need their servers: ctest starts them (label "commands").
+find "$root/build/tests" -maxdepth 1 -type f -executable -name 'test_*' ! -name 'test_scenarios_x11' \
+    ! -name 'test_scenarios_wayland' -printf '%s %p\n' | sort -rn |
+    while read -r _ executable; do
+        for ((shard = 0; shard < shards; shard++)); do printf '%s %s\n' "$executable" "$shard"; done
+    done |
+    ORDELLO_WHOLE_RUN=1 GTEST_TOTAL_SHARDS=$shards xargs -r -n 2 -P "$(nproc)" sh -c '
+        log="$1/$(basename "$2").$3.log"
+        if GTEST_SHARD_INDEX=$3 timeout --kill-after=30 1800 "$2" >"$log" 2>&1; then
+            grep -q "^\[  SKIPPED \]" "$log" || rm -f "$log"
+        else
+            echo "$(basename "$2") (shard $3) failed when run whole (exit $?): $log"; exit 1
+        fi' whole "$logs" || whole=$?
+phase "tests, each executable whole"
+# The rest, each in a process of its own: ctest's own commands and the tests that skipped above.
+tests=0
+alone=$(cd "$root/build" && ctest -N -L commands | sed -n 's/^ *Test *#[0-9]*: //p')
+alone+=$'\n'$(cat "$logs"/*.log 2>/dev/null | sed -n 's/^\[  SKIPPED \] \([^ ]*\.[^ ]*\).*/\1/p')
+pattern=$(printf '%s\n' "$alone" | sed '/^$/d' | sort -u | sed 's/[][\.*^$+?(){}|/]/\\&/g' | paste -sd'|')
+(cd "$root/build" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -R "^($pattern)\$") || tests=$?
+phase "tests, each in a process of its own"
 fuzz=0
 "$root/scripts/fuzz.sh" || fuzz=$?
 phase fuzzing
@@ -49,15 +70,15 @@ if [ "$tests" -ne 0 ] && [ -s "$root/build/Testing/Temporary/LastTestsFailed.log
         "$root"/build/Testing/Temporary/LastTest*.log | head -60 | sed 's/^/  /'
 fi
 if [ "$whole" -ne 0 ]; then
-    for log in "$root"/build/tests/*.whole.log; do
-        [ -e "$log" ] || continue
-        echo "test.sh: $(basename "$log" .whole.log) failed when run whole; the end of its output:"
+    for log in "$logs"/*.log; do
+        [ -e "$log" ] && grep -qE '^\[  FAILED  \]|Sanitizer|runtime error:' "$log" || continue
+        echo "test.sh: $(basename "$log" .log) failed when run whole; the end of its output:"
         grep -E '^\[  FAILED  \]|Failure|error:|Sanitizer' "$log" | head -20 | sed 's/^/  /'
         tail -n 15 "$log" | sed 's/^/  /'
     done
 fi
 verdict=0
-for failed in format tests whole fuzz; do
+for failed in format whole tests fuzz; do
     if [ "${!failed}" -ne 0 ]; then
         echo "test.sh: $failed failed (exit ${!failed})"
         verdict=1
