@@ -548,14 +548,17 @@ void AppDelegate::p_activeLibraryWillChange() {
     if (m_observedLibrary && m_observedLibrary == m_manager.library())
         m_observedLibrary->removeObserver(m_badgeObservation);
     m_observedLibrary = nullptr;
-    if (m_manager.library()) {
-        // A running sync ends first, within its time-out; keys meanwhile would act on this library.
-        const bool waits = m_manager.isSyncing();
-        if (waits) m_services.mainWindow.setWaitingForSync(true);
+    const bool open = m_manager.library() != nullptr;
+    if (open) {
+        // A running sync ends first, within its time-out; keys meanwhile would act on this library, which
+        // the window goes on showing.
+        if (m_manager.isSyncing()) m_services.mainWindow.setWaitingForSync(true);
         m_manager.cancelWaitingSyncs();
         m_manager.finishPendingOperations();
-        m_manager.saveOptionsDictionary();
     }
+    if (m_endLibraryScope) m_endLibraryScope();
+    // With the view options the controllers saved as they let go.
+    if (open) m_manager.saveOptionsDictionary();
 }
 
 void AppDelegate::p_activeLibraryDidChange() {

@@ -129,6 +129,10 @@ public:
     // Not owned; takes up the task timed when the last run ended. Null: the task is only marked as timing.
     void setTimerController(TDTimerController* timer) { m_timer = timer; }
     void setDelayedCallScheduler(DelayedCallScheduler scheduler) { m_scheduleCall = std::move(scheduler); }
+    // Ends the scope of the library about to go (close, switch, restore, a full sync that replaces it,
+    // every quit): run while it is still open, once a running sync has ended and before its options are
+    // saved. None: nothing but the delegate holds the library.
+    void setLibraryScopeEnd(std::function<void()> end) { m_endLibraryScope = std::move(end); }
 
     // Opens the help pages installed with the program in the desktop's browser.
     void showHelpForAnchor(const QString& anchor) override;
@@ -183,6 +187,7 @@ private:
     TDErrorPresenter* m_errors;
     TDSyncOwnership* m_syncOwnership;
     TDBadgeSink* m_badgeSink = nullptr;
+    std::function<void()> m_endLibraryScope;
     TDTimerController* m_timer = nullptr;
     DelayedCallScheduler m_scheduleCall;
     TDLibrary* m_observedLibrary = nullptr;

@@ -78,7 +78,7 @@ QStringList TDFileToGroupController::completionsForString(const QString& typed, 
     QList<TDGroup*> matches;
     if (TDLibrary* library = m_groupsController.library()) {
         if (!m_index) m_index = std::make_unique<TDAbbreviationIndex>(p_offeredLists(library));
-        TDAbbreviationMatcher matcher(QSMnemonics::sharedInstance());
+        TDAbbreviationMatcher matcher(library->mnemonics());
         for (const TDAbbreviationCandidate& ranked :
              matcher.groupsMatchingAbbreviation(*m_index, m_searchString))
             if (!ranked.object->isDeleted()) matches.append(ranked.object);

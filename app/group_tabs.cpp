@@ -10,21 +10,18 @@
 #include "platform/base/log.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/undo/undo_manager.h"
-#include "store/library_manager.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/tasks_controller.h"
 
 #include <QTimer>
 
-TDGroupTabs::TDGroupTabs(TDLibraryManager& manager, platform::UserDefaults& defaults, QObject* parent)
-    : TDTabList(defaults, parent) {
+TDGroupTabs::TDGroupTabs(platform::UserDefaults& defaults, QObject* parent) : TDTabList(defaults, parent) {
     setDelegate(this);
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, TDManagedObjectContextWillResetNotification, nullptr,
                        [this](const platform::Notification& note) {
                            if (m_context && note.sender == m_context) stopObserving();
                        });
-    connect(&manager, &TDLibraryManager::activeLibraryWillChange, this, [this] { setLibrary(nullptr); });
 }
 
 TDGroupTabs::~TDGroupTabs() {

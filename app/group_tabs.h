@@ -11,7 +11,6 @@
 class TDGroup;
 class TDLibrary;
 class TDLibraryChangeSignals;
-class TDLibraryManager;
 class TDTasksController;
 
 // What the group tabs ask of the window that holds them, as the selection moves away from a tab: the
@@ -37,8 +36,7 @@ public:
     static inline const QString ViewOptionsKey = QStringLiteral("viewOptions");
     static inline const QString HistoryKey = QStringLiteral("history");
 
-    // Lets go of the manager's library when it is about to be replaced.
-    TDGroupTabs(TDLibraryManager& manager, platform::UserDefaults& defaults, QObject* parent = nullptr);
+    explicit TDGroupTabs(platform::UserDefaults& defaults, QObject* parent = nullptr);
     ~TDGroupTabs() override;
 
     void setHost(TDGroupTabsHost* host) { m_host = host; }

@@ -2,6 +2,7 @@
 
 #include "app/groups_window_context.h"
 #include "app/source_list_presentation.h"
+#include "auxiliary/smart_folder_sheet_prompter.h"
 #include "controls/outline_item_roles.h"
 #include "foundation/option_key_notifications.h"
 #include "model/library.h"
@@ -66,8 +67,6 @@ TDGroupsController::TDGroupsController(TDLibraryManager& libraryManager, QObject
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     // A library loaded on another thread is taken up on the main thread.
     connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
-    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this,
-            &TDGroupsController::releaseObjects);
     center.addObserver(this, TDOptionKeyDown, nullptr,
                        [this](const platform::Notification&) { optionKeyDown(); });
     center.addObserver(this, TDOptionKeyUp, nullptr,
@@ -113,6 +112,7 @@ void TDGroupsController::p_libraryDidFinishLoading() {
 void TDGroupsController::releaseObjects() {
     // A smart-folder sheet begun on the library that goes ends unapplied, whenever its window closes.
     ++m_libraryGeneration;
+    if (m_sheetPrompter) m_sheetPrompter->endSmartFolderSheet();
     if (!m_model->library()) return;
     p_saveExpandedState();
     if (platform::UndoManager* undo = m_manager.undoManager()) undo->disconnect(this);

@@ -46,15 +46,6 @@ TDMainWindowController::TDMainWindowController(TDLibraryManager& manager, TDGrou
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     // A library loaded on another thread is taken up on the main thread.
     connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
-    // The sync status is the library's: it ends with it.
-    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] {
-        m_tabs.setLibrary(nullptr);
-        m_syncNotice.clear();
-        m_syncError.reset();
-        m_syncing = false;
-        Q_EMIT syncStateChanged();
-        Q_EMIT statusTextChanged();
-    });
     // Sync runs on its own thread: its news reach the window on the main thread, and are shown only
     // when they are of the library shown by then.
     center.addObserver(this, TDSyncWillStart, nullptr, [this](const platform::Notification& notification) {
@@ -99,6 +90,16 @@ void TDMainWindowController::saveState() {
     m_tasks.saveViewOptions();
     m_groups.saveStateToUserDefaults();
     m_tabs.saveTabs();
+}
+
+// The sync status is the library's: it ends with it.
+void TDMainWindowController::libraryWillEnd() {
+    m_tabs.setLibrary(nullptr);
+    m_syncNotice.clear();
+    m_syncError.reset();
+    m_syncing = false;
+    Q_EMIT syncStateChanged();
+    Q_EMIT statusTextChanged();
 }
 
 void TDMainWindowController::clearTabsToToday() {
@@ -212,7 +213,8 @@ void TDMainWindowController::tasksControllerDidEnableTaskFilter(bool enabled) {
 }
 
 QString TDMainWindowController::statusText() const {
-    if (m_syncing) return tr("Syncing\u2026");
+    // A notice while syncing says what the sync holds up (a switch waiting for it).
+    if (m_syncing) return m_syncNotice.isEmpty() ? tr("Syncing\u2026") : m_syncNotice;
     if (m_syncNotice.isEmpty()) return m_tasks.statusBarSummary();
     return tr("%1 \u2014 %2").arg(m_tasks.statusBarSummary(), m_syncNotice);
 }

@@ -58,6 +58,8 @@ public:
     void restoreState();
     // Tabs, source-list selection and the shown group's view options into the settings.
     void saveState();
+    // The library is about to go: the tabs let go of it, and its sync status and last error end with it.
+    void libraryWillEnd();
     // A fresh library: one Today tab, selected.
     void clearTabsToToday();
 

@@ -14,7 +14,7 @@ TDMainWindowModel::TDMainWindowModel(TDLibraryManager& manager, platform::UserDe
     : QObject(parent),
       m_manager(manager),
       m_groups(std::make_unique<TDGroupsController>(manager)),
-      m_tabs(std::make_unique<TDGroupTabs>(manager, defaults)),
+      m_tabs(std::make_unique<TDGroupTabs>(defaults)),
       m_taskList(std::make_unique<TDTaskListModel>(manager)),
       m_controller(std::make_unique<TDMainWindowController>(manager, *m_groups, *m_tabs, tasks())),
       m_taskInfo(std::make_unique<TDTaskInfoViewController>(tasks())),
@@ -50,6 +50,13 @@ void TDMainWindowModel::detach() {
     m_controller->setFileToGroupHandler(nullptr);
     attach({});
     tasks().setPresentation(nullptr);
+}
+
+void TDMainWindowModel::libraryWillEnd() {
+    // The tasks shown still name their group: they let go before the source list does.
+    m_controller->libraryWillEnd();
+    tasks().releaseObjects();
+    m_groups->releaseObjects();
 }
 
 TDTasksController& TDMainWindowModel::tasks() const {

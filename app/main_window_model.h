@@ -39,9 +39,9 @@ struct TDMainWindowViews {
 // The main window without its widgets: the source list's groups, the tabs, the task list's controller
 // and the item model of its rows, the window's controller that ties them together, the inspector and
 // the command bar's state, made together and wired to each other. The composition root makes it before the
-// window and lets it go after it; the window's widgets attach to it and detach before they go. It holds
-// no library object of its own: the controllers follow the manager's signals when the library is
-// replaced. Main thread.
+// window and lets it go after it; the window's widgets attach to it and detach before they go. It
+// outlives the libraries it shows: the end of each library's scope tells it (libraryWillEnd), and its
+// controllers take up the next library when it loads. Main thread.
 class TDMainWindowModel final : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +66,10 @@ public:
     // Lets go of every view, of go-to's window and of File Task's balloon; whoever attached calls it
     // before its views go.
     void detach();
+
+    // The library is about to go, still open: the sync status ends, the tasks save their view options
+    // and let go, then the source list and its smart-folder sheet. Nothing here reads it afterwards.
+    void libraryWillEnd();
 
 private:
     TDLibraryManager& m_manager;

@@ -8,4 +8,6 @@ class TDSmartFolderSheetPrompter {
 public:
     virtual ~TDSmartFolderSheetPrompter() = default;
     virtual void beginSmartFolderSheet(TDSmartFolderEditWindowController& controller) = 0;
+    // Closes the sheet that is open, as its Cancel would: its library is about to go.
+    virtual void endSmartFolderSheet() = 0;
 };

@@ -60,13 +60,9 @@ TDTimerWindowController::TDTimerWindowController(TDLibraryManager& manager, plat
     connect(&m_defaults, &platform::UserDefaults::valueChanged, this,
             &TDTimerWindowController::p_defaultDidChange);
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    // Stops only: the exact total reaches the final save; a library about to go takes its task along.
+    // Stops only: the exact total reaches the final save.
     center.addObserver(this, TDApplicationWillSaveBeforeTerminating, nullptr,
                        [this](const platform::Notification&) { stopTiming(); });
-    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] {
-        stopTiming();
-        close(false);
-    });
     connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_beginObservingContext(); });
     p_beginObservingContext();
 }
@@ -163,6 +159,11 @@ void TDTimerWindowController::stopAndClose() {
     if (m_statusItem) m_statusItem->remove();
     m_statusItem.reset();
     Q_EMIT stateChanged();
+}
+
+void TDTimerWindowController::libraryWillEnd() {
+    stopTiming();
+    close(false);
 }
 
 void TDTimerWindowController::close(bool animate) {

@@ -64,6 +64,8 @@ public:
     bool isRunning() const { return m_tick.isActive(); }
     // Forgets the task and closes the panel, timing or not.
     void close(bool animate = false);
+    // The library is about to go: its task is punched out, while it is still open, and forgotten.
+    void libraryWillEnd();
     // Show/Hide Timer: the timing goes on either way; remembered in "timerWindowHidden".
     void showOrHideWindow();
     bool isWindowVisible() const;

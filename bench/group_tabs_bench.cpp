@@ -78,7 +78,7 @@ struct TabsOverLibrary {
           defaults(settings.filePath(QStringLiteral("tabs.conf"))),
           controller(open.manager()),
           host(controller),
-          tabs(open.manager(), defaults) {
+          tabs(defaults) {
         if (!open.isOpen() || !spreadDueDates(open.manager())) return;
         controller.setSavesOptions(false);
         tabs.setHost(&host);

@@ -18,11 +18,6 @@ const QString kAbbreviationKey = QStringLiteral("abbreviation");
 const QString kImpliedKey = QStringLiteral("implied");
 const QString kDefinedKey = QStringLiteral("defined");
 
-std::unique_ptr<QSMnemonics>& sharedSlot() {
-    static std::unique_ptr<QSMnemonics> shared;
-    return shared;
-}
-
 struct MnemonicTables {
     QHash<QString, QStringList> abbreviations;
     QHash<QString, QHash<QString, int>> implied;
@@ -102,16 +97,6 @@ QSMnemonics::QSMnemonics(std::chrono::milliseconds writeDelay, QObject* parent)
 
 QSMnemonics::~QSMnemonics() {
     if (isWritePending()) p_writeNow();
-}
-
-QSMnemonics& QSMnemonics::sharedInstance() {
-    std::unique_ptr<QSMnemonics>& shared = sharedSlot();
-    if (!shared) shared = std::make_unique<QSMnemonics>();
-    return *shared;
-}
-
-void QSMnemonics::setSharedInstance(std::unique_ptr<QSMnemonics> mnemonics) {
-    sharedSlot() = std::move(mnemonics);
 }
 
 void QSMnemonics::setLibraryPackagePath(const QString& packagePath) {

@@ -18,9 +18,9 @@ class QTimer;
 // "mnemonics.plist" inside the active library's package. Two tables: for each abbreviation the UIDs
 // chosen with it, best first; for each UID how many times each abbreviation led to it.
 //
-// The memory follows the active library: the library manager hands it the package path when a
-// library opens and an empty path when it closes, and a write still pending is made to the package it
-// was learnt in before the other package's memory is read. Main thread only.
+// Each open library has its own, made by the library manager for its package and ended when it closes; a
+// write still pending is made to the package it was learnt in, before another package's memory is read
+// or the memory ends. Main thread only.
 class QSMnemonics final : public QObject {
     Q_OBJECT
 
@@ -33,10 +33,6 @@ public:
                          QObject* parent = nullptr);
     // A pending change is written first.
     ~QSMnemonics() override;
-
-    // The one memory of the process, made on first use; setSharedInstance replaces it (tests, start-up).
-    static QSMnemonics& sharedInstance();
-    static void setSharedInstance(std::unique_ptr<QSMnemonics> mnemonics);
 
     // The package whose memory is in use; empty when no library is open, and then nothing is written.
     QString libraryPackagePath() const { return m_packagePath; }

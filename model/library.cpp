@@ -3,6 +3,7 @@
 #include "foundation/localized_string.h"
 #include "foundation/shared_predicates.h"
 #include "foundation/timing.h"
+#include "language/mnemonics.h"
 #include "model/abbreviation_matcher.h"
 #include "model/folder.h"
 #include "model/list.h"

@@ -17,6 +17,7 @@ class TDTask;
 class QMimeData;
 class QUrl;
 class TDTaskClassifier;
+class QSMnemonics;
 namespace platform {
 class CalendarTask;
 class ManagedObjectContext;
@@ -220,6 +221,16 @@ public:
 
 private:
     TDTaskClassifier* m_taskClassifier = nullptr;
+
+    // The memory of abbreviation choices: the library manager makes it for the package it opens, owns it
+    // and hands it to the library it shows. Without one, choices count for this run only.
+public:
+    QSMnemonics& mnemonics();
+    void setMnemonics(QSMnemonics* memory) { m_mnemonics = memory; }
+
+private:
+    QSMnemonics* m_mnemonics = nullptr;
+    std::unique_ptr<QSMnemonics> m_unsavedMnemonics;
 };
 
 // Renumbers display orders over a whole subtree: a folder's subgroups, a list's or a task's tasks.

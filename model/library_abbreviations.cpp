@@ -49,12 +49,18 @@ QList<TDGroup*> TDLibrary::p_groupsMatchingAbbreviation(const QString& abbreviat
     return groups;
 }
 
+QSMnemonics& TDLibrary::mnemonics() {
+    if (m_mnemonics) return *m_mnemonics;
+    if (!m_unsavedMnemonics) m_unsavedMnemonics = std::make_unique<QSMnemonics>();
+    return *m_unsavedMnemonics;
+}
+
 TDAbbreviationMatcher& TDLibrary::p_abbreviationMatcher() {
-    QSMnemonics& memory = QSMnemonics::sharedInstance();
+    QSMnemonics& memory = mnemonics();
     if (!m_abbreviationMatcher) {
         m_abbreviationMatcher = std::make_unique<TDAbbreviationMatcher>(memory);
     } else {
-        // Start-up or a test may have installed another shared memory since the last ranking.
+        // The manager may have handed over another memory since the last ranking.
         m_abbreviationMatcher->setMnemonics(memory);
     }
     return *m_abbreviationMatcher;

@@ -556,7 +556,9 @@ void TDLibraryManager::p_finishLoading() {
     m_taskClassifier = std::make_unique<TDTaskLSMClassifier>(m_library, m_packagePath);
     m_library->setTaskClassifier(m_taskClassifier.get());
     // The abbreviation choices are learnt into the package of the library in use.
-    QSMnemonics::sharedInstance().setLibraryPackagePath(m_packagePath);
+    m_mnemonics = std::make_unique<QSMnemonics>();
+    m_mnemonics->setLibraryPackagePath(m_packagePath);
+    m_library->setMnemonics(m_mnemonics.get());
     Q_EMIT libraryDidLoad(m_library);
     NotificationCenter::defaultCenter().post(TDLibraryDidFinishLoadingNotificationName, m_library);
     // Not shown yet: nothing to keep responsive.
@@ -631,12 +633,11 @@ void TDLibraryManager::p_teardown() {
         m_library->setTaskClassifier(nullptr);
         m_library->setOptions(nullptr);
         m_library->setCorvaneSyncSetManagedObjectContext(nullptr);
+        m_library->setMnemonics(nullptr);
     }
     m_taskClassifier.reset();
-    // Pending choices reach this package before the memory lets go of it; a memory another manager's
-    // library uses is left alone.
-    if (m_library && QSMnemonics::sharedInstance().libraryPackagePath() == m_packagePath)
-        QSMnemonics::sharedInstance().setLibraryPackagePath({});
+    // Pending choices reach this package as the memory ends.
+    m_mnemonics.reset();
     m_library = nullptr;
     m_infoDictionary.reset();
     m_optionsDictionary.reset();
@@ -1193,8 +1194,7 @@ bool TDLibraryManager::p_noticeIfPackageGone() {
         logWithLevel(TDLogError, "ERROR", "The library at '%@' was moved to '%@' while open", m_packagePath,
                      now);
     // Pending abbreviations would make the folder anew at the old place.
-    if (QSMnemonics::sharedInstance().libraryPackagePath() == m_packagePath)
-        QSMnemonics::sharedInstance().forgetLibraryPackage();
+    if (m_mnemonics) m_mnemonics->forgetLibraryPackage();
     errorSink().handleError(TDLibraryMovedError(m_packagePath, now), QString());
     return true;
 }
@@ -1233,8 +1233,7 @@ bool TDLibraryManager::p_noticeIfStoreReplaced() {
                      "The library store at '%@' was replaced by another file while open, and could not be "
                      "kept in '%@': %@",
                      storePath(), aside, kept.error().detailedDescription());
-    if (QSMnemonics::sharedInstance().libraryPackagePath() == m_packagePath)
-        QSMnemonics::sharedInstance().forgetLibraryPackage();
+    if (m_mnemonics) m_mnemonics->forgetLibraryPackage();
     errorSink().handleError(TDLibraryStoreReplacedError(storePath(), kept.ok() ? aside : QString()),
                             QString());
     return true;

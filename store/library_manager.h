@@ -25,6 +25,7 @@ class TDLibraryObject;
 class TDManagedObjectContext;
 class TDManagedObjectContextDidChangeNotificationSplitter;
 class TDTaskClassifier;
+class QSMnemonics;
 
 namespace platform {
 class FileLock;
@@ -344,6 +345,8 @@ private:
     std::unique_ptr<TDManagedObjectContextDidChangeNotificationSplitter> m_splitter;
     TDLibrary* m_library = nullptr;
     std::unique_ptr<TDTaskClassifier> m_taskClassifier;
+    // The open library's memory of abbreviation choices, kept in its package.
+    std::unique_ptr<QSMnemonics> m_mnemonics;
     TDLibraryMigrationDelegate* m_migrationDelegate = nullptr;
     mutable TDErrorSinkForwarder m_errors;
     QTimer* m_saveTimer = nullptr;

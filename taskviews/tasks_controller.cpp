@@ -36,7 +36,6 @@ TDTasksController::TDTasksController(TDLibraryManager& libraryManager, QObject* 
       m_clipboard(std::make_unique<TDTaskClipboard>(*this)),
       m_menuCommands(std::make_unique<TDTaskMenuCommands>(*this)) {
     connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
-    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] { p_releaseObjects(); });
     connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) { p_defaultDidChange(key); });
     p_readShowsDatesAsIntervals();
@@ -45,7 +44,7 @@ TDTasksController::TDTasksController(TDLibraryManager& libraryManager, QObject* 
 
 TDTasksController::~TDTasksController() {
     NotificationCenter::defaultCenter().removeObserver(this);
-    p_releaseObjects();
+    releaseObjects();
 }
 
 TDTaskPresentation* TDTasksController::presentation() const {
@@ -72,7 +71,7 @@ platform::UndoManager* TDTasksController::undoManager() const {
 
 void TDTasksController::useTemporaryContext(TDManagedObjectContext* context, TDLibrary* library,
                                             platform::UndoManager* undo) {
-    p_releaseObjects();
+    releaseObjects();
     m_temporaryLibrary = library;
     m_temporaryUndo = undo;
     m_context = context;
@@ -97,7 +96,7 @@ void TDTasksController::p_observeUndo(platform::UndoManager* undo) {
 }
 
 // Before the library goes: nothing may point into it afterwards.
-void TDTasksController::p_releaseObjects() {
+void TDTasksController::releaseObjects() {
     m_reloadAfterDateChangeScheduled = false;
     unregisterForMOCObserving();
     if (platform::UndoManager* undo = undoManager()) disconnect(undo, nullptr, this, nullptr);

@@ -172,6 +172,9 @@ public:
     void applyViewOptionsBeforeReloading(const QVariantMap& options);
     void applyViewOptionsAfterReloading(const QVariantMap& options);
     void saveViewOptions();
+    // The library is about to go (its scope ends, or this controller does): the shown group's view options
+    // are saved, and nothing of the library is held any more.
+    void releaseObjects();
 
     // Refresh.
     void reload();
@@ -381,7 +384,6 @@ private:
     void p_observeGroupTitle(TDGroup* group);
     void p_observeUndo(platform::UndoManager* undo);
     void p_selectFirstTaskWithDate(bool start);
-    void p_releaseObjects();
     void p_managedObjectContextDidChange(const platform::Notification& notification);
     void p_willUndoOrRedo();
     void p_didUndoOrRedo();

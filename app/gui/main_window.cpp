@@ -116,10 +116,6 @@ TDMainWindow::TDMainWindow(TDMainWindowModel& model, TDAlertPrompter* prompter, 
     });
 
     connect(m_menus.get(), &TDMainWindowMenus::quitRequested, this, &TDMainWindow::closeRequested);
-    // A smart folder being edited belongs to the library that goes.
-    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this,
-            [this] { m_smartFolderSheets->endSheet(); });
-
     p_restoreLayout();
     m_controller->restoreState();
     m_statusBar->showStatusText();

@@ -51,7 +51,6 @@
 #include "store/library_manager.h"
 #include "sync/calendar_store_sync_manager.h"
 #include "sync/corvane_sync_operation.h"
-#include "sync/gui/full_sync_window.h"
 #include "sync/gui/sync_windows.h"
 #include "sync/sync_control.h"
 #include "taskviews/gui/tasks_view_controller.h"
@@ -158,8 +157,7 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
         else if (hotKey.identifier() == TDQuickEntryContextHotKeyIdentifier)
             toggleQuickEntry(true, time, token);
     });
-    connect(m_manager.get(), &TDLibraryManager::activeLibraryWillChange, this,
-            &TDOrdelloComposition::p_libraryWillChange);
+    m_delegate->setLibraryScopeEnd([this] { p_endLibraryScope(); });
 
     m_sleepWatcher = std::make_unique<platform::SleepWatcher>(seams.systemBus);
     connect(m_sleepWatcher.get(), &platform::SleepWatcher::willSleep, m_delegate.get(),
@@ -183,6 +181,7 @@ TDOrdelloComposition::~TDOrdelloComposition() {
     // joined here, before main returns.
     m_importWindow.reset();
     delete m_endedLibraryScope.data();
+    m_delegate->setLibraryScopeEnd(nullptr);
     m_mainWindow->tasksViewController().setURLHandler(nullptr);
     m_delegate->setTimerController(nullptr);
     m_mainWindow->tasksViewController().tasksController().setTimerController(nullptr);
@@ -245,17 +244,14 @@ void TDOrdelloComposition::p_showPreferences() {
     p_preferences().showWindow();
 }
 
-void TDOrdelloComposition::p_libraryWillChange() {
-    // A full sync outlives the preferences it was started over: it moves over the main window.
-    TDFullSyncWindow* fullSync = m_syncControl->fullSyncWindow();
-    QWidget* over = fullSync ? fullSync->parentWidget() : nullptr;
-    if (over && over->window() != m_mainWindow.get()) {
-        const bool active = fullSync->isActiveWindow();
-        fullSync->setParent(m_mainWindow.get(), fullSync->windowFlags());
-        fullSync->show();
-        if (active) fullSync->activateWindow();
-    }
+// The one order in which everything of a library lets go of it, however it ends: the windows made in its
+// scope close, the sync windows let go of its objects, the timer punches its task out, the main window's
+// controllers save their view options and let go. The library is still open throughout.
+void TDOrdelloComposition::p_endLibraryScope() {
     m_libraryScope->end();
+    m_syncControl->libraryWillEnd(*m_mainWindow);
+    m_timer->libraryWillEnd();
+    m_mainWindow->model().libraryWillEnd();
     // What was made in it is reached no more, though it is deleted only later.
     m_preferences = nullptr;
     m_support = nullptr;
@@ -357,6 +353,8 @@ TDQuickEntryWindow* TDOrdelloComposition::p_quickEntry() {
     if (!made) return nullptr;
     // Its scratch list belongs to the library: it goes with the library's scope.
     m_quickEntry = &m_libraryScope->adopt(std::move(made));
+    connect(m_libraryScope.get(), &TDLibraryScope::ending, m_quickEntry,
+            [panel = m_quickEntry] { panel->controller().tasksController().releaseObjects(); });
     // Asked before the panel shows, so the window in front is still the other program's.
     m_quickEntry->controller().setContextProvider([](auto didGetContext, auto finished) {
         const std::optional<platform::FrontWindowFacts> front = platform::frontWindowFacts();

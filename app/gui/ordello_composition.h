@@ -69,7 +69,7 @@ struct TDCompositionSeams {
 // application delegate with its prompter, library chooser, restorer and sync control, the launcher
 // badge, the requests of other programs, sleep and network watching, and the quit sequence, each
 // wired to the others. It makes and owns every window; those that work with the open library's
-// objects are made in a scope of that library, which ends when the library is about to be replaced. `main`
+// objects are made in a scope of that library, which ends, however the library ends, before it goes. `main`
 // builds one per process around what is the process's own (arguments, the single instance, the log); scenario
 // tests build one per test, so they start Ordello as a person does. Lives on the main thread; one at a time,
 // since it installs the shared manager, delegate and workspace.
@@ -120,8 +120,8 @@ private:
     void p_showAbout();
     TDPreferencesController& p_preferences();
     void p_showPreferences();
-    // The library is about to be replaced: what works with its objects goes with it.
-    void p_libraryWillChange();
+    // The library is about to go: what works with its objects lets go of it, in one order.
+    void p_endLibraryScope();
     void p_makeTheTimer();
     // Contact Support, after the steps that make its log tell of the library; addressed to the recipient
     // a support link names.

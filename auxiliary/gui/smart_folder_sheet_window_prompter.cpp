@@ -9,6 +9,6 @@ void TDSmartFolderSheetWindowPrompter::beginSmartFolderSheet(TDSmartFolderEditWi
     sheet->open();
 }
 
-void TDSmartFolderSheetWindowPrompter::endSheet() {
+void TDSmartFolderSheetWindowPrompter::endSmartFolderSheet() {
     if (m_sheet) m_sheet->close();
 }

@@ -10,8 +10,7 @@ class TDSmartFolderSheetWindowPrompter final : public TDSmartFolderSheetPrompter
 public:
     explicit TDSmartFolderSheetWindowPrompter(QWidget& window) : m_window(window) {}
     void beginSmartFolderSheet(TDSmartFolderEditWindowController& controller) override;
-    // Closes the sheet that is open, as its Cancel would.
-    void endSheet();
+    void endSmartFolderSheet() override;
 
 private:
     QWidget& m_window;

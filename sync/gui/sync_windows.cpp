@@ -11,10 +11,6 @@
 
 TDSyncWindows::TDSyncWindows(TDLibraryManager& manager, QObject* parent)
     : QObject(parent), m_manager(manager), m_library(manager) {
-    // The objects it lists are the library's that goes.
-    connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this, [this] {
-        if (m_skippedWindow) m_skippedWindow->close();
-    });
 }
 
 TDSyncWindows::~TDSyncWindows() {
@@ -37,6 +33,18 @@ void TDSyncWindows::showSkippedObjects(const QStringList& objectURIs) {
     m_skippedWindow->setSkippedObjects(objectURIs);
     m_skippedWindow->show();
     m_skippedWindow->raise();
+}
+
+void TDSyncWindows::libraryWillEnd(QWidget& mainWindow) {
+    // The objects it lists are the library's that goes.
+    if (m_skippedWindow) m_skippedWindow->close();
+    // A full sync outlives the window it was started over (the preferences, which go with the library).
+    QWidget* over = m_fullSyncWindow ? m_fullSyncWindow->parentWidget() : nullptr;
+    if (!over || over->window() == &mainWindow) return;
+    const bool active = m_fullSyncWindow->isActiveWindow();
+    m_fullSyncWindow->setParent(&mainWindow, m_fullSyncWindow->windowFlags());
+    m_fullSyncWindow->show();
+    if (active) m_fullSyncWindow->activateWindow();
 }
 
 TDFullSyncWindow* TDSyncWindows::fullSyncWindow() const {

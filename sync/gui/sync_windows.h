@@ -19,8 +19,7 @@ class TDSyncSkippedWindow;
 struct TDError;
 
 // The sync windows of the application: the one full-sync window at a time and the sync alert panel,
-// the sync control the application delegate talks to, and the panel its sync alerts appear in. The
-// skipped-objects window closes when the library is replaced; the full sync goes on.
+// the sync control the application delegate talks to, and the panel its sync alerts appear in.
 class TDSyncWindows final : public QObject, public TDSyncControl, public TDAlertPrompter {
     Q_OBJECT
 public:
@@ -40,6 +39,9 @@ public:
     // The full-sync window running the full sync of the type at once.
     void performFullSync(TDCorvaneSyncType type, QWidget* parent = nullptr);
     TDFullSyncWindow* fullSyncWindow() const;
+    // The library is about to go: the skipped-objects window closes; a full sync goes on, over the main
+    // window.
+    void libraryWillEnd(QWidget& mainWindow);
     // The sync alert panel for the error, modal; the tag of the button that ended it.
     int showSyncError(const TDError& error, QWidget* parent = nullptr);
     // The alert in the sync alert panel over the active window: the index of the button chosen, -1 when

@@ -34,7 +34,7 @@ class GroupTabsTest : public apptest::GroupLibraryTest {
 protected:
     void SetUp() override {
         GroupLibraryTest::SetUp();
-        tabs = std::make_unique<TDGroupTabs>(*manager, defaults());
+        tabs = std::make_unique<TDGroupTabs>(defaults());
         tabs->setHost(&host);
         // Follows the window: what the tabs announce is what it shows.
         QObject::connect(tabs.get(), &TDGroupTabs::currentGroupChanged, tabs.get(),
@@ -127,11 +127,11 @@ TEST_F(GroupTabsTest, AfterTheContextResetsTitlesAreNoLongerFollowed) {
     EXPECT_EQ(tabs->titleAtTabIndex(0), QStringLiteral("Errands"));
 }
 
-TEST_F(GroupTabsTest, ALibraryAboutToBeReplacedIsLetGo) {
+TEST_F(GroupTabsTest, ALibraryLetGoIsFollowedNoMore) {
     TDList* errands = list(QStringLiteral("Errands"));
     settle();
     tabs->setGroup(errands, 0);
-    manager->announceActiveLibraryWillChange();
+    tabs->setLibrary(nullptr);
     EXPECT_EQ(tabs->library(), nullptr);
     EXPECT_EQ(tabs->groupAtTabIndex(0), nullptr);
     errands->setTitle(QStringLiteral("Shopping"));
@@ -187,7 +187,7 @@ TEST_F(GroupTabsTest, TabsComeBackAfterARestartWithoutTheirHistory) {
     tabs.reset();
 
     announced.clear();
-    TDGroupTabs restored(*manager, defaults());
+    TDGroupTabs restored(defaults());
     QObject::connect(&restored, &TDGroupTabs::currentGroupChanged, &restored,
                      [this](TDGroup* group, const QVariantMap&) { announced << group; });
     restored.restoreTabs();

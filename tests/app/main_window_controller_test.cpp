@@ -39,7 +39,7 @@ protected:
     }
     void makeController() {
         controller.reset();
-        tabs = std::make_unique<TDGroupTabs>(*manager, defaults());
+        tabs = std::make_unique<TDGroupTabs>(defaults());
         controller = std::make_unique<TDMainWindowController>(*manager, *groups, *tabs, *tasks);
         controller->setView(&view);
         controller->restoreState();

@@ -21,6 +21,7 @@ public:
     void beginSmartFolderSheet(TDSmartFolderEditWindowController& controller) override {
         sheet = &controller;
     }
+    void endSmartFolderSheet() override { sheet = nullptr; }
     TDSmartFolderEditWindowController* sheet = nullptr;
 };
 

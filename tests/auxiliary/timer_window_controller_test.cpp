@@ -257,11 +257,11 @@ TEST_F(TimerTest, QuitRecordsTheExactTotalBeforeTheFinalSave) {
     EXPECT_TRUE(panel->visible);
 }
 
-TEST_F(TimerTest, ALibraryAboutToChangeStopsItsTimer) {
+TEST_F(TimerTest, ALibraryAboutToEndStopsItsTimer) {
     TDTask* task = makeTask(QStringLiteral("timed"));
     timer->beginTiming(task);
     clock.advanceSeconds(30);
-    manager->announceActiveLibraryWillChange();
+    timer->libraryWillEnd();
     EXPECT_DOUBLE_EQ(task->actualTime(), 30);
     EXPECT_TRUE(timeLogEntry().isEmpty());
     EXPECT_EQ(timer->task(), nullptr) << "the next library's tasks are not this one's";

@@ -299,15 +299,4 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"tooLarge", QByteArray(QSMnemonics::kMaxFileSize + 1, ' ')}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
-TEST_F(MnemonicsTest, theSharedInstanceCanBeReplaced) {
-    auto own = std::make_unique<QSMnemonics>();
-    own->setLibraryPackagePath(package(QStringLiteral("A")));
-    QSMnemonics* ownPointer = own.get();
-    QSMnemonics::setSharedInstance(std::move(own));
-    EXPECT_EQ(&QSMnemonics::sharedInstance(), ownPointer);
-    QSMnemonics::setSharedInstance(nullptr);
-    EXPECT_TRUE(QSMnemonics::sharedInstance().libraryPackagePath().isEmpty()) << "a fresh one is made on use";
-    QSMnemonics::setSharedInstance(nullptr);
-}
-
 }  // namespace

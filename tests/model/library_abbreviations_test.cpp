@@ -17,7 +17,6 @@ class LibraryAbbreviationsTest : public modeltest::LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        QSMnemonics::setSharedInstance(std::make_unique<QSMnemonics>());
         context->setCreatingLibrary(true);
         library->createObjectsForNewLibrary();
         context->setCreatingLibrary(false);
@@ -30,11 +29,6 @@ protected:
         wool = library->createTagWithTitle(QStringLiteral("wool"), bundle);
         saveAll();
     }
-    void TearDown() override {
-        QSMnemonics::setSharedInstance(nullptr);
-        LibraryTest::TearDown();
-    }
-
     static QStringList titles(const QList<TDGroup*>& groups) {
         QStringList result;
         for (const TDGroup* group : groups) result.append(group->title());
@@ -55,7 +49,7 @@ protected:
 TEST_F(LibraryAbbreviationsTest, eachEntryPointOffersItsOwnGroupsBestFirst) {
     // Scores for "wo": Workshop (2 + 0.9 x 6) / 8, Wood Pile (2 + 0.9 x 7) / 9, Work Orders (2 + 0.9 x 9)
     // / 11.
-    TDAbbreviationMatcher matcher(QSMnemonics::sharedInstance());
+    TDAbbreviationMatcher matcher(library->mnemonics());
     const struct {
         TDGroup* group;
         double score;
@@ -134,16 +128,18 @@ TEST_F(LibraryAbbreviationsTest, tagsAreTypedAsTheirTokens) {
 TEST_F(LibraryAbbreviationsTest, aChoiceIsRememberedAndRanksFirstNextTime) {
     library->addMnemonic(QStringLiteral("wo"), workOrders);
     library->addMnemonic(QStringLiteral("w"), work);
-    QSMnemonics& memory = QSMnemonics::sharedInstance();
+    QSMnemonics& memory = library->mnemonics();
     EXPECT_EQ(memory.abbrevMnemonicsForString(QStringLiteral("wo")), QStringList({workOrders->uid()}));
     EXPECT_EQ(memory.objectMnemonicsForID(work->uid()).value(QStringLiteral("w")), 1);
 
     EXPECT_EQ(library->goToGroupsMatchingAbbreviation(QStringLiteral("wo")).first(), workOrders);
     EXPECT_EQ(library->tagsMatchingAbbreviation(QStringLiteral("w")).first(), work);
 
-    // The library follows the memory the process uses now.
-    QSMnemonics::setSharedInstance(std::make_unique<QSMnemonics>());
+    // The library ranks by the memory it is handed (its manager's, for the package it opened).
+    QSMnemonics other;
+    library->setMnemonics(&other);
     EXPECT_EQ(library->goToGroupsMatchingAbbreviation(QStringLiteral("wo")).first(), workshop);
+    library->setMnemonics(nullptr);
 }
 
 }  // namespace

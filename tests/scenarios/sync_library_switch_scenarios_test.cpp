@@ -4,6 +4,8 @@
 #include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
 #include "app/main_window_controller.h"
+#include "app/main_window_model.h"
+#include "model/group.h"
 #include "platform/keychain/memory_keychain.h"
 #include "platform/plist/property_list.h"
 #include "store/library_manager.h"
@@ -104,6 +106,7 @@ TEST_F(SyncLibrarySwitchScenario, AFailedSyncOfTheClosingLibraryNeverActsOnTheOn
     // While the switch waits for the sync, a stray Return reaches the window, as a person's would;
     // then the service's refusal goes out.
     QString noticeWhileWaiting;
+    QString groupShownWhileWaiting;
     bool windowTookKeys = true;
     QElapsedTimer waited;
     waited.start();
@@ -114,6 +117,7 @@ TEST_F(SyncLibrarySwitchScenario, AFailedSyncOfTheClosingLibraryNeverActsOnTheOn
         straykey.stop();
         noticeWhileWaiting = window().controller().statusText();
         windowTookKeys = window().isEnabled();
+        if (const TDGroup* shown = window().model().tasks().group()) groupShownWhileWaiting = shown->title();
         if (waiting) screenshot(QStringLiteral("scenario_sync_switch_waiting"));
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : &window(), Qt::Key_Return);
@@ -130,6 +134,7 @@ TEST_F(SyncLibrarySwitchScenario, AFailedSyncOfTheClosingLibraryNeverActsOnTheOn
     EXPECT_FALSE(windowTookKeys) << "the window took keys while it waited for the sync";
     EXPECT_TRUE(noticeWhileWaiting.contains(QStringLiteral("Waiting for the sync")))
         << "the status said: " << noticeWhileWaiting.toStdString();
+    EXPECT_EQ(groupShownWhileWaiting, QStringLiteral("Errands")) << "the library goes on showing as it waits";
     EXPECT_EQ(modals.shown, QStringList()) << "the first library's error was offered in the second's";
     EXPECT_EQ(syncFailedButtonsShown(), QStringList()) << "the second library's status bar";
     EXPECT_FALSE(window().controller().syncError());

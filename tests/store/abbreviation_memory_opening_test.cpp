@@ -11,19 +11,10 @@
 namespace storetest {
 namespace {
 
-// The process's memory of abbreviation choices, fresh for each test, with a write delay no test waits for.
+// The open library's memory of abbreviation choices, whose delayed write no test waits for.
 class AbbreviationMemoryOpeningTest : public LibraryManagerTest {
 protected:
-    void SetUp() override {
-        LibraryManagerTest::SetUp();
-        QSMnemonics::setSharedInstance(std::make_unique<QSMnemonics>(std::chrono::hours(1)));
-    }
-    void TearDown() override {
-        LibraryManagerTest::TearDown();
-        QSMnemonics::setSharedInstance(nullptr);
-    }
-
-    static QSMnemonics& memory() { return QSMnemonics::sharedInstance(); }
+    QSMnemonics& memory() const { return manager->library()->mnemonics(); }
     static QVariantMap memoryFile(const QString& package) {
         Result<QVariant> read =
             platform::readPropertyListFile(QDir(package).filePath(QStringLiteral("mnemonics.plist")));
@@ -48,7 +39,6 @@ TEST_F(AbbreviationMemoryOpeningTest, choicesAreWrittenIntoTheOpenPackage) {
     // A count alone waits for its delayed write; closing the library writes it.
     memory().addObjectMnemonic(QStringLiteral("inb"), inboxUID);
     ASSERT_TRUE(manager->close().ok());
-    EXPECT_TRUE(memory().libraryPackagePath().isEmpty());
     EXPECT_EQ(memoryFile(packagePath())
                   .value(QStringLiteral("implied"))
                   .toMap()
@@ -61,7 +51,8 @@ TEST_F(AbbreviationMemoryOpeningTest, choicesAreWrittenIntoTheOpenPackage) {
     // Reopened, the library ranks by what was learnt.
     auto reopened = newManager().loadLibrary();
     ASSERT_TRUE(reopened.ok());
-    EXPECT_EQ(memory().abbrevMnemonicsForString(QStringLiteral("in")), QStringList({inboxUID}));
+    EXPECT_EQ((*reopened)->mnemonics().abbrevMnemonicsForString(QStringLiteral("in")),
+              QStringList({inboxUID}));
     EXPECT_EQ((*reopened)->goToGroupsMatchingAbbreviation(QStringLiteral("in")).first()->uid(), inboxUID);
 }
 
@@ -84,7 +75,7 @@ TEST_F(AbbreviationMemoryOpeningTest, theMemoryFollowsALibrarySwitch) {
     EXPECT_TRUE(chosenFor(memoryFile(packagePath()), QStringLiteral("in")).isEmpty());
     EXPECT_EQ(chosenFor(memoryFile(packagePath()), QStringLiteral("so")), QStringList({somedayUID}));
 
-    // A manager closing a library opened before leaves the memory of the one in use alone.
+    // Each open library has a memory of its own: closing another leaves this one's alone.
     manager->closeDiscardingChanges();
     TDLibraryManager earlier(QDir(tempPath()).filePath(QStringLiteral("Earlier.odllibrary")));
     ASSERT_TRUE(earlier.createLibrary().ok());

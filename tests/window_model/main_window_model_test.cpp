@@ -279,8 +279,8 @@ TEST_F(MainWindowModelTest, TheCommandBarComesBackAsItWasLeft) {
     EXPECT_FALSE(view.barOpen);
 }
 
-// The library is replaced (switch, restore, full sync): the model lives on and shows the new library
-// only; nothing it holds points into the old one, which the sanitizers would catch.
+// The library is replaced (switch, restore, full sync): told as its scope ends, the model lives on and
+// shows the new library only; nothing it holds points into the old one, which the sanitizers would catch.
 TEST_F(MainWindowModelTest, ALibraryReplacedLeavesNothingOfTheOldOneShown) {
     groups().selectGroup(work);
     groups().openInNewTab(home);
@@ -289,7 +289,7 @@ TEST_F(MainWindowModelTest, ALibraryReplacedLeavesNothingOfTheOldOneShown) {
     model->taskInfo().reload();
     ASSERT_EQ(model->taskInfo().selection(), QList<TDTask*>{report});
 
-    manager->announceActiveLibraryWillChange();
+    model->libraryWillEnd();
     manager->closeDiscardingChanges();
     manager->setLibraryPath(QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary")));
     ASSERT_TRUE(manager->createLibrary().ok());

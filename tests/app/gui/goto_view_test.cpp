@@ -169,8 +169,7 @@ TEST_F(GotoViewTest, DoneKeepsTheGroupAndRemembersTheAbbreviation) {
     EXPECT_TRUE(groups->highlightedGroups().isEmpty());
     EXPECT_FALSE(tasks->drawsOverlay());
     // The abbreviation now leads to the chosen group first.
-    EXPECT_EQ(QSMnemonics::sharedInstance().abbrevMnemonicsForString(QStringLiteral("w")).value(0),
-              chosen->uid());
+    EXPECT_EQ(library()->mnemonics().abbrevMnemonicsForString(QStringLiteral("w")).value(0), chosen->uid());
     EXPECT_EQ(library()->goToGroupsMatchingAbbreviation(QStringLiteral("w")).value(0), chosen);
     EXPECT_TRUE(groups->canGoBack());
 }
@@ -178,7 +177,7 @@ TEST_F(GotoViewTest, DoneKeepsTheGroupAndRemembersTheAbbreviation) {
 TEST_F(GotoViewTest, DoneWithoutAMatchRemembersNothing) {
     type(QStringLiteral("qqq"));
     QTest::keyClick(field(), Qt::Key_Return);
-    EXPECT_TRUE(QSMnemonics::sharedInstance().abbrevMnemonicsForString(QStringLiteral("qqq")).isEmpty());
+    EXPECT_TRUE(library()->mnemonics().abbrevMnemonicsForString(QStringLiteral("qqq")).isEmpty());
 }
 
 TEST_F(GotoViewTest, NoMatchBeepsOnceForEachRunOfUnmatchedTyping) {

@@ -21,7 +21,7 @@ class TabControlTest : public apptest::GroupLibraryTest {
 protected:
     void SetUp() override {
         GroupLibraryTest::SetUp();
-        tabs = std::make_unique<TDGroupTabs>(*manager, defaults());
+        tabs = std::make_unique<TDGroupTabs>(defaults());
         QObject::connect(tabs.get(), &TDGroupTabs::currentGroupChanged, tabs.get(),
                          [this](TDGroup* group, const QVariantMap&) { shown = group; });
         tabs->restoreTabs();
