@@ -1,9 +1,12 @@
 // Switching tabs in the whole main window over a large library: from a click's selection of the tab
-// to the window painted with the group's rows.
+// to the window painted with the group's rows; and what a key that may be a menu's shortcut costs before
+// the shortcut runs.
 #include "app/group_tabs.h"
 #include "app/gui/main_window.h"
 #include "app/gui/main_window_with_model.h"
 #include "bench/bench_support.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_controller.h"
 
 #include "language/date_additions.h"
 #include "model/group.h"
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -118,5 +122,34 @@ void BM_WindowTabSwitch(benchmark::State& state) {
     if (switchesThatPainted < switches) state.SkipWithError("a switch painted nothing");
 }
 BENCHMARK(BM_WindowTabSwitch)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+// A key pressed in the task list, every task of the list of all selected: before Qt looks the shortcut
+// up, the menus holding it validate their items. Range 1: a plain key no menu holds (0), Ctrl+K of the
+// Task menu (1), Ctrl+Z (2).
+void BM_MenuShortcutValidation(benchmark::State& state) {
+    WindowOverLibrary shown(int(state.range(0)));
+    if (!shown.ok()) return state.SkipWithError("could not show the window");
+    shown.select(shown.everythingTab);
+    TDTasksController& tasks = shown.window.model()->tasks();
+    tasks.setSelection(shown.open->manager().library()->allTasks());
+    QWidget* list = &shown.window->tasksViewController().tasksView();
+    shown.window->activateWindow();
+    list->setFocus();
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != list) return state.SkipWithError("the task list has no keyboard");
+    const QKeyCombination keys[] = {QKeyCombination(Qt::Key_Q),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_K),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_Z)};
+    const QKeyCombination key = keys[state.range(1)];
+    for (auto _ : state) {
+        QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+        QApplication::sendEvent(list, &override);
+    }
+}
+BENCHMARK(BM_MenuShortcutValidation)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

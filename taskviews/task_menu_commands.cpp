@@ -25,10 +25,32 @@ bool allTasks(const QList<TDTask*>& tasks, Test test) {
     return !tasks.isEmpty() && std::all_of(tasks.begin(), tasks.end(), test);
 }
 
+// What the items are validated against, read once for a whole menu: a list of thousands selected makes
+// each reading cost as much as the rest of the validation.
+struct SelectionFacts {
+    QList<TDTask*> tasks;
+    qsizetype rows = 0;
+
+    static SelectionFacts of(const TDTasksController& controller) {
+        const TDTaskPresentation* shown = controller.presentation();
+        return {controller.selection(), shown ? shown->selectedItems().size() : 0};
+    }
+};
+
+bool sortable(const TDTasksController& controller, const SelectionFacts& selection) {
+    TDTaskPresentation* shown = controller.presentation();
+    if (!shown || shown->editedRow() >= 0 || !controller.sortingAttribute().isEmpty()) return false;
+    return selection.tasks.size() >= 2 && TDTaskArrangement::areContiguousAmongSiblings(selection.tasks);
+}
+
+bool validateAgainst(TDTasksController& controller, const QString& action, qint64 tag,
+                     const SelectionFacts& selection);
+
 }  // namespace
 
 void TDTaskMenuCommands::setupTaskMenu(TDTaskMenu& menu) {
-    const QList<TDTask*> tasks = m_tasks.selection();
+    const SelectionFacts selection = SelectionFacts::of(m_tasks);
+    const QList<TDTask*>& tasks = selection.tasks;
     if (!menu.items.isEmpty())
         menu.items[0].title = allTasks(tasks, [](TDTask* t) { return t->isCompleted(); })
                                   ? TDLocalizedString("Mark as Incomplete")
@@ -44,7 +66,8 @@ void TDTaskMenuCommands::setupTaskMenu(TDTaskMenu& menu) {
         open->title = several ? TDLocalizedString("Open Links in Background")
                               : TDLocalizedString("Open Link in Background");
     for (TDTaskMenuItem& entry : menu.items)
-        if (!entry.isSeparator()) entry.enabled = validateMenuItem(entry);
+        if (!entry.isSeparator())
+            entry.enabled = validateAgainst(m_tasks, entry.action, entry.tag, selection);
 }
 
 void TDTaskMenuCommands::setupSortByMenu(TDTaskMenu& menu) {
@@ -107,20 +130,24 @@ void TDTaskMenuCommands::setupColumnsMenu(TDTaskMenu& menu) {
 }
 
 bool TDTaskMenuCommands::validateSortMenuItem() {
-    TDTaskPresentation* shown = m_tasks.presentation();
-    if (!shown || shown->editedRow() >= 0 || !m_tasks.sortingAttribute().isEmpty()) return false;
-    const QList<TDTask*> tasks = m_tasks.selection();
-    return tasks.size() >= 2 && TDTaskArrangement::areContiguousAmongSiblings(tasks);
+    return sortable(m_tasks, SelectionFacts::of(m_tasks));
 }
 
 bool TDTaskMenuCommands::validate(const QString& action, qint64 tag) {
-    TDGroup* const group = m_tasks.group();
-    TDTimerController* const timer = m_tasks.timerController();
-    TDTaskPresentation* shown = m_tasks.presentation();
-    const QList<TDTask*> tasks = m_tasks.selection();
-    const bool selected = shown && !shown->selectedItems().isEmpty();
+    return validateAgainst(m_tasks, action, tag, SelectionFacts::of(m_tasks));
+}
+
+namespace {
+
+bool validateAgainst(TDTasksController& controller, const QString& action, qint64 tag,
+                     const SelectionFacts& selection) {
+    TDGroup* const group = controller.group();
+    TDTimerController* const timer = controller.timerController();
+    TDTaskPresentation* shown = controller.presentation();
+    const QList<TDTask*>& tasks = selection.tasks;
+    const bool selected = selection.rows > 0;
     const bool archived = group && group->isArchived();
-    const bool outline = m_tasks.mode() != TDTasksMode::Cards;
+    const bool outline = controller.mode() != TDTasksMode::Cards;
     const bool addable =
         group && (group->isList() || group->isTag() || group->isTodayGroup() || group->isUpcomingGroup());
     static const QSet<QString> needSelection{
@@ -141,7 +168,7 @@ bool TDTaskMenuCommands::validate(const QString& action, qint64 tag) {
     if (needSelectionOutsideArchive.contains(action)) return !archived && selected;
     // The editor shows one task's rule.
     if (action == QLatin1String("editRecurrence"))
-        return !archived && shown && shown->selectedItems().size() == 1 && tasks.size() == 1;
+        return !archived && selection.rows == 1 && tasks.size() == 1;
     if (action == QLatin1String("adjustEstimatedTime"))
         return !archived && std::any_of(tasks.begin(), tasks.end(),
                                         [](TDTask* t) { return !t->estimatedTimeIsCalculated(); });
@@ -154,20 +181,20 @@ bool TDTaskMenuCommands::validate(const QString& action, qint64 tag) {
     if (action == QLatin1String("moveTasksLeft") || action == QLatin1String("moveTasksRight"))
         return !archived && outline && selected;
     if (action == QLatin1String("openLink") || action == QLatin1String("openLinkInBackground"))
-        return !m_tasks.selectedLinks(1).isEmpty();
+        return !controller.selectedLinks(1).isEmpty();
     // Reveal needs a task with a list to show.
     if (action == QLatin1String("revealInList"))
         return !tasks.isEmpty() && tasks.first()->list() && group && !group->isList();
     if (action == QLatin1String("modifySelection")) return shown && shown->numberOfRealRows() > 0;
     if (action == QLatin1String("beginTiming")) {
-        if (archived || m_tasks.isInQuickEntry() || tasks.isEmpty()) return false;
+        if (archived || controller.isInQuickEntry() || tasks.isEmpty()) return false;
         TDTask* task = tasks.first();
         return !(timer && timer->isTimingTask(task)) && !task->isCompleted() && !task->isCanceled();
     }
     if (action == QLatin1String("toggleStartToday") || action == QLatin1String("toggleDueToday"))
         return !archived && std::any_of(tasks.begin(), tasks.end(), [](TDTask* t) { return !t->isTiming(); });
     if (action == QLatin1String("stopTiming")) return timer && timer->task();
-    if (action == QLatin1String("sort")) return validateSortMenuItem();
+    if (action == QLatin1String("sort")) return sortable(controller, selection);
     if (action == QLatin1String("sortBy")) {
         if (group && (group->isTodayGroup() || group->isUpcomingGroup())) return true;
         return tag != TDSortByManualOrderTag || (group && (group->isList() || group->isFolder()));
@@ -177,12 +204,12 @@ bool TDTaskMenuCommands::validate(const QString& action, qint64 tag) {
         return !archived && (addable || (group && group->isFolder() && selected));
     if (action == QLatin1String("hideCompletedTasks")) {
         if (archived) return false;
-        TDTasksViewTaskEnumerator shownTasks(&m_tasks);
+        TDTasksViewTaskEnumerator shownTasks(&controller);
         while (TDTask* task = shownTasks.nextObject())
             if (!task->isIncomplete()) return true;
         return false;
     }
-    if (action == QLatin1String("showFileToGroupWindow")) return !m_tasks.isInQuickEntry() && selected;
+    if (action == QLatin1String("showFileToGroupWindow")) return !controller.isInQuickEntry() && selected;
     if (action == QLatin1String("toggleColumn") || action == QLatin1String("toggleNotes")) return outline;
     if (action == QLatin1String("changeGroupingLimit") || action == QLatin1String("checkDisplayOrder") ||
         action == QLatin1String("fixDisplayOrder") ||
@@ -194,6 +221,8 @@ bool TDTaskMenuCommands::validate(const QString& action, qint64 tag) {
                  QStringLiteral("TDTasksController"));
     return true;
 }
+
+}  // namespace
 
 void TDTaskMenuCommands::perform(const TDTaskMenuItem& item, bool alternate) {
     if (!validateMenuItem(item)) {
