@@ -35,7 +35,9 @@ std::vector<bool> longestIncreasingRun(const std::vector<qsizetype>& sequence) {
 std::optional<QList<TDCollectionStep>> TDCollectionDifference(const QList<Object*>& from,
                                                               const QList<Object*>& to, qsizetype workLimit) {
     QList<TDCollectionStep> steps;
-    if (from == to) return steps;
+    // Two empty lists are equal without asking Qt's comparison, which hands memcmp the null storage of
+    // a list never filled.
+    if (from.size() == to.size() && (from.isEmpty() || from == to)) return steps;
     const QSet<Object*> fromSet(from.begin(), from.end());
     QHash<Object*, qsizetype> toIndex;
     toIndex.reserve(to.size());

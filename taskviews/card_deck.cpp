@@ -452,17 +452,11 @@ void TDCardDeck::restoreSelection() {
     m_ignoreNotification = false;
     if (!m_group) return;
     p_updateNumberOfCards();
-    TDTask* shown = task();
-    bool present = false;
-    if (shown) {
-        TDTasksViewTaskEnumerator walk(&m_controller);
-        while (TDTask* row = walk.nextObject())
-            if (row == shown) {
-                present = true;
-                break;
-            }
-    }
-    if (!present) p_selectionDidChange();
+    if (task() && p_isAmongCards(task())) return;
+    p_selectionDidChange();
+    // Under Go To's overlay the outline's selection does not move the card, yet a task that left the
+    // group (filed elsewhere while the count stayed) still gives way to the group's first card.
+    if (m_task && !p_isAmongCards(m_task)) setTask(nextTask());
 }
 
 int TDCardDeck::editedRow() const {

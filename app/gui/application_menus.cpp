@@ -26,11 +26,15 @@
 #include "taskviews/task_presentation.h"
 #include "taskviews/tasks_controller.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
@@ -72,6 +76,17 @@ void showWholeNames(QFileDialog& dialog) {
     }
 }
 
+// A folder typed into the name field and entered empties the field: the completions of the typed path
+// that were open go with it, rather than standing below the dialog over the new folder's files.
+void closeCompletionsOnEnteringAFolder(QFileDialog& dialog) {
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (!files) return;
+    QObject::connect(files, &QFileSystemModel::rootPathChanged, &dialog, [&dialog] {
+        for (QLineEdit* field : dialog.findChildren<QLineEdit*>())
+            if (QCompleter* completer = field->completer()) completer->popup()->hide();
+    });
+}
+
 TDApplicationFileQuestions fileDialogs(QWidget* parent) {
     return {[parent](const QString& title, const QString& suggested,
                      const QString& filter) -> std::optional<QString> {
@@ -84,6 +99,7 @@ TDApplicationFileQuestions fileDialogs(QWidget* parent) {
                 dialog.setAcceptMode(QFileDialog::AcceptOpen);
                 dialog.setFileMode(QFileDialog::ExistingFile);
                 showWholeNames(dialog);
+                closeCompletionsOnEnteringAFolder(dialog);
                 if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                     return std::nullopt;
                 return dialog.selectedFiles().constFirst();

@@ -7,6 +7,7 @@
 #include "app/gui/tag_filter_view_controller.h"
 #include "app/hints_strip.h"
 #include "app/main_window_model.h"
+#include "controls/gui/dark_search_field.h"
 #include "platform/defaults/user_defaults.h"
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
@@ -96,6 +97,8 @@ TDTagFilterViewController& TDCommandBarHost::tagFilterController() {
 // A title-filter field sets the filter as it is typed in and starts out showing the one in force.
 void TDCommandBarHost::p_attachTitleFilterField(QLineEdit* field) {
     TDTasksController& tasks = m_tasks.tasksController();
+    // Escape hands the keyboard back to the tasks, to the outline or the cards, whichever is shown.
+    if (auto* search = qobject_cast<TDDarkSearchField*>(field)) search->setInitialFocusWidget(&m_tasks);
     connect(field, &QLineEdit::textEdited, &tasks, &TDTasksController::setTitleFilterString);
     p_showTitleFilter(tasks.isFilteringByTitle() ? tasks.titleFilterString() : QString());
 }

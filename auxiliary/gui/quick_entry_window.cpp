@@ -86,6 +86,10 @@ TDQuickEntryWindow::TDQuickEntryWindow(std::unique_ptr<TDQuickEntryModel> model)
     m_targetMenu = new QMenu(m_targetButton);
     m_targetButton->setMenu(m_targetMenu);
     connect(m_targetMenu, &QMenu::aboutToShow, this, &TDQuickEntryWindow::p_rebuildTargetMenu);
+    // Once the menu has gone: a platform that made the menu's window the active one leaves it so, and
+    // the panel would stand without the keyboard.
+    connect(m_targetMenu, &QMenu::aboutToHide, this, &TDQuickEntryWindow::p_takeKeyboardBack,
+            Qt::QueuedConnection);
     m_helpToggle = new QToolButton(this);
     m_helpToggle->setText(QStringLiteral("?"));
     m_helpToggle->setCheckable(true);
@@ -196,6 +200,10 @@ void TDQuickEntryWindow::p_takeKeyboard() {
     platform::activateWindowForRequest(windowHandle(), m_activationTimestamp, m_activationToken);
     m_activationTimestamp = 0;
     m_lastActivationToken = std::exchange(m_activationToken, QString());
+}
+
+void TDQuickEntryWindow::p_takeKeyboardBack() {
+    if (isPanelVisible() && !isActiveWindow()) activateWindow();
 }
 
 void TDQuickEntryWindow::windowAnimatorDidFinish(TDWindowAnimator*) {

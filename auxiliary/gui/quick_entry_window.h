@@ -100,6 +100,7 @@ private:
     void p_scheduleResize();
     int p_listContentHeight() const;
     void p_takeKeyboard();
+    void p_takeKeyboardBack();
     // While the panel fades in, typing is held for the first title, whose editing starts when the
     // fade ends; then it is typed there, in order.
     void p_holdTyping(bool hold);

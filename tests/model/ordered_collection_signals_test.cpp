@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -64,6 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DifferenceCase{"abcdef", "bcdefa", 1}, DifferenceCase{"abcdef", "fabcde", 1},
                       DifferenceCase{"abcdef", "adebcf", 1}, DifferenceCase{"abcdef", "fedcba", 5},
                       DifferenceCase{"abcdef", "xfbdy", 6}));
+
+// An emptied list keeps its storage, one never filled has none: both are empty all the same, whichever
+// way round, and the comparison never reads either.
+TEST(CollectionDifferenceEmptyTest, AnEmptiedListAndANeverFilledOneAreNoDifference) {
+    QList<Object*> emptied = fakeObjects(QStringLiteral("abc"));
+    emptied.clear();
+    const QList<Object*> neverFilled;
+    for (const auto& [from, to] : {std::pair{emptied, neverFilled}, std::pair{neverFilled, emptied}}) {
+        const auto steps = TDCollectionDifference(from, to, 1 << 20);
+        ASSERT_TRUE(steps.has_value());
+        EXPECT_TRUE(steps->isEmpty());
+    }
+}
 
 TEST(CollectionDifferenceLimitTest, AWholesaleChangeIsNoStepByStepDifference) {
     QList<Object*> from;

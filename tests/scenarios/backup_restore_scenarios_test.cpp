@@ -5,10 +5,13 @@
 #include "foundation/alert.h"
 #include "foundation/paths.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QTest>
@@ -49,6 +52,8 @@ protected:
     struct ChosenBackup {
         QString openedIn;     // the folder the dialog opened in
         bool listed = false;  // whether it listed the backup
+        // The completions of the name field still shown once the typed folder was entered.
+        QStringList completionsLeftOpen;
     };
     // File > Restore from Backup…: the dialog opens in the application's folder; the Backup folder is
     // typed, then the backup is clicked among the files the dialog lists, and opened with Return.
@@ -70,6 +75,18 @@ std::optional<QModelIndex> listedFile(const QListView& files, const QString& nam
     return found;
 }
 
+// The entries of the dialog's completion lists that are shown.
+QStringList completionsShown(const QFileDialog& dialog) {
+    QStringList shown;
+    for (const QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+        const QCompleter* completer = field->completer();
+        if (!completer || !completer->popup()->isVisible()) continue;
+        const QAbstractItemModel* entries = completer->popup()->model();
+        for (int row = 0; row < entries->rowCount(); ++row) shown << entries->index(row, 0).data().toString();
+    }
+    return shown;
+}
+
 BackupRestoreScenario::ChosenBackup BackupRestoreScenario::restoreFromBackupFolder(const QString& backup) {
     ChosenBackup chosen;
     QTimer answer;
@@ -83,6 +100,8 @@ BackupRestoreScenario::ChosenBackup BackupRestoreScenario::restoreFromBackupFold
         chosen.openedIn = dialog->directory().absolutePath();
         type(backupFolder());
         press(Qt::Key_Return);
+        // The folder entered empties the name field: the completions of the typed path are gone with it.
+        chosen.completionsLeftOpen = completionsShown(*dialog);
         auto* files = dialog->findChild<QListView*>(QStringLiteral("listView"));
         const std::optional<QModelIndex> found = files ? listedFile(*files, backup) : std::nullopt;
         chosen.listed = found.has_value();
@@ -113,6 +132,7 @@ TEST_F(BackupRestoreScenario, AnAutomaticBackupChosenInTheRestoreDialogBringsIts
     EXPECT_EQ(QFileInfo(chosen.openedIn).canonicalFilePath(),
               QFileInfo(applicationSupportPath()).canonicalFilePath());
     ASSERT_TRUE(chosen.listed) << "the dialog does not list " << earlier.toStdString();
+    EXPECT_EQ(chosen.completionsLeftOpen, QStringList());
 
     ASSERT_FALSE(prompter.shown.isEmpty());
     EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("Restore from backup?"));

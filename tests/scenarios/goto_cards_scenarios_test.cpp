@@ -92,6 +92,38 @@ TEST_F(GotoCardsScenario, FilterByTitleClosesGotoAndTheNextGotoStartsAfresh) {
     EXPECT_EQ(shownTasks(), QStringList{QStringLiteral("Buy stamps")});
 }
 
+// Escape in Filter by Title gives the keyboard back to the tasks shown, the outline or the cards, where
+// the next key acts on the task the filter left.
+TEST_F(GotoCardsScenario, EscapeInFilterByTitleGivesTheKeyboardBackToTheTasks) {
+    seedErrandsAndGarden();
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    for (const bool cards : {false, true}) {
+        SCOPED_TRACE(cards ? "in cards" : "in the outline");
+        if (cards) press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+        QWidget* shown =
+            cards ? static_cast<QWidget*>(window().tasksViewController().cardsView()) : &outline();
+        ASSERT_TRUE(shown && shown->isVisible());
+        press(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_NE(qobject_cast<QLineEdit*>(focusedWidget()), nullptr);
+        // The filter of the round before is still in the field: typing replaces it.
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("stamps"));
+        press(Qt::Key_Escape);
+        ASSERT_NE(focusedWidget(), nullptr) << "nothing has the keyboard";
+        EXPECT_TRUE(focusedWidget() == shown || shown->isAncestorOf(focusedWidget()))
+            << focusedWidgetName().toStdString();
+        // The only task shown, completed from the keyboard, then opened again.
+        if (!cards) press(Qt::Key_Down);
+        press(Qt::Key_K, Qt::ControlModifier);
+        waitForSave();
+        EXPECT_EQ(storedLibrary().task(QStringLiteral("Buy stamps"))->status, QStringLiteral("C"));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        waitForSave();
+        EXPECT_EQ(storedLibrary().task(QStringLiteral("Buy stamps"))->status, QString());
+    }
+}
+
 // The cards keep the toolbar above them; a right click on a card gives the Task menu; Escape in the due
 // date drops what was typed, which the store, read afresh after the next save, confirms.
 TEST_F(GotoCardsScenario, CardsKeepTheToolbarTheirMenuAndTheStoredDates) {

@@ -166,6 +166,34 @@ TEST_F(ListModesScenario, FilingTheFrontCardWhileGoToIsOpenShowsTheNextCardOfThi
     expectCardsOf(QStringLiteral("Household"), {QStringLiteral("Water the plants")});
 }
 
+// Filed out from under its parent, a subtask leaves the list without changing the count of its cards:
+// the parent becomes a card of its own.
+TEST_F(ListModesScenario, FilingASubtaskCardWhileGoToIsOpenShowsACardOfThisList) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* household = seed.list(QStringLiteral("Household"));
+        TDTask* tap = seed.task(household, QStringLiteral("Fix the tap"));
+        seed.task(household, QStringLiteral("Buy a washer"), tap);
+        seed.list(QStringLiteral("Errands"));
+    });
+    launch();
+    clickGroup(QStringLiteral("Household"));
+    press(Qt::Key_Right);
+    click(QStringLiteral("Buy a washer"));
+    switchToCards();
+    ASSERT_EQ(frontCardTitle(), QStringLiteral("Buy a washer"));
+    // Go To, left open over the cards, keeps the outline's selection from moving the card.
+    press(Qt::Key_G, Qt::ControlModifier);
+    type(QStringLiteral("zq"));
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    type(QStringLiteral("Err"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(frontCardTitle(), QStringLiteral("Fix the tap"));
+    press(Qt::Key_Escape);
+    expectCardsOf(QStringLiteral("Household"), {QStringLiteral("Fix the tap")});
+    waitForSave();
+    EXPECT_EQ(storedLibrary().task(QStringLiteral("Buy a washer"))->list, QStringLiteral("Errands"));
+}
+
 // A restore replaces the library under the window: each list comes back in the mode it had, whichever
 // was shown when the backup came in.
 class ListModesAfterRestoreScenario : public ListModesScenario,

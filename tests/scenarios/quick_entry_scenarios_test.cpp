@@ -307,5 +307,50 @@ TEST_F(QuickEntryScenario, UndoInThePanelBringsBackADeletedTask) {
         (QStringList{QStringLiteral("Call Ann"), QStringLiteral("Buy stamps"), QStringLiteral("earlier")}));
 }
 
+// The target menu, opened and closed from the keyboard, leaves the keyboard in the panel: the task is
+// typed and filed there, and the keyboard goes back to the main window's tasks.
+TEST_F(QuickEntryScenario, AfterTheTargetMenuClosesThePanelKeepsTheKeyboard) {
+    seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Errands")); });
+    recordShortcut();
+    launch();
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitForTitleEditorToType());
+    press(Qt::Key_Escape);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedWidget(), &panel()->targetButton());
+
+    // Space opens the menu, which runs its own event loop; Escape closes it.
+    bool opened = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        opened = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    press(Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(opened) << "Space opened no target menu";
+    EXPECT_EQ(QApplication::activeWindow(), panel());
+    EXPECT_EQ(QGuiApplication::focusWindow(), panel()->windowHandle());
+    ASSERT_NE(focusedWidget(), nullptr);
+    EXPECT_EQ(focusedWidget()->window(), panel());
+
+    // Tab goes back to the list; Return edits the title, where the next Return files the task.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
+    press(Qt::Key_Return);
+    ASSERT_NE(qobject_cast<TDTaskTitleTextView*>(focusedWidget()), nullptr)
+        << focusedWidgetName().toStdString();
+    type(QStringLiteral("Call"));
+    press(Qt::Key_Return);
+    waitForSave();
+    EXPECT_TRUE(waitForPanelToClose());
+    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Inbox")), QStringList{QStringLiteral("Call")});
+    EXPECT_EQ(QApplication::activeWindow(), &window());
+    EXPECT_EQ(focusedWidget(), &outline());
+}
+
 }  // namespace
 }  // namespace scenario
