@@ -244,12 +244,13 @@ void TDOrdelloComposition::p_showPreferences() {
     p_preferences().showWindow();
 }
 
-// The one order in which everything of a library lets go of it, however it ends: the windows made in its
-// scope close, the sync windows let go of its objects, the timer punches its task out, the main window's
+// The one order in which everything of a library lets go of it, however it ends: the sync windows let go
+// of its objects (a full sync moves over the main window before the preferences it was started over
+// close), the windows made in its scope close, the timer punches its task out, the main window's
 // controllers save their view options and let go. The library is still open throughout.
 void TDOrdelloComposition::p_endLibraryScope() {
-    m_libraryScope->end();
     m_syncControl->libraryWillEnd(*m_mainWindow);
+    m_libraryScope->end();
     m_timer->libraryWillEnd();
     m_mainWindow->model().libraryWillEnd();
     // What was made in it is reached no more, though it is deleted only later.
