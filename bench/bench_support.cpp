@@ -55,7 +55,9 @@ double BenchPeakMemory::growthMiB() const {
     return double(std::max<qint64>(peak - m_startKiB, 0)) / 1024.0;
 }
 
-QString benchLibraryPackage(
+namespace {
+
+QString writeLibraryPackage(
     const QString& path,
     const std::function<void(TDManagedObjectContext&, platform::ManagedObject& list)>& fill) {
     {
@@ -75,23 +77,31 @@ QString benchLibraryPackage(
     return context.save().ok() ? path : QString();
 }
 
-QString benchLibraryPackageWithTasks(int n) {
+}  // namespace
+
+QString benchLibraryPackage(
+    const QString& name,
+    const std::function<void(TDManagedObjectContext&, platform::ManagedObject& list)>& fill) {
     static QTemporaryDir folder;
-    static QMap<int, QString> paths;
-    if (paths.contains(n)) return paths.value(n);
-    const QString package = benchLibraryPackage(
-        QDir(folder.path()).filePath(QStringLiteral("Library %1.odllibrary").arg(n)),
-        [n](TDManagedObjectContext& context, platform::ManagedObject& list) {
-            for (int i = 0; i < n; ++i) {
-                platform::ManagedObject* task = context.insertObject(QStringLiteral("Task"));
-                task->setValue(QStringLiteral("title"),
-                               QStringLiteral("Task number %1 with a title of usual length").arg(i));
-                task->setValue(QStringLiteral("priority"), i % 10);
-                task->setObject(QStringLiteral("parentList"), &list);
-            }
-        });
-    if (!package.isEmpty()) paths.insert(n, package);
+    static QMap<QString, QString> paths;
+    if (paths.contains(name)) return paths.value(name);
+    const QString package =
+        writeLibraryPackage(QDir(folder.path()).filePath(name + QStringLiteral(".odllibrary")), fill);
+    if (!package.isEmpty()) paths.insert(name, package);
     return package;
+}
+
+QString benchLibraryPackageWithTasks(int n) {
+    return benchLibraryPackage(QStringLiteral("Library %1").arg(n), [n](TDManagedObjectContext& context,
+                                                                        platform::ManagedObject& list) {
+        for (int i = 0; i < n; ++i) {
+            platform::ManagedObject* task = context.insertObject(QStringLiteral("Task"));
+            task->setValue(QStringLiteral("title"),
+                           QStringLiteral("Task number %1 with a title of usual length").arg(i));
+            task->setValue(QStringLiteral("priority"), i % 10);
+            task->setObject(QStringLiteral("parentList"), &list);
+        }
+    });
 }
 
 BenchOpenLibrary::BenchOpenLibrary(int taskCount) {

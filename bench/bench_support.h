@@ -22,10 +22,11 @@ QString benchSyllableWord(std::mt19937& random);
 // A library package with n tasks in one list, written once per size into a folder that lasts as long
 // as the benchmark run; empty when it could not be made. Benchmarks that open it may change it.
 QString benchLibraryPackageWithTasks(int n);
-// A new library package at `path` whose one list gets its tasks from `fill`, written straight into its
-// store; empty when it could not be made.
+// The library package "<name>.odllibrary" whose one list gets its tasks from `fill`, written straight into
+// its store once per name into a folder that lasts as long as the benchmark run; empty when it could not
+// be made.
 QString benchLibraryPackage(
-    const QString& path,
+    const QString& name,
     const std::function<void(TDManagedObjectContext&, platform::ManagedObject& list)>& fill);
 
 class TDLibraryManager;

@@ -5,10 +5,6 @@
 #include "platform/objectstore/managed_object.h"
 #include "store/library_manager.h"
 
-#include <QDir>
-#include <QMap>
-#include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -28,11 +24,8 @@ QString plainNotesOfLength(qsizetype length) {
 
 // A package with a list of tasks, the first of which has the notes; written once per length.
 QString packageWithNoteOfLength(qsizetype length) {
-    static QTemporaryDir folder;
-    static QMap<qsizetype, QString> paths;
-    if (paths.contains(length)) return paths.value(length);
-    const QString package = benchLibraryPackage(
-        QDir(folder.path()).filePath(QStringLiteral("Noted %1.odllibrary").arg(length)),
+    return benchLibraryPackage(
+        QStringLiteral("Noted %1").arg(length),
         [length](TDManagedObjectContext& context, platform::ManagedObject& list) {
             for (int i = 0; i < kOtherTasks; ++i) {
                 platform::ManagedObject* task = context.insertObject(QStringLiteral("Task"));
@@ -45,8 +38,6 @@ QString packageWithNoteOfLength(qsizetype length) {
                 task->setValue(QStringLiteral("notesUID"), notes->value(QStringLiteral("uid")));
             }
         });
-    if (!package.isEmpty()) paths.insert(length, package);
-    return package;
 }
 
 void BM_OpenWithLargeNote(benchmark::State& state) {

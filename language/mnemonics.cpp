@@ -88,7 +88,11 @@ Result<MnemonicTables> readTables(const QString& path) {
 }  // namespace
 
 QSMnemonics::QSMnemonics(std::chrono::milliseconds writeDelay, QObject* parent)
-    : QObject(parent), m_writeTimer(new QTimer(this)) {
+    : QSMnemonics(QString(), writeDelay, parent) {
+}
+
+QSMnemonics::QSMnemonics(const QString& packagePath, std::chrono::milliseconds writeDelay, QObject* parent)
+    : QObject(parent), m_packagePath(packagePath), m_writeTimer(new QTimer(this)) {
     m_writeTimer->setSingleShot(true);
     m_writeTimer->setInterval(writeDelay);
     connect(m_writeTimer, &QTimer::timeout, this, [this] { p_writeNow(); });

@@ -31,6 +31,10 @@ public:
 
     explicit QSMnemonics(std::chrono::milliseconds writeDelay = kDefaultWriteDelay,
                          QObject* parent = nullptr);
+    // The memory of the package, read once (the seed memory when it has none).
+    explicit QSMnemonics(const QString& packagePath,
+                         std::chrono::milliseconds writeDelay = kDefaultWriteDelay,
+                         QObject* parent = nullptr);
     // A pending change is written first.
     ~QSMnemonics() override;
 

@@ -556,8 +556,7 @@ void TDLibraryManager::p_finishLoading() {
     m_taskClassifier = std::make_unique<TDTaskLSMClassifier>(m_library, m_packagePath);
     m_library->setTaskClassifier(m_taskClassifier.get());
     // The abbreviation choices are learnt into the package of the library in use.
-    m_mnemonics = std::make_unique<QSMnemonics>();
-    m_mnemonics->setLibraryPackagePath(m_packagePath);
+    m_mnemonics = std::make_unique<QSMnemonics>(m_packagePath);
     m_library->setMnemonics(m_mnemonics.get());
     Q_EMIT libraryDidLoad(m_library);
     NotificationCenter::defaultCenter().post(TDLibraryDidFinishLoadingNotificationName, m_library);

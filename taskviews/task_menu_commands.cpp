@@ -44,7 +44,87 @@ bool sortable(const TDTasksController& controller, const SelectionFacts& selecti
 }
 
 bool validateAgainst(TDTasksController& controller, const QString& action, qint64 tag,
-                     const SelectionFacts& selection);
+                     const SelectionFacts& selection) {
+    TDGroup* const group = controller.group();
+    TDTimerController* const timer = controller.timerController();
+    TDTaskPresentation* shown = controller.presentation();
+    const QList<TDTask*>& tasks = selection.tasks;
+    const bool selected = selection.rows > 0;
+    const bool archived = group && group->isArchived();
+    const bool outline = controller.mode() != TDTasksMode::Cards;
+    const bool addable =
+        group && (group->isList() || group->isTag() || group->isTodayGroup() || group->isUpcomingGroup());
+    static const QSet<QString> needSelection{
+        QStringLiteral("edit"),        QStringLiteral("editEstimate"),   QStringLiteral("editStartDate"),
+        QStringLiteral("editDueDate"), QStringLiteral("editNote"),       QStringLiteral("delete"),
+        QStringLiteral("remove"),      QStringLiteral("deleteBackward"), QStringLiteral("deleteForward"),
+        QStringLiteral("cut"),         QStringLiteral("copy"),           QStringLiteral("copyWithNotes"),
+        QStringLiteral("copyAsLink"),  QStringLiteral("logItemInfo")};
+    static const QSet<QString> needSelectionOutsideArchive{QStringLiteral("addChildTask"),
+                                                           QStringLiteral("assignPriority"),
+                                                           QStringLiteral("adjustDueDate"),
+                                                           QStringLiteral("adjustStartDate"),
+                                                           QStringLiteral("tag"),
+                                                           QStringLiteral("tagContext"),
+                                                           QStringLiteral("toggleCompleted"),
+                                                           QStringLiteral("toggleCanceled")};
+    if (needSelection.contains(action)) return selected;
+    if (needSelectionOutsideArchive.contains(action)) return !archived && selected;
+    // The editor shows one task's rule.
+    if (action == QLatin1String("editRecurrence"))
+        return !archived && selection.rows == 1 && tasks.size() == 1;
+    if (action == QLatin1String("adjustEstimatedTime"))
+        return !archived && std::any_of(tasks.begin(), tasks.end(),
+                                        [](TDTask* t) { return !t->estimatedTimeIsCalculated(); });
+    if (action == QLatin1String("adjustPriority"))
+        return !archived && tag != 0 && std::any_of(tasks.begin(), tasks.end(), [tag](TDTask* t) {
+            const qint64 p = t->priority();
+            return p != 0 && (tag > 0 ? p > 1 : p < 9);
+        });
+    if (action == QLatin1String("moveTasksVertically")) return outline && selected;
+    if (action == QLatin1String("moveTasksLeft") || action == QLatin1String("moveTasksRight"))
+        return !archived && outline && selected;
+    if (action == QLatin1String("openLink") || action == QLatin1String("openLinkInBackground"))
+        return !controller.selectedLinks(1).isEmpty();
+    // Reveal needs a task with a list to show.
+    if (action == QLatin1String("revealInList"))
+        return !tasks.isEmpty() && tasks.first()->list() && group && !group->isList();
+    if (action == QLatin1String("modifySelection")) return shown && shown->numberOfRealRows() > 0;
+    if (action == QLatin1String("beginTiming")) {
+        if (archived || controller.isInQuickEntry() || tasks.isEmpty()) return false;
+        TDTask* task = tasks.first();
+        return !(timer && timer->isTimingTask(task)) && !task->isCompleted() && !task->isCanceled();
+    }
+    if (action == QLatin1String("toggleStartToday") || action == QLatin1String("toggleDueToday"))
+        return !archived && std::any_of(tasks.begin(), tasks.end(), [](TDTask* t) { return !t->isTiming(); });
+    if (action == QLatin1String("stopTiming")) return timer && timer->task();
+    if (action == QLatin1String("sort")) return sortable(controller, selection);
+    if (action == QLatin1String("sortBy")) {
+        if (group && (group->isTodayGroup() || group->isUpcomingGroup())) return true;
+        return tag != TDSortByManualOrderTag || (group && (group->isList() || group->isFolder()));
+    }
+    if (action == QLatin1String("addTask")) return !archived && addable;
+    if (action == QLatin1String("addTaskBelow"))
+        return !archived && (addable || (group && group->isFolder() && selected));
+    if (action == QLatin1String("hideCompletedTasks")) {
+        if (archived) return false;
+        TDTasksViewTaskEnumerator shownTasks(&controller);
+        while (TDTask* task = shownTasks.nextObject())
+            if (!task->isIncomplete()) return true;
+        return false;
+    }
+    if (action == QLatin1String("showFileToGroupWindow")) return !controller.isInQuickEntry() && selected;
+    if (action == QLatin1String("toggleColumn") || action == QLatin1String("toggleNotes")) return outline;
+    if (action == QLatin1String("changeGroupingLimit") || action == QLatin1String("checkDisplayOrder") ||
+        action == QLatin1String("fixDisplayOrder") ||
+        action == QLatin1String("selectEarliestStartDateTask") ||
+        action == QLatin1String("selectEarliestDueDateTask"))
+        return true;
+    if (action == QLatin1String("toggleCompletedTasks")) return !(group && group->isFolder());
+    logWithLevel(TDLogDebug, "DEBUG", "Unknown action %@ sent to %@ for validation", action,
+                 QStringLiteral("TDTasksController"));
+    return true;
+}
 
 }  // namespace
 
@@ -136,93 +216,6 @@ bool TDTaskMenuCommands::validateSortMenuItem() {
 bool TDTaskMenuCommands::validate(const QString& action, qint64 tag) {
     return validateAgainst(m_tasks, action, tag, SelectionFacts::of(m_tasks));
 }
-
-namespace {
-
-bool validateAgainst(TDTasksController& controller, const QString& action, qint64 tag,
-                     const SelectionFacts& selection) {
-    TDGroup* const group = controller.group();
-    TDTimerController* const timer = controller.timerController();
-    TDTaskPresentation* shown = controller.presentation();
-    const QList<TDTask*>& tasks = selection.tasks;
-    const bool selected = selection.rows > 0;
-    const bool archived = group && group->isArchived();
-    const bool outline = controller.mode() != TDTasksMode::Cards;
-    const bool addable =
-        group && (group->isList() || group->isTag() || group->isTodayGroup() || group->isUpcomingGroup());
-    static const QSet<QString> needSelection{
-        QStringLiteral("edit"),        QStringLiteral("editEstimate"),   QStringLiteral("editStartDate"),
-        QStringLiteral("editDueDate"), QStringLiteral("editNote"),       QStringLiteral("delete"),
-        QStringLiteral("remove"),      QStringLiteral("deleteBackward"), QStringLiteral("deleteForward"),
-        QStringLiteral("cut"),         QStringLiteral("copy"),           QStringLiteral("copyWithNotes"),
-        QStringLiteral("copyAsLink"),  QStringLiteral("logItemInfo")};
-    static const QSet<QString> needSelectionOutsideArchive{QStringLiteral("addChildTask"),
-                                                           QStringLiteral("assignPriority"),
-                                                           QStringLiteral("adjustDueDate"),
-                                                           QStringLiteral("adjustStartDate"),
-                                                           QStringLiteral("tag"),
-                                                           QStringLiteral("tagContext"),
-                                                           QStringLiteral("toggleCompleted"),
-                                                           QStringLiteral("toggleCanceled")};
-    if (needSelection.contains(action)) return selected;
-    if (needSelectionOutsideArchive.contains(action)) return !archived && selected;
-    // The editor shows one task's rule.
-    if (action == QLatin1String("editRecurrence"))
-        return !archived && selection.rows == 1 && tasks.size() == 1;
-    if (action == QLatin1String("adjustEstimatedTime"))
-        return !archived && std::any_of(tasks.begin(), tasks.end(),
-                                        [](TDTask* t) { return !t->estimatedTimeIsCalculated(); });
-    if (action == QLatin1String("adjustPriority"))
-        return !archived && tag != 0 && std::any_of(tasks.begin(), tasks.end(), [tag](TDTask* t) {
-            const qint64 p = t->priority();
-            return p != 0 && (tag > 0 ? p > 1 : p < 9);
-        });
-    if (action == QLatin1String("moveTasksVertically")) return outline && selected;
-    if (action == QLatin1String("moveTasksLeft") || action == QLatin1String("moveTasksRight"))
-        return !archived && outline && selected;
-    if (action == QLatin1String("openLink") || action == QLatin1String("openLinkInBackground"))
-        return !controller.selectedLinks(1).isEmpty();
-    // Reveal needs a task with a list to show.
-    if (action == QLatin1String("revealInList"))
-        return !tasks.isEmpty() && tasks.first()->list() && group && !group->isList();
-    if (action == QLatin1String("modifySelection")) return shown && shown->numberOfRealRows() > 0;
-    if (action == QLatin1String("beginTiming")) {
-        if (archived || controller.isInQuickEntry() || tasks.isEmpty()) return false;
-        TDTask* task = tasks.first();
-        return !(timer && timer->isTimingTask(task)) && !task->isCompleted() && !task->isCanceled();
-    }
-    if (action == QLatin1String("toggleStartToday") || action == QLatin1String("toggleDueToday"))
-        return !archived && std::any_of(tasks.begin(), tasks.end(), [](TDTask* t) { return !t->isTiming(); });
-    if (action == QLatin1String("stopTiming")) return timer && timer->task();
-    if (action == QLatin1String("sort")) return sortable(controller, selection);
-    if (action == QLatin1String("sortBy")) {
-        if (group && (group->isTodayGroup() || group->isUpcomingGroup())) return true;
-        return tag != TDSortByManualOrderTag || (group && (group->isList() || group->isFolder()));
-    }
-    if (action == QLatin1String("addTask")) return !archived && addable;
-    if (action == QLatin1String("addTaskBelow"))
-        return !archived && (addable || (group && group->isFolder() && selected));
-    if (action == QLatin1String("hideCompletedTasks")) {
-        if (archived) return false;
-        TDTasksViewTaskEnumerator shownTasks(&controller);
-        while (TDTask* task = shownTasks.nextObject())
-            if (!task->isIncomplete()) return true;
-        return false;
-    }
-    if (action == QLatin1String("showFileToGroupWindow")) return !controller.isInQuickEntry() && selected;
-    if (action == QLatin1String("toggleColumn") || action == QLatin1String("toggleNotes")) return outline;
-    if (action == QLatin1String("changeGroupingLimit") || action == QLatin1String("checkDisplayOrder") ||
-        action == QLatin1String("fixDisplayOrder") ||
-        action == QLatin1String("selectEarliestStartDateTask") ||
-        action == QLatin1String("selectEarliestDueDateTask"))
-        return true;
-    if (action == QLatin1String("toggleCompletedTasks")) return !(group && group->isFolder());
-    logWithLevel(TDLogDebug, "DEBUG", "Unknown action %@ sent to %@ for validation", action,
-                 QStringLiteral("TDTasksController"));
-    return true;
-}
-
-}  // namespace
 
 void TDTaskMenuCommands::perform(const TDTaskMenuItem& item, bool alternate) {
     if (!validateMenuItem(item)) {
