@@ -63,16 +63,15 @@ QAction* quitItem(QMenu& file) {
 }
 
 // Backups differ only in the time at the end of their names: the dialog lists the files with their whole
-// names and times, wide enough to read them, rather than cutting them in the middle. A dialog of the
+// names, times and kinds, wide enough to read them, rather than cutting them in the middle. A dialog of the
 // desktop's own has none of these views and lists the files as it does.
 void showWholeNames(QFileDialog& dialog) {
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 440));
     for (QTreeView* files : dialog.findChildren<QTreeView*>()) {
         QHeaderView* columns = files->header();
-        if (columns->count() == 0) continue;
-        columns->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-        columns->setSectionResizeMode(columns->count() - 1, QHeaderView::ResizeToContents);
+        for (int column = 0; column < columns->count(); ++column)
+            columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
 }
 
