@@ -36,6 +36,9 @@ struct TDTaskTreeModel::Node {
     bool insertBegun = false;
     bool removeBegun = false;
     bool moveBegun = false;
+    // The tasks the removal in progress takes out, whose nodes go once it is done. Kept per node: a
+    // removal nests others (a deleted task's subtasks go from its own collection first).
+    QList<void*> rowsBeingRemoved;
     const QList<platform::ManagedObject*>& objects() const {
         static const QList<platform::ManagedObject*> none;
         return collection ? collection->publishedObjects() : none;
@@ -162,18 +165,23 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
     connect(collection, &TDOrderedCollection::objectsAboutToBeRemoved, r,
             [self, node](qsizetype first, qsizetype last) {
                 self->p_beginStep();
-                node->removeBegun = !self->p_isHiddenSection(node);
-                if (!node->removeBegun) return;
-                self->m_rowsBeingRemoved.clear();
+                node->rowsBeingRemoved.clear();
                 const QList<platform::ManagedObject*>& objects = node->objects();
                 for (qsizetype i = first; i <= last; ++i)
-                    self->m_rowsBeingRemoved.append(static_cast<TDTask*>(objects.at(i)));
-                self->beginRemoveRows(self->p_indexOfNode(node), first + node->offset, last + node->offset);
+                    node->rowsBeingRemoved.append(static_cast<TDTask*>(objects.at(i)));
+                node->removeBegun = !self->p_isHiddenSection(node);
+                if (node->removeBegun)
+                    self->beginRemoveRows(self->p_indexOfNode(node), first + node->offset,
+                                          last + node->offset);
             });
+    // The nodes of the tasks taken out go even from a hidden section (the controller may hide it before
+    // its collection tells): a deleted task's node follows its subtasks no more, and the same task put
+    // back by undo must read them anew.
     connect(collection, &TDOrderedCollection::objectsRemoved, r, [self, node](qsizetype first, qsizetype) {
-        if (std::exchange(node->removeBegun, false)) {
-            self->endRemoveRows();
-            self->p_dropChildNodes(node, std::exchange(self->m_rowsBeingRemoved, {}));
+        const bool begun = std::exchange(node->removeBegun, false);
+        if (begun) self->endRemoveRows();
+        self->p_dropChildNodes(node, std::exchange(node->rowsBeingRemoved, {}));
+        if (begun) {
             if (node->item.kind == TDTaskRowItem::Kind::Section && node->objects().isEmpty())
                 self->p_hideSection(node);
             else
@@ -237,7 +245,6 @@ bool TDTaskTreeModel::p_refusesReadDuringReset() const {
 void TDTaskTreeModel::p_clearNodes() {
     m_root = std::make_unique<Node>();
     m_shownSections.clear();
-    m_rowsBeingRemoved.clear();
     // The changes in progress went with their nodes: none of them will end.
     m_stepDepth = 0;
     m_rowsNeedUpdate = false;

@@ -128,7 +128,6 @@ private:
     // the rows waits until none is.
     int m_stepDepth = 0;
     bool m_rowsNeedUpdate = false;
-    QList<void*> m_rowsBeingRemoved;
     // Section rows' sums and earliest dates, which walk the section's tasks: read once between the
     // changes the model announces, not on every paint.
     mutable QHash<QPair<TDOrderedCollection*, int>, QVariant> m_sectionValues;

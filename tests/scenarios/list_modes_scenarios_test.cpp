@@ -194,6 +194,44 @@ TEST_F(ListModesScenario, FilingASubtaskCardWhileGoToIsOpenShowsACardOfThisList)
     EXPECT_EQ(storedLibrary().task(QStringLiteral("Buy a washer"))->list, QStringLiteral("Errands"));
 }
 
+// Today's only task, with its subtasks folded under it, deleted and put back by undo: its subtasks come
+// back with it, as cards and as rows under it.
+TEST_F(ListModesScenario, AnUndoneDeletionInTodayBringsTheSubtasksBackAsCardsAndAsRows) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* reports = seed.list(QStringLiteral("Reports"));
+        TDTask* summary = seed.task(reports, QStringLiteral("Write the summary"));
+        summary->setStartDate(QDateTime(QDate(2026, 12, 8), QTime(0, 0)));
+        TDTask* figures = seed.task(reports, QStringLiteral("Check the figures"), summary);
+        seed.task(reports, QStringLiteral("Ask for the data"), figures);
+    });
+    launch();
+    clickGroup(QStringLiteral("Today"));
+    click(QStringLiteral("Write the summary"));
+    switchToCards();
+    press(Qt::Key_Backspace, Qt::ControlModifier);
+    ASSERT_EQ(frontCardTitle(), QStringLiteral("(none)"));
+    waitForSave();
+    EXPECT_FALSE(storedLibrary().task(QStringLiteral("Ask for the data")));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(frontCardTitle(), QStringLiteral("Write the summary"));
+    waitForSave();
+    EXPECT_TRUE(storedLibrary().task(QStringLiteral("Ask for the data")));
+
+    press(Qt::Key_Down);
+    EXPECT_EQ(frontCardTitle(), QStringLiteral("Check the figures"));
+    TDCardView* front = cards()->frontCardView();
+    ASSERT_TRUE(front && front->task());
+    EXPECT_TRUE(outline().treeModel().indexForItem(TDTaskRowItem::task(front->task())).isValid())
+        << "the card's task is not among the outline's rows";
+    press(Qt::Key_Up);
+    press(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    expectOutlineOf(QStringLiteral("Today"));
+    click(QStringLiteral("Write the summary"));
+    press(Qt::Key_Right);
+    EXPECT_EQ(shownTasks(),
+              (QStringList{QStringLiteral("Write the summary"), QStringLiteral("  Check the figures")}));
+}
+
 // A restore replaces the library under the window: each list comes back in the mode it had, whichever
 // was shown when the backup came in.
 class ListModesAfterRestoreScenario : public ListModesScenario,
