@@ -36,9 +36,6 @@ struct TDTaskTreeModel::Node {
     bool insertBegun = false;
     bool removeBegun = false;
     bool moveBegun = false;
-    // The tasks the removal in progress takes out, whose nodes go once it is done. Kept per node: a
-    // removal nests others (a deleted task's subtasks go from its own collection first).
-    QList<void*> rowsBeingRemoved;
     const QList<platform::ManagedObject*>& objects() const {
         static const QList<platform::ManagedObject*> none;
         return collection ? collection->publishedObjects() : none;
@@ -92,7 +89,7 @@ TDTaskTreeModel::Node* TDTaskTreeModel::p_childNode(Node* parent, const TDTaskRo
 
 // Reads where a row's children come from and starts following them, the first time they are asked.
 void TDTaskTreeModel::p_prepare(Node* node) const {
-    if (node->prepared) return;
+    if (node->prepared && !p_lostItsSubtasks(node)) return;
     node->prepared = true;
     switch (node->item.kind) {
         case TDTaskRowItem::Kind::Root:
@@ -114,6 +111,14 @@ void TDTaskTreeModel::p_prepare(Node* node) const {
         case TDTaskRowItem::Kind::Footer:
             break;
     }
+}
+
+// A deleted task's subtasks go with it, and the controller may hide its section before the section tells
+// of the removal, which would have dropped the task's node. Put back by undo, the same task is followed
+// anew.
+bool TDTaskTreeModel::p_lostItsSubtasks(const Node* node) const {
+    return node->item.kind == TDTaskRowItem::Kind::Task && !node->collection &&
+           !node->item.task()->isDeleted();
 }
 
 void TDTaskTreeModel::p_rebuildRoot() {
@@ -165,23 +170,18 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
     connect(collection, &TDOrderedCollection::objectsAboutToBeRemoved, r,
             [self, node](qsizetype first, qsizetype last) {
                 self->p_beginStep();
-                node->rowsBeingRemoved.clear();
+                node->removeBegun = !self->p_isHiddenSection(node);
+                if (!node->removeBegun) return;
+                self->m_rowsBeingRemoved.clear();
                 const QList<platform::ManagedObject*>& objects = node->objects();
                 for (qsizetype i = first; i <= last; ++i)
-                    node->rowsBeingRemoved.append(static_cast<TDTask*>(objects.at(i)));
-                node->removeBegun = !self->p_isHiddenSection(node);
-                if (node->removeBegun)
-                    self->beginRemoveRows(self->p_indexOfNode(node), first + node->offset,
-                                          last + node->offset);
+                    self->m_rowsBeingRemoved.append(static_cast<TDTask*>(objects.at(i)));
+                self->beginRemoveRows(self->p_indexOfNode(node), first + node->offset, last + node->offset);
             });
-    // The nodes of the tasks taken out go even from a hidden section (the controller may hide it before
-    // its collection tells): a deleted task's node follows its subtasks no more, and the same task put
-    // back by undo must read them anew.
     connect(collection, &TDOrderedCollection::objectsRemoved, r, [self, node](qsizetype first, qsizetype) {
-        const bool begun = std::exchange(node->removeBegun, false);
-        if (begun) self->endRemoveRows();
-        self->p_dropChildNodes(node, std::exchange(node->rowsBeingRemoved, {}));
-        if (begun) {
+        if (std::exchange(node->removeBegun, false)) {
+            self->endRemoveRows();
+            self->p_dropChildNodes(node, std::exchange(self->m_rowsBeingRemoved, {}));
             if (node->item.kind == TDTaskRowItem::Kind::Section && node->objects().isEmpty())
                 self->p_hideSection(node);
             else
@@ -245,6 +245,7 @@ bool TDTaskTreeModel::p_refusesReadDuringReset() const {
 void TDTaskTreeModel::p_clearNodes() {
     m_root = std::make_unique<Node>();
     m_shownSections.clear();
+    m_rowsBeingRemoved.clear();
     // The changes in progress went with their nodes: none of them will end.
     m_stepDepth = 0;
     m_rowsNeedUpdate = false;

@@ -78,6 +78,7 @@ private:
 
     Node* p_node(const QModelIndex& index) const;
     Node* p_childNode(Node* parent, const TDTaskRowItem& item) const;
+    bool p_lostItsSubtasks(const Node* node) const;
     void p_prepare(Node* node) const;
     void p_follow(Node* node, TDOrderedCollection* collection) const;
     QModelIndex p_indexOfNode(const Node* node) const;
@@ -128,6 +129,7 @@ private:
     // the rows waits until none is.
     int m_stepDepth = 0;
     bool m_rowsNeedUpdate = false;
+    QList<void*> m_rowsBeingRemoved;
     // Section rows' sums and earliest dates, which walk the section's tasks: read once between the
     // changes the model announces, not on every paint.
     mutable QHash<QPair<TDOrderedCollection*, int>, QVariant> m_sectionValues;
