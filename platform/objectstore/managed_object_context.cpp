@@ -160,12 +160,11 @@ ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
     p_indexObject(object);
     p_noteStatus(object);
     p_notePending(object, SlotChange::MarkUndeleted);
-    if (m_undoManager && m_undoManager->isUndoRegistrationEnabled()) {
-        m_undoManager->registerUndo(this, [this, object] {
-            std::vector<SlotChange> changes{{SlotChange::MarkDeleted, object}};
-            p_apply(changes);
-        });
-    }
+    // Undone, the object goes as a deletion does: whatever came to hold it without a record of its own
+    // (a change made with registration off, or in a later group) lets go, so no live object is left
+    // pointing at a deleted one, which the store would refuse to save.
+    if (m_undoManager && m_undoManager->isUndoRegistrationEnabled())
+        m_undoManager->registerUndo(this, [this, object] { deleteObject(object); });
     object->awakeFromInsert();
     return object;
 }

@@ -363,6 +363,32 @@ TEST_F(ContextUndoTest, UndoneDeletionBringsBackTheSameObjectAndIsSavedAgain) {
     EXPECT_EQ(graphSnapshot(reader), saved);
 }
 
+TEST_F(ContextUndoTest, AnUndoneInsertionLeavesNoLiveObjectHoldingItAndTheSaveGoesThrough) {
+    ManagedObject* tag = newObject(QStringLiteral("Tag"), QStringLiteral("t"));
+    TestTask* parent = newTask(QStringLiteral("parent"));
+    ASSERT_TRUE(context->save().ok());
+    endEvent();
+    TestTask* made = newTask(QStringLiteral("made"));
+    endEvent();
+    // Related without a record of its own, as a change made with registration off is.
+    undo->disableUndoRegistration();
+    made->addObject(kTags, tag);
+    made->setObject(kParentTask, parent);
+    undo->enableUndoRegistration();
+    endEvent();
+
+    undo->undo();
+    EXPECT_TRUE(made->isDeleted());
+    EXPECT_FALSE(tag->objects(kTasks).contains(made));
+    EXPECT_FALSE(parent->objects(kSubtasks).contains(made));
+    EXPECT_TRUE(context->save().ok());
+    undo->redo();
+    EXPECT_FALSE(made->isDeleted());
+    EXPECT_TRUE(tag->objects(kTasks).contains(made));
+    EXPECT_EQ(made->parentTask(), parent);
+    EXPECT_TRUE(context->save().ok());
+}
+
 TEST_F(ContextUndoTest, UndoGoesThroughObserversAndRegistrationCanBeOff) {
     TestTask* task = newTask(QStringLiteral("task"));
     endEvent();
