@@ -6,8 +6,9 @@
 #include "app/error_presenter.h"
 #include "app/help_pages.h"
 #include "app/library_launcher.h"
+#include "app/library_lifecycle.h"
 #include "app/main_window_host.h"
-#include "app/sync_ownership.h"
+#include "app/sync_news.h"
 #include "app/unsaved_quit_note.h"
 #include "foundation/alert.h"
 #include "foundation/date_change_notifier.h"
@@ -85,8 +86,10 @@ AppDelegate::AppDelegate(TDLibraryManager& manager, const TDAppDelegateServices&
       m_launcher(std::make_unique<TDLibraryLauncher>(manager, services, *this, [this] { showMainWindow(); })),
       m_errors(new TDErrorPresenter(
           services.prompter, services.syncAlerts, services.syncControl,
-          [this] { return m_launcher->hasEnded(); }, this)),
-      m_syncOwnership(new TDSyncOwnership(manager, this)) {
+          [this] { return m_launcher->hasEnded(); },
+          [this](const TDError& error) { return p_isOpenLibrarysSyncError(error); }, this)),
+      m_syncNews(new TDSyncNews(manager, this)) {
+    connect(m_syncNews, &TDSyncNews::syncDidFinish, this, &AppDelegate::syncDidFinish);
 }
 
 AppDelegate::~AppDelegate() {
@@ -98,8 +101,9 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::applicationWillFinishLaunching() {
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    // A library loaded on another thread is taken up on the main thread.
-    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, &AppDelegate::p_libraryDidFinishLoading,
+    // The library's beginning and end, in the one order the composition root writes; a library loaded on
+    // another thread is taken up on the main thread.
+    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, &AppDelegate::p_libraryDidLoad,
             Qt::UniqueConnection);
     connect(&m_manager, &TDLibraryManager::activeLibraryWillChange, this,
             &AppDelegate::p_activeLibraryWillChange, Qt::UniqueConnection);
@@ -109,12 +113,6 @@ void AppDelegate::applicationWillFinishLaunching() {
             Qt::UniqueConnection);
     center.addObserver(this, TDDateChangedNotification, nullptr,
                        [this](const platform::Notification&) { dateChanged(); });
-    // Posted on the sync thread; whose news they are is judged on the main thread, where libraries change.
-    center.addObserver(this, TDSyncDidFinish, nullptr, [this](const platform::Notification& notification) {
-        const QVariantMap userInfo = notification.userInfo;
-        QMetaObject::invokeMethod(
-            this, [this, userInfo] { p_syncNoticeArrived(userInfo); }, Qt::QueuedConnection);
-    });
     center.addObserver(this, TDSyncDidSignOut, nullptr, [this](const platform::Notification&) {
         // A later sign-in starts afresh: its errors and its full sync are told again.
         m_errors->forgetShownSyncErrors();
@@ -342,11 +340,12 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
     const bool syncRecovery =
         error.code == kSyncErrorWrongCredentials || error.code == kSyncErrorFullSyncRequired;
     const QString syncedLibrary = error.userInfo.value(TDSyncLibraryPathKey).toString();
-    if (syncRecovery && !syncedLibrary.isEmpty() && !m_syncOwnership->belongsToOpenLibrary(syncedLibrary)) {
-        // An answer to the alert of a library that has closed since: signing out or showing the
-        // preferences would act on the library open now.
+    if (syncRecovery && !syncedLibrary.isEmpty() && !m_syncNews->belongsToOpenLibrary(syncedLibrary)) {
+        // An answer to the alert of a library that has ended since: signing out or showing the
+        // preferences would act on the library open now. The error stays that library's.
         logWithLevel(TDLogWarning, "WARNING", "Not recovering from a sync error of another library: %@",
                      error.detailedDescription());
+        m_syncNews->keep(syncedLibrary, error);
         return false;
     }
     if (error.code == kSyncErrorWrongCredentials) {
@@ -370,20 +369,12 @@ bool AppDelegate::isRestoringLibrary() const {
     return m_restoringLibrary || m_launcher->isRestoring() || m_services.syncControl.isFullSyncing();
 }
 
-void AppDelegate::p_syncNoticeArrived(const QVariantMap& userInfo) {
-    const QVariant error = userInfo.value(TDSyncError);
-    const std::optional<TDError> failure =
-        error.canConvert<TDError>() ? std::optional<TDError>(error.value<TDError>()) : std::nullopt;
-    const QString library = userInfo.value(TDSyncLibraryPathKey).toString();
-    // Another library's news: its error waits for it, its skipped objects are not in this one.
-    if (!m_syncOwnership->belongsToOpenLibrary(library)) {
-        if (failure) m_syncOwnership->keep(library, *failure);
-        return;
-    }
-    QStringList skipped;
-    const auto ids = userInfo.value(QStringLiteral("skippedObjectIDs")).value<QList<platform::ObjectID>>();
-    for (const platform::ObjectID& id : ids) skipped << id.uriString();
-    syncDidFinish(failure, skipped);
+bool AppDelegate::p_isOpenLibrarysSyncError(const TDError& error) {
+    const QString library = error.userInfo.value(TDSyncLibraryPathKey).toString();
+    if (library.isEmpty() || m_syncNews->belongsToOpenLibrary(library)) return true;
+    logWithLevel(TDLogWarning, "WARNING", "The sync alert of a library that has ended was closed unanswered");
+    m_syncNews->keep(library, error);
+    return false;
 }
 
 void AppDelegate::syncDidFinish(const std::optional<TDError>& syncError,
@@ -511,26 +502,26 @@ QList<TDTask*> AppDelegate::createTasksFromFiles(const QStringList& paths) {
 // ---------------------------------------------------------------------------------------------------
 // Library events
 
-void AppDelegate::p_libraryDidFinishLoading(TDLibrary* library) {
-    if (!library || library != m_manager.library()) return;
+void AppDelegate::p_libraryDidLoad(TDLibrary* library) {
+    if (library && library == m_manager.library()) m_services.lifecycle.beginLibraryScope(*library);
+}
+
+void AppDelegate::p_activeLibraryWillChange() {
+    m_services.lifecycle.endLibraryScope();
+}
+
+void AppDelegate::libraryDidBegin(TDLibrary& library) {
     // The time log survived the last run: the timer takes the task up again where it stood.
-    if (TDTask* task = library->activeTask()) p_resumeTiming(task);
-    if (m_observedLibrary != library) {
-        m_observedLibrary = library;
-        m_badgeObservation = library->addObserver(QStringLiteral("dockBadgeCount"), this,
-                                                  [this](const auto&) { p_updateBadge(); });
+    if (TDTask* task = library.activeTask()) p_resumeTiming(task);
+    if (m_observedLibrary != &library) {
+        m_observedLibrary = &library;
+        m_badgeObservation = library.addObserver(QStringLiteral("dockBadgeCount"), this,
+                                                 [this](const auto&) { p_updateBadge(); });
     }
     p_updateBadge();
+    // Also tells whether an error kept for this library is still true.
     p_scheduleSync(0.5);
     m_launcher->updateProgress().close();
-    // What a sync of this library told while it was closing is told now, once the opening is over.
-    if (std::optional<TDError> kept = m_syncOwnership->takeKept(m_manager.libraryPath()))
-        QTimer::singleShot(0, this, [this, error = *kept, library = m_manager.libraryPath()] {
-            if (m_syncOwnership->belongsToOpenLibrary(library))
-                syncDidFinish(error, {});
-            else
-                m_syncOwnership->keep(library, error);
-        });
     Q_EMIT libraryDidOpen();
 }
 
@@ -541,24 +532,19 @@ void AppDelegate::p_resumeTiming(TDTask* task) {
         task->setTiming(true);
 }
 
-void AppDelegate::p_activeLibraryWillChange() {
+void AppDelegate::libraryWillEnd() {
     // Another library has its own account and sync state.
     m_errors->forgetShownSyncErrors();
     m_fullSyncNoticeGiven = false;
     if (m_observedLibrary && m_observedLibrary == m_manager.library())
         m_observedLibrary->removeObserver(m_badgeObservation);
     m_observedLibrary = nullptr;
-    const bool open = m_manager.library() != nullptr;
-    if (open) {
-        // A running sync ends first, within its time-out; keys meanwhile would act on this library, which
-        // the window goes on showing.
-        if (m_manager.isSyncing()) m_services.mainWindow.setWaitingForSync(true);
-        m_manager.cancelWaitingSyncs();
-        m_manager.finishPendingOperations();
-    }
-    if (m_endLibraryScope) m_endLibraryScope();
-    // With the view options the controllers saved as they let go.
-    if (open) m_manager.saveOptionsDictionary();
+    if (!m_manager.library()) return;
+    // A running sync ends first, within its time-out; input meanwhile is dropped, as it would act on this
+    // library, which the window goes on showing.
+    if (m_manager.isSyncing()) m_services.mainWindow.setWaitingForSync(true);
+    m_manager.cancelWaitingSyncs();
+    m_manager.finishPendingOperations();
 }
 
 void AppDelegate::p_activeLibraryDidChange() {

@@ -14,14 +14,15 @@ class TDAlertPrompter;
 class TDBackupRestorer;
 class TDBadgeSink;
 class TDErrorPresenter;
-class TDSyncOwnership;
 class TDLibrary;
 class TDLibraryLauncher;
+class TDLibraryLifecycle;
 class TDLibraryLocationChooser;
 class TDLibraryManager;
 class TDLibraryUpdateProgress;
 class TDMainWindowHost;
 class TDSyncControl;
+class TDSyncNews;
 class TDTask;
 class TDTimerController;
 
@@ -53,6 +54,8 @@ struct TDAppDelegateServices {
     TDMainWindowHost& mainWindow;
     TDBackupRestorer& backupRestorer;
     TDSyncControl& syncControl;
+    // The open library's beginning and end, called as the library manager tells of them.
+    TDLibraryLifecycle& lifecycle;
     // The sync alert panel, where important sync errors are shown; none: the prompter shows them.
     TDAlertPrompter* syncAlerts = nullptr;
 };
@@ -94,12 +97,14 @@ public:
     TDErrorPresentation presentError(const TDError& error, const QString& message) override;
     bool attemptRecoveryFromError(const TDError& error, int optionIndex) override;
 
-    // A sync has finished (any thread): skipped objects are logged, an important error is shown once,
-    // not again at each periodic sync that fails the same way until a sync succeeds or the user signs
-    // out or asks to try again.
+    // A sync of the open library has finished: skipped objects are logged, an important error is shown
+    // once, not again at each periodic sync that fails the same way until a sync succeeds or the user
+    // signs out or asks to try again.
     void syncDidFinish(const std::optional<TDError>& syncError, const QStringList& skippedObjectIDs);
-    // Where every important sync error reaches the user.
+    // Where every important sync error reaches the user, the status bar's included.
     void showSyncError(const TDError& error);
+    // The one owner of every sync's news.
+    TDSyncNews& syncNews() const { return *m_syncNews; }
     // The library has no last sync date: says once per library, in the log and the status bar, that a
     // full sync is needed.
     void fullSync() override;
@@ -129,10 +134,12 @@ public:
     // Not owned; takes up the task timed when the last run ended. Null: the task is only marked as timing.
     void setTimerController(TDTimerController* timer) { m_timer = timer; }
     void setDelayedCallScheduler(DelayedCallScheduler scheduler) { m_scheduleCall = std::move(scheduler); }
-    // Ends the scope of the library about to go (close, switch, restore, a full sync that replaces it,
-    // every quit): run while it is still open, once a running sync has ended and before its options are
-    // saved. None: nothing but the delegate holds the library.
-    void setLibraryScopeEnd(std::function<void()> end) { m_endLibraryScope = std::move(end); }
+    // The delegate's part of a library's beginning: the timed task is taken up again, the badge
+    // follows the library, its first sync is scheduled, the migration window closes.
+    void libraryDidBegin(TDLibrary& library);
+    // The delegate's part of a library's end, first of all: the badge and the shown sync errors let go,
+    // and a running sync ends (the window says it waits and takes no input) while the library still shows.
+    void libraryWillEnd();
 
     // Opens the help pages installed with the program in the desktop's browser.
     void showHelpForAnchor(const QString& anchor) override;
@@ -170,24 +177,24 @@ private:
     void p_endProgram(int status);
 
     // Library events.
-    void p_libraryDidFinishLoading(TDLibrary* library);
-    void p_resumeTiming(TDTask* task);
+    // The library's beginning and end, run in the composition root's one order.
+    void p_libraryDidLoad(TDLibrary* library);
     void p_activeLibraryWillChange();
+    void p_resumeTiming(TDTask* task);
     void p_activeLibraryDidChange();
     void p_updateBadge();
+    // Whether the sync error is the open library's; when not, it is kept for its own.
+    bool p_isOpenLibrarysSyncError(const TDError& error);
     void p_scheduleSync(double seconds);
     void p_cancelScheduledSync();
     void p_afterDelay(double seconds, std::function<void()> call);
-    // On the main thread: the news of a finished sync, told only when they are the open library's.
-    void p_syncNoticeArrived(const QVariantMap& userInfo);
 
     TDLibraryManager& m_manager;
     TDAppDelegateServices m_services;
     std::unique_ptr<TDLibraryLauncher> m_launcher;
     TDErrorPresenter* m_errors;
-    TDSyncOwnership* m_syncOwnership;
+    TDSyncNews* m_syncNews;
     TDBadgeSink* m_badgeSink = nullptr;
-    std::function<void()> m_endLibraryScope;
     TDTimerController* m_timer = nullptr;
     DelayedCallScheduler m_scheduleCall;
     TDLibrary* m_observedLibrary = nullptr;

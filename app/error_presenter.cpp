@@ -14,12 +14,13 @@
 
 TDErrorPresenter::TDErrorPresenter(TDAlertPrompter& prompter, TDAlertPrompter* syncAlerts,
                                    TDSyncControl& syncControl, std::function<bool()> launchEnded,
-                                   QObject* parent)
+                                   std::function<bool(const TDError&)> answerable, QObject* parent)
     : QObject(parent),
       m_prompter(prompter),
       m_syncAlerts(syncAlerts),
       m_syncControl(syncControl),
-      m_launchEnded(std::move(launchEnded)) {
+      m_launchEnded(std::move(launchEnded)),
+      m_answerable(std::move(answerable)) {
 }
 
 TDErrorPresentation TDErrorPresenter::presentError(const TDError& error, const QString& message) {
@@ -97,12 +98,13 @@ void TDErrorPresenter::showSyncError(const TDError& error) {
     TDAlertPrompter& panel = m_syncAlerts ? *m_syncAlerts : m_prompter;
     if (error.recoveryAttempter) {
         const int chosen = panel.runModal(alert);
-        error.recoveryAttempter->attemptRecovery(error, chosen);
+        if (m_answerable(error)) error.recoveryAttempter->attemptRecovery(error, chosen);
         return;
     }
     if (error.recoveryOptions.isEmpty())
         alert.buttons = {TDLocalizedString("Try Again"), TDLocalizedString("Cancel")};
-    if (panel.runModal(alert) != 0) return;
+    const int chosen = panel.runModal(alert);
+    if (!m_answerable(error) || chosen != 0) return;
     // Asked for: a failure of this sync is shown again.
     m_shownSyncErrorCode.reset();
     m_syncControl.sync();

@@ -19,9 +19,12 @@ class TDErrorPresenter final : public QObject {
     Q_OBJECT
 public:
     // `launchEnded` answers whether a quit has ended the launch: nothing more is then asked or done.
+    // `answerable` whether a sync error shown is still the open library's once its alert is answered
+    // (its library may have ended meanwhile, which closes the alert): when not, nothing is done.
     // The sync alerts show the sync errors; none: the prompter shows them.
     TDErrorPresenter(TDAlertPrompter& prompter, TDAlertPrompter* syncAlerts, TDSyncControl& syncControl,
-                     std::function<bool()> launchEnded, QObject* parent = nullptr);
+                     std::function<bool()> launchEnded, std::function<bool(const TDError&)> answerable,
+                     QObject* parent = nullptr);
 
     TDErrorPresentation presentError(const TDError& error, const QString& message);
     // The five lines logged before each presentation.
@@ -43,6 +46,7 @@ private:
     TDAlertPrompter* m_syncAlerts;
     TDSyncControl& m_syncControl;
     std::function<bool()> m_launchEnded;
+    std::function<bool(const TDError&)> m_answerable;
     // The code of the important sync error shown last, until a sync succeeds.
     std::optional<int> m_shownSyncErrorCode;
     bool m_showingSyncError = false;

@@ -65,13 +65,11 @@ TDGroupsController::TDGroupsController(TDLibraryManager& libraryManager, QObject
     m_model->setShowsAllItemCounts(p_showsIncompleteTaskCount());
 
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    // A library loaded on another thread is taken up on the main thread.
-    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
     center.addObserver(this, TDOptionKeyDown, nullptr,
                        [this](const platform::Notification&) { optionKeyDown(); });
     center.addObserver(this, TDOptionKeyUp, nullptr,
                        [this](const platform::Notification&) { optionKeyUp(); });
-    if (m_manager.library()) p_libraryDidFinishLoading();
+    if (m_manager.library()) libraryDidLoad();
 }
 
 TDGroupsController::~TDGroupsController() {
@@ -89,7 +87,7 @@ QString TDGroupsController::autosaveNameForMode(int mode) {
 
 // --- The library
 
-void TDGroupsController::p_libraryDidFinishLoading() {
+void TDGroupsController::libraryDidLoad() {
     TDLibrary* library = m_manager.library();
     if (!library) return;
     m_changeSignals = std::make_unique<TDLibraryChangeSignals>(m_manager.managedObjectContext());

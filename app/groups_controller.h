@@ -107,6 +107,8 @@ public:
     void saveStateToUserDefaults();
     // Lets go of the library's objects (before another library opens).
     void releaseObjects();
+    // The library has loaded: the source list shows its groups, in the mode it keeps.
+    void libraryDidLoad();
 
     // Autosave names of the two modes' outlines: "Groups" and "Tags".
     static QString autosaveNameForMode(int mode);
@@ -191,7 +193,6 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
-    void p_libraryDidFinishLoading();
     void p_outlineSelectionDidChange();
     void p_selectInOutline(const TDGroup* group);
     void p_show(TDGroup* group);

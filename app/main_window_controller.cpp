@@ -6,13 +6,8 @@
 #include "model/library.h"
 #include "model/list.h"
 #include "model/task.h"
-#include "platform/notifications/notification_center.h"
 #include "store/library_manager.h"
-#include "sync/corvane_errors.h"
-#include "sync/corvane_sync_operation.h"
 #include "taskviews/tasks_controller.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -43,38 +38,11 @@ TDMainWindowController::TDMainWindowController(TDLibraryManager& manager, TDGrou
     connect(&m_tabs, &TDGroupTabs::currentGroupChanged, this, &TDMainWindowController::p_showTabGroup);
     connect(&m_tabs, &TDGroupTabs::tabWillBeSelected, this, &TDMainWindowController::p_tabWillBeSelected);
 
-    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
-    // A library loaded on another thread is taken up on the main thread.
-    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
-    // Sync runs on its own thread: its news reach the window on the main thread, and are shown only
-    // when they are of the library shown by then.
-    center.addObserver(this, TDSyncWillStart, nullptr, [this](const platform::Notification& notification) {
-        const QString library = notification.userInfo.value(TDSyncLibraryPathKey).toString();
-        QMetaObject::invokeMethod(
-            this,
-            [this, library] {
-                if (p_showsLibrary(library)) p_syncWillStart();
-            },
-            Qt::QueuedConnection);
-    });
-    center.addObserver(this, TDSyncDidFinish, nullptr, [this](const platform::Notification& notification) {
-        const QVariant error = notification.userInfo.value(TDSyncError);
-        const std::optional<TDError> failure =
-            error.canConvert<TDError>() ? std::optional<TDError>(error.value<TDError>()) : std::nullopt;
-        const QString library = notification.userInfo.value(TDSyncLibraryPathKey).toString();
-        QMetaObject::invokeMethod(
-            this,
-            [this, failure, library] {
-                if (p_showsLibrary(library)) p_syncDidFinish(failure);
-            },
-            Qt::QueuedConnection);
-    });
     connect(&m_tasks, &TDTasksController::statusBarSummaryChanged, this,
             &TDMainWindowController::statusTextChanged);
 }
 
 TDMainWindowController::~TDMainWindowController() {
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_tabs.setHost(nullptr);
     m_tasks.setWindowContext(nullptr);
     m_groups.setWindowContext(nullptr);
@@ -225,28 +193,25 @@ void TDMainWindowController::setSyncNotice(const QString& text) {
     Q_EMIT statusTextChanged();
 }
 
-bool TDMainWindowController::p_showsLibrary(const QString& packagePath) const {
-    // Between the will-change and the load of the next library the window shows none.
-    if (!m_tabs.library() || m_tabs.library() != m_manager.library()) return false;
-    return packagePath.isEmpty() ||
-           QFileInfo(packagePath).absoluteFilePath() == QFileInfo(m_manager.libraryPath()).absoluteFilePath();
-}
-
-void TDMainWindowController::p_syncWillStart() {
+void TDMainWindowController::syncWillStart() {
     m_syncing = true;
     m_syncNotice.clear();
     Q_EMIT syncStateChanged();
     Q_EMIT statusTextChanged();
 }
 
-void TDMainWindowController::p_syncDidFinish(const std::optional<TDError>& error) {
+void TDMainWindowController::syncDidFinish(const std::optional<TDError>& error) {
     m_syncError = error;
     m_syncing = false;
     Q_EMIT syncStateChanged();
     Q_EMIT statusTextChanged();
 }
 
-void TDMainWindowController::p_libraryDidFinishLoading() {
+void TDMainWindowController::showSyncError() {
+    if (m_syncError) Q_EMIT syncErrorShowRequested(*m_syncError);
+}
+
+void TDMainWindowController::libraryDidLoad() {
     if (m_tabs.library() == m_manager.library()) return;
     m_tabs.setLibrary(m_manager.library());
 }

@@ -58,6 +58,8 @@ public:
     void restoreState();
     // Tabs, source-list selection and the shown group's view options into the settings.
     void saveState();
+    // The library has loaded: the selected tab shows its group, the other tabs theirs.
+    void libraryDidLoad();
     // The library is about to go: the tabs let go of it, and its sync status and last error end with it.
     void libraryWillEnd();
     // A fresh library: one Today tab, selected.
@@ -111,6 +113,11 @@ public:
         m_fileToGroupHandler = std::move(handler);
     }
 
+    // The open library's sync, as its news tell: running, then ended with its error, if any.
+    void syncWillStart();
+    void syncDidFinish(const std::optional<TDError>& error);
+    // The status bar's button: the last sync's error is shown as the delegate shows sync errors.
+    void showSyncError();
     // Sync as the status bar shows it: running, and the error of the last sync when it failed.
     bool isSyncing() const { return m_syncing; }
     const std::optional<TDError>& syncError() const { return m_syncError; }
@@ -128,20 +135,17 @@ Q_SIGNALS:
     void tasksModeChanged(TDTasksMode mode);
     // The grouping limit or the columns changed under the toolbar's controls.
     void toolbarLayoutNeedsUpdate();
+    // The person asked to see the last sync's error.
+    void syncErrorShowRequested(const TDError& error);
 
 private:
     TDGroup* shownGroup() const override;
     QVariantMap tabViewOptions() const override;
     QVariantMap groupHistoryState() const override;
 
-    void p_libraryDidFinishLoading();
     void p_showTabGroup(TDGroup* group, const QVariantMap& history);
     void p_tabWillBeSelected();
     bool p_selectTask(TDTask* task);
-    void p_syncWillStart();
-    void p_syncDidFinish(const std::optional<TDError>& error);
-    // Whether the window shows the library of the package (empty: the one open).
-    bool p_showsLibrary(const QString& packagePath) const;
 
     TDLibraryManager& m_manager;
     TDGroupsController& m_groups;

@@ -52,6 +52,12 @@ void TDMainWindowModel::detach() {
     tasks().setPresentation(nullptr);
 }
 
+void TDMainWindowModel::libraryDidLoad() {
+    m_groups->libraryDidLoad();
+    tasks().libraryDidLoad();
+    m_controller->libraryDidLoad();
+}
+
 void TDMainWindowModel::libraryWillEnd() {
     // The tasks shown still name their group: they let go before the source list does.
     m_controller->libraryWillEnd();

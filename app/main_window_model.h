@@ -40,8 +40,8 @@ struct TDMainWindowViews {
 // and the item model of its rows, the window's controller that ties them together, the inspector and
 // the command bar's state, made together and wired to each other. The composition root makes it before the
 // window and lets it go after it; the window's widgets attach to it and detach before they go. It
-// outlives the libraries it shows: the end of each library's scope tells it (libraryWillEnd), and its
-// controllers take up the next library when it loads. Main thread.
+// outlives the libraries it shows: the beginning and the end of each library's scope tell it
+// (libraryDidLoad, libraryWillEnd). Main thread.
 class TDMainWindowModel final : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +67,8 @@ public:
     // before its views go.
     void detach();
 
+    // The library has loaded: the source list, the tasks and the tabs take it up, in that order.
+    void libraryDidLoad();
     // The library is about to go, still open: the sync status ends, the tasks save their view options
     // and let go, then the source list and its smart-folder sheet. Nothing here reads it afterwards.
     void libraryWillEnd();

@@ -63,8 +63,7 @@ TDTimerWindowController::TDTimerWindowController(TDLibraryManager& manager, plat
     // Stops only: the exact total reaches the final save.
     center.addObserver(this, TDApplicationWillSaveBeforeTerminating, nullptr,
                        [this](const platform::Notification&) { stopTiming(); });
-    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_beginObservingContext(); });
-    p_beginObservingContext();
+    libraryDidLoad();
 }
 
 TDTimerWindowController::~TDTimerWindowController() {
@@ -350,7 +349,7 @@ void TDTimerWindowController::setStatusMenuOpen(bool open) {
 
 // --- Changes of the library
 
-void TDTimerWindowController::p_beginObservingContext() {
+void TDTimerWindowController::libraryDidLoad() {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (m_observedContext) center.removeObserver(this, TDLibraryMOCDidChangeNotification, m_observedContext);
     const auto* context =

@@ -66,6 +66,8 @@ public:
     void close(bool animate = false);
     // The library is about to go: its task is punched out, while it is still open, and forgotten.
     void libraryWillEnd();
+    // The library has loaded: its changes to the timed task are followed.
+    void libraryDidLoad();
     // Show/Hide Timer: the timing goes on either way; remembered in "timerWindowHidden".
     void showOrHideWindow();
     bool isWindowVisible() const;
@@ -105,7 +107,6 @@ private:
     void p_writeActualTime(double total);
     void p_setupStatusItem();
     void p_setStatusTitle(double seconds);
-    void p_beginObservingContext();
     void p_contextDidChange(const platform::Notification& notification);
     void p_defaultDidChange(const QString& key);
     double p_shownSeconds(double total) const;

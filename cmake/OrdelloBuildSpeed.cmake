@@ -74,6 +74,7 @@ set(ordello_unity_excluded
     controls/gui/date_picker.cpp
     controls/gui/function_bar.cpp
     foundation/parallel_gzip.cpp
+    foundation/user_input_dropper.cpp
     model/group.cpp
     model/recurrence_rule_archiving.cpp
     platform/defaults/user_defaults.cpp

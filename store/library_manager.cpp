@@ -11,6 +11,7 @@
 #include "foundation/application_delegate.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/paths.h"
+#include "foundation/user_input_dropper.h"
 #include "foundation/version.h"
 #include "language/date_additions.h"
 #include "language/mnemonics.h"
@@ -559,7 +560,6 @@ void TDLibraryManager::p_finishLoading() {
     m_mnemonics = std::make_unique<QSMnemonics>(m_packagePath);
     m_library->setMnemonics(m_mnemonics.get());
     Q_EMIT libraryDidLoad(m_library);
-    NotificationCenter::defaultCenter().post(TDLibraryDidFinishLoadingNotificationName, m_library);
     // Not shown yet: nothing to keep responsive.
     changeObjectsAfterDateChangeIfNecessary(SmartFolderReload::Synchronous);
     p_updatePeriodicSync();
@@ -610,12 +610,10 @@ void TDLibraryManager::closeDiscardingChanges() {
 
 void TDLibraryManager::announceActiveLibraryWillChange() {
     Q_EMIT activeLibraryWillChange();
-    NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, m_library);
 }
 
 void TDLibraryManager::announceActiveLibraryDidChange() {
     Q_EMIT activeLibraryDidChange(m_library);
-    NotificationCenter::defaultCenter().post(TDActiveLibraryDidChangeNotification, m_library);
 }
 
 void TDLibraryManager::p_teardown() {
@@ -692,15 +690,20 @@ void TDLibraryManager::finishPendingOperations() {
         wait();
         return;
     }
-    // Operations may need the main thread (to merge their saves, to show an error): keep it running.
+    // Operations may need the main thread (to merge their saves, to show an error): keep it running. Every
+    // wait ends a library: what a person types or clicks meanwhile is dropped, since input held back would
+    // reach the library opened next.
+    const TDUserInputDropper dropInput;
     QEventLoop loop;
     std::unique_ptr<QThread> waiter(QThread::create([wait, &loop] {
         wait();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     }));
     waiter->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     waiter->wait();
+    // What the window system delivered as the wait ended.
+    QCoreApplication::processEvents();
 }
 
 void TDLibraryManager::finishPendingOperationsInBackground(std::function<void()> then) {

@@ -36,16 +36,6 @@ class PersistentStoreCoordinator;
 class UndoManager;
 }  // namespace platform
 
-// The library's life cycle for the core's own listeners; presentation and sync follow the manager's
-// signals, which are emitted just before each of these is posted.
-// Posted with the library as sender once a library is open and usable.
-inline const QString TDLibraryDidFinishLoadingNotificationName =
-    QStringLiteral("TDLibraryDidFinishLoadingNotificationName");
-// Posted around replacing the open library (a restore), with the manager's library as sender.
-inline const QString TDActiveLibraryWillChangeNotification =
-    QStringLiteral("TDActiveLibraryWillChangeNotification");
-inline const QString TDActiveLibraryDidChangeNotification =
-    QStringLiteral("TDActiveLibraryDidChangeNotification");
 // Posted with the manager as sender once the library has signed out of the sync service.
 inline const QString TDSyncDidSignOut = QStringLiteral("TDSyncDidSignOut");
 
@@ -138,9 +128,9 @@ public:
     platform::OperationQueue* syncOperationQueue();
     bool hasPendingOperations() const;
     // Waits until Info.plist of the last save is written, then until the export queue and then the sync
-    // queue are empty. On the main thread the wait
-    // happens on a helper thread while the event loop runs, so operations calling back to the main
-    // thread finish instead of deadlocking.
+    // queue are empty. On the main thread the wait happens on a helper thread while the event loop runs,
+    // so operations calling back to the main thread finish instead of deadlocking; what a person types
+    // or clicks meanwhile is dropped (every wait is for a library's end).
     void finishPendingOperations();
     // Waits on a background thread and then runs `then` on the main thread; returns at once.
     void finishPendingOperationsInBackground(std::function<void()> then);
@@ -269,17 +259,21 @@ public:
     void setBackupsNotToOffer(const QStringList& paths) { m_backupsNotToOffer = paths; }
 
     // Around replacing the open library (a switch to another package, a restore, a full sync), on the
-    // main thread: the signal below, then the named notification for the core's listeners. The did-change
-    // follows also when the replacement failed and the old library stays open.
+    // main thread: the signals below. The did-change follows also when the replacement failed and the
+    // old library stays open.
     void announceActiveLibraryWillChange();
     void announceActiveLibraryDidChange();
 
 Q_SIGNALS:
     // An option was set to a value other than the one it had (sync switched off from anywhere, say).
     void optionDidChange(const QString& key);
-    // The open library is about to end, replaced by another or closed at the program's end: whoever
-    // holds its objects (controllers, windows, the calendar sync) lets go of them now, since the library
-    // is closed before the next signal (none follows at the program's end).
+    // The library's life, for the one follower of it: the application delegate, which runs the open
+    // library's beginning and end, each written once in the composition root (TDLibraryLifecycle).
+    // Nothing else connects to these: a part that holds a library's objects or state takes the library
+    // up and lets it go in those two, in their order.
+    //
+    // The open library is about to end, replaced by another or closed at the program's end; it is
+    // closed before the next signal (none follows at the program's end).
     void activeLibraryWillChange();
     // The replacement is over; `library` is the one open now (none while the program reopens it, which
     // libraryDidLoad then tells).

@@ -139,16 +139,11 @@ void TDLibraryOperation::informDelegateDidFailWithError(const TDError& error) {
     if (m_delegate) m_delegate->libraryOperationDidFailWithError(this, error);
 }
 
+// Without a manager no library is open, so none changes.
 void TDLibraryOperation::postActiveLibraryWillChangeNotification() {
-    if (m_manager)
-        m_manager->announceActiveLibraryWillChange();
-    else
-        platform::NotificationCenter::defaultCenter().post(TDActiveLibraryWillChangeNotification, nullptr);
+    if (m_manager) m_manager->announceActiveLibraryWillChange();
 }
 
 void TDLibraryOperation::postActiveLibraryDidChangeNotification() {
-    if (m_manager)
-        m_manager->announceActiveLibraryDidChange();
-    else
-        platform::NotificationCenter::defaultCenter().post(TDActiveLibraryDidChangeNotification, nullptr);
+    if (m_manager) m_manager->announceActiveLibraryDidChange();
 }

@@ -55,12 +55,6 @@ TDCalendarStoreSyncManager::TDCalendarStoreSyncManager(TDLibraryManager* library
     m_syncTimer->setSingleShot(true);
     m_syncTimer->setInterval(kSyncDelayMilliseconds);
     connect(m_syncTimer, &QTimer::timeout, this, &TDCalendarStoreSyncManager::syncTimerFired);
-    if (m_libraryManager) {
-        connect(m_libraryManager, &TDLibraryManager::activeLibraryWillChange, this,
-                &TDCalendarStoreSyncManager::activeLibraryWillChange);
-        connect(m_libraryManager, &TDLibraryManager::libraryDidLoad, this,
-                &TDCalendarStoreSyncManager::libraryDidFinishLoading);
-    }
     // A library opened before the manager was made: followed, its first pass left to the manager's maker.
     if (TDLibrary* open = m_libraryManager ? m_libraryManager->library() : nullptr) p_followLibrary(open);
 }

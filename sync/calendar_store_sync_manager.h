@@ -59,6 +59,12 @@ public:
     bool isCurrentLibrary(const TDLibrary* library, quint64 generation) const;
     TDLibraryManager* libraryManager() const { return m_libraryManager; }
 
+    // The library has loaded: its changes are followed, and a first pass takes up what other programs
+    // changed while it was closed.
+    void libraryDidFinishLoading(TDLibrary* library);
+    // The open library is about to go: a pass running or waiting is cancelled, first of all.
+    void activeLibraryWillChange();
+
     // Changes other programs made to the calendar folder (uids of calendar tasks).
     void tasksChangedExternally(const QStringList& inserted, const QStringList& updated,
                                 const QStringList& deleted);
@@ -67,8 +73,6 @@ private:
     void syncTimerFired();
     void managedObjectContextDidChange(const platform::Notification& notification);
     void groupWillDelete(const platform::Notification& notification);
-    void activeLibraryWillChange();
-    void libraryDidFinishLoading(TDLibrary* library);
     void p_followLibrary(TDLibrary* library);
     void p_stopObservingLibrary();
 

@@ -35,11 +35,10 @@ TDTasksController::TDTasksController(TDLibraryManager& libraryManager, QObject* 
       m_arrangement(std::make_unique<TDTaskArrangement>()),
       m_clipboard(std::make_unique<TDTaskClipboard>(*this)),
       m_menuCommands(std::make_unique<TDTaskMenuCommands>(*this)) {
-    connect(&m_manager, &TDLibraryManager::libraryDidLoad, this, [this] { p_libraryDidFinishLoading(); });
     connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) { p_defaultDidChange(key); });
     p_readShowsDatesAsIntervals();
-    if (m_manager.library()) p_libraryDidFinishLoading();
+    if (m_manager.library()) libraryDidLoad();
 }
 
 TDTasksController::~TDTasksController() {
@@ -79,7 +78,7 @@ void TDTasksController::useTemporaryContext(TDManagedObjectContext* context, TDL
     p_observeUndo(undo);
 }
 
-void TDTasksController::p_libraryDidFinishLoading() {
+void TDTasksController::libraryDidLoad() {
     if (m_temporaryLibrary || m_context == m_manager.managedObjectContext()) return;
     m_context = m_manager.managedObjectContext();
     if (!m_context) return;

@@ -175,6 +175,8 @@ public:
     // The library is about to go (its scope ends, or this controller does): the shown group's view options
     // are saved, and nothing of the library is held any more.
     void releaseObjects();
+    // The library has loaded: its context and undo are followed from now on.
+    void libraryDidLoad();
 
     // Refresh.
     void reload();
@@ -380,7 +382,6 @@ Q_SIGNALS:
     void recurrenceEditorRequested(TDTask* task);
 
 private:
-    void p_libraryDidFinishLoading();
     void p_observeGroupTitle(TDGroup* group);
     void p_observeUndo(platform::UndoManager* undo);
     void p_selectFirstTaskWithDate(bool start);

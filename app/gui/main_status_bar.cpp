@@ -4,7 +4,6 @@
 #include "app/main_window_controller.h"
 #include "controls/gui/button.h"
 #include "controls/gui/split_view.h"
-#include "foundation/application_delegate.h"
 #include "foundation/gui/key_event_additions.h"
 #include "taskviews/tasks_controller.h"
 
@@ -84,10 +83,8 @@ TDMainStatusBar::TDMainStatusBar(TDMainWindowController& controller, TDTasksCont
 
     m_syncErrorButton->setText(tr("Sync Failed"));
     m_syncErrorButton->hide();
-    connect(m_syncErrorButton, &QAbstractButton::clicked, this, [this] {
-        if (const std::optional<TDError>& error = m_controller.syncError())
-            TDAppDelegate().handleError(error, tr("Could not sync"));
-    });
+    connect(m_syncErrorButton, &QAbstractButton::clicked, &m_controller,
+            &TDMainWindowController::showSyncError);
 
     // The command bar's modes, mirrored by these buttons.
     const struct {

@@ -15,6 +15,7 @@
 #include "app/gui/message_box_prompter.h"
 #include "app/locale_change_watcher.h"
 #include "app/main_window_controller.h"
+#include "app/sync_news.h"
 #include "app/unsaved_quit_note.h"
 #include "auxiliary/get_foreground_application_context_operation.h"
 #include "auxiliary/gui/about_window.h"
@@ -108,7 +109,7 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     m_badge = std::make_unique<TDLauncherBadgeSink>(seams.sessionBus);
     m_delegate = std::make_unique<AppDelegate>(
         *m_manager,
-        TDAppDelegateServices{prompter, *seams.libraryChooser, window, *m_restorer, *m_syncControl,
+        TDAppDelegateServices{prompter, *seams.libraryChooser, window, *m_restorer, *m_syncControl, *this,
                               // A test's prompter answers sync alerts too.
                               m_messageBoxes ? m_syncControl.get() : nullptr});
     TDSetAppDelegate(m_delegate.get());
@@ -157,7 +158,16 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
         else if (hotKey.identifier() == TDQuickEntryContextHotKeyIdentifier)
             toggleQuickEntry(true, time, token);
     });
-    m_delegate->setLibraryScopeEnd([this] { p_endLibraryScope(); });
+    // The open library's sync news reach the window from their one owner; its button shows the error
+    // as the delegate shows every sync error.
+    TDMainWindowController& windowController = window.controller();
+    connect(&m_delegate->syncNews(), &TDSyncNews::syncWillStart, &windowController,
+            &TDMainWindowController::syncWillStart);
+    connect(
+        &m_delegate->syncNews(), &TDSyncNews::syncDidFinish, &windowController,
+        [&windowController](const std::optional<TDError>& error) { windowController.syncDidFinish(error); });
+    connect(&windowController, &TDMainWindowController::syncErrorShowRequested, m_delegate.get(),
+            &AppDelegate::showSyncError);
 
     m_sleepWatcher = std::make_unique<platform::SleepWatcher>(seams.systemBus);
     connect(m_sleepWatcher.get(), &platform::SleepWatcher::willSleep, m_delegate.get(),
@@ -181,7 +191,8 @@ TDOrdelloComposition::~TDOrdelloComposition() {
     // joined here, before main returns.
     m_importWindow.reset();
     delete m_endedLibraryScope.data();
-    m_delegate->setLibraryScopeEnd(nullptr);
+    // What goes from here on must not begin or end a library through parts already gone.
+    disconnect(m_manager.get(), nullptr, m_delegate.get(), nullptr);
     m_mainWindow->tasksViewController().setURLHandler(nullptr);
     m_delegate->setTimerController(nullptr);
     m_mainWindow->tasksViewController().tasksController().setTimerController(nullptr);
@@ -244,11 +255,31 @@ void TDOrdelloComposition::p_showPreferences() {
     p_preferences().showWindow();
 }
 
-// The one order in which everything of a library lets go of it, however it ends: the sync windows let go
-// of its objects (a full sync moves over the main window before the preferences it was started over
-// close), the windows made in its scope close, the timer punches its task out, the main window's
-// controllers save their view options and let go. The library is still open throughout.
-void TDOrdelloComposition::p_endLibraryScope() {
+// The one order in which everything that works with a library takes it up, as it loads (at launch, after
+// a switch, a restore or a full sync): the sync news take it for the open one, the calendar sync follows
+// it, the main window's source list, tasks and tabs show it, the timer follows its changes, and last the
+// delegate takes up the task timed when it last closed, the badge and the first sync. A window made for
+// the library later is made in its scope (m_libraryScope) and handed the library there.
+void TDOrdelloComposition::beginLibraryScope(TDLibrary& library) {
+    m_delegate->syncNews().libraryDidBegin();
+    m_calendarSync->libraryDidFinishLoading(&library);
+    m_mainWindow->model().libraryDidLoad();
+    m_timer->libraryDidLoad();
+    m_delegate->libraryDidBegin(library);
+}
+
+// The one order in which everything of a library lets go of it, however it ends (close, switch, restore,
+// full sync, every quit), while it is still open: the calendar sync's passes are cancelled; the sync news
+// of it are kept for it from now on; the delegate lets go of its badge and lets a running sync end while
+// the window still shows it; the sync windows let go of its objects and close its alerts (a full sync
+// moves over the main window before the preferences it was started over close); the windows made in its
+// scope close; the timer punches its task out; the main window's controllers save their view options
+// and let go; last, the options, with what the controllers left in them, are saved.
+void TDOrdelloComposition::endLibraryScope() {
+    m_calendarSync->activeLibraryWillChange();
+    m_delegate->syncNews().libraryWillEnd();
+    m_delegate->libraryWillEnd();
+    const bool open = m_manager->library() != nullptr;
     m_syncControl->libraryWillEnd(*m_mainWindow);
     m_libraryScope->end();
     m_timer->libraryWillEnd();
@@ -262,6 +293,7 @@ void TDOrdelloComposition::p_endLibraryScope() {
     m_endedLibraryScope = m_libraryScope.release();
     m_endedLibraryScope->deleteLater();
     m_libraryScope = std::make_unique<TDLibraryScope>();
+    if (open) m_manager->saveOptionsDictionary();
 }
 
 TDScriptingHost& TDOrdelloComposition::scriptingHost() const {

@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/gui/main_window_with_model.h"
+#include "app/library_lifecycle.h"
 #include "auxiliary/gui/support_window.h"
 
 #include <QDBusConnection>
@@ -73,7 +74,7 @@ struct TDCompositionSeams {
 // builds one per process around what is the process's own (arguments, the single instance, the log); scenario
 // tests build one per test, so they start Ordello as a person does. Lives on the main thread; one at a time,
 // since it installs the shared manager, delegate and workspace.
-class TDOrdelloComposition final : public QObject {
+class TDOrdelloComposition final : public QObject, private TDLibraryLifecycle {
     Q_OBJECT
 public:
     explicit TDOrdelloComposition(TDCompositionSeams seams = {}, QObject* parent = nullptr);
@@ -120,8 +121,9 @@ private:
     void p_showAbout();
     TDPreferencesController& p_preferences();
     void p_showPreferences();
-    // The library is about to go: what works with its objects lets go of it, in one order.
-    void p_endLibraryScope();
+    // The library's beginning and its end, each in the one order everything of it follows.
+    void beginLibraryScope(TDLibrary& library) override;
+    void endLibraryScope() override;
     void p_makeTheTimer();
     // Contact Support, after the steps that make its log tell of the library; addressed to the recipient
     // a support link names.

@@ -38,6 +38,9 @@ void TDSyncWindows::showSkippedObjects(const QStringList& objectURIs) {
 void TDSyncWindows::libraryWillEnd(QWidget& mainWindow) {
     // The objects it lists are the library's that goes.
     if (m_skippedWindow) m_skippedWindow->close();
+    // No later library opens under it; it ends unanswered once control is back in its own loop.
+    for (const QPointer<TDSyncAlertPanel>& alert : std::as_const(m_runningAlerts))
+        if (alert) alert->reject();
     // A full sync outlives the window it was started over (the preferences, which go with the library).
     QWidget* over = m_fullSyncWindow ? m_fullSyncWindow->parentWidget() : nullptr;
     if (!over || over->window() == &mainWindow) return;
@@ -80,14 +83,21 @@ void TDSyncWindows::performFullSync(TDCorvaneSyncType type, QWidget* parent) {
     window->activateWindow();
 }
 
+int TDSyncWindows::p_run(TDSyncAlertPanel& panel, const std::function<int()>& run) {
+    m_runningAlerts.append(&panel);
+    const int tag = run();
+    m_runningAlerts.removeAll(&panel);
+    return tag;
+}
+
 int TDSyncWindows::showSyncError(const TDError& error, QWidget* parent) {
     TDSyncAlertPanel panel(parent);
-    return panel.runError(error);
+    return p_run(panel, [&] { return panel.runError(error); });
 }
 
 int TDSyncWindows::runModal(const TDAlert& alert) {
     TDSyncAlertPanel panel(QApplication::activeWindow());
-    const int tag = panel.runAlert(alert);
+    const int tag = p_run(panel, [&] { return panel.runAlert(alert); });
     return tag >= TDSyncAlertPanelController::kFirstButtonTag
                ? tag - TDSyncAlertPanelController::kFirstButtonTag
                : -1;

@@ -5,6 +5,7 @@
 #include "sync/corvane_connection.h"
 #include "sync/sync_control.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -15,6 +16,7 @@ class QWidget;
 class TDFullSyncWindow;
 class TDLibraryManager;
 class TDLibraryObject;
+class TDSyncAlertPanel;
 class TDSyncSkippedWindow;
 struct TDError;
 
@@ -39,8 +41,8 @@ public:
     // The full-sync window running the full sync of the type at once.
     void performFullSync(TDCorvaneSyncType type, QWidget* parent = nullptr);
     TDFullSyncWindow* fullSyncWindow() const;
-    // The library is about to go: the skipped-objects window closes; a full sync goes on, over the main
-    // window.
+    // The library is about to go: the skipped-objects window and a sync alert still up close (the alert
+    // unanswered: its question was the library's); a full sync goes on, over the main window.
     void libraryWillEnd(QWidget& mainWindow);
     // The sync alert panel for the error, modal; the tag of the button that ended it.
     int showSyncError(const TDError& error, QWidget* parent = nullptr);
@@ -63,6 +65,8 @@ Q_SIGNALS:
 
 private:
     TDFullSyncWindow* p_openFullSyncWindow(QWidget* parent);
+    // Runs the panel modally, as the one sync alert up.
+    int p_run(TDSyncAlertPanel& panel, const std::function<int()>& run);
 
     TDLibraryManager& m_manager;
     // Syncing, signing out and the network, as the library manager and the desktop answer them.
@@ -72,4 +76,6 @@ private:
     QPointer<TDFullSyncWindow> m_fullSyncWindow;
     std::function<void(TDLibraryObject*)> m_reveal;
     QPointer<TDSyncSkippedWindow> m_skippedWindow;
+    // The sync alerts up, the innermost last.
+    QList<QPointer<TDSyncAlertPanel>> m_runningAlerts;
 };

@@ -22,6 +22,13 @@ TDImportProgress* DirectRestorer::restoreLibraryFromBackupAtPath(const QString& 
     return m_progress->restoreLibraryFromBackupAtPath(path, telling) ? m_progress.get() : nullptr;
 }
 
+void DelegateLifecycle::endLibraryScope() {
+    if (!m_delegate) return;
+    m_delegate->syncNews().libraryWillEnd();
+    m_delegate->libraryWillEnd();
+    if (m_manager.library()) m_manager.saveOptionsDictionary();
+}
+
 void AppDelegateTest::SetUp() {
     TempFoldersTest::SetUp();
     // Only the saves the delegate makes count.
@@ -29,6 +36,7 @@ void AppDelegateTest::SetUp() {
     defaults().setValue(QStringLiteral("firstLaunch"), false);
     manager = std::make_unique<TDLibraryManager>();
     restorer = std::make_unique<DirectRestorer>(*manager, prompter);
+    lifecycle = std::make_unique<DelegateLifecycle>(*manager);
 }
 
 void AppDelegateTest::TearDown() {
@@ -36,6 +44,7 @@ void AppDelegateTest::TearDown() {
     if (manager) manager->setErrorSink(nullptr);
     restorer.reset();
     delegate.reset();
+    lifecycle.reset();
     manager.reset();
     TempFoldersTest::TearDown();
 }
@@ -47,9 +56,11 @@ QString AppDelegateTest::packagePath(const QString& name) const {
 AppDelegate& AppDelegateTest::makeDelegate() {
     TDSetAppDelegate(nullptr);
     manager->setErrorSink(nullptr);
+    lifecycle->setDelegate(nullptr);
     delegate.reset();
     delegate = std::make_unique<AppDelegate>(
-        *manager, TDAppDelegateServices{prompter, chooser, windows, *restorer, syncControl});
+        *manager, TDAppDelegateServices{prompter, chooser, windows, *restorer, syncControl, *lifecycle});
+    lifecycle->setDelegate(delegate.get());
     // Calls after a delay are left to the tests that look at them.
     delegate->setDelayedCallScheduler([](double, std::function<void()>) {});
     TDSetAppDelegate(delegate.get());

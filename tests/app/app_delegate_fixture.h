@@ -3,8 +3,10 @@
 #include "app/app_delegate.h"
 #include "app/backup_restorer.h"
 #include "app/badge_sink.h"
+#include "app/library_lifecycle.h"
 #include "app/library_location_chooser.h"
 #include "app/main_window_host.h"
+#include "app/sync_news.h"
 #include "sync/sync_control.h"
 #include "tests/support/core/scripted_alert_prompter.h"
 #include "tests/support/test_environment.h"
@@ -84,6 +86,23 @@ public:
     QList<QStringList> skipped;
 };
 
+// A library's beginning and end with the delegate's own parts alone, in the composition root's order.
+class DelegateLifecycle : public TDLibraryLifecycle {
+public:
+    explicit DelegateLifecycle(TDLibraryManager& manager) : m_manager(manager) {}
+    void setDelegate(AppDelegate* delegate) { m_delegate = delegate; }
+    void beginLibraryScope(TDLibrary& library) override {
+        if (!m_delegate) return;
+        m_delegate->syncNews().libraryDidBegin();
+        m_delegate->libraryDidBegin(library);
+    }
+    void endLibraryScope() override;
+
+private:
+    TDLibraryManager& m_manager;
+    AppDelegate* m_delegate = nullptr;
+};
+
 class RecordingBadgeSink : public TDBadgeSink {
 public:
     void setBadgeCount(int count) override { counts << count; }
@@ -115,6 +134,7 @@ protected:
     RecordingSyncControl syncControl;
     std::unique_ptr<TDLibraryManager> manager;
     std::unique_ptr<DirectRestorer> restorer;
+    std::unique_ptr<DelegateLifecycle> lifecycle;
     std::unique_ptr<AppDelegate> delegate;
 };
 

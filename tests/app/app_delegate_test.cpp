@@ -420,13 +420,11 @@ TEST_F(OpenLibraryTest, SwitchingLibraryLoadsTheOtherOnceAndTheOpenOneIsRefused)
     int loads = 0;
     QStringList changes;
     QObject owner;
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(&owner, TDLibraryDidFinishLoadingNotificationName, nullptr,
-                       [&](const platform::Notification&) { ++loads; });
-    center.addObserver(&owner, TDActiveLibraryWillChangeNotification, nullptr,
-                       [&](const platform::Notification&) { changes << QStringLiteral("will"); });
-    center.addObserver(&owner, TDActiveLibraryDidChangeNotification, nullptr,
-                       [&](const platform::Notification&) { changes << QStringLiteral("did"); });
+    QObject::connect(manager.get(), &TDLibraryManager::libraryDidLoad, &owner, [&] { ++loads; });
+    QObject::connect(manager.get(), &TDLibraryManager::activeLibraryWillChange, &owner,
+                     [&] { changes << QStringLiteral("will"); });
+    QObject::connect(manager.get(), &TDLibraryManager::activeLibraryDidChange, &owner,
+                     [&] { changes << QStringLiteral("did"); });
 
     EXPECT_FALSE(delegate->switchToLibraryAtPath(path));
     EXPECT_TRUE(changes.isEmpty());
@@ -438,10 +436,23 @@ TEST_F(OpenLibraryTest, SwitchingLibraryLoadsTheOtherOnceAndTheOpenOneIsRefused)
     EXPECT_EQ(windows.calls.last(), QStringLiteral("expand")) << "the folders group opens in the new library";
 }
 
+// The end of a sync of the package, posted from a thread of its own as the sync queue does.
+void postSyncOfLibraryFinished(const QString& package, const std::optional<TDError>& error) {
+    QVariantMap userInfo{{TDSyncLibraryPathKey, package}};
+    if (error) userInfo.insert(TDSyncError, QVariant::fromValue(*error));
+    std::unique_ptr<QThread> poster(QThread::create([userInfo] {
+        platform::NotificationCenter::defaultCenter().post(TDSyncDidFinish, nullptr, userInfo);
+    }));
+    poster->start();
+    poster->wait();
+    testsupport::drainEvents();
+}
+
 // A sync of the library switched away from fails after the other opened: nothing of it reaches the
-// other library, not even when its alert is answered; the library it belongs to hears of it when it
-// opens again, and only then may its recovery act.
-TEST_F(OpenLibraryTest, ASyncErrorOfTheLibrarySwitchedAwayFromWaitsForItsNextOpening) {
+// other library, not even when its alert is answered. It is kept for its own library, but not told as
+// that library opens again, since it may no longer hold: the library's first sync tells. A sync that
+// fails the same way is told and answered as the library's own; one that works drops what was kept.
+TEST_F(OpenLibraryTest, ASyncErrorOfTheLibrarySwitchedAwayFromIsToldOnlyByItsNextSync) {
     const QString other = packagePath(QStringLiteral("Second"));
     {
         TDLibraryManager builder(other);
@@ -452,26 +463,36 @@ TEST_F(OpenLibraryTest, ASyncErrorOfTheLibrarySwitchedAwayFromWaitsForItsNextOpe
     refused.userInfo.insert(TDSyncLibraryPathKey, path);
     // As the sync operation makes it: its recovery goes to the delegate.
     refused = TDWithRecoveryBy(refused, *delegate);
-    ASSERT_TRUE(delegate->switchToLibraryAtPath(other));
 
-    QVariantMap userInfo{{TDSyncError, QVariant::fromValue(refused)}, {TDSyncLibraryPathKey, path}};
-    std::unique_ptr<QThread> poster(QThread::create([userInfo] {
-        platform::NotificationCenter::defaultCenter().post(TDSyncDidFinish, nullptr, userInfo);
-    }));
-    poster->start();
-    poster->wait();
-    testsupport::drainEvents();
-    EXPECT_TRUE(prompter.shown.isEmpty()) << "offered as the open library's";
-    EXPECT_FALSE(refused.recoveryAttempter->attemptRecovery(refused, 0)) << "an alert of it still up";
-    EXPECT_EQ(syncControl.signOuts, 0);
-    EXPECT_EQ(syncControl.preferencePanes, 0);
+    for (const bool stillRefused : {true, false}) {
+        SCOPED_TRACE(stillRefused ? "refused again" : "synced");
+        prompter.shown.clear();
+        syncControl.signOuts = 0;
+        ASSERT_TRUE(delegate->switchToLibraryAtPath(other));
+        postSyncOfLibraryFinished(path, refused);
+        EXPECT_TRUE(prompter.shown.isEmpty()) << "offered as the open library's";
+        EXPECT_FALSE(refused.recoveryAttempter->attemptRecovery(refused, 0)) << "an alert of it still up";
+        EXPECT_EQ(syncControl.signOuts, 0);
+        EXPECT_EQ(syncControl.preferencePanes, 0);
+        EXPECT_TRUE(delegate->syncNews().hasKept(path));
 
-    prompter.answers = {1};
-    ASSERT_TRUE(delegate->switchToLibraryAtPath(path));
-    testsupport::drainEvents();
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("Username or password is wrong"));
-    EXPECT_EQ(syncControl.signOuts, 1) << "Sign Out, in the library whose sync it was";
+        prompter.answers = {1};
+        ASSERT_TRUE(delegate->switchToLibraryAtPath(path));
+        testsupport::drainEvents();
+        EXPECT_TRUE(prompter.shown.isEmpty()) << "told as the library opened, before a sync said it holds";
+        EXPECT_EQ(syncControl.signOuts, 0);
+
+        postSyncOfLibraryFinished(path, stillRefused ? std::optional(refused) : std::nullopt);
+        EXPECT_FALSE(delegate->syncNews().hasKept(path));
+        if (stillRefused) {
+            ASSERT_EQ(prompter.shown.size(), 1);
+            EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("Username or password is wrong"));
+            EXPECT_EQ(syncControl.signOuts, 1) << "Sign Out, in the library whose sync it was";
+        } else {
+            EXPECT_TRUE(prompter.shown.isEmpty());
+            EXPECT_EQ(syncControl.signOuts, 0);
+        }
+    }
 }
 
 TEST_F(OpenLibraryTest, RestoreFromBackupAsksFirst) {

@@ -260,8 +260,8 @@ TEST_P(ListModesAfterRestoreScenario, EachListComesBackInItsMode) {
     // The file manager hands the backup over, as a double click on it does.
     int replaced = 0;
     QObject watcher;
-    platform::NotificationCenter::defaultCenter().addObserver(&watcher, TDActiveLibraryDidChangeNotification,
-                                                              nullptr, [&](const auto&) { ++replaced; });
+    QObject::connect(&ordello().manager(), &TDLibraryManager::activeLibraryDidChange, &watcher,
+                     [&] { ++replaced; });
     ordello().requests().open({newestBackup()});
     ASSERT_TRUE(testsupport::spinUntil([&] { return replaced > 0 && shownGroup() == shownAtRestore; }))
         << "shown: " << shownGroup().toStdString();

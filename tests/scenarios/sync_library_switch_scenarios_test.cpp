@@ -5,11 +5,13 @@
 #include "app/gui/ordello_composition.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_model.h"
+#include "app/sync_news.h"
 #include "model/group.h"
 #include "platform/keychain/memory_keychain.h"
 #include "platform/plist/property_list.h"
 #include "store/library_manager.h"
 #include "sync/corvane_keychain_manager.h"
+#include "sync/gui/sync_alert_panel.h"
 #include "tests/scenarios/scenario_test.h"
 #include "tests/scenarios/signed_in_seed.h"
 #include "tests/sync/support/loopback_account.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -153,6 +156,112 @@ TEST_F(SyncLibrarySwitchScenario, AFailedSyncOfTheClosingLibraryNeverActsOnTheOn
     EXPECT_TRUE(stored.journal.contains(typed->uid)) << stored.journal.join(u',').toStdString();
     EXPECT_TRUE(storedOptionsOf(first).value(QStringLiteral("corvaneSyncEnabled")).toBool());
     EXPECT_EQ(quit(), 0);
+}
+
+// The first library's sync is refused (a stale password) while another opens, so its error is kept for
+// it. The password is put right; when the first library opens again its own first sync works: the error
+// kept is not shown, so nothing asks to sign in, and the library stays signed in.
+TEST_F(SyncLibrarySwitchScenario, AKeptSyncErrorIsNotShownOnceTheLibrarysNextSyncWorks) {
+    const QString other = QDir(tempPath()).filePath(QStringLiteral("Garden.odllibrary"));
+    seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Garden")); }, other);
+    seedLibrary([](LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+        seedSignedInToLoopbackAccount(seed);
+    });
+    const QString first = packagePath();
+    ASSERT_TRUE(keychain
+                    .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser,
+                                   QStringLiteral("an old password"))
+                    .ok());
+    server.injectFault(QStringLiteral("/sync/library"), Fault::of(Fault::Kind::Hold));
+    launch();
+    ModalWatch modals;
+    int syncsEnded = 0;
+    QObject::connect(&ordello().delegate().syncNews(), &TDSyncNews::syncDidFinish, &modals,
+                     [&syncsEnded] { ++syncsEnded; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }));
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        if (window().isEnabled()) return;
+        answer.stop();
+        server.releaseHeldAnswers();
+    });
+    answer.start(10);
+    ordello().requests().open({other});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ordello().manager().libraryPath() == other; }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ordello().delegate().syncNews().hasKept(first); }))
+        << "the refusal was kept for the first library";
+
+    server.clearFaults();
+    ASSERT_TRUE(
+        keychain.storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
+            .ok());
+    syncsEnded = 0;
+    ordello().requests().open({first});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ordello().manager().libraryPath() == first; }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return syncsEnded > 0; })) << "the first library synced again";
+    settle();
+    screenshot(QStringLiteral("scenario_sync_switch_kept_error_dropped"));
+
+    EXPECT_EQ(modals.shown, QStringList()) << "an error that no longer held was shown";
+    EXPECT_EQ(syncFailedButtonsShown(), QStringList());
+    EXPECT_FALSE(ordello().delegate().syncNews().hasKept(first));
+    EXPECT_FALSE(ordello().preferences()) << "nothing asked to sign in again";
+    EXPECT_EQ(quit(), 0);
+    EXPECT_TRUE(storedOptionsOf(first).value(QStringLiteral("corvaneSyncEnabled")).toBool())
+        << "the first library was signed out";
+}
+
+// The first library's sync is refused and its alert is up when another library is handed over: the
+// alert closes, unanswered, before the other library opens, so it never stands over it; the first
+// library is not signed out, and the error is kept for it.
+TEST_F(SyncLibrarySwitchScenario, AnAlertOfTheLibraryEndingClosesUnansweredBeforeTheNextOpens) {
+    const QString other = QDir(tempPath()).filePath(QStringLiteral("Garden.odllibrary"));
+    seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Garden")); }, other);
+    seedLibrary([](LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+        seedSignedInToLoopbackAccount(seed);
+    });
+    const QString first = packagePath();
+    ASSERT_TRUE(keychain
+                    .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser,
+                                   QStringLiteral("an old password"))
+                    .ok());
+    launch();
+
+    // Once the alert is up, the other library is handed over from inside it, as the bus does.
+    QString alertShown;
+    bool alertUpAsOtherOpened = true;
+    bool handedOver = false;
+    QTimer handOver;
+    QObject::connect(&handOver, &QTimer::timeout, &handOver, [&] {
+        auto* alert = qobject_cast<TDSyncAlertPanel*>(QApplication::activeModalWidget());
+        if (!alert || !alert->isVisible()) return;
+        handOver.stop();
+        screenshot(QStringLiteral("scenario_sync_switch_alert_before_handover"));
+        for (const QLabel* label : alert->findChildren<QLabel*>())
+            if (label->isVisible()) alertShown += label->text() + u'\n';
+        handedOver = true;
+        ordello().requests().open({other});
+        alertUpAsOtherOpened = alert && alert->isVisible();
+    });
+    handOver.start(10);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return handedOver; })) << "no sync alert came up";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ordello().manager().libraryPath() == other; }));
+    settle();
+    screenshot(QStringLiteral("scenario_sync_switch_alert_closed"));
+
+    EXPECT_TRUE(alertShown.contains(QStringLiteral("Username or password is wrong")))
+        << alertShown.toStdString();
+    EXPECT_FALSE(alertUpAsOtherOpened) << "the first library's alert stood over the second";
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_TRUE(window().isEnabled()) << "the second library takes keys";
+    EXPECT_FALSE(ordello().preferences()) << "nothing opened a sign-in";
+    EXPECT_TRUE(ordello().delegate().syncNews().hasKept(first));
+    EXPECT_EQ(quit(), 0);
+    EXPECT_TRUE(storedOptionsOf(first).value(QStringLiteral("corvaneSyncEnabled")).toBool())
+        << "the first library was signed out";
+    EXPECT_FALSE(storedOptionsOf(other).value(QStringLiteral("corvaneSyncEnabled")).toBool());
 }
 
 }  // namespace

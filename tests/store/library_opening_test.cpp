@@ -74,9 +74,8 @@ using LibraryOpeningTest = LibraryManagerTest;
 TEST_F(LibraryOpeningTest, CreateOpenAndReopenKeepTheSameLibrary) {
     QObject observer;
     int loaded = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        &observer, TDLibraryDidFinishLoadingNotificationName, nullptr,
-        [&loaded](const platform::Notification& n) { loaded += n.sender != nullptr; });
+    QObject::connect(manager.get(), &TDLibraryManager::libraryDidLoad, &observer,
+                     [&loaded](TDLibrary* library) { loaded += library != nullptr; });
 
     TDLibrary* library = createLibrary();
     ASSERT_NE(library, nullptr);

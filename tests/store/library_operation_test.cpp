@@ -193,22 +193,8 @@ TEST_F(LibraryOperationTest, PendingOperationsFinishInTheBackgroundWhileTheEvent
     EXPECT_FALSE(manager->hasPendingOperations());
 }
 
-TEST_F(LibraryOperationTest, ActiveLibraryNotificationsCarryTheManagersLibrary) {
-    TDLibrary* library = createLibrary();
-    QObject observer;
-    QList<const void*> senders;
-    for (const QString& name : {TDActiveLibraryWillChangeNotification, TDActiveLibraryDidChangeNotification})
-        platform::NotificationCenter::defaultCenter().addObserver(
-            &observer, name, nullptr, [&senders](const platform::Notification& n) { senders << n.sender; });
-    AddListOperation operation;
-    operation.setLibraryManager(manager.get());
-    operation.postActiveLibraryWillChangeNotification();
-    operation.postActiveLibraryDidChangeNotification();
-    EXPECT_EQ(senders, (QList<const void*>{library, library}));
-}
-
-// What follows the library through its manager hears each step of its life as a signal, ahead of the
-// named notification the core's listeners observe; a library closed and opened again is told both ways.
+// What follows the library through its manager hears each step of its life as a signal; a library closed
+// and opened again is told each step, in order.
 TEST_F(LibraryOperationTest, TheLibrarysLifeIsSignalledAheadOfItsNotifications) {
     createLibrary();
     QObject observer;
@@ -227,10 +213,6 @@ TEST_F(LibraryOperationTest, TheLibrarysLifeIsSignalledAheadOfItsNotifications) 
         heardSignal("will close", library);
         EXPECT_NE(manager->managedObjectContext(), nullptr) << "its objects still stand";
     });
-    for (const QString& name : {TDLibraryDidFinishLoadingNotificationName,
-                                TDActiveLibraryWillChangeNotification, TDActiveLibraryDidChangeNotification})
-        platform::NotificationCenter::defaultCenter().addObserver(
-            &observer, name, nullptr, [&heard, name](const platform::Notification&) { heard << name; });
 
     AddListOperation operation;
     operation.setLibraryManager(manager.get());
@@ -239,11 +221,8 @@ TEST_F(LibraryOperationTest, TheLibrarysLifeIsSignalledAheadOfItsNotifications) 
     operation.postActiveLibraryDidChangeNotification();
     ASSERT_TRUE(manager->loadLibrary().ok());
 
-    EXPECT_EQ(heard,
-              (QStringList{QStringLiteral("will change library"), TDActiveLibraryWillChangeNotification,
-                           QStringLiteral("will close library"), QStringLiteral("did change none"),
-                           TDActiveLibraryDidChangeNotification, QStringLiteral("loaded library"),
-                           TDLibraryDidFinishLoadingNotificationName}));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("will change library"), QStringLiteral("will close library"),
+                                  QStringLiteral("did change none"), QStringLiteral("loaded library")}));
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ TEST_F(CalendarSyncTest, ALibraryOpenedWithChangesWaitingInTheFolderShowsThemWit
         platform::CalendarStore other(store->rootPath());
         std::optional<platform::CalendarTask> calTask = other.taskWithUid(calendarTaskUidOf(edited));
         ASSERT_TRUE(calTask.has_value());
+        // As the composition root's end and beginning of a library tell the calendar sync.
+        syncManager->activeLibraryWillChange();
         ASSERT_TRUE(manager->close().ok());
         library = nullptr;
 
@@ -40,6 +42,7 @@ TEST_F(CalendarSyncTest, ALibraryOpenedWithChangesWaitingInTheFolderShowsThemWit
     const Result<TDLibrary*> opened = manager->loadLibrary();
     ASSERT_TRUE(opened.ok());
     library = *opened;
+    syncManager->libraryDidFinishLoading(library);
     syncManager->waitUntilIdle();
 
     TDTask* changed = library->taskWithUID(editedUid);

@@ -13,12 +13,11 @@ void SyncWindowsTest::SetUp() {
     manager = std::make_unique<TDLibraryManager>(tempPath() + QStringLiteral("/Test.odllibrary"));
     const Result<TDLibrary*> created = manager->createLibrary();
     ASSERT_TRUE(created.ok()) << describe(created.error());
-    platform::NotificationCenter::defaultCenter().addObserver(
-        &observer, TDActiveLibraryDidChangeNotification, nullptr, [this](const platform::Notification&) {
-            if (!manager->library()) {
-                ASSERT_TRUE(manager->loadLibrary().ok());
-            }
-        });
+    QObject::connect(manager.get(), &TDLibraryManager::activeLibraryDidChange, &observer, [this] {
+        if (!manager->library()) {
+            ASSERT_TRUE(manager->loadLibrary().ok());
+        }
+    });
 }
 
 void SyncWindowsTest::TearDown() {

@@ -293,6 +293,8 @@ TEST_F(MainWindowModelTest, ALibraryReplacedLeavesNothingOfTheOldOneShown) {
     manager->closeDiscardingChanges();
     manager->setLibraryPath(QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary")));
     ASSERT_TRUE(manager->createLibrary().ok());
+    // As the composition root's beginning of a library tells it.
+    model->libraryDidLoad();
     settle();
     QCoreApplication::processEvents();
     model->controller().clearTabsToToday();

@@ -75,8 +75,10 @@ protected:
         processChanges();
         window = TDMakeMainWindow(*manager);
         restorer = std::make_unique<DirectRestorer>(*manager, prompter);
+        lifecycle = std::make_unique<DelegateLifecycle>(*manager);
         delegate = std::make_unique<AppDelegate>(
-            *manager, TDAppDelegateServices{prompter, chooser, *window, *restorer, sync});
+            *manager, TDAppDelegateServices{prompter, chooser, *window, *restorer, sync, *lifecycle});
+        lifecycle->setDelegate(delegate.get());
         menus = std::make_unique<TDApplicationMenus>(*window, *manager, *delegate, prompter, *restorer,
                                                      defaults());
         menus->setFileQuestions({[this](const QString&, const QString& suggested, const QString&) {
@@ -98,6 +100,7 @@ protected:
     void TearDown() override {
         menus.reset();
         delegate.reset();
+        lifecycle.reset();
         window.reset();
         restorer.reset();
         GroupsControllerTest::TearDown();
@@ -121,6 +124,7 @@ protected:
     RecordingSyncControl sync;
     TDMainWindowWithModel window;
     std::unique_ptr<DirectRestorer> restorer;
+    std::unique_ptr<DelegateLifecycle> lifecycle;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<TDApplicationMenus> menus;
     TDList* errands = nullptr;
