@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,9 +48,10 @@ protected:
         ASSERT_TRUE(store.setMetadata({{kCopyKey, copy}}).ok());
     }
 
-    static QString copyIn(const QString& storePath) {
+    static std::string copyIn(const QString& storePath) {
         const auto metadata = platform::PersistentStoreCoordinator::metadataForStore(storePath);
-        return metadata.ok() ? metadata->metadata.value(kCopyKey).toString() : metadata.error().description;
+        return (metadata.ok() ? metadata->metadata.value(kCopyKey).toString() : metadata.error().description)
+            .toStdString();
     }
 
     TDTestClock clock{QDateTime(QDate(2026, 12, 9), QTime(10, 0))};
@@ -145,17 +147,18 @@ TEST_F(LibraryPackageWatcherTest, EachLossIsToldOnceAndTheSavesGoOnWhereItSays) 
         EXPECT_EQ(watcher.isPackageGone(), c.gone);
         EXPECT_EQ(watcher.isStoreReplaced(), c.replaced);
         EXPECT_EQ(watcher.writesIntoPackage(), !c.gone && !c.replaced);
-        EXPECT_EQ(watcher.openStorePackagePath(), c.replaced ? kept : package);
+        EXPECT_EQ(watcher.openStorePackagePath().toStdString(), (c.replaced ? kept : package).toStdString());
         ASSERT_EQ(alerts.errors.size(), static_cast<qsizetype>(c.told.size()));
         EXPECT_EQ(lost, static_cast<int>(c.told.size())) << "let go of the package before each alert";
         for (size_t i = 0; i < c.told.size(); ++i) {
             const TDError& error = alerts.errors.at(static_cast<qsizetype>(i)).first;
             EXPECT_EQ(error.code, TDErrorLibraryMoved);
-            EXPECT_EQ(error.description, QString::fromUtf8(c.told[i].title));
+            EXPECT_EQ(error.description.toStdString(), c.told[i].title);
             EXPECT_TRUE(error.recoverySuggestion.contains(pathOf(c.told[i].names)))
                 << error.recoverySuggestion.toStdString();
             if (c.told[i].names == Place::KeptCopy)
-                EXPECT_EQ(error.userInfo.value(TDLibraryPathKey).toString(), kept);
+                EXPECT_EQ(error.userInfo.value(TDLibraryPathKey).toString().toStdString(),
+                          kept.toStdString());
         }
         const QStringList keptCopies =
             folder.entryList({QStringLiteral("Tasks (kept *).odllibrary")}, QDir::Dirs);
@@ -163,11 +166,10 @@ TEST_F(LibraryPackageWatcherTest, EachLossIsToldOnceAndTheSavesGoOnWhereItSays) 
 
         if (c.savesIn) {
             ASSERT_TRUE(store.setMetadata({{kCopyKey, QStringLiteral("saved after")}}).ok());
-            EXPECT_EQ(copyIn(QDir(pathOf(*c.savesIn)).filePath(kStoreFileName)),
-                      QStringLiteral("saved after"));
+            EXPECT_EQ(copyIn(QDir(pathOf(*c.savesIn)).filePath(kStoreFileName)), "saved after");
         }
         if (c.replaced)
-            EXPECT_EQ(copyIn(QDir(package).filePath(kStoreFileName)), QStringLiteral("other"))
+            EXPECT_EQ(copyIn(QDir(package).filePath(kStoreFileName)), "other")
                 << "the other file is left as it is";
     }
 }
