@@ -44,6 +44,7 @@
 #include "store/library_files_aside.h"
 #include "store/library_maintenance.h"
 #include "store/library_opening_errors.h"
+#include "store/library_package_watcher.h"
 #include "store/library_version.h"
 #include "store/smart_folder_reload_operation.h"
 
@@ -52,7 +53,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -553,7 +553,12 @@ Status TDLibraryManager::p_moveNewStoreIntoPlace(const QString& folder) {
 }
 
 void TDLibraryManager::p_finishLoading() {
-    p_watchPackage();
+    m_packageWatcher =
+        std::make_unique<TDLibraryPackageWatcher>(m_packagePath, *m_packageLock, *m_coordinator, errorSink());
+    // Pending abbreviations would make the folder anew at the old place.
+    connect(m_packageWatcher.get(), &TDLibraryPackageWatcher::packageLost, this, [this] {
+        if (m_mnemonics) m_mnemonics->forgetLibraryPackage();
+    });
     m_taskClassifier = std::make_unique<TDTaskLSMClassifier>(m_library, m_packagePath);
     m_library->setTaskClassifier(m_taskClassifier.get());
     // The abbreviation choices are learnt into the package of the library in use.
@@ -650,12 +655,10 @@ void TDLibraryManager::p_teardown() {
     m_syncSetContext.reset();
     m_context.reset();
     m_undoManager.reset();
+    // It looks at the store and the lock.
+    m_packageWatcher.reset();
     m_coordinator.reset();
     m_packageLock.reset();
-    delete m_packageWatcher;
-    m_packageWatcher = nullptr;
-    m_packageGone = false;
-    m_storeReplaced = false;
 }
 
 platform::OperationQueue* TDLibraryManager::exportOperationQueue() {
@@ -797,7 +800,7 @@ void TDLibraryManager::p_optionDidChange(const QString& key) {
 
 void TDLibraryManager::saveOptionsDictionary() {
     copyOptionsFromUserDefaults();
-    if (m_packageGone || !QFileInfo(m_packagePath).isDir()) return;
+    if (hasLostItsPackage() || !QFileInfo(m_packagePath).isDir()) return;
     const auto bytes = platform::writePropertyList(optionsDictionary());
     // Unchanged options cost no write (and no disk flush) at every autosave.
     if (!bytes.ok() || (*bytes == m_writtenOptions && QFileInfo::exists(optionsDictionaryPath()))) return;
@@ -927,8 +930,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
         return TDError::make(TDErrorLibraryEditingNotEnded, QStringLiteral("Could not commit editing"));
     }
     if (!m_context->hasChanges()) return TDLibrarySaveOutcome::Saved;
-    p_noticeIfPackageGone();
-    p_noticeIfStoreReplaced();
+    if (m_packageWatcher) m_packageWatcher->check();
     // While the person was told, a quit may have closed the library.
     if (!m_context || !m_library) return TDLibrarySaveOutcome::Saved;
     if (!m_coordinator->tryLock()) {
@@ -1168,77 +1170,20 @@ void TDLibraryManager::mergeChangesFromOperationSave(const Notification& didSave
     m_context->setDontTriggerSaveOnChange(dontTrigger);
 }
 
-void TDLibraryManager::p_watchPackage() {
-    delete m_packageWatcher;
-    m_packageGone = false;
-    m_packageWatcher = new QFileSystemWatcher(this);
-    // The folder above tells of the package being renamed or moved away; the package itself of being
-    // deleted (its entries go first). Both also tell of every ordinary change, which costs a look.
-    const QStringList watched{m_packagePath, QFileInfo(m_packagePath).absolutePath()};
-    if (!m_packageWatcher->addPaths(watched).isEmpty())
-        logWithLevel(TDLogWarning, "WARNING",
-                     "Could not watch the library at '%@'; a move is noticed at saving", m_packagePath);
-    connect(m_packageWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        if (!p_noticeIfPackageGone()) p_noticeIfStoreReplaced();
-    });
+bool TDLibraryManager::hasLostItsPackage() const {
+    return m_packageWatcher && m_packageWatcher->isPackageGone();
 }
 
-bool TDLibraryManager::p_noticeIfPackageGone() {
-    if (m_packageGone || !m_library || !m_packageLock || m_packageLock->isAtItsPath()) return m_packageGone;
-    m_packageGone = true;
-    // The store's open file follows the package; the lock file, in the same folder, tells where it is.
-    const QString lockNow = m_packageLock->currentPath();
-    const QString now = lockNow.isEmpty() ? QString() : QFileInfo(lockNow).absolutePath();
-    if (now.isEmpty())
-        logWithLevel(TDLogError, "ERROR", "The library at '%@' was deleted or moved out of reach while open",
-                     m_packagePath);
-    else
-        logWithLevel(TDLogError, "ERROR", "The library at '%@' was moved to '%@' while open", m_packagePath,
-                     now);
-    // Pending abbreviations would make the folder anew at the old place.
-    if (m_mnemonics) m_mnemonics->forgetLibraryPackage();
-    errorSink().handleError(TDLibraryMovedError(m_packagePath, now), QString());
-    return true;
+bool TDLibraryManager::p_writesIntoPackage() const {
+    return !m_packageWatcher || m_packageWatcher->writesIntoPackage();
 }
 
 QString TDLibraryManager::openStorePackagePath() const {
-    return m_storeReplaced && m_coordinator ? QFileInfo(m_coordinator->storePath()).absolutePath()
-                                            : m_packagePath;
+    return m_packageWatcher ? m_packageWatcher->openStorePackagePath() : m_packagePath;
 }
 
 std::optional<platform::StoreFileIdentity> TDLibraryManager::openStoreFile() const {
     return m_coordinator ? m_coordinator->storeFileIdentity() : std::nullopt;
-}
-
-bool TDLibraryManager::p_noticeIfStoreReplaced() {
-    if (m_storeReplaced || !m_library || !m_coordinator || !m_coordinator->isStoreFileReplaced())
-        return m_storeReplaced;
-    m_storeReplaced = true;
-    // Beside the package, as a package of its own that Ordello opens: inside it a file syncing tool
-    // would take it for one of the library's own files.
-    const QFileInfo package(m_packagePath);
-    const QString aside = package.dir().filePath(QStringLiteral("%1 (kept %2).%3")
-                                                     .arg(package.completeBaseName(),
-                                                          dates::timeStampString(TDClock::currentDateTime()),
-                                                          package.suffix()));
-    Status kept = QDir().mkpath(aside)
-                      ? Status()
-                      : platform::posixError(errno, QStringLiteral("Could not create \"%1\".").arg(aside));
-    if (kept.ok()) kept = m_coordinator->moveStoreAside(QDir(aside).filePath(kStoreFileName));
-    if (kept.ok())
-        logWithLevel(TDLogError, "ERROR",
-                     "The library store at '%@' was replaced by another file while open; the store it had "
-                     "open, with every save, is kept in '%@', and the changes go on being saved there",
-                     storePath(), aside);
-    else
-        logWithLevel(TDLogError, "ERROR",
-                     "The library store at '%@' was replaced by another file while open, and could not be "
-                     "kept in '%@': %@",
-                     storePath(), aside, kept.error().detailedDescription());
-    if (m_mnemonics) m_mnemonics->forgetLibraryPackage();
-    errorSink().handleError(TDLibraryStoreReplacedError(storePath(), kept.ok() ? aside : QString()),
-                            QString());
-    return true;
 }
 
 void TDLibraryManager::libraryOperationDidFailWithError(TDLibraryOperation*, const TDError& error) {

@@ -17,8 +17,8 @@
 #include <memory>
 #include <optional>
 
-class QFileSystemWatcher;
 class TDInfoDictionaryWriter;
+class TDLibraryPackageWatcher;
 class QTimer;
 class TDLibrary;
 class TDLibraryObject;
@@ -181,7 +181,7 @@ public:
     // the latest at the next save). The person has been told once, with its new place when it can be
     // told; nothing is written at the old place from then on, while the store's own saves go on into
     // the file it has open.
-    bool hasLostItsPackage() const { return m_packageGone; }
+    bool hasLostItsPackage() const;
     // The package of the store the library is saved into: its own, or the one its store was set
     // aside into.
     QString openStorePackagePath() const;
@@ -315,13 +315,7 @@ private:
     void p_waitForQueues();
     // Info.plist with the count of the save just made, on the writer's thread.
     void p_saveInfoDictionaryAfterSave();
-    void p_watchPackage();
-    // Whether the package is gone from its path; the first time it is found gone the person is told.
-    bool p_noticeIfPackageGone();
-    // Whether the store file at the package's path is another than the one open; the first time it is
-    // found so, the open store is set aside and the person is told.
-    bool p_noticeIfStoreReplaced();
-    bool p_writesIntoPackage() const { return !m_packageGone && !m_storeReplaced; }
+    bool p_writesIntoPackage() const;
 
     QString m_packagePath;
     std::unique_ptr<platform::FileLock> m_packageLock;
@@ -350,15 +344,9 @@ private:
     platform::OperationQueue* m_syncQueue = nullptr;
     TDEditorRegistry m_editors;
     bool m_disableSyncOnSave = false;
-    QFileSystemWatcher* m_packageWatcher = nullptr;
     // Info.plist after each save, written off the save's path.
     std::unique_ptr<TDInfoDictionaryWriter> m_infoWriter;
-    bool m_packageGone = false;
-    // The package's store file was replaced by another while open (a copy renamed over it, as file
-    // syncing does), noticed at the latest before the next save. The person has been told once: the
-    // store it had open, with every save, was copied into a package of its own beside this one, where
-    // the saves go on; nothing is written into this package from then on, and the other file is left
-    // as it is.
-    bool m_storeReplaced = false;
+    // Whether the open library's package is still its own; made as a library opens.
+    std::unique_ptr<TDLibraryPackageWatcher> m_packageWatcher;
     std::function<bool()> m_loadInterruption;
 };
