@@ -16,8 +16,10 @@
 #include "tests/scenarios/scenario_test.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -186,11 +188,12 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, QuitKeyScenario, ::testing::ValuesIn(kWind
                              return std::string(info.param.name);
                          });
 
+// Where Ctrl+Q is not the quit's.
+class QuitKeyHeldScenario : public ScenarioTest {};
+
 // A recorder of the shortcuts pane takes Ctrl+Q as any chord while it records; merely focused, it lets
 // the key quit.
-class QuitKeyRecorderScenario : public ScenarioTest {};
-
-TEST_F(QuitKeyRecorderScenario, ARecordingShortcutRecorderTakesCtrlQAndAnIdleOneLetsItQuit) {
+TEST_F(QuitKeyHeldScenario, ARecordingShortcutRecorderTakesCtrlQAndAnIdleOneLetsItQuit) {
     defaults().setValue(QStringLiteral("selectedPreferencePaneIdentifier"), QStringLiteral("Keyboard"));
     launch();
     press(Qt::Key_Comma, Qt::ControlModifier);
@@ -214,6 +217,37 @@ TEST_F(QuitKeyRecorderScenario, ARecordingShortcutRecorderTakesCtrlQAndAnIdleOne
     ASSERT_EQ(focusedWidget(), recorder);
     press(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(testsupport::spinUntil([this] { return !isRunning(); })) << "the idle recorder kept Ctrl+Q";
+    EXPECT_EQ(quit(), 0);
+}
+
+// A question asked in a window of its own holds the keys until it is answered: Ctrl+Q does not quit from
+// within its loop, and quits once it is gone.
+TEST_F(QuitKeyHeldScenario, AModalQuestionHoldsCtrlQUntilItIsAnswered) {
+    useMessageBoxes = true;
+    launch();
+    bool asked = false;
+    bool ranOnThroughCtrlQ = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isAncestorOf(focusedWidget())) return;
+        answer.stop();
+        asked = true;
+        press(Qt::Key_Q, Qt::ControlModifier);
+        ranOnThroughCtrlQ = isRunning() && box->isVisible();
+        press(Qt::Key_Return);
+    });
+    answer.start(10);
+    chooseMenuItem(QStringLiteral("File"), QStringLiteral("Fix Library"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return asked && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(ranOnThroughCtrlQ);
+    ASSERT_TRUE(isRunning());
+
+    // The window manager gives the keyboard back to the window under the question; offscreen, the test does.
+    QApplication::setActiveWindow(&window());
+    settle();
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::spinUntil([this] { return !isRunning(); }));
     EXPECT_EQ(quit(), 0);
 }
 
