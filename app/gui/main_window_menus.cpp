@@ -69,7 +69,12 @@ void TDMainWindowMenus::build(QMenuBar& bar) {
     m_closeWindow = file->addAction(tr("Close Window"), this, [&window] { window.close(); });
     updateCloseShortcuts();
     file->addSeparator();
-    file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { Q_EMIT quitRequested(); });
+    QAction* quit = file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                                    [this] { Q_EMIT quitRequested(); });
+    // Quitting is the program's, not this window's: the key quits from every window of Ordello's (quick
+    // entry, the timer, the preferences), and from none a modal dialog holds. A field that records keys
+    // takes it first.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* edit = bar.addMenu(tr("&Edit"));
     TDAddUndoActions(*edit, m_model.manager());
