@@ -159,9 +159,9 @@ void TDApplicationMenus::install(QMenuBar& bar) {
     }
     if (QMenu* edit = menuTitled(bar, tr("Edit")); edit && m_windows.showPreferences) {
         edit->addSeparator();
-        p_addCommand(*edit, TDApplicationCommand::Preferences, tr("Preferences…"), [this] {
-            m_windows.showPreferences();
-        })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        QAction* preferences = p_addCommand(*edit, TDApplicationCommand::Preferences, tr("Preferences…"),
+                                            [this] { m_windows.showPreferences(); });
+        p_setApplicationWideShortcut(*preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     }
     if (QMenu* view = menuTitled(bar, tr("View"))) {
         view->addSeparator();
@@ -189,9 +189,9 @@ void TDApplicationMenus::install(QMenuBar& bar) {
                      [this] { m_windows.toggleQuickEntry(true); });
     }
     QMenu* help = bar.addMenu(tr("&Help"));
-    p_addCommand(*help, TDApplicationCommand::Help, tr("Ordello Help"), [this] {
-        showHelp(QString());
-    })->setShortcut(QKeySequence::HelpContents);
+    p_setApplicationWideShortcut(
+        *p_addCommand(*help, TDApplicationCommand::Help, tr("Ordello Help"), [this] { showHelp(QString()); }),
+        QKeySequence::HelpContents);
     help->addSeparator();
     const struct {
         QString title;
@@ -218,6 +218,13 @@ void TDApplicationMenus::install(QMenuBar& bar) {
     connect(help, &QMenu::aboutToShow, this, &TDApplicationMenus::validate);
     if (m_defaults.boolean(kEnableDebugMenu)) p_installDebugMenu(bar);
     validate();
+}
+
+// From any window of the program (the timer panel, quick entry), not only the main window whose menu
+// bar holds the item.
+void TDApplicationMenus::p_setApplicationWideShortcut(QAction& action, const QKeySequence& shortcut) {
+    action.setShortcut(shortcut);
+    action.setShortcutContext(Qt::ApplicationShortcut);
 }
 
 QAction* TDApplicationMenus::p_addCommand(QMenu& menu, TDApplicationCommand command, const QString& title,

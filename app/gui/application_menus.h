@@ -14,6 +14,7 @@
 
 class AppDelegate;
 class QAction;
+class QKeySequence;
 class QMenu;
 class QMenuBar;
 class TDAlertPrompter;
@@ -117,6 +118,7 @@ Q_SIGNALS:
     void backupFinished(bool written);
 
 private:
+    static void p_setApplicationWideShortcut(QAction& action, const QKeySequence& shortcut);
     QAction* p_addCommand(QMenu& menu, TDApplicationCommand command, const QString& title,
                           std::function<void()> perform);
     bool p_isEnabled(TDApplicationCommand command) const;

@@ -1,5 +1,7 @@
 #include "app/gui/message_box_prompter.h"
 
+#include "controls/gui/floating_panel.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +17,7 @@ int TDMessageBoxPrompter::runModal(const TDAlert& alert) {
     QList<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons) buttons << box.addButton(title, QMessageBox::AcceptRole);
     if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (TDAnyFloatingPanelShown()) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }

@@ -2,8 +2,17 @@
 
 #include "controls/menu_bar_events.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+bool TDAnyFloatingPanelShown() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (const auto* panel = qobject_cast<const TDFloatingPanel*>(window);
+            panel && panel->isVisible() && panel->windowLevel() == TDFloatingPanel::WindowLevel::Floating)
+            return true;
+    return false;
+}
 
 TDFloatingPanel::TDFloatingPanel(QWidget* parent, TDMenuBarEvents* menuBarEvents)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),

@@ -8,6 +8,10 @@
 
 class TDMenuBarEvents;
 
+// Whether a panel of the program floats above the other windows now: a question the program asks then
+// floats too, or it would stand under the panel.
+bool TDAnyFloatingPanelShown();
+
 // A small frameless tool window (the timer is one). While it is a floating panel it stands above the
 // other windows, but only as long as the desktop's top bar is shown: when a window in front hides the
 // bar, the panel drops among the other windows and comes back up when the bar shows again. It moves

@@ -1,5 +1,6 @@
 #include "sync/gui/sync_windows.h"
 
+#include "controls/gui/floating_panel.h"
 #include "store/library_manager.h"
 #include "sync/full_sync_window_controller.h"
 #include "sync/gui/full_sync_window.h"
@@ -84,6 +85,7 @@ void TDSyncWindows::performFullSync(TDCorvaneSyncType type, QWidget* parent) {
 }
 
 int TDSyncWindows::p_run(TDSyncAlertPanel& panel, const std::function<int()>& run) {
+    if (TDAnyFloatingPanelShown()) panel.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     m_runningAlerts.append(&panel);
     const int tag = run();
     m_runningAlerts.removeAll(&panel);

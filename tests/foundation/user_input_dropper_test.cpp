@@ -63,7 +63,8 @@ TEST(UserInputDropper, DropsInputDuringItsWaitButNotInAQuestionAskedWithinIt) {
 }
 
 TEST(UserInputDropper, TellsInputFromOtherEvents) {
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::MouseButtonPress, QEvent::Wheel, QEvent::TouchBegin})
+    for (const QEvent::Type type :
+         {QEvent::KeyPress, QEvent::MouseButtonPress, QEvent::Wheel, QEvent::TouchBegin})
         EXPECT_TRUE(TDUserInputDropper::isUserInput(QEvent(type))) << type;
     for (const QEvent::Type type : {QEvent::Timer, QEvent::Paint, QEvent::Show, QEvent::DeferredDelete})
         EXPECT_FALSE(TDUserInputDropper::isUserInput(QEvent(type))) << type;

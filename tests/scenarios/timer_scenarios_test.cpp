@@ -9,6 +9,11 @@
 #include "tests/support/recording_sound_sink.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 namespace scenario {
 namespace {
@@ -142,6 +147,53 @@ TEST_F(TimerScenario, TheTimerOfAnEndedRunResumesAtTheNextStart) {
     ASSERT_TRUE(quit());
     EXPECT_DOUBLE_EQ(storedLibrary().task(QStringLiteral("Write report"))->actualTime, 380)
         << "the time while Ordello was away and after it came back";
+}
+
+// F1 reaches the help while the timer panel has the keyboard. Where no program opens the help, the alert
+// that names its file floats as the panel does, so it never stands under it; the panel floats on.
+TEST_F(TimerScenario, HelpFromTheTimerPanelShowsItsAlertAboveThePanel) {
+    useMessageBoxes = true;
+    seedLibrary(seedErrands);
+    launch();
+    workspace.opensNothing = true;
+    clickGroup(QStringLiteral("Errands"));
+    click(QStringLiteral("Write report"));
+    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    TDTimerWindow* panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->windowLevel(), TDFloatingPanel::WindowLevel::Floating);
+    // The desktop's window switching brings the panel forward; Tab enters it.
+    QApplication::setActiveWindow(panel);
+    settle();
+    QTest::keyClick(panel, Qt::Key_Tab);
+    settle();
+    QWidget* inPanel = QApplication::focusWidget();
+    ASSERT_TRUE(inPanel && panel->isAncestorOf(inPanel)) << focusedWidgetName().toStdString();
+
+    QString alertText;
+    bool alertFloats = false;
+    int ticksUp = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // A few turns of the loop after it shows, as a person reads it.
+        if (!alert || !alert->isVisible() || ++ticksUp < 5) return;
+        answer.stop();
+        alertText = alert->text() + u'\n' + alert->informativeText();
+        alertFloats = alert->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        screenshot(QStringLiteral("scenario_timer_help_alert_over_panel"));
+        alert->accept();
+    });
+    answer.start(20);
+    QTest::keyClick(inPanel, Qt::Key_F1);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !answer.isActive(); }, 10000)) << "F1 showed no alert";
+
+    EXPECT_TRUE(alertText.contains(QStringLiteral("The help could not be opened")))
+        << alertText.toStdString();
+    EXPECT_TRUE(alertText.contains(QStringLiteral("index.html"))) << "the alert names the help's file";
+    EXPECT_TRUE(alertFloats) << "the alert stood under the floating panel";
+    EXPECT_EQ(panel->windowLevel(), TDFloatingPanel::WindowLevel::Floating);
+    EXPECT_TRUE(shownPanel()) << "the panel is still shown";
 }
 
 }  // namespace

@@ -62,8 +62,9 @@ TEST_F(X11SyncSwitchInputScenario, KeysTypedWhileASwitchWaitsForTheSyncReachNeit
                     .ok());
     server.injectFault(QStringLiteral("/sync/library"), Fault::of(Fault::Kind::Hold));
     launch();
-    ASSERT_TRUE(testsupport::spinUntil([this] { return QGuiApplication::focusWindow() == window().windowHandle(); }))
-        << "the main window never got the X server's keyboard";
+    ASSERT_TRUE(testsupport::spinUntil([this] {
+        return QGuiApplication::focusWindow() == window().windowHandle();
+    })) << "the main window never got the X server's keyboard";
 
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     press(Qt::Key_Return);
