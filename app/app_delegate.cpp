@@ -27,6 +27,7 @@
 #include "store/import_progress.h"
 #include "store/library_manager.h"
 #include "store/library_opening_errors.h"
+#include "store/library_opening_hold.h"
 #include "store/library_update_progress.h"
 #include "sync/corvane_errors.h"
 #include "sync/corvane_sync_operation.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
 
@@ -125,13 +127,25 @@ void AppDelegate::applicationWillFinishLaunching() {
 }
 
 std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOptions& options) {
+    const QScopedValueRollback launching(m_launching, true);
     pushTimestamp();
     const TDLibraryLauncher::Outcome launched = m_launcher->launch(options);
-    if (launched.exitStatus) return launched.exitStatus;
-
-    showMainWindow();
-    m_services.mainWindow.buildMenus();
-    if (launched.creationAttempted) m_services.mainWindow.expandSourceList();
+    if (!launched.exitStatus) {
+        showMainWindow();
+        m_services.mainWindow.buildMenus();
+        if (launched.creationAttempted) m_services.mainWindow.expandSourceList();
+        TDHoldLibraryOpeningAt("end-of-launch", options.quitSignalled);
+    }
+    // Told by the event loop, a quit signal would save the library now open: a quit that came before the
+    // launch's end ends the library, which the windows may have taken up, as a stop at the opening's
+    // earlier steps does, writing nothing.
+    if (launched.exitStatus || (options.quitSignalled && options.quitSignalled())) {
+        if (m_manager.library()) {
+            logWithLevel(TDLogInfo, "INFO", "Stopped opening the library at '%@'", m_manager.libraryPath());
+            m_manager.closeWithoutWriting();
+        }
+        return launched.exitStatus.value_or(0);
+    }
     // Said now rather than when Help is chosen: an install that left the pages out shows in the log.
     const QString executables = QCoreApplication::applicationDirPath();
     if (!TDHelpURL(executables, {}).isValid())
@@ -142,7 +156,7 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOpti
 }
 
 bool AppDelegate::isLaunching() const {
-    return m_launcher->isLaunching();
+    return m_launching || m_launcher->isLaunching();
 }
 
 void AppDelegate::quitWhileLaunching() {

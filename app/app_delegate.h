@@ -39,8 +39,9 @@ struct TDLaunchOptions {
     // Where a quit that could not save, with no one there to ask, leaves its note (none: nowhere). The
     // note is read, and the person told, once the library is open.
     QString unsavedQuitNotePath;
-    // Whether a quit signal came, asked while the library is read, when the event loop that would
-    // deliver the quit is not running: a library still being opened is let go and the launch ends.
+    // Whether a quit signal came, asked at each step of the launch, when the event loop that would
+    // deliver the quit is not running: a library still being opened is let go without writing anything
+    // and the launch ends.
     std::function<bool()> quitSignalled;
 };
 
@@ -205,6 +206,9 @@ private:
     bool m_upgradingAfterLibraryLoadError = false;
     bool m_terminating = false;
     bool m_exitRequested = false;
+    // From the launch's start to its last step: a quit signal told meanwhile, by a loop a step runs,
+    // leaves the launch to end the program without writing.
+    bool m_launching = false;
     // Set by terminateUnattended: where a failed save is noted, none while someone may answer.
     std::optional<QString> m_unattendedNotePath;
     int m_quitStatus = 0;

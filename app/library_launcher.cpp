@@ -235,7 +235,8 @@ Status TDLibraryLauncher::openLibraryAtPath(const QString& path) {
         !m_manager.libraryNeedsMigration())
         m_showMainWindow();
     logWithLevel(TDLogInfo, "INFO", "Opening library at '%@'", path);
-    // At launch the event loop that delivers a quit does not run while the store is read.
+    // At launch the event loop that delivers a quit does not run while the library opens; a quit that
+    // comes once the windows have taken it up ends the launch (AppDelegate::applicationDidFinishLaunching).
     if (m_launching)
         m_manager.setLoadInterruption(
             [this] { return m_exitStatus.has_value() || (m_quitSignalled && m_quitSignalled()); });

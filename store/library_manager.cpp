@@ -44,6 +44,7 @@
 #include "store/library_files_aside.h"
 #include "store/library_maintenance.h"
 #include "store/library_opening_errors.h"
+#include "store/library_opening_hold.h"
 #include "store/library_package_watcher.h"
 #include "store/library_version.h"
 #include "store/smart_folder_reload_operation.h"
@@ -386,25 +387,29 @@ Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
     }
     m_context->processPendingChanges();
     m_undoManager->disableUndoRegistration();
-    const auto interrupted = [this] { return m_loadInterruption && m_loadInterruption(); };
-    const auto finish = [this, &interrupted](const TDError& underlying) -> Result<TDLibrary*> {
-        // Nothing was written: the store closes as it would after a look, and nothing is set aside.
-        if (interrupted()) {
+    // Nothing was written: the store closes as it would after a look, and nothing is set aside.
+    const auto stopped = [this]() -> TDError {
+        p_teardown();
+        logWithLevel(TDLogInfo, "INFO", "Stopped opening the library at '%@'", m_packagePath);
+        return TDError::make(TDErrorLibraryOpeningInterrupted,
+                             QStringLiteral("The opening of the library was stopped."));
+    };
+    const auto finish = [this, &stopped](const TDError& underlying) -> Result<TDLibrary*> {
+        if (p_loadInterrupted()) {
             m_undoManager->enableUndoRegistration();
-            p_teardown();
-            logWithLevel(TDLogInfo, "INFO", "Stopped opening the library at '%@'", m_packagePath);
-            return TDError::make(TDErrorLibraryOpeningInterrupted,
-                                 QStringLiteral("The opening of the library was stopped."));
+            return stopped();
         }
         const TDError error = p_failedToOpen(underlying);
         m_undoManager->enableUndoRegistration();
         p_teardown();
         return error;
     };
-    m_coordinator->setReadInterruption(m_loadInterruption);
+    if (p_loadStopsAt("before-rows")) return finish(TDError());
+    if (m_loadInterruption) m_coordinator->setReadInterruption([this] { return p_loadStopsAt("rows"); });
     const Status loaded = m_context->loadAllObjects();
     m_coordinator->setReadInterruption({});
     if (!loaded.ok()) return finish(loaded.error());
+    if (p_loadStopsAt("after-rows")) return finish(TDError());
     const auto request = m_coordinator->model().fetchRequestFromTemplate(QStringLiteral("library"));
     if (!request.ok()) return finish(request.error());
     const auto found = m_context->execute(*request);
@@ -420,15 +425,12 @@ Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
                                     QStringLiteral("The store holds %1 libraries.").arg(found->size())));
     }
     auto* library = dynamic_cast<TDLibrary*>(found->first());
-    // The last moment before anything is changed or shown.
-    if (interrupted()) return finish(TDError());
     if (!library)
         return finish(TDError::make(TDErrorLibraryCannotOpen,
                                     QStringLiteral("The library object is of another class.")));
     m_context->setLibrary(library);
     p_attachSyncJournal(library);
     library->setOptions(this);
-    QFile::remove(QDir(m_packagePath).filePath(kObsoleteClassificationFileName));
     m_library = library;
     // Data of older library versions is brought up to date (without undo), then saved with the next save.
     TDLibraryManagerUpgradeServices upgradeServices(*this);
@@ -436,6 +438,9 @@ Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
     const bool upgraded = m_context->hasChanges();
     m_context->processPendingChanges();
     m_undoManager->enableUndoRegistration();
+    // The last moment before the windows are told of the library or anything in the package changes.
+    if (p_loadStopsAt("before-window")) return stopped();
+    QFile::remove(QDir(m_packagePath).filePath(kObsoleteClassificationFileName));
     p_installObservers();
     if (upgraded) scheduleSave();
     // The damaged file was kept aside; the library's own facts replace it.
@@ -565,9 +570,30 @@ void TDLibraryManager::p_finishLoading() {
     m_mnemonics = std::make_unique<QSMnemonics>(m_packagePath);
     m_library->setMnemonics(m_mnemonics.get());
     Q_EMIT libraryDidLoad(m_library);
+    // The opening's caller ends a library a quit came for as the windows took it up: its day's upkeep,
+    // long in a large library, is not begun.
+    if (p_loadStopsAt("after-window")) return;
     // Not shown yet: nothing to keep responsive.
     changeObjectsAfterDateChangeIfNecessary(SmartFolderReload::Synchronous);
     p_updatePeriodicSync();
+}
+
+bool TDLibraryManager::p_loadInterrupted() const {
+    return m_loadInterruption && m_loadInterruption();
+}
+
+bool TDLibraryManager::p_loadStopsAt(const char* step) const {
+    TDHoldLibraryOpeningAt(step, m_loadInterruption);
+    return p_loadInterrupted();
+}
+
+void TDLibraryManager::closeWithoutWriting() {
+    m_writesNothing = true;
+    // Abbreviations learnt meanwhile would be written as the memory ends.
+    if (m_mnemonics) m_mnemonics->forgetLibraryPackage();
+    announceActiveLibraryWillChange();
+    closeDiscardingChanges();
+    m_writesNothing = false;
 }
 
 void TDLibraryManager::p_installObservers() {
@@ -799,6 +825,7 @@ void TDLibraryManager::p_optionDidChange(const QString& key) {
 }
 
 void TDLibraryManager::saveOptionsDictionary() {
+    if (m_writesNothing) return;
     copyOptionsFromUserDefaults();
     if (hasLostItsPackage() || !QFileInfo(m_packagePath).isDir()) return;
     const auto bytes = platform::writePropertyList(optionsDictionary());
@@ -924,7 +951,7 @@ bool TDLibraryManager::saveLibraryWithoutSyncing() {
 }
 
 Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
-    if (!m_context || !m_library) return TDLibrarySaveOutcome::Saved;
+    if (!m_context || !m_library || m_writesNothing) return TDLibrarySaveOutcome::Saved;
     if (editing == EditingOnSave::End && !m_editors.commitEditing()) {
         logWithLevel(TDLogError, "ERROR", "Could not commit editing on managed object context");
         return TDError::make(TDErrorLibraryEditingNotEnded, QStringLiteral("Could not commit editing"));
@@ -932,7 +959,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     if (!m_context->hasChanges()) return TDLibrarySaveOutcome::Saved;
     if (m_packageWatcher) m_packageWatcher->check();
     // While the person was told, a quit may have closed the library.
-    if (!m_context || !m_library) return TDLibrarySaveOutcome::Saved;
+    if (!m_context || !m_library || m_writesNothing) return TDLibrarySaveOutcome::Saved;
     if (!m_coordinator->tryLock()) {
         logWithLevel(
             TDLogWarning, "WARNING",

@@ -105,9 +105,12 @@ public:
     // and the error names the copies and the newest backup. A store left without any object by a
     // first start that was cut short is made anew.
     Result<TDLibrary*> loadLibrary();
-    // Asked while loadLibrary reads the store and before the library is handed out: when it answers
-    // true the opening stops, lets go of what it took without writing anything, and fails with
-    // TDErrorLibraryOpeningInterrupted. None: openings run to their end.
+    // Asked at each step of loadLibrary: before the store's rows are read, while they are read and their
+    // objects woken, after them, and before the windows are told of the library. When it answers true
+    // there, the opening stops, lets go of what it took without writing anything, and fails with
+    // TDErrorLibraryOpeningInterrupted. Asked once more when the windows have taken the library up: then
+    // the library is handed out without its day's upkeep, for the caller to end with
+    // closeWithoutWriting(). None: openings run to their end.
     void setLoadInterruption(std::function<bool()> interrupted) {
         m_loadInterruption = std::move(interrupted);
     }
@@ -122,6 +125,10 @@ public:
     Status close();
     // Tears the stack down; unsaved changes are lost.
     void closeDiscardingChanges();
+    // Ends the open library the one way (announceActiveLibraryWillChange, then the teardown) writing
+    // nothing into its package: its changes, its options and what the abbreviation memory learnt are
+    // given up. For a quit that came while the library opened.
+    void closeWithoutWriting();
 
     // Serial queues, made on first use.
     platform::OperationQueue* exportOperationQueue();
@@ -301,6 +308,9 @@ private:
     void p_installObservers();
     void p_teardown();
     void p_finishLoading();
+    bool p_loadInterrupted() const;
+    // Whether a quit stops the opening at the named step; a test may hold it there (library_opening_hold.h).
+    bool p_loadStopsAt(const char* step) const;
     // Whether a save ends the editing in the editor registry first. Autosave leaves a person typing
     // alone: what is being typed reaches the model when the editing ends, and that change is saved.
     enum class EditingOnSave { End, Leave };
@@ -349,4 +359,6 @@ private:
     // Whether the open library's package is still its own; made as a library opens.
     std::unique_ptr<TDLibraryPackageWatcher> m_packageWatcher;
     std::function<bool()> m_loadInterruption;
+    // While closeWithoutWriting ends the library: no save and no options reach the package.
+    bool m_writesNothing = false;
 };

@@ -831,6 +831,7 @@ Status ManagedObjectContext::p_loadTables(const QList<int>& tables) {
     std::vector<ManagedObject*> fresh;
     Status status;
     m_coordinator->lock();
+    const std::function<bool()> interrupted = m_coordinator->m_readInterruption;
     for (int t : tables) {
         Table& table = m_tables[static_cast<size_t>(t)];
         const size_t before = table.objects.size();
@@ -903,7 +904,10 @@ Status ManagedObjectContext::p_loadTables(const QList<int>& tables) {
     p_wireForeignKeys();
     m_loading = false;
     for (ManagedObject* object : fresh) p_indexObject(object);
-    p_awake(fresh);
+    if (status && !p_awake(fresh, interrupted))
+        return makeObjectStoreError(ObjectStoreErrorInterrupted,
+                                    QStringLiteral("Waking the objects read from \"%1\" was interrupted.")
+                                        .arg(m_coordinator->storePath()));
     return status;
 }
 
@@ -1002,7 +1006,11 @@ void ManagedObjectContext::p_wireForeignKeys() {
     }
 }
 
-void ManagedObjectContext::p_awake(const std::vector<ManagedObject*>& objects) {
+bool ManagedObjectContext::p_awake(const std::vector<ManagedObject*>& objects,
+                                   const std::function<bool()>& interrupted) {
+    // Waking a large library takes about as long as reading it: asked as often as the read asks.
+    constexpr unsigned kObjectsBetweenInterruptionChecks = 1024;
+    unsigned woken = 0;
     // Depth-first over containing relationships, each object woken as soon as everything it contains
     // is: its slots are still in the cache from the walk, where a second pass would read them afresh.
     struct Frame {
@@ -1050,8 +1058,11 @@ void ManagedObjectContext::p_awake(const std::vector<ManagedObject*>& objects) {
             stack.pop_back();
             done->m_awakeState = 0;
             done->awakeFromFetch();
+            if (++woken % kObjectsBetweenInterruptionChecks == 0 && interrupted && interrupted())
+                return false;
         }
     }
+    return true;
 }
 
 Result<QList<ManagedObject*>> ManagedObjectContext::execute(const FetchRequest& request) {

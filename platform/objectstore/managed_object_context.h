@@ -206,7 +206,8 @@ private:
     // one read of the whole table would; after an error nothing of the table is added.
     Status p_loadTableInRanges(int table, const std::vector<PersistentStoreCoordinator::KeyRange>& ranges);
     void p_wireForeignKeys();
-    void p_awake(const std::vector<ManagedObject*>& objects);
+    // False when `interrupted` answered true before every object was awake.
+    bool p_awake(const std::vector<ManagedObject*>& objects, const std::function<bool()>& interrupted = {});
 
     // The value index.
     int p_indexedSlot(const ManagedObject* object) const;

@@ -184,8 +184,9 @@ public:
     // can be had (a store that is no file, no count of saves, or a save committed since the read began).
     std::unique_ptr<SameStateReader> sameStateReader();
 
-    // Asked now and then while rows are read (on the reading threads, at once): when it answers true
-    // the read stops with ObjectStoreErrorInterrupted. None: reads run to their end.
+    // Asked now and then while rows are read (on the reading threads, at once) and while a context wakes
+    // the objects it read: when it answers true the read stops with ObjectStoreErrorInterrupted, its
+    // objects left unwoken. None: reads run to their end.
     void setReadInterruption(std::function<bool()> interrupted);
 
     void lock() { m_lock.lock(); }

@@ -24,6 +24,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
@@ -111,12 +112,18 @@ private:
     QString m_address;
 };
 
-// The real program under a virtual X server with a home of its own.
+// The real program under a virtual X server with a home of its own, with `variables` added to its
+// environment.
 class ProgramRun {
 public:
-    explicit ProgramRun(const QString& home, const QString& busAddress = {}) : m_home(home) {
-        m_process.setProcessEnvironment(
-            programEnvironment(home, busAddress.isEmpty() ? noBus(home) : busAddress));
+    explicit ProgramRun(const QString& home, const QString& busAddress = {},
+                        const QMap<QString, QString>& variables = {})
+        : m_home(home) {
+        QProcessEnvironment environment =
+            programEnvironment(home, busAddress.isEmpty() ? noBus(home) : busAddress);
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         // -a picks a free display; the shell tells it, with its key, for typing, and the program's
         // own id, for the signal.
@@ -911,6 +918,86 @@ TEST(ProgramRunTest, SigtermWhileALargeLibraryOpensEndsTheProgramAndWritesNothin
     EXPECT_EQ(after.keys(), before.keys());
     for (const QString& name : before.keys())
         EXPECT_EQ(after.value(name), before.value(name)) << name.toStdString();
+}
+
+// Every entry under the folder with its bytes (a link's target) and the time it was last modified to the
+// nanosecond: what shows that nothing was written, removed or added. The lock holds whichever process
+// last opened the library; the folder's own time changes as SQLite makes its journal's files beside the
+// store when it opens it and removes them when it closes it.
+QMap<QString, QByteArray> entriesWithTimesUnder(const QString& folder) {
+    QMap<QString, QByteArray> entries;
+    const auto add = [&](const QString& path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return;
+        QByteArray entry = QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' +
+                           QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ' ';
+        if (S_ISLNK(info.st_mode)) {
+            entry += QFile::encodeName(QFile::symLinkTarget(path));
+        } else if (S_ISREG(info.st_mode)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) entry += file.readAll();
+        }
+        entries.insert(QDir(folder).relativeFilePath(path), entry);
+    };
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName() != QStringLiteral("library.lock")) add(path);
+    }
+    return entries;
+}
+
+// A quit signal at each step of a library's opening, where the program holds its opening for the test
+// (ORDELLO_HOLD_OPENING_AT): the program ends with status 0 soon after, and the package is as it was,
+// every file byte for byte and every time, the older backups all there. After the last step an ordinary
+// quit would save the library, its options and a backup.
+TEST(ProgramRunTest, SigtermAtEachStepOfALibraryOpeningEndsTheProgramAndWritesNothing) {
+    if (const QString missing = missingPrograms({"xvfb-run"}); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString() << " not installed";
+    QTemporaryDir home;
+    const QString package = defaultPackage(home.path());
+    ASSERT_NO_FATAL_FAILURE(createLibraryInFirstRun(home.path()));
+    // Rows enough that their read and the waking of their objects each ask whether to stop.
+    ASSERT_NO_FATAL_FAILURE(growStore(package, 5000));
+    // Backups of earlier days beside the first run's.
+    const QDir backups(QDir(package).filePath(TDBackupFolderName));
+    const QStringList made = backups.entryList({TDBackupFilePrefix + u'*'}, QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    for (const int daysAgo : {1, 9})
+        ASSERT_TRUE(
+            QFile::copy(backups.filePath(made.first()),
+                        backups.filePath(TDBackupFileName(QDateTime::currentDateTimeUtc().addDays(-daysAgo)) +
+                                         QStringLiteral(".gz"))));
+    const QMap<QString, QByteArray> before = entriesWithTimesUnder(package);
+
+    for (const char* step :
+         {"before-rows", "rows", "after-rows", "before-window", "after-window", "end-of-launch"}) {
+        SCOPED_TRACE(step);
+        ProgramRun run(home.path(), {},
+                       {{QStringLiteral("ORDELLO_TESTING"), QStringLiteral("1")},
+                        {QStringLiteral("ORDELLO_HOLD_OPENING_AT"), QString::fromLatin1(step)}});
+        ASSERT_TRUE(run.started());
+        const qint64 pid = run.programPid();
+        ASSERT_GT(pid, 0) << run.output().toStdString();
+        ASSERT_TRUE(
+            logSays(home.path(), QStringLiteral("Holding the opening at '%1'").arg(QLatin1String(step))))
+            << contents(newestLog(home.path())).toStdString();
+        run.terminate(pid);
+        // Far more than the moment it takes: only a program that opens on regardless fails here.
+        EXPECT_EQ(run.waitForExit(kRestoreHangMilliseconds), 0)
+            << contents(newestLog(home.path())).toStdString();
+        const QString log = contents(newestLog(home.path()));
+        EXPECT_TRUE(log.contains(QStringLiteral("Stopped opening the library at '%1'").arg(package)))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Quitting with status 0"))) << log.toStdString();
+        const QMap<QString, QByteArray> after = entriesWithTimesUnder(package);
+        EXPECT_EQ(after.keys(), before.keys());
+        for (const QString& name : before.keys())
+            EXPECT_TRUE(after.value(name) == before.value(name)) << name.toStdString() << " was written";
+        ASSERT_NO_FATAL_FAILURE(
+            setFirstRunLogAside(home.path(), QStringLiteral("%1.txt").arg(QLatin1String(step))));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "model/task.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/plist/property_list.h"
+#include "store/library_opening_errors.h"
 #include "store/library_version.h"
 
 #include <QCryptographicHash>
@@ -120,6 +121,74 @@ TEST_F(LibraryOpeningTest, OpeningRemovesTheObsoleteClassificationFile) {
     obsolete.close();
     ASSERT_TRUE(newManager().loadLibrary().ok());
     EXPECT_FALSE(obsolete.exists());
+}
+
+// A quit asked for at a step of the opening, from where the interruption answers true: a library this
+// small is asked once at each step (before its rows, after them, before and after the windows are told
+// of it). Before the windows are told the opening fails; after, the library comes back without its day's
+// upkeep and is ended writing nothing, even what changed meanwhile.
+TEST_F(LibraryOpeningTest, AQuitAtEachStepOfTheOpeningStopsItWritingNothing) {
+    createLibrary();
+    ASSERT_TRUE(manager->close().ok());
+    const QString upkeepKey = QStringLiteral("lastDateDependentDataChangedDate");
+    const QDateTime lastUpkeep = manager->optionForKey(upkeepKey).toDateTime();
+    // The next opening is on another day: its upkeep would change the library and its options.
+    clock->advanceSeconds(24 * 60 * 60);
+    const QMap<QString, QByteArray> before = packageSnapshot(packagePath());
+    struct Case {
+        const char* name;
+        int stoppingCall;
+        bool windowsTold;
+    };
+    const Case cases[] = {
+        {"before the rows", 1, false},
+        {"after the rows", 2, false},
+        {"before the windows are told", 3, false},
+        {"once the windows were told", 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDLibraryManager& opening = newManager();
+        int calls = 0;
+        opening.setLoadInterruption([&calls, &c] { return ++calls >= c.stoppingCall; });
+        QSignalSpy told(&opening, &TDLibraryManager::libraryDidLoad);
+        QSignalSpy ending(&opening, &TDLibraryManager::activeLibraryWillChange);
+        // As the delegate does while everything lets go of the library: what it saves then is not written.
+        QObject::connect(&opening, &TDLibraryManager::activeLibraryWillChange, &opening, [&opening] {
+            EXPECT_TRUE(opening.saveLibrary());
+            opening.saveOptionsDictionary();
+        });
+        const Result<TDLibrary*> loaded = opening.loadLibrary();
+        opening.setLoadInterruption({});
+        EXPECT_EQ(told.count(), c.windowsTold ? 1 : 0);
+        if (c.windowsTold) {
+            ASSERT_TRUE(loaded.ok()) << loaded.error().detailedDescription().toStdString();
+            EXPECT_EQ(opening.optionForKey(upkeepKey).toDateTime(), lastUpkeep);
+            insertList(opening, QStringLiteral("Never saved"));
+            opening.setOption(true, QStringLiteral("neverWritten"));
+            opening.closeWithoutWriting();
+            EXPECT_EQ(ending.count(), 1);
+        } else {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_TRUE(loaded.error().isInDomain(TDErrorLibraryOpeningInterrupted))
+                << loaded.error().detailedDescription().toStdString();
+        }
+        EXPECT_EQ(opening.library(), nullptr);
+        EXPECT_EQ(packageSnapshot(packagePath()), before);
+    }
+    // Opened to its end afterwards, the library holds nothing of the stopped openings.
+    TDLibraryManager& opened = newManager();
+    int calls = 0;
+    opened.setLoadInterruption([&calls] {
+        ++calls;
+        return false;
+    });
+    ASSERT_TRUE(opened.loadLibrary().ok());
+    EXPECT_EQ(calls, 4);
+    EXPECT_TRUE(listTitles(opened).isEmpty());
+    EXPECT_FALSE(opened.optionForKey(QStringLiteral("neverWritten")).isValid());
+    EXPECT_GT(opened.optionForKey(upkeepKey).toDateTime(), lastUpkeep);
+    EXPECT_TRUE(delegate.errors.isEmpty());
 }
 
 struct VersionCase {
