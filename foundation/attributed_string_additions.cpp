@@ -101,6 +101,25 @@ bool isNotesFont(const QTextCharFormat& format, const std::optional<QFont>& note
            font.wordSpacing() == notesFont->wordSpacing() && font.stretch() == notesFont->stretch();
 }
 
+// The character format the HTML's body gives every character: what the reader makes of all that comes
+// before the body's content, followed by one character.
+QTextCharFormat baseOfHTML(const QString& html) {
+    const qsizetype body = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype content = body < 0 ? -1 : html.indexOf(u'>', body);
+    if (content < 0) return {};
+    QTextDocument probe;
+    probe.setHtml(html.left(content + 1) + u'x');
+    const QTextBlock::iterator first = probe.begin().begin();
+    return first.atEnd() ? QTextCharFormat() : first.fragment().charFormat();
+}
+
+QTextCharFormat withoutBase(QTextCharFormat format, const QTextCharFormat& base) {
+    const QMap<int, QVariant> properties = base.properties();
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        if (format.property(it.key()) == it.value()) format.clearProperty(it.key());
+    return format;
+}
+
 }  // namespace
 
 std::unique_ptr<QTextDocument> copyOfText(const QTextDocument& text) {
@@ -219,6 +238,35 @@ bool isRichText(const QTextDocument& text, const std::optional<QFont>& notesFont
     return std::any_of(properties.keyBegin(), properties.keyEnd(), [](int property) {
         return !isFontProperty(property) && property != QTextFormat::ForegroundBrush;
     });
+}
+
+std::unique_ptr<QTextDocument> textOfHTML(const QString& html) {
+    auto text = std::make_unique<QTextDocument>();
+    text->setUndoRedoEnabled(false);
+    text->setHtml(html);
+    const QTextCharFormat base = baseOfHTML(html);
+    if (base.properties().isEmpty()) return text;
+    // Gathered first: setting a format merges and splits the fragments being walked.
+    QList<Fragment> lifted;
+    QList<std::pair<int, QTextCharFormat>> liftedBlocks;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        if (const QTextCharFormat own = withoutBase(block.charFormat(), base); own != block.charFormat())
+            liftedBlocks.append({block.position(), own});
+        for (const Fragment& fragment : fragmentsOfBlock(block))
+            if (const QTextCharFormat own = withoutBase(fragment.format, base); own != fragment.format)
+                lifted.append({fragment.position, fragment.length, own});
+    }
+    QTextCursor cursor(text.get());
+    for (const auto& [position, format] : liftedBlocks) {
+        cursor.setPosition(position);
+        cursor.setBlockCharFormat(format);
+    }
+    for (const Fragment& fragment : lifted) {
+        cursor.setPosition(int(fragment.position));
+        cursor.setPosition(int(fragment.position + fragment.length), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(fragment.format);
+    }
+    return text;
 }
 
 QString HTMLString(const QTextDocument& text) {

@@ -42,6 +42,12 @@ std::unique_ptr<QTextDocument> linkifiedString(const QTextDocument& text);
 bool isRichText(const QTextDocument& text);
 bool isRichText(const QTextDocument& text, const std::optional<QFont>& notesFont, const QColor& notesColor);
 
+// The text the HTML holds, each character keeping only the formatting it had of its own. Qt writes the
+// default font of a text into its HTML's body, and its reader gives that font to every character: that
+// base is lifted off again, so that the text takes the base of wherever it is shown, as it did before
+// it was written. HTML without such a base is read as it is.
+std::unique_ptr<QTextDocument> textOfHTML(const QString& html);
+
 // The text as HTML to go inside another page: its body's content, without the document, head and body
 // elements (nor scripts); the empty string for empty text.
 QString HTMLString(const QTextDocument& text);

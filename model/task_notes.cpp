@@ -91,8 +91,7 @@ bool isReadableHTML(const QByteArray& data) {
 std::unique_ptr<QTextDocument> documentWithHTML(const QByteArray& data) {
     if (!isReadableHTML(data)) return nullptr;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    auto text = std::make_unique<QTextDocument>();
-    text->setHtml(decoder.decode(data));
+    std::unique_ptr<QTextDocument> text = textOfHTML(decoder.decode(data));
     if (text->toPlainText().endsWith(u'\n')) {
         QTextCursor cursor(text.get());
         cursor.movePosition(QTextCursor::End);

@@ -292,9 +292,9 @@ bool TDNotesTextView::canInsertFromMimeData(const QMimeData* source) const {
 void TDNotesTextView::insertFromMimeData(const QMimeData* source) {
     if (carriesTaskLinks(source)) return;
     if (source->hasFormat(NotesMimeType)) {
-        QTextDocument stored;
-        stored.setHtml(QString::fromUtf8(source->data(NotesMimeType)));
-        p_insertText(*TDTaskNotes::convertFileURLsToAttachmentsInAttributedString(stored));
+        const std::unique_ptr<QTextDocument> stored =
+            textOfHTML(QString::fromUtf8(source->data(NotesMimeType)));
+        p_insertText(*TDTaskNotes::convertFileURLsToAttachmentsInAttributedString(*stored));
         return;
     }
     if (const QStringList files = localFiles(source); !files.isEmpty()) {

@@ -205,4 +205,53 @@ TEST(IsRichText, TellsFormattedTextFromPlainNotes) {
     EXPECT_TRUE(isRichText(text, std::nullopt, notesColor));
 }
 
+// Qt writes the default font of the text into the HTML's body, and its reader gives that font to
+// every character: read back, the characters keep only what they had beyond it, and text from
+// elsewhere without such a base keeps all it says.
+TEST(TextOfHTML, KeepsWhatTheCharactersHadBeyondTheBaseTheirHTMLWasWrittenIn) {
+    QTextDocument written;
+    written.setDefaultFont(QFont(QStringLiteral("Courier"), 19));
+    QTextCursor cursor(&written);
+    cursor.insertText(QStringLiteral("plain "));
+    cursor.insertText(QStringLiteral("bold"), boldFormat());
+    QTextCharFormat bigRed;
+    bigRed.setFontPointSize(25);
+    bigRed.setForeground(QColor(Qt::red));
+    cursor.insertText(QStringLiteral(" big"), bigRed);
+    cursor.insertText(QStringLiteral(" link"), linkFormat(QStringLiteral("https://example.com")));
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(QStringLiteral("last"), QTextCharFormat());
+
+    const QFont shownIn(QStringLiteral("Helvetica"), 11);
+    const auto shown = [&shownIn](const QTextDocument& text, int position) {
+        QTextCursor at(const_cast<QTextDocument*>(&text));
+        at.setPosition(position);
+        return at.charFormat().font().resolve(shownIn).toString();
+    };
+    QFont bold = shownIn;
+    bold.setWeight(QFont::Bold);
+    QFont big = shownIn;
+    big.setPointSize(25);
+    const std::unique_ptr<QTextDocument> read = textOfHTML(written.toHtml());
+    ASSERT_EQ(read->toPlainText(), written.toPlainText());
+    const struct {
+        int position;  // of the character after the one looked at
+        QFont font;
+    } characters[] = {{1, shownIn}, {7, bold}, {12, big}, {21, shownIn}, {24, shownIn}};
+    for (const auto& c : characters) EXPECT_EQ(shown(*read, c.position), c.font.toString()) << c.position;
+    QTextCursor at(read.get());
+    at.setPosition(12);
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(Qt::red));
+    // The empty paragraph is as tall as the base where it is shown.
+    EXPECT_FALSE(read->findBlockByNumber(1).charFormat().hasProperty(QTextFormat::FontPointSize));
+
+    const std::unique_ptr<QTextDocument> outside = textOfHTML(
+        QStringLiteral("<p><span style=\"font-family:'Courier'; font-size:25pt;\">big</span> words</p>"));
+    QFont courier = big;
+    courier.setFamilies({QStringLiteral("Courier")});
+    EXPECT_EQ(shown(*outside, 1), courier.toString());
+    EXPECT_EQ(shown(*outside, 5), shownIn.toString());
+}
+
 }  // namespace

@@ -127,6 +127,51 @@ TEST_F(TaskNotesTest, RichNotesWithAFileAndLinksAreSavedAsHTMLAndFindTheFileAfte
         QString::fromUtf8(read->webArchiveData()).contains(QStringLiteral("Report%20final.txt?alias=")));
 }
 
+// The font of each character where the text is shown in `base`. Links are underlined wherever they are
+// shown, so their underline is left out.
+QStringList fontsShownIn(const QTextDocument& text, const QFont& base) {
+    QStringList fonts;
+    QTextCursor cursor(const_cast<QTextDocument*>(&text));
+    for (int position = 1; position < text.characterCount(); ++position) {
+        cursor.setPosition(position);
+        QFont font = cursor.charFormat().font().resolve(base);
+        if (cursor.charFormat().isAnchor()) font.setUnderline(false);
+        fonts << font.toString();
+    }
+    return fonts;
+}
+
+// Read back from the store, notes are in the fonts they were given, as when they were set: the
+// default font of the text that wrote them is no formatting of theirs, so where they are shown the
+// base of that place applies.
+TEST_F(TaskNotesTest, NotesReadBackKeepTheirOwnFontsAndTakeTheBaseOfWhereTheyAreShown) {
+    TDTaskNotes* notes = savedNotes();
+    const std::unique_ptr<QTextDocument> typed = richNotes();
+    typed->setDefaultFont(QFont(QStringLiteral("Courier"), 19));
+    notes->setAttributedString(typed.get());
+    ASSERT_TRUE(QString::fromUtf8(notes->webArchiveData()).contains(QStringLiteral("font-size:19pt")));
+    saveAll();
+
+    std::unique_ptr<platform::PersistentStoreCoordinator> second;
+    const auto reader = reopened(second);
+    const auto found = reader->execute(platform::FetchRequest(QStringLiteral("TaskNotes")));
+    ASSERT_TRUE(found.ok());
+    ASSERT_EQ(found->size(), 1);
+    const auto* read = dynamic_cast<TDTaskNotes*>(found->first());
+    ASSERT_NE(read, nullptr);
+    const std::shared_ptr<const QTextDocument> text = read->attributedString();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), notes->attributedString()->toPlainText());
+    const QFont shownIn(QStringLiteral("Helvetica"), 11);
+    const QStringList fonts = fontsShownIn(*text, shownIn);
+    EXPECT_EQ(fonts, fontsShownIn(*notes->attributedString(), shownIn));
+    QFont bold = shownIn;
+    bold.setWeight(QFont::Bold);
+    EXPECT_EQ(fonts.value(0), bold.toString()) << "the bold word stays bold";
+    EXPECT_EQ(fonts.value(30), shownIn.toString()) << "\"then\" is in the base";
+    EXPECT_EQ(read->webArchiveData(), notes->webArchiveData()) << "reading changes nothing stored";
+}
+
 TEST_F(TaskNotesTest, HTMLFromOutsideTurnsAliasLinksIntoAttachments) {
     const BDAlias alias = *BDAlias::fromPath(filePath);
     const QString link = QStringLiteral("file://%1?alias=%2")

@@ -4,20 +4,33 @@
 
 #include "foundation/alert.h"
 #include "foundation/paths.h"
+#include "model/task.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_notes.h"
+#include "taskviews/task_row_layout.h"
+#include "taskviews/task_tree_model.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <ostream>
 
 namespace scenario {
 namespace {
@@ -58,6 +71,16 @@ protected:
     // File > Restore from Backup…: the dialog opens in the application's folder; the Backup folder is
     // typed, then the backup is clicked among the files the dialog lists, and opened with Return.
     ChosenBackup restoreFromBackupFolder(const QString& backup);
+    // Waits until the restore, its confirmation answered, says it finished.
+    bool restoreFinished() {
+        return testsupport::spinUntil(
+            [&] {
+                for (const TDAlert& alert : prompter.shown)
+                    if (alert.messageText == QStringLiteral("Finished restoring library")) return true;
+                return false;
+            },
+            20000);
+    }
 };
 
 // Where the dialog lists the file, once it has read the folder; none when it does not list it.
@@ -195,6 +218,195 @@ TEST_F(BackupRestoreScenario, ARestoreFromTheBackupFolderKeepsEveryBackupAtHand)
             << backup.toStdString() << " is not among " << after.join(u',').toStdString();
     EXPECT_FALSE(
         storedLibrary().titlesIn(QStringLiteral("Errands")).contains(QStringLiteral("Call the plumber")));
+    quit();
+}
+
+// How the first word of a row's open notes is drawn, read from the outline's task cell painting the row
+// on white: the stroke down its first letter gives the font's size and the text colour, the word's
+// width the font's size and face.
+struct NoteInk {
+    int stemHeight = 0;
+    int wordWidth = 0;
+    int darkest = 255;  // the stroke's darkest grey
+};
+
+std::ostream& operator<<(std::ostream& out, const NoteInk& ink) {
+    return out << "stroke " << ink.stemHeight << " px, word " << ink.wordWidth << " px, grey " << ink.darkest;
+}
+
+QModelIndex taskCellOf(const TDTasksView& view, const QString& title) {
+    const QAbstractItemModel& model = view.treeModel();
+    std::function<QModelIndex(const QModelIndex&)> find = [&](const QModelIndex& parent) -> QModelIndex {
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            const auto* task = index.data(TDTaskTreeModel::TaskRole).value<TDTask*>();
+            if (task && task->title() == title) return index.siblingAtColumn(TDTaskTreeModel::TaskColumn);
+            if (const QModelIndex found = find(index); found.isValid()) return found;
+        }
+        return {};
+    };
+    return find({});
+}
+
+// Text ink: grey, never the link colour nor the notebook's.
+bool isInk(QRgb pixel) {
+    const int lightest = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    const int darkest = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+    return lightest - darkest <= 40 && qGray(pixel) < 200;
+}
+
+std::optional<NoteInk> inkOfNotes(const TDTasksView& view, const QString& title) {
+    const QModelIndex cell = taskCellOf(view, title);
+    if (!cell.isValid()) return std::nullopt;
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(0, 0), view.visualRect(cell).size());
+    option.state = QStyle::State_Enabled | QStyle::State_Active;
+    option.font = view.font();
+    option.palette = view.palette();
+    option.widget = &view;
+    const QRect frame =
+        view.taskRowLayout(cell, option.rect).noteFrame.toAlignedRect().intersected(option.rect);
+    if (frame.isEmpty()) return std::nullopt;
+    QImage picture(option.rect.size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    view.itemDelegateForColumn(TDTaskTreeModel::TaskColumn)->paint(&painter, option, cell);
+    painter.end();
+
+    const auto columnHasInk = [&](int x, int top, int bottom) {
+        for (int y = top; y <= bottom; ++y)
+            if (isInk(picture.pixel(x, y))) return true;
+        return false;
+    };
+    int first = frame.left();
+    while (first <= frame.right() && !columnHasInk(first, frame.top(), frame.bottom())) ++first;
+    if (first > frame.right()) return std::nullopt;
+    // The first letter's upright stroke: the first run of ink down its column (or the next, where the
+    // stroke straddles two).
+    NoteInk ink;
+    int strokeTop = frame.bottom();
+    int strokeBottom = frame.top();
+    for (int x = first; x <= std::min(first + 1, frame.right()); ++x) {
+        int y = frame.top();
+        while (y <= frame.bottom() && !isInk(picture.pixel(x, y))) ++y;
+        const int top = y;
+        for (; y <= frame.bottom() && isInk(picture.pixel(x, y)); ++y)
+            ink.darkest = std::min(ink.darkest, qGray(picture.pixel(x, y)));
+        if (y - top > ink.stemHeight) {
+            ink.stemHeight = y - top;
+            strokeTop = top;
+            strokeBottom = y - 1;
+        }
+    }
+    // The word runs on across the stroke's rows until a gap as wide as a space.
+    int last = first;
+    for (int x = first; x <= frame.right() && x - last <= 3; ++x)
+        if (columnHasInk(x, strokeTop, strokeBottom)) last = x;
+    ink.wordWidth = last - first + 1;
+    return ink;
+}
+
+// Notes of every kind, typed as a person types them: each is drawn in the font and colour of a fresh
+// plain note, as typed, after a restart and after a restore from a backup that holds them. Only the
+// base of the cell is compared: the stored rich text and the links' own colour stay as they are.
+TEST_F(BackupRestoreScenario, NotesOfEveryKindLookAsFreshOnesAfterARestartAndARestore) {
+    const QString figures = QDir(tempPath()).filePath(QStringLiteral("Q4 figures.pdf"));
+    {
+        QFile file(figures);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4");
+    }
+    const struct Kind {
+        QString task;
+        QString notes;
+        bool attached;
+    } kinds[] = {
+        {QStringLiteral("Plain note"), QStringLiteral("Figures by Friday and ask Ann. "), false},
+        {QStringLiteral("Linked note"), QStringLiteral("Figures at https://example.org/q4 and ask Ann. "),
+         false},
+        {QStringLiteral("Attached note"), QStringLiteral("Figures by Friday and ask Ann. "), true},
+        {QStringLiteral("Linked and attached note"),
+         QStringLiteral("Figures at https://example.org/q4 and ask Ann. "), true},
+    };
+    seedLibrary([&](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        for (const Kind& kind : kinds) seed.task(errands, kind.task);
+    });
+    launch();
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    for (int control = 0; control < 20 && focusedWidgetName() != QStringLiteral("expandNotes"); ++control)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("expandNotes"));
+    press(Qt::Key_Space);
+    press(Qt::Key_Escape);
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    ASSERT_TRUE(outline().notes().expandAll()) << "every task's notes shown";
+
+    // Ctrl+' opens the row's notes editor; Escape ends it.
+    const auto typeNotes = [&](const QString& task, const QString& notes, bool attached) {
+        click(task);
+        press(Qt::Key_Apostrophe, Qt::ControlModifier);
+        ASSERT_EQ(focusedWidget(), outline().notes().editor()) << task.toStdString();
+        type(notes);
+        if (attached) {
+            auto* files = new QMimeData;
+            files->setUrls({QUrl::fromLocalFile(figures)});
+            QGuiApplication::clipboard()->setMimeData(files);
+            press(Qt::Key_V, Qt::ControlModifier);
+            QGuiApplication::clipboard()->clear();
+        }
+        press(Qt::Key_Escape);
+        waitForSave();
+    };
+    for (const Kind& kind : kinds) typeNotes(kind.task, kind.notes, kind.attached);
+    ASSERT_FALSE(HasFailure());
+    const std::optional<NoteInk> fresh = inkOfNotes(outline(), kinds[0].task);
+    ASSERT_TRUE(fresh);
+    ASSERT_GT(fresh->stemHeight, 4) << *fresh;
+    const auto expectFreshLook = [&](const QString& stage, const QString& task) {
+        const std::optional<NoteInk> ink = inkOfNotes(outline(), task);
+        ASSERT_TRUE(ink) << stage.toStdString() << ": no notes drawn for " << task.toStdString();
+        EXPECT_NEAR(ink->stemHeight, fresh->stemHeight, 1)
+            << stage.toStdString() << ", " << task.toStdString() << ": " << *ink << " against " << *fresh;
+        EXPECT_NEAR(ink->wordWidth, fresh->wordWidth, 1)
+            << stage.toStdString() << ", " << task.toStdString() << ": " << *ink << " against " << *fresh;
+        EXPECT_NEAR(ink->darkest, fresh->darkest, 16)
+            << stage.toStdString() << ", " << task.toStdString() << ": " << *ink << " against " << *fresh;
+    };
+    for (const Kind& kind : kinds) expectFreshLook(QStringLiteral("as typed"), kind.task);
+    screenshot(QStringLiteral("notes_of_every_kind_as_typed"));
+
+    ASSERT_EQ(quit(), 0);
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    for (const Kind& kind : kinds) expectFreshLook(QStringLiteral("after a restart"), kind.task);
+    screenshot(QStringLiteral("notes_of_every_kind_after_a_restart"));
+
+    // A backup of its own, later than the first save's, holds every note.
+    const QStringList before = automaticBackups();
+    advanceClock(10 * 60);
+    addTaskToShownList(QStringLiteral("Check the totals"));
+    QString backup;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (const QString& name : automaticBackups())
+            if (!before.contains(name)) backup = name;
+        return !backup.isEmpty();
+    }));
+    ASSERT_TRUE(restoreFromBackupFolder(backup).listed);
+    ASSERT_TRUE(restoreFinished());
+    settle();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    ASSERT_TRUE(shownTasks().contains(QStringLiteral("Check the totals")));
+    for (const Kind& kind : kinds) expectFreshLook(QStringLiteral("after a restore"), kind.task);
+    const QString typedAfter = QStringLiteral("Typed after the restore");
+    addTaskToShownList(typedAfter);
+    typeNotes(typedAfter, kinds[0].notes, false);
+    expectFreshLook(QStringLiteral("typed after a restore"), typedAfter);
+    click(QStringLiteral("Check the totals"));
+    screenshot(QStringLiteral("restored_notes_beside_a_fresh_one"));
+    const std::optional<StoredTask> stored = storedLibrary().task(kinds[3].task);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->notes, kinds[3].notes + QStringLiteral("Q4 figures.pdf"));
     quit();
 }
 
