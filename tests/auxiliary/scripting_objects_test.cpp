@@ -9,6 +9,7 @@
 #include "platform/objectstore/managed_object.h"
 #include "platform/undo/undo_manager.h"
 #include "tests/auxiliary/scripting_fixture.h"
+#include "tests/support/immutable_store.h"
 #include "tests/support/standard_error_capture.h"
 
 #include "foundation/alias.h"
@@ -20,11 +21,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -369,41 +365,10 @@ TEST_F(ScriptingObjectsTest, ARangeEditOfRichNotesKeepsTheStylesAndAttachmentsOu
                 nullptr);
 }
 
-// The store's files made immutable while the library is open: the super-user cannot write them either,
-// through the files already open too. Undone when it goes.
-class ImmutableStore {
-public:
-    explicit ImmutableStore(const QString& storePath) {
-        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
-            const int fd = ::open(QFile::encodeName(storePath + suffix).constData(), O_RDONLY);
-            int flags = 0;
-            if (fd < 0) continue;
-            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                const int set = flags | FS_IMMUTABLE_FL;
-                if (::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0) {
-                    m_files.append({fd, flags});
-                    continue;
-                }
-            }
-            ::close(fd);
-        }
-    }
-    ~ImmutableStore() {
-        for (const auto& [fd, flags] : m_files) {
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            ::close(fd);
-        }
-    }
-    bool made() const { return !m_files.isEmpty(); }
-
-private:
-    QList<std::pair<int, int>> m_files;
-};
-
 TEST_F(ScriptingObjectsTest, SaveAnswersTheErrorWhenTheStoreCannotBeWritten) {
     ASSERT_TRUE(objects->save().ok());
     {
-        const ImmutableStore readOnly(manager->storePath());
+        const testsupport::ImmutableStore readOnly(manager->storePath());
         if (!readOnly.made()) GTEST_SKIP() << "no way to make the store read-only here";
         ASSERT_TRUE(objects->setTaskProperty(draft, QStringLiteral("Title"), QStringLiteral("Unsaved")).ok());
         expectError(objects->save(), 9011, "Could not save library");
