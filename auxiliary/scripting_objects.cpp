@@ -84,8 +84,10 @@ bool isInteger(const QVariant& value) {
     }
 }
 
+// In UTC, "…Z", whatever zone the date carries: a date read from a property list carries the UTC zone,
+// which ISO text would give as "+00:00".
 QString isoText(const QDateTime& date) {
-    return date.isValid() ? date.toString(Qt::ISODate) : QString(QLatin1String(""));
+    return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QString(QLatin1String(""));
 }
 
 Result<QDateTime> dateFromText(const QVariant& value) {

@@ -91,9 +91,10 @@ QString benchLibraryPackage(
     return package;
 }
 
-QString benchLibraryPackageWithTasks(int n) {
-    return benchLibraryPackage(QStringLiteral("Library %1").arg(n), [n](TDManagedObjectContext& context,
-                                                                        platform::ManagedObject& list) {
+namespace {
+
+std::function<void(TDManagedObjectContext&, platform::ManagedObject& list)> tasksFill(int n) {
+    return [n](TDManagedObjectContext& context, platform::ManagedObject& list) {
         for (int i = 0; i < n; ++i) {
             platform::ManagedObject* task = context.insertObject(QStringLiteral("Task"));
             task->setValue(QStringLiteral("title"),
@@ -101,11 +102,30 @@ QString benchLibraryPackageWithTasks(int n) {
             task->setValue(QStringLiteral("priority"), i % 10);
             task->setObject(QStringLiteral("parentList"), &list);
         }
-    });
+    };
 }
 
-BenchOpenLibrary::BenchOpenLibrary(int taskCount) {
-    const QString package = benchLibraryPackageWithTasks(taskCount);
+QString tasksLibraryName(int n) {
+    return QStringLiteral("Library %1").arg(n);
+}
+
+}  // namespace
+
+QString benchLibraryPackageWithTasks(int n) {
+    return benchLibraryPackage(tasksLibraryName(n), tasksFill(n));
+}
+
+QString benchNewLibraryPackageWithTasks(const QString& folder, int n) {
+    const QString path = QDir(folder).filePath(tasksLibraryName(n) + QStringLiteral(".odllibrary"));
+    if (folder.isEmpty()) return {};
+    return writeLibraryPackage(path, tasksFill(n));
+}
+
+BenchOpenLibrary::BenchOpenLibrary(int taskCount)
+    : BenchOpenLibrary(benchLibraryPackageWithTasks(taskCount)) {
+}
+
+BenchOpenLibrary::BenchOpenLibrary(const QString& package) {
     m_manager = std::make_unique<TDLibraryManager>(package);
     m_open = !package.isEmpty() && m_manager->loadLibrary().ok();
 }

@@ -22,6 +22,9 @@ QString benchSyllableWord(std::mt19937& random);
 // A library package with n tasks in one list, written once per size into a folder that lasts as long
 // as the benchmark run; empty when it could not be made. Benchmarks that open it may change it.
 QString benchLibraryPackageWithTasks(int n);
+// The same library written anew into `folder` at every call, for a benchmark that changes what it
+// finds (its saves stay out of every other benchmark's library); empty when it could not be made.
+QString benchNewLibraryPackageWithTasks(const QString& folder, int n);
 // The library package "<name>.odllibrary" whose one list gets its tasks from `fill`, written straight into
 // its store once per name into a folder that lasts as long as the benchmark run; empty when it could not
 // be made.
@@ -48,6 +51,8 @@ private:
 class BenchOpenLibrary {
 public:
     explicit BenchOpenLibrary(int taskCount);
+    // The package at that path (none when it is empty).
+    explicit BenchOpenLibrary(const QString& package);
     ~BenchOpenLibrary();
     BenchOpenLibrary(const BenchOpenLibrary&) = delete;
     BenchOpenLibrary& operator=(const BenchOpenLibrary&) = delete;

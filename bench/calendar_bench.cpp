@@ -31,10 +31,11 @@
 namespace {
 
 // The open library of n tasks split over two lists, each mapped to a calendar of its own in a
-// temporary vdir, with per-host preferences of its own.
+// temporary vdir, with per-host preferences of its own. The library is written anew for each: its
+// passes save links into it, and the split leaves no list of n tasks for the next one.
 class CalendarBench {
 public:
-    explicit CalendarBench(int n) : m_open(n) {
+    explicit CalendarBench(int n) : m_open(benchNewLibraryPackageWithTasks(m_folder.path(), n)) {
         if (!m_open.isOpen()) return;
         m_host = std::make_unique<platform::UserDefaults>(m_folder.path() + QStringLiteral("/host.conf"));
         platform::setHostUserDefaults(m_host.get());

@@ -127,6 +127,10 @@ QString TDLibraryManager::defaultLibraryPath() {
     return QDir(folder).filePath(QStringLiteral("Ordello Library.%1").arg(QStringLiteral("odllibrary")));
 }
 
+QString TDLibraryManager::libraryPath() const {
+    return m_packageWatcher ? m_packageWatcher->packagePathNow() : m_packagePath;
+}
+
 void TDLibraryManager::setLibraryPath(const QString& packagePath) {
     m_packagePath = packagePath;
     m_infoDictionary.reset();
@@ -138,10 +142,10 @@ QString TDLibraryManager::storePath() const {
     return QDir(m_packagePath).filePath(kStoreFileName);
 }
 QString TDLibraryManager::infoDictionaryPath() const {
-    return QDir(m_packagePath).filePath(kInfoFileName);
+    return QDir(openStorePackagePath()).filePath(kInfoFileName);
 }
 QString TDLibraryManager::optionsDictionaryPath() const {
-    return QDir(m_packagePath).filePath(TDLibraryOptionsFileName);
+    return QDir(openStorePackagePath()).filePath(TDLibraryOptionsFileName);
 }
 QString TDLibraryManager::lockFilePath() const {
     return QDir(m_packagePath).filePath(kLockFileName);
@@ -827,7 +831,7 @@ void TDLibraryManager::p_optionDidChange(const QString& key) {
 void TDLibraryManager::saveOptionsDictionary() {
     if (m_writesNothing) return;
     copyOptionsFromUserDefaults();
-    if (hasLostItsPackage() || !QFileInfo(m_packagePath).isDir()) return;
+    if (!p_writesIntoOpenStorePackage() || !QFileInfo(openStorePackagePath()).isDir()) return;
     const auto bytes = platform::writePropertyList(optionsDictionary());
     // Unchanged options cost no write (and no disk flush) at every autosave.
     if (!bytes.ok() || (*bytes == m_writtenOptions && QFileInfo::exists(optionsDictionaryPath()))) return;
@@ -910,7 +914,8 @@ Status TDLibraryManager::writeInfoDictionary(const QString& packagePath, const T
 Status TDLibraryManager::saveInfoDictionary(platform::WriteDurability durability) {
     // A record of an earlier save still being written must not land over this one.
     if (m_infoWriter) m_infoWriter->wait();
-    const Status written = writeInfoDictionary(m_packagePath, m_library, m_coordinator.get(), durability);
+    const Status written =
+        writeInfoDictionary(openStorePackagePath(), m_library, m_coordinator.get(), durability);
     m_infoDictionary.reset();
     m_infoDictionaryDamaged = false;
     return written;
@@ -992,14 +997,15 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
             journalError = journal.error();
     }
     // Whatever stands at the path of a package that went away, or of a store replaced, is not this
-    // library's.
-    if (p_writesIntoPackage()) {
+    // library's; a store kept aside makes its package a whole library.
+    if (p_writesIntoOpenStorePackage()) {
         p_saveInfoDictionaryAfterSave();
         saveOptionsDictionary();
     }
     p_afterSave(syncWorthy);
     // Stamp the package so the file manager and backup tools see it changed.
-    if (p_writesIntoPackage()) ::utimes(QFile::encodeName(m_packagePath).constData(), nullptr);
+    if (p_writesIntoOpenStorePackage())
+        ::utimes(QFile::encodeName(openStorePackagePath()).constData(), nullptr);
     m_coordinator->unlock();
     if (journalError)
         errorSink().handleError(*journalError, QStringLiteral("Could not save sync information"));
@@ -1008,9 +1014,10 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
 
 void TDLibraryManager::p_afterSave(bool syncWorthy) {
     if (syncWorthy && !m_disableSyncOnSave && !m_context->isSyncingLibrary()) sync();
-    if (!p_writesIntoPackage()) return;
-    // The classifier logs a failed save and keeps what it learnt for the next one.
-    if (m_taskClassifier) (void)m_taskClassifier->save();
+    if (!p_writesIntoOpenStorePackage()) return;
+    // The classifier logs a failed save and keeps what it learnt for the next one; it learns into the
+    // library's own package.
+    if (m_taskClassifier && p_writesIntoPackage()) (void)m_taskClassifier->save();
     savePropertyListBackup();
 }
 
@@ -1203,6 +1210,10 @@ bool TDLibraryManager::hasLostItsPackage() const {
 
 bool TDLibraryManager::p_writesIntoPackage() const {
     return !m_packageWatcher || m_packageWatcher->writesIntoPackage();
+}
+
+bool TDLibraryManager::p_writesIntoOpenStorePackage() const {
+    return !m_packageWatcher || m_packageWatcher->writesIntoOpenStorePackage();
 }
 
 QString TDLibraryManager::openStorePackagePath() const {

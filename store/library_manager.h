@@ -65,9 +65,12 @@ public:
 
     // "Ordello Library.odllibrary" in the application-support folder (the test folder in test runs).
     static QString defaultLibraryPath();
-    QString libraryPath() const { return m_packagePath; }
+    // Where the library is: the package it opened, where that was moved to while open when that can be
+    // told, or the kept copy its store went on in once another file replaced it.
+    QString libraryPath() const;
     void setLibraryPath(const QString& packagePath);
     QString storePath() const;
+    // In the package of the open store (openStorePackagePath()).
     QString infoDictionaryPath() const;
     QString optionsDictionaryPath() const;
     // "library.lock": held by the process that has the library open.
@@ -326,6 +329,8 @@ private:
     // Info.plist with the count of the save just made, on the writer's thread.
     void p_saveInfoDictionaryAfterSave();
     bool p_writesIntoPackage() const;
+    // Whether Info.plist, the options and the backups go into the package of the open store.
+    bool p_writesIntoOpenStorePackage() const;
 
     QString m_packagePath;
     std::unique_ptr<platform::FileLock> m_packageLock;

@@ -11,10 +11,12 @@
 
 void TDLibraryManager::savePropertyListBackup() {
     platform::OperationQueue* queue = exportOperationQueue();
-    const QString folder = QDir(m_packagePath).filePath(TDBackupFolderName);
-    // A package gone from its place (moved while open) is not made anew there by its backup.
-    if (!p_writesIntoPackage() || !QFileInfo(m_packagePath).isDir()) {
-        logWithLevel(TDLogError, "ERROR", "No backup: the library is no longer at '%@'", m_packagePath);
+    // Into the package of the store the library is saved into: its own, or the copy its store was kept
+    // in. A package gone from its place (moved while open) is not made anew there by its backup.
+    const QString package = openStorePackagePath();
+    const QString folder = QDir(package).filePath(TDBackupFolderName);
+    if (!p_writesIntoOpenStorePackage() || !QFileInfo(package).isDir()) {
+        logWithLevel(TDLogError, "ERROR", "No backup: the library is no longer at '%@'", package);
         return;
     }
     if (!QDir().mkpath(folder)) {
@@ -25,9 +27,9 @@ void TDLibraryManager::savePropertyListBackup() {
     if (queue->operationCount() >= 2) return;
     const QString path =
         QDir(folder).filePath(TDBackupFileName(TDClock::currentDateTime()) + QStringLiteral(".gz"));
-    auto exporter = std::make_shared<TDPropertyListExportOperation>(
-        m_packagePath, path, TDBackupCompression::Gzip, openStoreFile());
-    auto organizer = std::make_shared<TDLibraryBackupOrganizeOperation>(m_packagePath);
+    auto exporter = std::make_shared<TDPropertyListExportOperation>(package, path, TDBackupCompression::Gzip,
+                                                                    openStoreFile());
+    auto organizer = std::make_shared<TDLibraryBackupOrganizeOperation>(package);
     organizer->addDependency(exporter);
     queue->addOperation(exporter);
     queue->addOperation(organizer);

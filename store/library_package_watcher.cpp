@@ -48,6 +48,14 @@ QString TDLibraryPackageWatcher::openStorePackagePath() const {
     return m_storeReplaced ? QFileInfo(m_store.storePath()).absolutePath() : m_packagePath;
 }
 
+QString TDLibraryPackageWatcher::packagePathNow() const {
+    if (m_storeKeptAside) return openStorePackagePath();
+    if (!m_packageGone) return m_packagePath;
+    // The lock file it holds goes with the package, however often it moves.
+    const QString lockNow = m_lock.currentPath();
+    return lockNow.isEmpty() ? m_packagePath : QFileInfo(lockNow).absolutePath();
+}
+
 bool TDLibraryPackageWatcher::p_noticeIfPackageGone() {
     if (m_packageGone || m_lock.isAtItsPath()) return m_packageGone;
     m_packageGone = true;
@@ -60,6 +68,9 @@ bool TDLibraryPackageWatcher::p_noticeIfPackageGone() {
     else
         logWithLevel(TDLogError, "ERROR", "The library at '%@' was moved to '%@' while open", m_packagePath,
                      now);
+    // Its errors name the store where it is.
+    if (!now.isEmpty())
+        m_store.storeFileWasMovedTo(QDir(now).filePath(QDir(m_packagePath).relativeFilePath(m_storePath)));
     Q_EMIT packageLost();
     m_errors.handleError(TDLibraryMovedError(m_packagePath, now), QString());
     return true;
@@ -79,6 +90,7 @@ bool TDLibraryPackageWatcher::p_noticeIfStoreReplaced() {
                       ? Status()
                       : platform::posixError(errno, QStringLiteral("Could not create \"%1\".").arg(aside));
     if (kept.ok()) kept = m_store.moveStoreAside(QDir(aside).filePath(QFileInfo(m_storePath).fileName()));
+    m_storeKeptAside = kept.ok();
     if (kept.ok())
         logWithLevel(TDLogError, "ERROR",
                      "The library store at '%@' was replaced by another file while open; the store it had "

@@ -35,6 +35,13 @@ public:
     bool writesIntoPackage() const { return !m_packageGone && !m_storeReplaced; }
     // The package of the store the library is saved into: its own, or the one its store was kept in.
     QString openStorePackagePath() const;
+    // Whether the library's own files (its Info.plist, options and backups) go with its saves into that
+    // package: its own while it is in place, the kept copy once the store went on there, which makes
+    // it a whole library; none into a package gone or a store that could not be kept.
+    bool writesIntoOpenStorePackage() const { return writesIntoPackage() || m_storeKeptAside; }
+    // Where the library is now: its package, where that was moved to when that can be told, or the
+    // kept copy its store went on in.
+    QString packagePathNow() const;
 
 Q_SIGNALS:
     // Just before a loss is told: what writes into the package on its own lets go of it now.
@@ -56,4 +63,5 @@ private:
     QFileSystemWatcher* m_fileSystemWatcher = nullptr;
     bool m_packageGone = false;
     bool m_storeReplaced = false;
+    bool m_storeKeptAside = false;
 };

@@ -302,6 +302,7 @@ Status PersistentStoreCoordinator::p_open(const QString& path, const Options& op
     }
     m_options = options;
     m_path = path;
+    storeFileWasMovedTo(QString());
     m_rangeReadMinimumKeys = options.rangeReadMinimumKeys;
     m_readThreads = options.readThreads;
     sqlite3_create_collation_v2(m_db, kUtf16Collation, SQLITE_UTF8, nullptr, compareAsUtf16, nullptr);
@@ -343,6 +344,16 @@ TDError PersistentStoreCoordinator::p_replacedError(const QString& path) const {
         ObjectStoreErrorStoreReplaced,
         QStringLiteral("The store \"%1\" was replaced by another file; nothing was written to it.")
             .arg(path));
+}
+
+void PersistentStoreCoordinator::storeFileWasMovedTo(const QString& path) {
+    QMutexLocker locker(&m_movedToMutex);
+    m_movedTo = path;
+}
+
+QString PersistentStoreCoordinator::p_namedPath() const {
+    QMutexLocker locker(&m_movedToMutex);
+    return m_movedTo.isEmpty() ? m_path : m_movedTo;
 }
 
 bool PersistentStoreCoordinator::p_isStoreFileAtItsPath() const {
@@ -399,7 +410,7 @@ Status PersistentStoreCoordinator::moveStoreAside(const QString& path) {
             QFile::remove(path + QLatin1String(suffix));
         return sqliteStoreError(ObjectStoreErrorStoreIO,
                                 QStringLiteral("Could not copy the store \"%1\" to \"%2\": %3")
-                                    .arg(m_path, path, QString::fromUtf8(sqlite3_errstr(rc))),
+                                    .arg(p_namedPath(), path, QString::fromUtf8(sqlite3_errstr(rc))),
                                 rc);
     }
     const QString replacedPath = m_path;
@@ -501,7 +512,7 @@ Status PersistentStoreCoordinator::p_checkSchema() {
         if (kind < 0)
             return makeObjectStoreError(
                 ObjectStoreErrorIncompatibleModel,
-                QStringLiteral("The store \"%1\" lacks entities of its model.").arg(m_path));
+                QStringLiteral("The store \"%1\" lacks entities of its model.").arg(p_namedPath()));
     // Keys are never handed out twice: the highest one used or ever allocated and saved.
     for (size_t t = 0; t < m_tableNames.size(); ++t) {
         sqlite3_stmt* max =
@@ -531,6 +542,7 @@ void PersistentStoreCoordinator::closeStore(CloseMode mode) {
     m_walIdentity.reset();
     m_shmIdentity.reset();
     m_path.clear();
+    storeFileWasMovedTo(QString());
     m_storeUUID.clear();
     m_metadata.clear();
     m_saveCount.reset();
@@ -623,7 +635,7 @@ Status PersistentStoreCoordinator::p_exec(const char* sql) {
     sqlite3_free(message);
     const int code = (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) ? ObjectStoreErrorStoreCannotOpen
                                                                    : ObjectStoreErrorStoreIO;
-    return sqliteStoreError(code, QStringLiteral("The store \"%1\" failed: %2").arg(m_path, text), rc);
+    return sqliteStoreError(code, QStringLiteral("The store \"%1\" failed: %2").arg(p_namedPath(), text), rc);
 }
 
 Status PersistentStoreCoordinator::p_exec(const QString& sql) {
@@ -651,7 +663,7 @@ TDError PersistentStoreCoordinator::p_sqliteError(int code, const QString& conte
         db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
     return sqliteStoreError(
         ObjectStoreErrorStoreIO,
-        QStringLiteral("The store \"%1\" failed while %2: %3").arg(m_path, context, message), code);
+        QStringLiteral("The store \"%1\" failed while %2: %3").arg(p_namedPath(), context, message), code);
 }
 
 qint64 PersistentStoreCoordinator::p_allocatePrimaryKey(int table) {
@@ -762,7 +774,7 @@ Status PersistentStoreCoordinator::p_stepRows(sqlite3_stmt* statement, sqlite3* 
         if (++rows % kRowsBetweenInterruptionChecks == 0 && m_readInterruption && m_readInterruption())
             return makeObjectStoreError(
                 ObjectStoreErrorInterrupted,
-                QStringLiteral("Reading the store \"%1\" was interrupted.").arg(m_path));
+                QStringLiteral("Reading the store \"%1\" was interrupted.").arg(p_namedPath()));
         const qint64 pk = sqlite3_column_int64(statement, 0);
         const int kind = sqlite3_column_int(statement, 1);
         if (kind != lastKind) {
@@ -770,9 +782,10 @@ Status PersistentStoreCoordinator::p_stepRows(sqlite3_stmt* statement, sqlite3* 
             lastEntity = m_entityOfKind.value(kind);
         }
         if (!lastEntity || lastEntity->tableIndex() != table)
-            return makeObjectStoreError(
-                ObjectStoreErrorStoreCannotOpen,
-                QStringLiteral("The store \"%1\" holds a row of unknown kind %2.").arg(m_path).arg(kind));
+            return makeObjectStoreError(ObjectStoreErrorStoreCannotOpen,
+                                        QStringLiteral("The store \"%1\" holds a row of unknown kind %2.")
+                                            .arg(p_namedPath())
+                                            .arg(kind));
         p_readRow(statement, make(lastEntity, pk), foreignKey);
     }
     if (rc != SQLITE_DONE) return p_sqliteError(rc, QStringLiteral("reading"), db);
@@ -1253,9 +1266,10 @@ Status PersistentStoreCoordinator::p_stepStoredRows(sqlite3_stmt* statement, sql
             stored.m_entity = m_entityOfKind.value(kind);
         }
         if (!stored.m_entity || stored.m_entity->tableIndex() != table)
-            return makeObjectStoreError(
-                ObjectStoreErrorStoreCannotOpen,
-                QStringLiteral("The store \"%1\" holds a row of unknown kind %2.").arg(m_path).arg(lastKind));
+            return makeObjectStoreError(ObjectStoreErrorStoreCannotOpen,
+                                        QStringLiteral("The store \"%1\" holds a row of unknown kind %2.")
+                                            .arg(p_namedPath())
+                                            .arg(lastKind));
         row(stored);
     }
     if (rc != SQLITE_DONE) return p_sqliteError(rc, QStringLiteral("reading"), db);

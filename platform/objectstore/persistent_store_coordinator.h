@@ -100,6 +100,11 @@ public:
     // checkpoint, takes its own journal files away from the old path (never the other file's), and goes
     // on in the copy. On failure the store stays as it was, still refusing to write.
     Status moveStoreAside(const QString& path);
+    // The file was moved away with its folder, and is now at `path`: what the store tells names it
+    // there. Its connection goes on in the file it has open; the check for a replacement and its
+    // journal files go on by the path it was opened at. Never waits for whoever holds the store. An empty
+    // path: it is at the path it was opened at (as after every opening).
+    void storeFileWasMovedTo(const QString& path);
 
     static Result<StoreMetadata> metadataForStore(const QString& path);
     // True when the file holds no objects: it is empty, an SQLite file without tables, or a store
@@ -241,6 +246,8 @@ private:
                             const std::vector<int>* resultColumns) const;
     Status p_open(const QString& path, const Options& options);
     TDError p_replacedError(const QString& path) const;
+    // The path the store's errors name: where its file is now.
+    QString p_namedPath() const;
     // The path names the file the connection has open: only then may a new connection be opened by it.
     bool p_isStoreFileAtItsPath() const;
     bool p_isStoreFileReplaced() const;
@@ -265,6 +272,10 @@ private:
     QRecursiveMutex m_lock;
     sqlite3* m_db = nullptr;
     QString m_path;
+    // Where the file went when it was moved while open; its own lock, as whoever tells of the move
+    // must not wait for an operation that holds the store.
+    mutable QMutex m_movedToMutex;
+    QString m_movedTo;
     QString m_storeUUID;
     QVariantMap m_metadata;
     std::optional<qint64> m_saveCount;

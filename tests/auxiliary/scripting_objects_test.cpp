@@ -4,11 +4,14 @@
 #include "model/group.h"
 #include "model/library.h"
 #include "model/ordered_collection.h"
+#include "model/recurrence.h"
+#include "model/recurrence_rule.h"
 #include "model/tag.h"
 #include "model/task.h"
 #include "platform/objectstore/managed_object.h"
 #include "platform/undo/undo_manager.h"
 #include "tests/auxiliary/scripting_fixture.h"
+#include "tests/support/immutable_store.h"
 #include "tests/support/standard_error_capture.h"
 
 #include "foundation/alias.h"
@@ -20,11 +23,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <QTimeZone>
 
 #include <cmath>
 #include <limits>
@@ -199,7 +198,8 @@ TEST_F(ScriptingObjectsTest, PropertiesTakeOnlyWhatTypedInputWould) {
     } accepted[] = {
         {"Title", QStringLiteral("Draft v2"), QStringLiteral("Draft v2"), "Change Title"},
         {"Priority", 12, 9, "Change Priority"},  // the model's own limit
-        {"DueDate", QStringLiteral("2026-12-24T17:30:00"), QStringLiteral("2026-12-24T17:30:00"),
+        // Local time in the tests' Berlin: the same moment goes out in UTC.
+        {"DueDate", QStringLiteral("2026-12-24T17:30:00"), QStringLiteral("2026-12-24T16:30:00Z"),
          "Change Due Date"},
         {"DueDate", QStringLiteral(""), QStringLiteral(""), "Change Due Date"},
         {"EstimatedTime", 1800, 1800.0, "Change Estimated Time"},
@@ -217,6 +217,60 @@ TEST_F(ScriptingObjectsTest, PropertiesTakeOnlyWhatTypedInputWould) {
     EXPECT_EQ(objects->groupProperty(reports, QStringLiteral("Kind"))->toString(), reports->type());
     EXPECT_EQ(platform::managedObjectFromVariant(*objects->groupProperty(reports, QStringLiteral("Parent"))),
               work);
+}
+
+// One form for every date that goes out, "…Z" in UTC, whatever zone the task's date carries: the store
+// gives UTC, typed text local time, a property list (a repeat's rule) the UTC zone.
+TEST_F(ScriptingObjectsTest, EveryDateGoesOutInUTCWhateverZoneItCarries) {
+    const QDateTime moment(QDate(2026, 12, 24), QTime(16, 30), Qt::UTC);
+    const struct {
+        const char* name;
+        QDateTime date;
+    } zones[] = {
+        {"UTC", moment},
+        {"the UTC zone", moment.toTimeZone(QTimeZone::utc())},
+        {"an offset of an hour", moment.toOffsetFromUtc(3600)},
+        {"a zone behind UTC", moment.toTimeZone(QTimeZone("America/New_York"))},
+        {"local time", moment.toLocalTime()},
+    };
+    for (const auto& c : zones) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.date, moment);
+        draft->setStartDate(c.date);
+        draft->setDueDate(c.date);
+        for (const char* name : {"StartDate", "DueDate"})
+            EXPECT_EQ(objects->taskProperty(draft, QString::fromUtf8(name))->toString(),
+                      QStringLiteral("2026-12-24T16:30:00Z"))
+                << name;
+    }
+}
+
+TEST_F(ScriptingObjectsTest, ARepeatingTasksNewCopyGivesItsDatesAsTheOriginalDoes) {
+    // Mondays, due a day after the start, from Monday 14 December (local midnight, 23:00 UTC the day before).
+    TDRecurrenceRule rule = TDRecurrenceRule::initWeeklyRecurrenceWithInterval(1, {2}, {}).value();
+    rule.setNextStartDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    rule.setHasDueDate(true);
+    rule.setTimeIntervalBetweenStartAndDueDates(86400);
+    draft->setStartDate(rule.nextStartDate());
+    auto* recurrence = static_cast<TDRecurrence*>(
+        manager->managedObjectContext()->insertObject(QStringLiteral("Recurrence")));
+    ASSERT_TRUE(recurrence->setRule(rule).ok());
+    draft->setObject(QStringLiteral("recurrence"), recurrence);
+    processChanges();
+
+    ASSERT_TRUE(objects->setTaskProperty(draft, QStringLiteral("Completed"), true).ok());
+    processChanges();
+    TDTask* copy = nullptr;
+    for (TDTask* task : reports->orderedTasks()->objectsAs<TDTask>())
+        if (task != draft && task->title() == draft->title()) copy = task;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(objects->taskProperty(draft, QStringLiteral("StartDate"))->toString(),
+              QStringLiteral("2026-12-13T23:00:00Z"));
+    EXPECT_EQ(objects->taskProperty(copy, QStringLiteral("StartDate"))->toString(),
+              QStringLiteral("2026-12-20T23:00:00Z"));
+    EXPECT_EQ(objects->taskProperty(copy, QStringLiteral("DueDate"))->toString(),
+              QStringLiteral("2026-12-21T23:00:00Z"));
+    EXPECT_EQ(copy->startDate().timeSpec(), Qt::UTC) << "as the store gives it back";
 }
 
 TEST_F(ScriptingObjectsTest, NotesAreWrittenAsPlainTextAndRichNotesStayWhenNotWritten) {
@@ -369,41 +423,10 @@ TEST_F(ScriptingObjectsTest, ARangeEditOfRichNotesKeepsTheStylesAndAttachmentsOu
                 nullptr);
 }
 
-// The store's files made immutable while the library is open: the super-user cannot write them either,
-// through the files already open too. Undone when it goes.
-class ImmutableStore {
-public:
-    explicit ImmutableStore(const QString& storePath) {
-        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
-            const int fd = ::open(QFile::encodeName(storePath + suffix).constData(), O_RDONLY);
-            int flags = 0;
-            if (fd < 0) continue;
-            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                const int set = flags | FS_IMMUTABLE_FL;
-                if (::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0) {
-                    m_files.append({fd, flags});
-                    continue;
-                }
-            }
-            ::close(fd);
-        }
-    }
-    ~ImmutableStore() {
-        for (const auto& [fd, flags] : m_files) {
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            ::close(fd);
-        }
-    }
-    bool made() const { return !m_files.isEmpty(); }
-
-private:
-    QList<std::pair<int, int>> m_files;
-};
-
 TEST_F(ScriptingObjectsTest, SaveAnswersTheErrorWhenTheStoreCannotBeWritten) {
     ASSERT_TRUE(objects->save().ok());
     {
-        const ImmutableStore readOnly(manager->storePath());
+        const testsupport::ImmutableStore readOnly(manager->storePath());
         if (!readOnly.made()) GTEST_SKIP() << "no way to make the store read-only here";
         ASSERT_TRUE(objects->setTaskProperty(draft, QStringLiteral("Title"), QStringLiteral("Unsaved")).ok());
         expectError(objects->save(), 9011, "Could not save library");

@@ -1,6 +1,6 @@
 // The library's store file replaced under the running program, as a file syncing tool renames another
 // copy's store over it: the other file is left whole, and what the program had saved stays readable
-// where it says.
+// where it says, as a whole library.
 #include "tests/scenarios/scenario_test.h"
 
 #include <QDir>
@@ -74,6 +74,11 @@ TEST_F(StoreReplacedScenario, AnotherCopyRenamedOverTheStoreIsLeftWholeAndTheSav
     QStringList keptTitles = ours.titlesIn(QStringLiteral("Errands"));
     keptTitles.sort();
     EXPECT_EQ(keptTitles, (QStringList{QStringLiteral("Added after"), QStringLiteral("Saved before")}));
+    // A whole library: its record and the backup of the save that went there.
+    EXPECT_TRUE(QFileInfo::exists(QDir(keptPath).filePath(QStringLiteral("Info.plist"))));
+    EXPECT_FALSE(QDir(QDir(keptPath).filePath(QStringLiteral("Backup")))
+                     .entryList({QStringLiteral("*.gz")}, QDir::Files)
+                     .isEmpty());
 }
 
 }  // namespace

@@ -148,6 +148,10 @@ TEST_F(LibraryPackageWatcherTest, EachLossIsToldOnceAndTheSavesGoOnWhereItSays) 
         EXPECT_EQ(watcher.isStoreReplaced(), c.replaced);
         EXPECT_EQ(watcher.writesIntoPackage(), !c.gone && !c.replaced);
         EXPECT_EQ(watcher.openStorePackagePath().toStdString(), (c.replaced ? kept : package).toStdString());
+        // The library is where its saves go; a kept copy is a whole library, a package gone is none.
+        EXPECT_EQ(watcher.packagePathNow().toStdString(),
+                  pathOf(c.savesIn.value_or(Place::OldPlace)).toStdString());
+        EXPECT_EQ(watcher.writesIntoOpenStorePackage(), c.replaced || !c.gone);
         ASSERT_EQ(alerts.errors.size(), static_cast<qsizetype>(c.told.size()));
         EXPECT_EQ(lost, static_cast<int>(c.told.size())) << "let go of the package before each alert";
         for (size_t i = 0; i < c.told.size(); ++i) {

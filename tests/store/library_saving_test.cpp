@@ -6,8 +6,10 @@
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/plist/property_list.h"
 #include "store/group_view_options.h"
+#include "store/library_backup.h"
 #include "store/library_opening_errors.h"
 #include "tests/support/core/store_holder.h"
+#include "tests/support/immutable_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 
 #include <sys/time.h>
 
+#include <cstdio>
 #include <ctime>
 
 namespace storetest {
@@ -179,6 +182,91 @@ TEST_F(LibrarySavingTest, APackageGoneWhileOpenIsToldOnceAndNothingIsMadeAtItsOl
             << titles.join(QStringLiteral(", ")).toStdString();
         reopened.closeDiscardingChanges();
     }
+}
+
+QStringList listTitles(TDLibraryManager& manager) {
+    QStringList titles;
+    const auto lists =
+        manager.managedObjectContext()->execute(platform::FetchRequest(QStringLiteral("List")));
+    if (lists.ok())
+        for (const platform::ManagedObject* list : *lists)
+            titles << list->primitiveValue(QStringLiteral("title")).toString();
+    titles.sort();
+    return titles;
+}
+
+// After a move the library is where it went: the path the quit's messages name, and the error of a save
+// that fails, say its new place.
+TEST_F(LibrarySavingTest, AfterAMoveTheLibrarysPathAndAFailedSavesErrorNameItsNewPlace) {
+    const QString moved = QDir(tempPath()).filePath(QStringLiteral("Elsewhere/Moved.odllibrary"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+    ASSERT_TRUE(createLibrary());
+    manager->finishPendingOperations();
+    EXPECT_EQ(manager->libraryPath(), packagePath());
+    ASSERT_TRUE(QDir().rename(packagePath(), moved));
+    ASSERT_TRUE(testsupport::spinUntil([this] { return manager->hasLostItsPackage(); }));
+    EXPECT_EQ(manager->libraryPath(), moved);
+    {
+        const testsupport::ImmutableStore readOnly(QDir(moved).filePath(QStringLiteral("library.sqlite3")));
+        if (!readOnly.made()) GTEST_SKIP() << "no way to make the store read-only here";
+        insertList(*manager, QStringLiteral("Refused"));
+        EXPECT_FALSE(manager->saveLibrary());
+    }
+    ASSERT_EQ(delegate.errors.size(), 2) << "the move, then the save";
+    EXPECT_EQ(delegate.errors.last().second, QStringLiteral("Could not save library"));
+    const QString told = delegate.errors.last().first.detailedDescription();
+    EXPECT_TRUE(told.contains(moved)) << told.toStdString();
+    EXPECT_FALSE(told.contains(packagePath())) << told.toStdString();
+    EXPECT_TRUE(manager->saveLibrary()) << "the store takes the save once it can be written";
+    ASSERT_TRUE(manager->close().ok());
+}
+
+// A store replaced under the library is kept, with every save, in a package of its own beside it, which
+// becomes a whole library: its Info.plist, options and backups go with its saves, and it opens as one.
+TEST_F(LibrarySavingTest, AStoreKeptAsideAfterAReplacementIsAWholeLibrary) {
+    const QString other = QDir(tempPath()).filePath(QStringLiteral("Other copy.odllibrary"));
+    {
+        TDLibraryManager copy(other);
+        ASSERT_TRUE(copy.createLibrary().ok());
+        ASSERT_TRUE(copy.close().ok());
+    }
+    ASSERT_TRUE(createLibrary());
+    insertList(*manager, QStringLiteral("Before"));
+    ASSERT_TRUE(manager->saveLibrary());
+    manager->finishPendingOperations();
+    ASSERT_EQ(
+        std::rename(QFile::encodeName(QDir(other).filePath(QStringLiteral("library.sqlite3"))).constData(),
+                    QFile::encodeName(manager->storePath()).constData()),
+        0);
+    manager->setOption(QStringLiteral("quick"), QStringLiteral("quickEntryTargetGroupUID"));
+    insertList(*manager, QStringLiteral("After"));
+    ASSERT_TRUE(manager->saveLibrary());
+    const QFileInfo package(packagePath());
+    const QStringList kept = package.dir().entryList(
+        {package.completeBaseName() + QStringLiteral(" (kept *).") + package.suffix()}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = package.dir().filePath(kept.first());
+    EXPECT_EQ(manager->openStorePackagePath(), keptPath);
+    EXPECT_EQ(manager->libraryPath(), keptPath);
+    ASSERT_TRUE(manager->close().ok());
+
+    const QDir keptCopy(keptPath);
+    EXPECT_TRUE(keptCopy.exists(QStringLiteral("Info.plist")));
+    const auto options = platform::readPropertyListFile(keptCopy.filePath(TDLibraryOptionsFileName));
+    ASSERT_TRUE(options.ok());
+    EXPECT_EQ(options->toMap().value(QStringLiteral("quickEntryTargetGroupUID")), QStringLiteral("quick"));
+    EXPECT_FALSE(QDir(keptCopy.filePath(TDBackupFolderName))
+                     .entryList({QStringLiteral("*.gz")}, QDir::Files)
+                     .isEmpty())
+        << "the save's backup";
+
+    TDLibraryManager reopened(keptPath);
+    const Result<TDLibrary*> loaded = reopened.loadLibrary();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().detailedDescription().toStdString();
+    const QStringList titles = listTitles(reopened);
+    EXPECT_TRUE(titles.contains(QStringLiteral("Before"))) << titles.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("After"))) << titles.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(reopened.close().ok());
 }
 
 TEST_F(LibrarySavingTest, EditorsEndEditingBeforeTheSave) {
