@@ -117,7 +117,8 @@ QStringList elementsNamedByTheirValue(QWidget* window) {
 }
 
 QStringList sameNamedControls(QWidget* window) {
-    QMap<QString, QStringList> byName;
+    // By name, each control with its label: only two different labels tell two controls of one name apart.
+    QMap<QString, QList<std::pair<QString, QString>>> byName;
     for (QAccessibleInterface* element : reachableElements(window)) {
         // A widget of its own, not an item inside one (rows and cells may well repeat a title).
         auto* widget = qobject_cast<QWidget*>(element->object());
@@ -125,11 +126,20 @@ QStringList sameNamedControls(QWidget* window) {
         // One the keyboard never reaches.
         if (widget->focusPolicy() == Qt::NoFocus) continue;
         const QString name = element->text(QAccessible::Name).trimmed();
-        if (isSpeakableName(name)) byName[name + QLatin1Char('\n') + labelOf(element)] << describe(element);
+        if (isSpeakableName(name)) byName[name].append({labelOf(element), describe(element)});
     }
     QStringList same;
-    for (auto named = byName.cbegin(); named != byName.cend(); ++named)
-        if (named->size() > 1) same << named->join(QLatin1String("\n    and "));
+    for (const auto& controls : std::as_const(byName)) {
+        QStringList alike;
+        for (const auto& [label, described] : controls)
+            for (const auto& [otherLabel, otherDescribed] : controls)
+                if (described != otherDescribed &&
+                    (label == otherLabel || label.isEmpty() || otherLabel.isEmpty())) {
+                    alike << described;
+                    break;
+                }
+        if (!alike.isEmpty()) same << alike.join(QLatin1String("\n    and "));
+    }
     return same;
 }
 

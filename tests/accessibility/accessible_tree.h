@@ -39,9 +39,10 @@ QStringList unnamedElements(QWidget* window);
 // what it chooses.
 QStringList elementsNamedByTheirValue(QWidget* window);
 
-// The controls of the window that take the keyboard and share their name and label with another of them,
-// each group described: a screen reader speaks the same words for both, and the person cannot tell which
-// is which. A widget that hands its focus to another is read as well: it is still an element of the tree.
+// The controls of the window that take the keyboard and share their name with another of them, unless
+// the two have labels and the labels differ, each group described: a screen reader speaks the same words
+// for both, and the person cannot tell which is which. A widget that hands its focus to another is read
+// as well: it is still an element of the tree.
 QStringList sameNamedControls(QWidget* window);
 
 // The element below `container` that has the keyboard focus (an item view's current cell), as a screen

@@ -253,8 +253,9 @@ TEST_F(WindowNamesTest, EveryElementAPersonCanReachInEveryWindowHasANameToSpeak)
             << "named only by their value:\n"
             << faults.namedByValue.join(QLatin1Char('\n')).toStdString();
         // Two controls of one window with one name: the person cannot tell which one the reader means.
-        EXPECT_TRUE(faults.sameNamed.isEmpty()) << "controls that share a name and a label:\n"
-                                                << faults.sameNamed.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(faults.sameNamed.isEmpty())
+            << "controls that share a name and no two labels tell apart:\n"
+            << faults.sameNamed.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(reachableElements(window).isEmpty());
         entry.close(*this);
     }
