@@ -155,7 +155,6 @@ void TDToolbarViewController::p_makeLimitChooseView() {
     m_limitPopUp = new TDPopUpButton(m_limitChooseView);
     // Reached with Tab (Space opens it); a click leaves the keyboard where it was.
     m_limitPopUp->setFocusPolicy(Qt::TabFocus);
-    m_limitPopUp->setAccessibleName(tr("Tasks From Each List"));
     m_limitPopUp->setTextColor(kLabelColor);
     QFont font = m_limitPopUp->font();
     font.setPointSizeF(font.pointSizeF() - 1);
@@ -164,6 +163,9 @@ void TDToolbarViewController::p_makeLimitChooseView() {
     for (int limit : {1, 2, 3, 5, 10, 20}) m_limitPopUp->addItem(QString::number(limit), limit);
     m_limitPopUp->setAutoResizes(true);
     m_trailingLabel = toolbarLabel(m_limitChooseView);
+    // The words around the pop-up say what it chooses: "Show top [3] tasks from each list".
+    m_leadingLabel->setBuddy(m_limitPopUp);
+    m_trailingLabel->setBuddy(m_limitPopUp);
     layout->addWidget(m_leadingLabel);
     layout->addWidget(m_limitPopUp);
     layout->addWidget(m_trailingLabel);

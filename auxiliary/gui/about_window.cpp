@@ -1,5 +1,7 @@
 #include "auxiliary/gui/about_window.h"
 
+#include "controls/gui/accessible_role.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -84,6 +86,8 @@ TDAboutWindow::TDAboutWindow()
       m_bottomFade(new FadeStrip(this, false)),
       m_timer(new QTimer(this)) {
     setWindowTitle(tr("About Ordello"));
+    // A window of its own class reads as a dialog, not as a plain grouping.
+    TDSetAccessibleRole(this, QAccessible::Dialog);
     // Nothing inside takes the keyboard: the window itself hears Space and Escape.
     setFocusPolicy(Qt::StrongFocus);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);

@@ -64,8 +64,6 @@ QWidget* TDGeneralPreferencesController::view() {
     const QString badgeKey = QStringLiteral("dockBadgeMode");
     auto* badge = new QComboBox(view);
     badge->setObjectName(badgeKey);
-    // Read by its label, not by the choice it shows.
-    badge->setAccessibleName(TDLocalizedString("Launcher badge"));
     badge->addItem(TDLocalizedString("No count"), 0);
     badge->addItem(TDLocalizedString("Tasks of Today"), 1);
     badge->addItem(TDLocalizedString("Tasks of Today and the Inbox"), 2);
@@ -75,6 +73,7 @@ QWidget* TDGeneralPreferencesController::view() {
             badge->setCurrentIndex(qMax(0, badge->findData(defaults.integer(badgeKey))));
         },
         [badge] { return badge->currentData(); });
+    // The row's label is the pop-up's buddy: a screen reader reads it, not the choice it shows.
     form->addRow(TDLocalizedString("Launcher badge:"), badge);
 
     form->addRow(TDLocalizedString("Title:"),

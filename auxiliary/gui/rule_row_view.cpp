@@ -28,6 +28,23 @@ QComboBox* popup(QWidget* parent) {
     return box;
 }
 
+// Screen readers call a pop-up by the choice it shows, whatever name it is given; what it chooses they
+// read from the label it is labelled by. The row has no room for words beside each pop-up, so the label
+// is there for them alone: hidden, it still labels the pop-up, as screen readers find labels by relation.
+void labelPopup(QComboBox* box, const QString& text) {
+    QWidget* parent = box->parentWidget();
+    for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() != box) continue;
+        label->setText(text);
+        return;
+    }
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(box);
+    label->hide();
+    // A value's pop-up is made anew for another field; its label goes with it.
+    QObject::connect(box, &QObject::destroyed, label, &QObject::deleteLater);
+}
+
 void selectData(QComboBox* box, const QVariant& data) {
     const int index = box->findData(data);
     box->setCurrentIndex(index >= 0 ? index : 0);
@@ -175,18 +192,20 @@ void TRRuleRowView::p_updateAccessibleNames() {
     const QString rule =
         compound ? TDLocalizedString("%1 of the following are true").arg(m_fieldsPopup->currentText())
                  : QStringLiteral("%1 %2").arg(m_fieldsPopup->currentText(), m_conditionPopup->currentText());
-    m_fieldsPopup->setAccessibleName(compound ? TDLocalizedString("Match of rule %1").arg(number)
-                                              : TDLocalizedString("Field of rule %1").arg(number));
-    m_conditionPopup->setAccessibleName(TDLocalizedString("Condition of rule %1").arg(number));
+    labelPopup(m_fieldsPopup, compound ? TDLocalizedString("Match of rule %1").arg(number)
+                                       : TDLocalizedString("Field of rule %1").arg(number));
+    if (!compound) labelPopup(m_conditionPopup, TDLocalizedString("Condition of rule %1").arg(number));
     m_removeButton->setAccessibleName(TDLocalizedString("Remove rule %1, '%2'").arg(number, rule));
     m_addButton->setAccessibleName(TDLocalizedString("Add a rule after rule %1, '%2'").arg(number, rule));
     if (!m_valueView) return;
     // The value has no label of its own: screen readers call it by what it is.
-    m_valueView->setAccessibleName(TDLocalizedString("Value of rule %1").arg(number));
+    const QString value = TDLocalizedString("Value of rule %1").arg(number);
+    m_valueView->setAccessibleName(value);
+    if (auto* list = qobject_cast<QComboBox*>(m_valueView)) labelPopup(list, value);
     for (QSpinBox* amount : m_valueView->findChildren<QSpinBox*>())
         amount->setAccessibleName(TDLocalizedString("Amount of rule %1").arg(number));
     for (QComboBox* unit : m_valueView->findChildren<QComboBox*>())
-        unit->setAccessibleName(TDLocalizedString("Unit of rule %1").arg(number));
+        labelPopup(unit, TDLocalizedString("Unit of rule %1").arg(number));
 }
 
 void TRRuleRowView::p_updateValueView() {

@@ -1,5 +1,6 @@
 #include "auxiliary/gui/shortcut_recorder.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -17,10 +18,67 @@ bool isStartKey(const QKeyEvent* key) {
            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
 }
 
+// The recorder reads as one field: its name, the shortcut it shows and the field's clear button. The
+// field inside hands the keyboard to the recorder, so a screen reader never arrives at it; listed as well,
+// it would be a second field of the same name.
+class RecorderAccessible final : public QAccessibleWidget {
+public:
+    RecorderAccessible(QWidget* recorder, QLineEdit* field)
+        : QAccessibleWidget(recorder, QAccessible::EditableText), m_field(field) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Value) return QAccessibleWidget::text(kind);
+        return m_field->text().isEmpty() ? m_field->placeholderText() : m_field->text();
+    }
+    int childCount() const override { return int(p_children().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> children = p_children();
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children.at(index))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return int(p_children().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+    // The shortcut is read as the field's text.
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            if (QAccessibleInterface* field = QAccessible::queryAccessibleInterface(m_field))
+                return field->interface_cast(type);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+private:
+    QList<QWidget*> p_children() const {
+        QList<QWidget*> children;
+        for (QWidget* child : m_field->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->isWindow()) children << child;
+        return children;
+    }
+
+    QLineEdit* m_field;
+};
+
+QAccessibleInterface* recorderFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("TDShortcutRecorder")) return nullptr;
+    auto* recorder = static_cast<QWidget*>(object);
+    auto* field = recorder->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    return field ? new RecorderAccessible(recorder, field) : nullptr;
+}
+
 }  // namespace
 
 TDShortcutRecorder::TDShortcutRecorder(QWidget* parent)
     : QKeySequenceEdit(parent), m_field(findChild<QLineEdit*>()) {
+    static const bool readAsOneField = [] {
+        QAccessible::installFactory(&recorderFactory);
+        return true;
+    }();
+    Q_UNUSED(readAsOneField);
+    // One read while the editor below was being made would have been its plain one.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
+    if (made && made->role() != QAccessible::EditableText)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     setClearButtonEnabled(true);
     setToolTip(tr("Click, or press Space, to record a new shortcut"));
     setAccessibleDescription(toolTip());
@@ -76,7 +134,6 @@ void TDShortcutRecorder::p_showHint() {
 
 void TDShortcutRecorder::setLabel(const QString& label) {
     setAccessibleName(label);
-    for (QLineEdit* field : findChildren<QLineEdit*>()) field->setAccessibleName(label);
     // The field's clear button shows only an icon.
     for (QToolButton* clear : findChildren<QToolButton*>())
         clear->setAccessibleName(tr("Clear %1").arg(label));

@@ -18,7 +18,7 @@ public:
 
     // Shows the shortcut without reporting it; none for an empty sequence.
     void showShortcut(const QKeySequence& sequence);
-    // The name screen readers say, on the field inside that takes the keyboard too.
+    // The name screen readers say; they read the recorder as one field.
     void setLabel(const QString& label);
     bool isRecording() const { return m_recording; }
     void startRecording();

@@ -3,6 +3,7 @@
 
 #include "auxiliary/support_attachments.h"
 #include "auxiliary/support_request_sender.h"
+#include "controls/gui/accessible_role.h"
 #include "foundation/alert.h"
 #include "foundation/log_files.h"
 #include "platform/defaults/user_defaults.h"
@@ -60,6 +61,8 @@ TDSupportWindow::TDSupportWindow(TDSupportWindowContext context)
       m_send(new QPushButton(tr("Send"), this)) {
     setWindowTitle(tr("Contact Support"));
     setWindowFlag(Qt::Window);
+    // A form to fill in and send: read as a dialog, not as a plain grouping.
+    TDSetAccessibleRole(this, QAccessible::Dialog);
     m_replyTo->setObjectName(QStringLiteral("replyTo"));
     m_replyTo->setPlaceholderText(tr("you@example.org"));
     m_subject->setObjectName(QStringLiteral("subject"));

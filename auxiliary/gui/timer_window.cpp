@@ -3,6 +3,7 @@
 #include "auxiliary/gui/timer_lcd_view.h"
 #include "auxiliary/gui/timer_window_controls.h"
 #include "auxiliary/timer_window_controller.h"
+#include "controls/gui/accessible_role.h"
 #include "controls/gui/window_animator.h"
 #include "controls/main_window_layout.h"
 #include "foundation/string_additions.h"
@@ -66,6 +67,8 @@ TDTimerWindow::TDTimerWindow(TDTimerWindowController& controller, platform::User
       m_grip(new TDTimerWindowResizeHandle(this)) {
     setObjectName(QStringLiteral("timer"));
     setWindowTitle(tr("Timer"));
+    // A panel of its own class reads as a window, not as a plain grouping.
+    TDSetAccessibleRole(this, QAccessible::Window);
     setAttribute(Qt::WA_TranslucentBackground);
     // Clicked, the panel takes the keys (Space, Esc); shown, it leaves them where they are.
     setCanBecomeKeyWindow(true);

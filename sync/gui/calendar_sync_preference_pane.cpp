@@ -64,12 +64,13 @@ QWidget* TDCalendarSyncPane::view() {
     m_mode->addItem(TDLocalizedString("Tags"), TDCalendarSyncPreferencesController::TagsMode);
     m_calendars->setAccessibleName(TDLocalizedString("Calendars"));
     m_groups->setAccessibleName(TDLocalizedString("Synced with the calendar"));
-    m_mode->setAccessibleName(TDLocalizedString("Sync with"));
 
     // One grid row for both headers: the mode pop-up makes its header taller, and both labels and
     // both lists still start at the same height.
     auto* groupsHeader = new QHBoxLayout;
-    groupsHeader->addWidget(new QLabel(TDLocalizedString("Sync with:"), m_view.get()));
+    auto* modeLabel = new QLabel(TDLocalizedString("Sync with:"), m_view.get());
+    modeLabel->setBuddy(m_mode);
+    groupsHeader->addWidget(modeLabel);
     groupsHeader->addStretch(1);
     groupsHeader->addWidget(m_mode);
     auto* columns = new QGridLayout;

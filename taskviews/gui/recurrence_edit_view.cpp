@@ -83,7 +83,11 @@ TDRecurrenceEditView::TDRecurrenceEditView(TDRecurrenceEditViewController& contr
     endRow->addWidget(m_endAfterOccurrencesLabel);
     endRow->addWidget(m_endDateField);
     endRow->addStretch();
-    form->addRow(TDLocalizedString("Ends:"), endRow);
+    // A row of several fields: the label names the pop-up that leads it, which a screen reader would
+    // otherwise call by its choice alone.
+    auto* endsLabel = new QLabel(TDLocalizedString("Ends:"), m_containerView);
+    endsLabel->setBuddy(m_endTypePopUpButton);
+    form->addRow(endsLabel, endRow);
 
     auto* dueRow = new QHBoxLayout;
     m_dueDatePopUpButton = new QComboBox(m_containerView);
@@ -95,7 +99,9 @@ TDRecurrenceEditView::TDRecurrenceEditView(TDRecurrenceEditViewController& contr
     dueRow->addWidget(m_startDueGapDaysField);
     dueRow->addWidget(m_startDueGapDaysLabel);
     dueRow->addStretch();
-    form->addRow(TDLocalizedString("Due:"), dueRow);
+    auto* dueLabel = new QLabel(TDLocalizedString("Due:"), m_containerView);
+    dueLabel->setBuddy(m_dueDatePopUpButton);
+    form->addRow(dueLabel, dueRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 10);

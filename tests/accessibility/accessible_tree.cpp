@@ -59,11 +59,27 @@ bool isSpeakableName(const QString& name) {
     return false;
 }
 
+QString labelOf(QAccessibleInterface* element) {
+    QStringList labels;
+    for (const auto& [label, relation] : element->relations(QAccessible::Label))
+        if (label) labels << label->text(QAccessible::Name).trimmed();
+    return labels.join(QLatin1Char(' '));
+}
+
+QString spokenAs(QAccessibleInterface* element) {
+    QString spoken = roleName(element->role()) + QLatin1String(" \"") + element->text(QAccessible::Name) +
+                     QLatin1Char('"');
+    if (const QString label = labelOf(element); !label.isEmpty())
+        spoken += QLatin1String(" labelled \"") + label + QLatin1Char('"');
+    return spoken;
+}
+
 QString describe(QAccessibleInterface* element) {
     QStringList path;
     for (QAccessibleInterface* step = element; step; step = step->parent()) {
-        QString part =
-            roleName(step->role()) + QLatin1String(" \"") + step->text(QAccessible::Name) + QLatin1Char('"');
+        QString part = step == element ? spokenAs(step)
+                                       : roleName(step->role()) + QLatin1String(" \"") +
+                                             step->text(QAccessible::Name) + QLatin1Char('"');
         if (step == element && step->object())
             part += QLatin1String(" (") + QString::fromLatin1(step->object()->metaObject()->className()) +
                     QLatin1Char(' ') + step->object()->objectName() + QLatin1Char(')');
@@ -87,20 +103,43 @@ QStringList unnamedElements(QWidget* window) {
     return unnamed;
 }
 
+QStringList elementsNamedByTheirValue(QWidget* window) {
+    QStringList found;
+    for (QAccessibleInterface* element : reachableElements(window)) {
+        const QString name = element->text(QAccessible::Name).trimmed();
+        if (name.isEmpty() || name != element->text(QAccessible::Value).trimmed()) continue;
+        // A field may be given the name its text shows; a combo box's given name Qt drops for its choice.
+        auto* widget = qobject_cast<QWidget*>(element->object());
+        if (widget && widget->accessibleName().trimmed() == name) continue;
+        if (labelOf(element).isEmpty()) found << describe(element);
+    }
+    return found;
+}
+
 QStringList sameNamedControls(QWidget* window) {
-    QMap<QString, QStringList> byName;
+    // By name, each control with its label: only two different labels tell two controls of one name apart.
+    QMap<QString, QList<std::pair<QString, QString>>> byName;
     for (QAccessibleInterface* element : reachableElements(window)) {
         // A widget of its own, not an item inside one (rows and cells may well repeat a title).
         auto* widget = qobject_cast<QWidget*>(element->object());
         if (!widget || QAccessible::queryAccessibleInterface(widget) != element) continue;
-        // One the keyboard never reaches, or passes on to its proxy, which is read in its place.
-        if (widget->focusPolicy() == Qt::NoFocus || widget->focusProxy()) continue;
+        // One the keyboard never reaches.
+        if (widget->focusPolicy() == Qt::NoFocus) continue;
         const QString name = element->text(QAccessible::Name).trimmed();
-        if (isSpeakableName(name)) byName[name] << describe(element);
+        if (isSpeakableName(name)) byName[name].append({labelOf(element), describe(element)});
     }
     QStringList same;
-    for (auto named = byName.cbegin(); named != byName.cend(); ++named)
-        if (named->size() > 1) same << named->join(QLatin1String("\n    and "));
+    for (const auto& controls : std::as_const(byName)) {
+        QStringList alike;
+        for (const auto& [label, described] : controls)
+            for (const auto& [otherLabel, otherDescribed] : controls)
+                if (described != otherDescribed &&
+                    (label == otherLabel || label.isEmpty() || otherLabel.isEmpty())) {
+                    alike << described;
+                    break;
+                }
+        if (!alike.isEmpty()) same << alike.join(QLatin1String("\n    and "));
+    }
     return same;
 }
 

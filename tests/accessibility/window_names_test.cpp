@@ -1,12 +1,16 @@
 // Every window of Ordello read as a screen reader reads it: each one a person can open is listed with
-// the keys that open it, every element a person can reach in it has a name that can be spoken, no two
-// controls of one window that take the keyboard share a name, and no window the program makes is missing
-// from the list.
+// the keys that open it, announced as a window or a dialog, every element a person can reach in it has a
+// name that can be spoken and, where that name is only its value (a pop-up's current choice), a label
+// that says what it chooses, no two controls of one window that take the keyboard share a name and a
+// label, and no window the program makes is missing from the list.
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
+#include "auxiliary/gui/about_window.h"
 #include "auxiliary/gui/quick_entry_window.h"
+#include "auxiliary/gui/rule_editor.h"
 #include "auxiliary/gui/smart_folder_edit_sheet.h"
+#include "auxiliary/gui/support_window.h"
 #include "auxiliary/gui/timer_window.h"
 #include "controls/gui/balloon_panel.h"
 #include "model/group.h"
@@ -20,6 +24,7 @@
 #include <QSet>
 
 #include <functional>
+#include <iostream>
 
 namespace a11ytest {
 namespace {
@@ -49,6 +54,21 @@ public:
         return found;
     }
     QWidget* activeWindow() const { return QApplication::activeWindow(); }
+    // A new smart folder's sheet, its one rule followed by a second added with the rule's add button,
+    // pressed as a screen reader presses it.
+    TDSmartFolderEditSheet* openSmartFolderSheetWithTwoRules() {
+        chooseFromGroupMenu(QStringLiteral("Errands"), QStringLiteral("New Smart Folder"));
+        auto* sheet = shown<TDSmartFolderEditSheet>();
+        if (!sheet) return nullptr;
+        for (QAccessibleInterface* element : reachableElements(sheet))
+            if (element->text(QAccessible::Name).startsWith(QLatin1String("Add a rule after rule 2"))) {
+                element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                break;
+            }
+        waitFor([sheet] { return sheet->ruleEditor()->numberOfRows() == 3; });
+        settle();
+        return sheet;
+    }
     void waitFor(const std::function<bool()>& condition) { testsupport::spinUntil(condition, 5000); }
 
     using ScenarioTest::chooseFromGroupMenu;
@@ -58,6 +78,7 @@ public:
     using ScenarioTest::press;
     using ScenarioTest::pressHotKey;
     using ScenarioTest::screenshot;
+    using ScenarioTest::settle;
     using ScenarioTest::window;
 };
 
@@ -144,11 +165,8 @@ const QList<WindowEntry>& windowTable() {
              for (int presses = 0; presses < 3 && panel && panel->isPanelVisible(); ++presses)
                  test.press(Qt::Key_Escape);
          }},
-        {"the smart-folder sheet", "TDSmartFolderEditSheet",
-         [](WindowNamesTest& test) -> QWidget* {
-             test.chooseFromGroupMenu(QStringLiteral("Errands"), QStringLiteral("New Smart Folder"));
-             return test.shown<TDSmartFolderEditSheet>();
-         },
+        {"the smart-folder sheet with two rules", "TDSmartFolderEditSheet",
+         [](WindowNamesTest& test) -> QWidget* { return test.openSmartFolderSheetWithTwoRules(); },
          pressEscape},
         {"preferences", "TDPreferencesWindow",
          [](WindowNamesTest& test) -> QWidget* {
@@ -156,17 +174,34 @@ const QList<WindowEntry>& windowTable() {
              return test.activeWindow();
          },
          pressEscape},
+        {"Contact Support", "TDSupportWindow",
+         [](WindowNamesTest& test) -> QWidget* {
+             test.chooseMenuItem(QStringLiteral("Help"), QStringLiteral("Contact Support…"));
+             test.waitFor([&test] { return test.shown<TDSupportWindow>() != nullptr; });
+             return test.shown<TDSupportWindow>();
+         },
+         pressEscape},
+        {"About", "TDAboutWindow",
+         [](WindowNamesTest& test) -> QWidget* {
+             test.chooseMenuItem(QStringLiteral("Help"), QStringLiteral("About Ordello"));
+             test.waitFor([&test] { return test.shown<TDAboutWindow>() != nullptr; });
+             return test.shown<TDAboutWindow>();
+         },
+         pressEscape},
     };
     return table;
 }
 
-// What a screen reader finds wrong in a window: elements without a name, and controls that share one.
+// What a screen reader finds wrong in a window: elements without a name, elements it can only call by
+// their value, and controls that share a name and a label.
 struct Faults {
     QStringList unnamed;
+    QStringList namedByValue;
     QStringList sameNamed;
 
     void add(QWidget* window, const QString& where = {}) {
         for (const QString& element : unnamedElements(window)) unnamed << where + element;
+        for (const QString& element : elementsNamedByTheirValue(window)) namedByValue << where + element;
         for (const QString& controls : sameNamedControls(window)) sameNamed << where + controls;
     }
 };
@@ -199,8 +234,13 @@ TEST_F(WindowNamesTest, EveryElementAPersonCanReachInEveryWindowHasANameToSpeak)
         QWidget* window = entry.open(*this);
         ASSERT_TRUE(window) << entry.what << " did not open";
         EXPECT_STREQ(window->metaObject()->className(), entry.windowClass);
-        EXPECT_TRUE(isSpeakableName(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name)))
-            << "the window itself is unnamed";
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(window);
+        EXPECT_TRUE(isSpeakableName(read->text(QAccessible::Name))) << "the window itself is unnamed";
+        // A screen reader announces a window or a dialog as it opens; a plain grouping it passes over. A
+        // balloon pops up from the window under it and is left to its own tests.
+        if (!qobject_cast<TDBalloonPanel*>(window))
+            EXPECT_TRUE(read->role() == QAccessible::Window || read->role() == QAccessible::Dialog)
+                << "read as " << spokenAs(read).toStdString();
         Faults faults;
         if (QString::fromLatin1(entry.windowClass) == QLatin1String("TDPreferencesWindow"))
             faults = faultsInEveryPane(*this, window);
@@ -208,9 +248,14 @@ TEST_F(WindowNamesTest, EveryElementAPersonCanReachInEveryWindowHasANameToSpeak)
             faults.add(window);
         EXPECT_TRUE(faults.unnamed.isEmpty()) << faults.unnamed.size() << " unnamed:\n"
                                               << faults.unnamed.join(QLatin1Char('\n')).toStdString();
+        // A pop-up called by its choice alone: the person hears "Title" and not what it chooses.
+        EXPECT_TRUE(faults.namedByValue.isEmpty())
+            << "named only by their value:\n"
+            << faults.namedByValue.join(QLatin1Char('\n')).toStdString();
         // Two controls of one window with one name: the person cannot tell which one the reader means.
-        EXPECT_TRUE(faults.sameNamed.isEmpty()) << "controls that share a name:\n"
-                                                << faults.sameNamed.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(faults.sameNamed.isEmpty())
+            << "controls that share a name and no two labels tell apart:\n"
+            << faults.sameNamed.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(reachableElements(window).isEmpty());
         entry.close(*this);
     }
@@ -230,6 +275,58 @@ TEST_F(WindowNamesTest, EveryElementAPersonCanReachInEveryWindowHasANameToSpeak)
         if (!listed.contains(name)) unlisted << name + QLatin1Char(' ') + window->objectName();
     }
     EXPECT_TRUE(unlisted.isEmpty()) << unlisted.join(QLatin1String(", ")).toStdString();
+}
+
+// The controls of the window a person can reach, each as a screen reader speaks it, printed so that what
+// they say can be quoted.
+QStringList spokenControls(QWidget* window, const char* what) {
+    QStringList spoken;
+    for (QAccessibleInterface* element : reachableElements(window)) spoken << spokenAs(element);
+    std::cout << what << ":\n  " << spoken.join(QLatin1String("\n  ")).toStdString() << std::endl;
+    return spoken;
+}
+
+// The rule editor's pop-ups say what each chooses, row by row, and a shortcut recorder is one field with
+// one name and its label.
+TEST_F(WindowNamesTest, TheRulePopUpsAndTheShortcutRecordersSayWhatTheyChoose) {
+    seedErrands();
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    TDSmartFolderEditSheet* sheet = openSmartFolderSheetWithTwoRules();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->ruleEditor()->numberOfRows(), 3);
+    screenshot(QStringLiteral("smart_folder_rule_editor_speech"));
+    QStringList popUps;
+    for (const QString& control : spokenControls(sheet, "the smart-folder sheet with two rules"))
+        if (control.startsWith(QLatin1String("ComboBox"))) popUps << control;
+    EXPECT_EQ(popUps, (QStringList{
+                          QStringLiteral("ComboBox \"All\" labelled \"Match of rule 1\""),
+                          QStringLiteral("ComboBox \"Title\" labelled \"Field of rule 2\""),
+                          QStringLiteral("ComboBox \"contains\" labelled \"Condition of rule 2\""),
+                          QStringLiteral("ComboBox \"List or Folder\" labelled \"Field of rule 3\""),
+                          QStringLiteral("ComboBox \"is\" labelled \"Condition of rule 3\""),
+                          QStringLiteral("ComboBox \"Errands\" labelled \"Value of rule 3\""),
+                      }));
+    press(Qt::Key_Escape);
+
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    QWidget* preferences = activeWindow();
+    ASSERT_TRUE(preferences);
+    for (int pane = 0; pane < 8 && preferences->windowTitle() != QLatin1String("Shortcuts"); ++pane) {
+        const QString title = preferences->windowTitle();
+        press(Qt::Key_PageDown, Qt::ControlModifier);
+        waitFor([preferences, title] { return preferences->windowTitle() != title; });
+    }
+    ASSERT_EQ(preferences->windowTitle(), QStringLiteral("Shortcuts"));
+    const QStringList controls = spokenControls(preferences, "the Shortcuts pane");
+    for (const char* recorder : {"Quick Entry", "Quick Entry with Context"}) {
+        const QString name = QLatin1Char('"') + QString::fromLatin1(recorder) + QLatin1Char('"');
+        const QStringList named = controls.filter(QLatin1Char(' ') + name);
+        EXPECT_EQ(named, QStringList{QStringLiteral("EditableText ") + name + QStringLiteral(" labelled \"") +
+                                     QString::fromLatin1(recorder) + QStringLiteral(":\"")})
+            << recorder;
+    }
+    press(Qt::Key_Escape);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/core/recording_app_delegate.h"
 #include "tests/support/test_environment.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -128,6 +129,15 @@ TEST_F(SmartFolderEditSheetTest, ShowsOneIndentedRowPerRuleWithTheValueControlOf
     saveScreenshot(sheet, "smart_folder_sheet");
 }
 
+// What a screen reader calls a pop-up by besides its current choice: the label it is labelled by.
+QString popUpLabel(QWidget* popUp) {
+    QStringList labels;
+    for (const auto& [label, relation] :
+         QAccessible::queryAccessibleInterface(popUp)->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    return labels.join(QLatin1Char(' '));
+}
+
 // A screen reader tells the rows apart: each control names its rule and the rule's place, also where two
 // rules read alike, and follows a change of the rule.
 TEST_F(SmartFolderEditSheetTest, EachRowsControlsNameTheirRuleAndItsPlace) {
@@ -140,8 +150,8 @@ TEST_F(SmartFolderEditSheetTest, EachRowsControlsNameTheirRuleAndItsPlace) {
     const auto namesOfRow = [editor](int row) {
         TRRuleRowView* view = editor->rowViewAtRow(row);
         QStringList names{view->addButton()->accessibleName(), view->removeButton()->accessibleName(),
-                          view->fieldsPopup()->accessibleName()};
-        if (view->valueView()) names << view->conditionPopup()->accessibleName();
+                          popUpLabel(view->fieldsPopup())};
+        if (view->valueView()) names << popUpLabel(view->conditionPopup());
         return names;
     };
     const struct {
