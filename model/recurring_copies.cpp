@@ -130,9 +130,8 @@ TDTask* TDTask::p_makeNextRecurringCopy() {
     auto* copy = static_cast<TDTask*>(*made);
     if (parentObject()) insertSibling(copy, true);
 
-    // In UTC, as the store gives dates back: the rule's dates, read from its archive, carry the UTC zone.
-    copy->setStartDate(nextStart.toUTC());
-    copy->setDueDate(nextDue.toUTC());
+    copy->setStartDate(nextStart);
+    copy->setDueDate(nextDue);
     copy->setObject(kRecurrence, recurrence);
     if (const Status moved = recurrence->setRule(rule); !moved) logRefusedRule(copy, moved.error());
     return copy;

@@ -270,7 +270,6 @@ TEST_F(ScriptingObjectsTest, ARepeatingTasksNewCopyGivesItsDatesAsTheOriginalDoe
               QStringLiteral("2026-12-20T23:00:00Z"));
     EXPECT_EQ(objects->taskProperty(copy, QStringLiteral("DueDate"))->toString(),
               QStringLiteral("2026-12-21T23:00:00Z"));
-    EXPECT_EQ(copy->startDate().timeSpec(), Qt::UTC) << "as the store gives it back";
 }
 
 TEST_F(ScriptingObjectsTest, NotesAreWrittenAsPlainTextAndRichNotesStayWhenNotWritten) {

@@ -89,6 +89,9 @@ QString logInChild(const QString& path, const QString& storedLevel) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORDELLO_LOG_CHILD_PATH"), path);
     env.insert(QStringLiteral("ORDELLO_LOG_CHILD_LEVEL"), storedLevel);
+    // The child runs its one test whatever shard of the whole run its parent is.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.start();
     child.waitForFinished(60000);

@@ -75,8 +75,11 @@ using LibraryOpeningTest = LibraryManagerTest;
 TEST_F(LibraryOpeningTest, CreateOpenAndReopenKeepTheSameLibrary) {
     QObject observer;
     int loaded = 0;
-    QObject::connect(manager.get(), &TDLibraryManager::libraryDidLoad, &observer,
-                     [&loaded](TDLibrary* library) { loaded += library != nullptr; });
+    const auto countLoads = [&](TDLibraryManager& loading) {
+        QObject::connect(&loading, &TDLibraryManager::libraryDidLoad, &observer,
+                         [&loaded](TDLibrary* library) { loaded += library != nullptr; });
+    };
+    countLoads(*manager);
 
     TDLibrary* library = createLibrary();
     ASSERT_NE(library, nullptr);
@@ -100,7 +103,9 @@ TEST_F(LibraryOpeningTest, CreateOpenAndReopenKeepTheSameLibrary) {
     EXPECT_EQ(manager->library(), nullptr);
 
     for (int pass = 0; pass < 2; ++pass) {
-        auto opened = newManager().loadLibrary();
+        TDLibraryManager& reopening = newManager();
+        countLoads(reopening);
+        auto opened = reopening.loadLibrary();
         ASSERT_TRUE(opened.ok()) << opened.error().detailedDescription().toStdString();
         EXPECT_EQ((*opened)->uid(), uid);
         EXPECT_DOUBLE_EQ(manager->openedLibraryVersion(), 1.0);

@@ -211,8 +211,9 @@ TEST_F(ScriptingBusTest, AScriptMakesMovesAndDeletesEachAsOneUndoStep) {
     ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
     const QString milk = qvariant_cast<QDBusObjectPath>(made.arguments().first()).path();
     EXPECT_EQ(value(milk, kTask, QStringLiteral("Title")).toString(), QStringLiteral("Buy milk"));
+    // The day typed starts at local midnight (the tests' Berlin time), given in UTC as every bus date is.
     EXPECT_EQ(value(milk, kTask, QStringLiteral("DueDate")).toString(),
-              QStringLiteral("2026-12-24T00:00:00"));
+              QStringLiteral("2026-12-23T23:00:00Z"));
     EXPECT_EQ(qvariant_cast<QDBusObjectPath>(value(milk, kTask, QStringLiteral("List"))).path(),
               groupPath(errands));
     EXPECT_EQ(pathsIn(call(groupPath(errands), kGroup, QStringLiteral("Tasks")).arguments().value(0)),
