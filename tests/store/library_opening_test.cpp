@@ -79,10 +79,12 @@ TEST_F(LibraryOpeningTest, CreateOpenAndReopenKeepTheSameLibrary) {
         QObject::connect(&loading, &TDLibraryManager::libraryDidLoad, &observer,
                          [&loaded](TDLibrary* library) { loaded += library != nullptr; });
     };
-    countLoads(*manager);
 
-    TDLibrary* library = createLibrary();
-    ASSERT_NE(library, nullptr);
+    TDLibraryManager& creating = newManager();
+    countLoads(creating);
+    const Result<TDLibrary*> created = creating.createLibrary();
+    ASSERT_TRUE(created.ok()) << created.error().detailedDescription().toStdString();
+    TDLibrary* library = *created;
     EXPECT_EQ(loaded, 1);
     EXPECT_FALSE(manager->managedObjectContext()->isCreatingLibrary());
     EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
