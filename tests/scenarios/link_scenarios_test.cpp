@@ -129,9 +129,16 @@ TEST_F(LinkScenario, HelpThatTheDesktopsOpenerFailsToOpenIsNamedInAnAlert) {
     }
     ASSERT_TRUE(testsupport::spinUntil([this] { return !prompter.shown.isEmpty(); }, 20000))
         << "no alert after the opener failed";
-    QFile opened(links);
-    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    const QStringList pages = QString::fromUtf8(opened.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // The opener that opens may still be starting when the one that fails has been told of.
+    QStringList pages;
+    testsupport::spinUntil(
+        [&] {
+            QFile opened(links);
+            if (opened.open(QIODevice::ReadOnly))
+                pages = QString::fromUtf8(opened.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            return pages.size() >= 2;
+        },
+        20000);
     ASSERT_EQ(pages.size(), 2) << "both presses reached the opener";
     const QString page = QUrl(pages.last()).toLocalFile();
     EXPECT_TRUE(page.endsWith(QStringLiteral("/help/index.html"))) << page.toStdString();
