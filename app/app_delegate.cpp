@@ -89,7 +89,7 @@ AppDelegate::AppDelegate(TDLibraryManager& manager, const TDAppDelegateServices&
       m_errors(new TDErrorPresenter(
           services.prompter, services.syncAlerts, services.syncControl,
           [this] { return m_launcher->hasEnded(); },
-          [this](const TDError& error) { return p_isOpenLibrarysSyncError(error); }, this)),
+          [this](const TDError& error) { return m_syncNews->isOpenLibrarysError(error); }, this)),
       m_syncNews(new TDSyncNews(manager, this)) {
     connect(m_syncNews, &TDSyncNews::syncDidFinish, this, &AppDelegate::syncDidFinish);
 }
@@ -353,13 +353,11 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
     }
     const bool syncRecovery =
         error.code == kSyncErrorWrongCredentials || error.code == kSyncErrorFullSyncRequired;
-    const QString syncedLibrary = error.userInfo.value(TDSyncLibraryPathKey).toString();
-    if (syncRecovery && !syncedLibrary.isEmpty() && !m_syncNews->belongsToOpenLibrary(syncedLibrary)) {
+    if (syncRecovery && !m_syncNews->isOpenLibrarysError(error)) {
         // An answer to the alert of a library that has ended since: signing out or showing the
         // preferences would act on the library open now. The error stays that library's.
         logWithLevel(TDLogWarning, "WARNING", "Not recovering from a sync error of another library: %@",
                      error.detailedDescription());
-        m_syncNews->keep(syncedLibrary, error);
         return false;
     }
     if (error.code == kSyncErrorWrongCredentials) {
@@ -381,14 +379,6 @@ bool AppDelegate::attemptRecoveryFromError(const TDError& error, int optionIndex
 
 bool AppDelegate::isRestoringLibrary() const {
     return m_restoringLibrary || m_launcher->isRestoring() || m_services.syncControl.isFullSyncing();
-}
-
-bool AppDelegate::p_isOpenLibrarysSyncError(const TDError& error) {
-    const QString library = error.userInfo.value(TDSyncLibraryPathKey).toString();
-    if (library.isEmpty() || m_syncNews->belongsToOpenLibrary(library)) return true;
-    logWithLevel(TDLogWarning, "WARNING", "The sync alert of a library that has ended was closed unanswered");
-    m_syncNews->keep(library, error);
-    return false;
 }
 
 void AppDelegate::syncDidFinish(const std::optional<TDError>& syncError,

@@ -184,8 +184,6 @@ private:
     void p_resumeTiming(TDTask* task);
     void p_activeLibraryDidChange();
     void p_updateBadge();
-    // Whether the sync error is the open library's; when not, it is kept for its own.
-    bool p_isOpenLibrarysSyncError(const TDError& error);
     void p_scheduleSync(double seconds);
     void p_cancelScheduledSync();
     void p_afterDelay(double seconds, std::function<void()> call);

@@ -64,6 +64,13 @@ void TDSyncNews::keep(const QString& packagePath, const TDError& error) {
     m_kept.insert(packageKey(packagePath), error);
 }
 
+bool TDSyncNews::isOpenLibrarysError(const TDError& error) {
+    const QString library = error.userInfo.value(TDSyncLibraryPathKey).toString();
+    if (library.isEmpty() || belongsToOpenLibrary(library)) return true;
+    keep(library, error);
+    return false;
+}
+
 bool TDSyncNews::hasKept(const QString& packagePath) const {
     return m_kept.contains(packageKey(packagePath));
 }

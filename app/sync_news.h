@@ -34,6 +34,9 @@ public:
     bool belongsToOpenLibrary(const QString& packagePath) const;
     // The error of a sync of a library that is not open now: logged, and kept for its next opening.
     void keep(const QString& packagePath, const TDError& error);
+    // Whether a sync error may still be acted on: it is the open library's (or names none). Another
+    // library's is kept for it.
+    bool isOpenLibrarysError(const TDError& error);
     bool hasKept(const QString& packagePath) const;
 
 Q_SIGNALS:

@@ -163,9 +163,8 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     TDMainWindowController& windowController = window.controller();
     connect(&m_delegate->syncNews(), &TDSyncNews::syncWillStart, &windowController,
             &TDMainWindowController::syncWillStart);
-    connect(
-        &m_delegate->syncNews(), &TDSyncNews::syncDidFinish, &windowController,
-        [&windowController](const std::optional<TDError>& error) { windowController.syncDidFinish(error); });
+    connect(&m_delegate->syncNews(), &TDSyncNews::syncDidFinish, &windowController,
+            &TDMainWindowController::syncDidFinish);
     connect(&windowController, &TDMainWindowController::syncErrorShowRequested, m_delegate.get(),
             &AppDelegate::showSyncError);
 
