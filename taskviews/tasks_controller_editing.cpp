@@ -158,6 +158,12 @@ void TDTasksController::addTask() {
     // A tag or smart folder gives no list: the task waits in the Inbox.
     if (!task->list())
         if (TDGroup* inbox = library()->inboxGroup()) (void)inbox->orderedTasks()->insertObject(task, 0);
+    // Nowhere took it: no task at all rather than one the lists, the bus and the store disagree on.
+    if (!task->parentObject()) {
+        task->deleteObject();
+        beep();
+        return p_closeNewTaskBracket();
+    }
     if (m_context) m_context->processPendingChanges();
     if (TDTaskPresentation* shown = presentation()) shown->selectItems({TDTaskRowItem::task(task)}, true);
     editSelectedTask();

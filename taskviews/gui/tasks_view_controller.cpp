@@ -9,6 +9,7 @@
 #include "taskviews/task_tree_model.h"
 #include "taskviews/tasks_controller.h"
 
+#include <QApplication>
 #include <QStackedLayout>
 
 TDTasksViewController::TDTasksViewController(TDTasksController& controller, TDTaskTreeModel& model,
@@ -38,7 +39,10 @@ void TDTasksViewController::setAlertPrompter(TDAlertPrompter* prompter) {
 }
 
 void TDTasksViewController::p_modeChanged(TDTasksMode mode) {
-    const bool hadFocus = focusWidget() != nullptr;
+    // Only a keyboard the tasks hold now moves to the view shown: focusWidget() remembers the last child
+    // that had it, even once go-to's field or another part of the window took it.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
     if (mode == TDTasksMode::Cards && !m_cardsView && m_controller.cardDeck()) {
         m_cardsView = new TDCardsView(m_controller, *m_controller.cardDeck(), this);
         m_layout->addWidget(m_cardsView);
