@@ -79,7 +79,8 @@ TEST_F(UpcomingCardsGotoScenario, GotoAContextFromTheCardsKeepsTheTypingAndEvery
     press(Qt::Key_G, Qt::ControlModifier);
     type(QStringLiteral("@ho"));
     EXPECT_TRUE(window().commandBar().isGotoOpen()) << "go-to ended while the abbreviation was typed";
-    EXPECT_EQ(focusedWidget(), window().gotoViewController().searchField()) << focusedWidgetName().toStdString();
+    EXPECT_EQ(focusedWidget(), window().gotoViewController().searchField())
+        << focusedWidgetName().toStdString();
     press(Qt::Key_Return);
     EXPECT_FALSE(window().commandBar().isGotoOpen());
 
