@@ -5,6 +5,7 @@
 #include "auxiliary/timer_window_controller.h"
 #include "controls/gui/accessible_role.h"
 #include "controls/gui/window_animator.h"
+#include "controls/gui/window_shape.h"
 #include "controls/main_window_layout.h"
 #include "foundation/string_additions.h"
 #include "model/task.h"
@@ -259,6 +260,9 @@ void TDTimerWindow::p_restoreFrame() {
 void TDTimerWindow::resizeEvent(QResizeEvent* event) {
     TDFloatingPanel::resizeEvent(event);
     p_layout();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 5, 5);
+    TDShapeWindow(*this, shape);
     // Kept as it changes, so a quit or a crash with the panel open loses nothing.
     if (isWindowVisible()) p_saveFrame();
 }

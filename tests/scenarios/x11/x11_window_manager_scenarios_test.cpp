@@ -23,10 +23,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +109,7 @@ TEST_F(X11WindowManagerScenario, TheTimerPanelsHelpAlertStandsAboveThePanelAbove
 
     QString alertText;
     bool alertAbovePanel = false;
+    QColor panelCorner;
     bool panelAboveWindow = false;
     int ticksUp = 0;
     QTimer answer;
@@ -121,6 +124,9 @@ TEST_F(X11WindowManagerScenario, TheTimerPanelsHelpAlertStandsAboveThePanelAbove
         alertText = alert->text() + u'\n' + alert->informativeText();
         alertAbovePanel = manager.isAbove(*alert, *panel);
         panelAboveWindow = manager.isAbove(*panel, window());
+        // No compositing manager runs here: the panel's rounded corners show the window below, not black.
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        panelCorner = screen.pixelColor(panel->mapToGlobal(QPoint(0, 0)) * screen.devicePixelRatio());
         EXPECT_TRUE(screenShot(QStringLiteral("wm_timer_help_alert_over_panel")));
         alert->accept();
     });
@@ -131,6 +137,7 @@ TEST_F(X11WindowManagerScenario, TheTimerPanelsHelpAlertStandsAboveThePanelAbove
     EXPECT_TRUE(alertText.contains(QStringLiteral("The help could not be opened")))
         << alertText.toStdString();
     EXPECT_TRUE(alertAbovePanel) << "the alert stood under the panel";
+    EXPECT_NE(panelCorner, QColor(Qt::black)) << "the panel's corner is drawn black";
     EXPECT_TRUE(panelAboveWindow) << "the panel stood under the main window while the alert was up";
     window().activateWindow();
     ASSERT_TRUE(becameActive(window()));
