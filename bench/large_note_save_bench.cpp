@@ -1,5 +1,5 @@
-// Setting a task's plain notes of five million characters and saving the library as the autosave does,
-// against its floor: the same bytes written by bare SQLite into a temporary database, plus one pass of
+// Setting a task's plain notes of five or fifty million characters and saving the library as the autosave
+// does, against its floor: the same bytes written by bare SQLite into a temporary database, plus one pass of
 // the link detection over the text. Both report how far resident memory rose (BenchPeakMemory: the
 // kernel's high-water mark, reset before each pass).
 #include "bench/bench_support.h"
@@ -89,7 +89,7 @@ void BM_SetLargeNoteAndSave(benchmark::State& state) {
     state.counters["note_MiB"] = double(notes[0].toUtf8().size()) / (1024.0 * 1024.0);
     manager.closeDiscardingChanges();
 }
-BENCHMARK(BM_SetLargeNoteAndSave)->Arg(5'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetLargeNoteAndSave)->Arg(5'000'000)->Arg(50'000'000)->Unit(benchmark::kMillisecond);
 
 // The floor: the note's UTF-8 bytes, already encoded, written over the last ones in one row of a
 // temporary database in the store's journal mode, in a transaction of their own, and the link
@@ -133,6 +133,6 @@ void BM_SetLargeNoteFloor(benchmark::State& state) {
     sqlite3_close(db);
     state.counters["peak_memory_growth_MiB"] = peakGrowthMiB;
 }
-BENCHMARK(BM_SetLargeNoteFloor)->Arg(5'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetLargeNoteFloor)->Arg(5'000'000)->Arg(50'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
