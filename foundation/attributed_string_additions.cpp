@@ -63,6 +63,25 @@ bool isURLText(const QString& text) {
     return QUrl(text, QUrl::TolerantMode).isValid();
 }
 
+// The "message:" links of the plain text, in order: those a URL can hold.
+QList<TDRange> messageLinkRanges(const QString& plain) {
+    QList<TDRange> links = rangesOfRegex(plain, QStringLiteral("(?i)\\bmessage:(//)?\\S+"));
+    // Text a URL cannot hold stays text (a "message://" link with an escaped host, say).
+    links.removeIf(
+        [&plain](const TDRange& link) { return !isURLText(plain.mid(link.location, link.length)); });
+    return links;
+}
+
+QString shownMessageLink(QString link) {
+    return link.replace(QStringLiteral("%3c"), QStringLiteral("<"))
+        .replace(QStringLiteral("%3e"), QStringLiteral(">"));
+}
+
+// The characters a document does not keep as they are in its plain text.
+bool changesInDocument(char16_t c) {
+    return c == u'\r' || c == 0x00a0 || c == 0x2028 || c == 0x2029 || c == 0xfdd0 || c == 0xfdd1;
+}
+
 bool hasLinkIn(const QTextDocument& text, TDRange range) {
     for (QTextBlock block = text.findBlock(int(range.location));
          block.isValid() && block.position() < range.end(); block = block.next()) {
@@ -175,11 +194,9 @@ QList<TDLinkRange> linkRanges(const QTextDocument& text) {
 std::unique_ptr<QTextDocument> linkifiedString(const QTextDocument& text) {
     std::unique_ptr<QTextDocument> result = copyOfText(text);
     const QString plain = result->toPlainText();
-    const QList<TDRange> messages = rangesOfRegex(plain, QStringLiteral("(?i)\\bmessage:(//)?\\S+"));
+    const QList<TDRange> messages = messageLinkRanges(plain);
     for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
         const QString link = plain.mid(it->location, it->length);
-        // Text a URL cannot hold stays text (a "message://" link with an escaped host, say).
-        if (!isURLText(link)) continue;
         QTextCursor cursor(result.get());
         cursor.setPosition(int(it->location + 1));
         QTextCharFormat format = cursor.charFormat();
@@ -187,10 +204,7 @@ std::unique_ptr<QTextDocument> linkifiedString(const QTextDocument& text) {
         format.setAnchorHref(link);
         cursor.setPosition(int(it->location));
         cursor.setPosition(int(it->end()), QTextCursor::KeepAnchor);
-        QString shown = link;
-        shown.replace(QStringLiteral("%3c"), QStringLiteral("<"))
-            .replace(QStringLiteral("%3e"), QStringLiteral(">"));
-        cursor.insertText(shown, format);
+        cursor.insertText(shownMessageLink(link), format);
     }
     const QString linked = result->toPlainText();
     for (const TDDetectedLink& link : detectedLinks(linked)) {
@@ -204,6 +218,41 @@ std::unique_ptr<QTextDocument> linkifiedString(const QTextDocument& text) {
         cursor.mergeCharFormat(format);
     }
     return result;
+}
+
+QString linkifiedPlainText(const QString& plain) {
+    QString shown;
+    qsizetype copied = 0;
+    for (const TDRange& link : messageLinkRanges(plain)) {
+        const QString text = plain.mid(link.location, link.length);
+        const QString linkShown = shownMessageLink(text);
+        if (linkShown == text) continue;
+        shown += QStringView(plain).sliced(copied, link.location - copied);
+        shown += linkShown;
+        copied = link.end();
+    }
+    if (copied == 0) return plain;
+    shown += QStringView(plain).sliced(copied);
+    return shown;
+}
+
+QString plainTextOfDocumentHolding(const QString& text) {
+    const auto* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const auto* const end = begin + text.size();
+    const char16_t* p = std::find_if(begin, end, changesInDocument);
+    if (p == end) return text;
+    QString plain;
+    plain.reserve(text.size());
+    plain.append(QStringView(begin, p));
+    while (p < end) {
+        plain.append(*p == 0x00a0 ? u' ' : u'\n');
+        // A line ending "\r\n" is one break.
+        p += *p == u'\r' && p + 1 < end && p[1] == u'\n' ? 2 : 1;
+        const char16_t* const special = std::find_if(p, end, changesInDocument);
+        plain.append(QStringView(p, special));
+        p = special;
+    }
+    return plain;
 }
 
 bool isRichText(const QTextDocument& text) {

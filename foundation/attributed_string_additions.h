@@ -34,6 +34,15 @@ QList<TDLinkRange> linkRanges(const QTextDocument& text);
 // in the shown text become "<" and ">", the link keeps them escaped) and of the web and mail addresses
 // of detectedLinks. Text that already is a link keeps its link.
 std::unique_ptr<QTextDocument> linkifiedString(const QTextDocument& text);
+// The plain text of linkifiedString of a document that holds `plain` (as its toPlainText gives it), read
+// off the text alone: the "message:" links show "%3c" and "%3e" as "<" and ">". Shares `plain` when no
+// link shows differently.
+QString linkifiedPlainText(const QString& plain);
+
+// What toPlainText gives of a document whose plain text was set to `text`, without the document: line
+// and paragraph breaks of every kind and frame marks become "\n" ("\r\n" one), a no-break space a space.
+// Shares `text` when that changes nothing.
+QString plainTextOfDocumentHolding(const QString& text);
 
 // Whether the text has formatting beyond the plain notes style: more than one run of character or
 // paragraph formats, lists or tables, a font other than the notes font, a colour other than the notes

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <typeinfo>
 
@@ -286,6 +287,8 @@ protected:
 private:
     const TDTaskProperties& properties() const { return TDTaskProperties::of(entity()); }
     void p_setCompleted(bool closed, const QDateTime& date, const QString& status);
+    // Blank notes delete the notes object; others fill it, made first when there is none.
+    void p_fillNotes(bool blank, const std::function<void(TDTaskNotes&)>& fill);
     void p_updateAfterChangingSubtasksWithModifiedDate(const QDateTime& date);
     bool p_maintainsAggregates() const;
     void p_setAggregates(const TDAggregates& aggregates);

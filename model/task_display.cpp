@@ -1,5 +1,6 @@
 #include "model/task.h"
 
+#include "foundation/attributed_string_additions.h"
 #include "foundation/localized_string.h"
 #include "foundation/regex_additions.h"
 #include "model/task_notes.h"
@@ -165,16 +166,23 @@ void TDTask::setNotesString(const QString& text) {
         setAttributedNotes(nullptr);
         return;
     }
-    const QTextDocument plain(text);
-    setAttributedNotes(&plain);
+    // Stored as the notes of a document holding the text, without the document.
+    const QString plain = plainTextOfDocumentHolding(text);
+    p_fillNotes(QStringView(plain).trimmed().isEmpty(),
+                [&plain](TDTaskNotes& notes) { notes.setPlainText(plain); });
 }
 
 void TDTask::setAttributedNotes(const QTextDocument* text) {
+    p_fillNotes(!text || text->toPlainText().trimmed().isEmpty(),
+                [text](TDTaskNotes& notes) { notes.setAttributedString(text); });
+}
+
+void TDTask::p_fillNotes(bool blank, const std::function<void(TDTaskNotes&)>& fill) {
     TDTaskNotes* notes = this->notes();
-    if (text && !text->toPlainText().trimmed().isEmpty()) {
+    if (!blank) {
         const bool created = !notes;
         if (created) notes = managedObjectContext()->insertObject<TDTaskNotes>(QStringLiteral("TaskNotes"));
-        notes->setAttributedString(text);
+        fill(*notes);
         if (created) setNotes(notes);
     } else if (notes) {
         managedObjectContext()->deleteObject(notes);

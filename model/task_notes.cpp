@@ -4,6 +4,7 @@
 #include "foundation/constants.h"
 #include "foundation/data_additions.h"
 #include "foundation/file_attachment.h"
+#include "foundation/link_detection.h"
 #include "foundation/localized_string.h"
 #include "model/json_friendly.h"
 #include "model/managed_object_context.h"
@@ -251,6 +252,14 @@ qsizetype nextMark(const char16_t* text, qsizetype from, qsizetype n) {
     return n;
 }
 
+// Whether the word, on a line of its own, may make a link once linkified. Without "message:" in it, it
+// makes those the link detection finds in its line; most words with a mark make none (a colon ends many
+// a word), and only the others are read as rich text.
+bool mayMakeLinks(QStringView word) {
+    return word.contains(u"message:", Qt::CaseInsensitive) ||
+           !detectedLinks(plainTextOfDocumentHolding(word.toString())).isEmpty();
+}
+
 const char* findInHTML(const char* from, const char* end, std::string_view what) {
     const std::string_view rest(from, size_t(end - from));
     const size_t at = rest.find(what);
@@ -389,6 +398,8 @@ bool isBlankText(const char* from, const char* to) {
 void TDTaskNotes::setString(const QString& newString) {
     // Nothing and the empty text are the same notes.
     if (string() == newString) return;
+    m_plainTextAsSet = QString();
+    m_storedOfPlainTextAsSet = QString();
     TDLibraryObject::setValue(kStringKey, newString.isNull() ? QVariant() : QVariant(newString));
     (void)p_numberOfLinksInLongPlainNotes();
     p_storedFormChanged(kStringKey);
@@ -445,7 +456,7 @@ void TDTaskNotes::p_ensureAttributedString() const {
             text = convertFileURLsToAttachmentsInAttributedString(*html);
     } else if (!primitiveValue(kStringKey).isNull()) {
         QTextDocument plain;
-        plain.setPlainText(string());
+        plain.setPlainText(p_plainTextAsSet());
         text = linkifiedString(plain);
     }
     p_setCache(std::move(text));
@@ -489,13 +500,36 @@ void TDTaskNotes::setAttributedString(const QTextDocument* text) {
         p_setCache(nullptr);
         return;
     }
+    if (!isRichText(*text)) {
+        setPlainText(text->toPlainText());
+        return;
+    }
     // Stored with the links the notes show, so that reading the HTML back gives the same text. HTML
     // export cannot fail, so the stored HTML always follows the text.
     const std::unique_ptr<QTextDocument> stored =
         linkifiedString(*convertAttachmentsToFileURLsInAttributedString(*text));
     setString(stored->toPlainText());
-    setWebArchiveData(isRichText(*text) ? stored->toHtml().toUtf8() : QByteArray());
+    setWebArchiveData(stored->toHtml().toUtf8());
     p_setCache(linkifiedString(*convertFileURLsToAttachmentsInAttributedString(*text)));
+}
+
+void TDTaskNotes::setPlainText(const QString& plain) {
+    // Plain text holds no files nor links of its own: the links it shows are found in its text alone,
+    // and its rich text, which costs far more than the text, waits until someone looks.
+    setString(linkifiedPlainText(plain));
+    setWebArchiveData({});
+    m_plainTextAsSet = plain;
+    m_storedOfPlainTextAsSet = string();
+    m_cacheBuilt = false;
+    m_summaryBuilt = false;
+    // Empty text stores nothing, yet reads as empty rich text rather than none.
+    if (plain.isEmpty()) p_setCache(std::make_unique<QTextDocument>());
+}
+
+QString TDTaskNotes::p_plainTextAsSet() const {
+    const QString stored = string();
+    return !m_storedOfPlainTextAsSet.isNull() && isSame(m_storedOfPlainTextAsSet, stored) ? m_plainTextAsSet
+                                                                                          : stored;
 }
 
 qsizetype TDTaskNotes::numberOfFilesInNotes() const {
@@ -511,7 +545,7 @@ qsizetype TDTaskNotes::numberOfLinksInNotes() const {
 std::unique_ptr<QTextDocument> TDTaskNotes::p_makeSummaryOfLongNotes() const {
     const QByteArray data = webArchiveData();
     if (data.isEmpty()) {
-        const QString whole = string();
+        const QString whole = p_plainTextAsSet();
         const QString start = startOfPlainNotes(whole, kSummarisedPlainLength);
         QTextDocument plain;
         plain.setPlainText(start);
@@ -535,7 +569,7 @@ std::unique_ptr<QTextDocument> TDTaskNotes::p_makeSummaryOfLongNotes() const {
 // Long notes read in part
 
 qsizetype TDTaskNotes::p_numberOfLinksInLongPlainNotes() const {
-    const QString text = string();
+    const QString text = p_plainTextAsSet();
     // Short notes are read whole when they are shown.
     if (text.size() <= kSummarisedPlainLength) return 0;
     if (!isSame(m_countedString, text)) {
@@ -572,8 +606,10 @@ qsizetype TDTaskNotes::numberOfLinksInPlainNotes(const QString& text) {
         while (start > read && !endsWord(chars[start - 1])) --start;
         qsizetype end = mark + 1;
         while (end < n && !endsWord(chars[end])) ++end;
-        words.append(QStringView(chars + start, end - start));
-        words.append(u'\n');
+        if (mayMakeLinks(QStringView(chars + start, end - start))) {
+            words.append(QStringView(chars + start, end - start));
+            words.append(u'\n');
+        }
         read = end;
     }
     if (words.isEmpty()) return 0;

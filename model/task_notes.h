@@ -46,7 +46,11 @@ public:
     // of the whole.
     std::shared_ptr<const QTextDocument> summaryAttributedString() const;
     // Stores the text: its plain form, and HTML when it is rich text (else no HTML); nullptr clears both.
+    // Text without formatting is stored as setPlainText stores it.
     void setAttributedString(const QTextDocument* text);
+    // Stores what setAttributedString stores of a document holding `plain` (as its toPlainText gives
+    // it), read off the text: its rich text is built when someone first looks at it.
+    void setPlainText(const QString& plain);
     // Rebuilds the rich text and the summary from the stored forms.
     void reloadAttributedString();
 
@@ -100,6 +104,7 @@ private:
     void p_setCache(std::unique_ptr<QTextDocument> text) const;
     std::unique_ptr<QTextDocument> p_makeSummaryOfLongNotes() const;
     qsizetype p_numberOfLinksInLongPlainNotes() const;
+    QString p_plainTextAsSet() const;
 
     // The rich text and the stored forms it was built from.
     mutable std::shared_ptr<const QTextDocument> m_attributedString;
@@ -111,6 +116,10 @@ private:
     mutable bool m_summaryBuilt = false;
     mutable QString m_summaryString;
     mutable QByteArray m_summaryData;
+    // The text setPlainText was given, before its links showed in it, and the stored text it gave: the
+    // rich text is built from it while the stored text is that one.
+    QString m_plainTextAsSet;
+    QString m_storedOfPlainTextAsSet;
     // The links of long plain notes, counted as their text is stored or first summarised (a library
     // opens without reading any notes), and the text counted.
     mutable qsizetype m_countedLinks = 0;

@@ -99,6 +99,44 @@ TEST(LinkifiedString, LinksMessagesAndAddressesAndKeepsExistingLinks) {
     EXPECT_TRUE(URLOfLinkAtIndex(text, 6).isEmpty());
 }
 
+// Plain notes are stored off their text alone, without a document: the text must be the one a
+// document holding it gives, and so must its links' shown text.
+const QString kPlainTexts[] = {
+    QString(),
+    QStringLiteral("one line"),
+    QStringLiteral("two\nlines\n"),
+    QStringLiteral("windows\r\nline ends\r\n\r\n"),
+    QStringLiteral("old\rends\r\r\n\n\r"),
+    QStringLiteral("no\u00a0break\u00a0"),
+    QStringLiteral("line\u2028separator, paragraph\u2029separator"),
+    QStringLiteral("frame\ufdd0marks\ufdd1"),
+    QStringLiteral("tab\tvertical\vfeed\fnext\u0085object\ufffc"),
+    QStringLiteral("nul") + QChar(0) + QStringLiteral("inside"),
+    QStringLiteral("lone ") + QChar(0xd800) + QStringLiteral(" surrogates ") + QChar(0xdc00) +
+        QStringLiteral(", a pair ") + QChar(0xd83d) + QChar(0xde00),
+    QStringLiteral("Mail MESSAGE:%3cid-1@host%3e and message://%3cx%3e message:%3Cx%3E, www.example.org"),
+    QStringLiteral(
+        "message:%3ca%3e first\r\nthen message:%3c%3cb%3e%3e and xmessage:%3cc%3e\u00a0message:%3cd%3e"),
+    QStringLiteral("Order at https://fence.example\r\n").repeated(300) +
+        QStringLiteral("\u2029 bob@example.com"),
+};
+
+TEST(PlainTextOfDocumentHolding, IsWhatTheDocumentGives) {
+    for (const QString& text : kPlainTexts) {
+        SCOPED_TRACE(text.left(80).toStdString());
+        const QTextDocument document(text);
+        EXPECT_EQ(plainTextOfDocumentHolding(text), document.toPlainText());
+    }
+}
+
+TEST(LinkifiedPlainText, IsThePlainTextOfTheLinkifiedDocument) {
+    for (const QString& text : kPlainTexts) {
+        SCOPED_TRACE(text.left(80).toStdString());
+        const QTextDocument document(text);
+        EXPECT_EQ(linkifiedPlainText(document.toPlainText()), linkifiedString(document)->toPlainText());
+    }
+}
+
 TEST(IsRichText, TellsFormattedTextFromPlainNotes) {
     const QFont notesFont(QStringLiteral("DejaVu Sans"), 12);
     const QColor notesColor = QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f);

@@ -2,6 +2,7 @@
 #include "foundation/attributed_string_additions.h"
 #include "foundation/data_additions.h"
 #include "foundation/file_attachment.h"
+#include "model/task.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "tests/model/library_fixture.h"
 
@@ -10,6 +11,8 @@
 #include <QTextCursor>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 namespace {
 
@@ -232,6 +235,56 @@ TEST_F(TaskNotesTest, PlainNotesStayPlainAndGetTheirLinks) {
     EXPECT_TRUE(notes->string().isEmpty());
     EXPECT_FALSE(notes->attributedString());
     EXPECT_FALSE(notes->summaryAttributedString());
+}
+
+// Plain notes, however long, are stored and read back as the notes of a document holding their text
+// were, whether a task's text or a document sets them; only their rich text waits until it is read.
+TEST_F(TaskNotesTest, PlainNotesOfAnyLengthStoreAndShowWhatTheirDocumentDid) {
+    const QString line = QStringLiteral("Fence posts, wire mesh: gate hinges from the farm shop.\r\n");
+    const QString texts[] = {
+        QStringLiteral("Ask\u00a0message:%3cid@host%3e or bob@example.com\u2028then www.wire.example"),
+        QStringLiteral("Order at https://fence.example\n") + line.repeated(2000) +
+            QStringLiteral("message:%3corder-7@shop%3e\u2029\ufdd0mail ann@example.org."),
+    };
+    using Set = std::function<void(TDTaskNotes&, const QString&)>;
+    const std::pair<const char*, Set> setters[] = {
+        {"the task's text",
+         [](TDTaskNotes& notes, const QString& text) {
+             dynamic_cast<TDTask*>(notes.task())->setNotesString(text);
+         }},
+        {"a document",
+         [](TDTaskNotes& notes, const QString& text) {
+             const QTextDocument document(text);
+             notes.setAttributedString(&document);
+         }},
+    };
+    for (const QString& text : texts) {
+        const QTextDocument document(text);
+        const std::unique_ptr<QTextDocument> shown = linkifiedString(document);
+        for (const auto& [how, set] : setters) {
+            SCOPED_TRACE(std::string(how) + ", " + std::to_string(text.size()) + " characters");
+            TDTaskNotes* notes = savedNotes();
+            set(*notes, text);
+            EXPECT_EQ(notes->string(), shown->toPlainText());
+            EXPECT_TRUE(notes->webArchiveData().isNull());
+            EXPECT_FALSE(notes->isAttributedStringBuilt());
+            EXPECT_EQ(task->modifiedDate(), clock->now());
+            EXPECT_TRUE(journalled().contains(notes->uid()));
+            const QString summary = notes->summaryAttributedString()->toPlainText();
+
+            const std::shared_ptr<const QTextDocument> read = notes->attributedString();
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->toPlainText(), shown->toPlainText());
+            const QList<TDLinkRange> links = linkRanges(*read), expected = linkRanges(*shown);
+            ASSERT_EQ(links.size(), expected.size());
+            for (qsizetype i = 0; i < links.size(); ++i) {
+                EXPECT_EQ(links[i].range, expected[i].range);
+                EXPECT_EQ(links[i].url, expected[i].url);
+            }
+            // Summarised from their start or from the whole, long notes read alike.
+            EXPECT_EQ(notes->summaryAttributedString()->toPlainText(), summary);
+        }
+    }
 }
 
 TEST_F(TaskNotesTest, SummariesCountFilesAndLinks) {

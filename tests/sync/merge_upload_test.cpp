@@ -7,6 +7,7 @@
 #include "model/recurrence.h"
 #include "model/sync_set.h"
 #include "model/task.h"
+#include "model/task_notes.h"
 #include "sync/corvane_errors.h"
 
 #include <QJsonDocument>
@@ -58,6 +59,36 @@ TEST_F(MergeUploadTest, OnlyTheSixEntitiesTravelAndEveryItemReadIsCommitted) {
     EXPECT_TRUE(journalledUIDs(side).isEmpty());
     EXPECT_EQ(side.syncSet()->lastSyncToken(), QVariant(text("LIB-9")));
     EXPECT_EQ(side.syncSet()->lastSyncDate(), clock->now());
+}
+
+// The service refuses notes over 30,000 characters: they stay here, journalled and committed, while
+// their task and notes up to that size travel.
+TEST_F(MergeUploadTest, NotesOverThirtyThousandCharactersStayHere) {
+    SyncSide& side = addSide(QStringLiteral("A"));
+    ASSERT_TRUE(sync(side).ok());
+    TDTask* fits = side.library->createTask();
+    fits->setTitle(text("Fits"));
+    TDTask* tooLong = side.library->createTask();
+    tooLong->setTitle(text("Too long"));
+    ASSERT_TRUE(side.manager->saveLibrary());
+    ASSERT_TRUE(sync(side).ok());
+    const QString line = QStringLiteral("Fence posts at https://fence.example\n");
+    fits->setNotesString(line.repeated(30'000 / line.size()) + QString(30'000 % line.size(), u'x'));
+    tooLong->setNotesString(line.repeated(30'000 / line.size()) + QString(30'000 % line.size() + 1, u'x'));
+    ASSERT_EQ(fits->notesString().size(), 30'000);
+    ASSERT_TRUE(side.manager->saveLibrary());
+    clock->advanceSeconds(1);
+
+    TDCorvaneLibrarySync sync(side.library, TDCorvaneSyncType::Incremental, side.manager.get());
+    ASSERT_TRUE(sync.prepareUpload().ok());
+    const TDCorvaneUpload& upload = sync.upload();
+    EXPECT_EQ(upload.skippedItemIDs, QList<platform::ObjectID>{tooLong->notes()->objectID()});
+    EXPECT_TRUE(upload.changes.value(text("TaskNotes")).contains(fits->notes()->uid()));
+    EXPECT_FALSE(upload.changes.value(text("TaskNotes")).contains(tooLong->notes()->uid()));
+    EXPECT_TRUE(upload.changes.value(text("Task")).contains(tooLong->uid()));
+    ASSERT_TRUE(sync.addDownloadPage({{QStringLiteral("changes"), QJsonObject()}}).ok());
+    ASSERT_TRUE(sync.mergeAndCommit(text("LIB-10")).ok());
+    EXPECT_TRUE(journalledUIDs(side).isEmpty());
 }
 
 TEST_F(MergeUploadTest, ALibraryThatNeverSyncedUploadsEverythingAsAFullMerge) {
