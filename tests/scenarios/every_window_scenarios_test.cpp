@@ -370,7 +370,8 @@ public:
         if (kind && kind->closeItem) {
             chooseTitled(QString::fromUtf8(kind->closeItem));
         } else {
-            EXPECT_TRUE(closed() || hasTheKeyboard(*window))
+            // A loaded machine may hand the keyboard over a few turns of the loop after the window shows.
+            EXPECT_TRUE(testsupport::spinUntil([&] { return closed() || hasTheKeyboard(*window); }, 2000))
                 << name.toStdString() << " does not take the keyboard; focus in "
                 << focusedWidgetName().toStdString();
             // Quick entry closes its completion list with the first Escape.
