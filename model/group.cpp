@@ -125,6 +125,9 @@ bool TDGroup::isArchiveGroup() const {
 }
 
 bool TDGroup::isArchived() const {
+    // A group without a parent is in no archive: quick entry's scratch context need not read every
+    // group (and so every task) to find the archive.
+    if (!parentGroup()) return false;
     TDLibrary* library = libraryContext() ? libraryContext()->library() : nullptr;
     TDGroup* archive = library ? library->archiveGroup() : nullptr;
     return archive && isDescendantOf(archive);
@@ -295,7 +298,7 @@ void TDGroup::awakeFromFetch() {
     TDLibraryObject::awakeFromFetch();
     m_dateCounts.reset();
     TDManagedObjectContext* context = libraryContext();
-    if (!context || !context->setupTransientProperties()) return;
+    if (!context || !context->derivesValuesOnFetch()) return;
     if (context->isMergingChanges()) {
         // Merged in from another context: the parent folder is awake already and hears of it.
         if (p_countsDistinctTasks()) {

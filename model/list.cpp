@@ -86,10 +86,9 @@ void TDList::awakeFromFetch() {
     TDGroup::awakeFromFetch();
     const bool gathered = p_hasAllWokenTasks();
     const std::unique_ptr<WokenTasks> woken = std::move(m_wokenTasks);
-    // The index of every task in the list's trees serves the windows and rules; a context that sets
-    // up no derived values (a backup's) never reads it.
-    if (const TDManagedObjectContext* context = libraryContext();
-        context && !context->setupTransientProperties())
+    // The index of every task in the list's trees serves the windows and rules; a context that derives
+    // no values on fetch (a backup's, quick entry's) never reads it.
+    if (const TDManagedObjectContext* context = libraryContext(); context && !context->derivesValuesOnFetch())
         return;
     const QString topList = QStringLiteral("topList");
     const QString listSubtasks = QStringLiteral("listSubtasks");

@@ -72,6 +72,10 @@ public:
     void setDontTriggerSaveOnChange(bool v) { m_dontTriggerSaveOnChange = v; }
     bool setupTransientProperties() const { return m_setupTransientProperties; }
     void setSetupTransientProperties(bool v) { m_setupTransientProperties = v; }
+    // Whether what wakes from the store derives the values the windows read (counts, a list's index of
+    // its tasks): not where none are set up, nor in a temporary context, which shows only what is typed
+    // into it and would otherwise read every task to wake the one group it looks up.
+    bool derivesValuesOnFetch() const { return m_setupTransientProperties && !m_temporary; }
     bool isRestoringLibrary() const { return m_restoringLibrary; }
     void setRestoringLibrary(bool v) { m_restoringLibrary = v; }
     bool isSyncingLibrary() const { return m_syncingLibrary; }

@@ -90,7 +90,7 @@ void TDTask::awakeFromInsert() {
 void TDTask::awakeFromFetch() {
     TDLibraryObject::awakeFromFetch();
     const TDManagedObjectContext* context = libraryContext();
-    if (!context || !context->setupTransientProperties()) return;
+    if (!context || !context->derivesValuesOnFetch()) return;
     if (context->isMergingChanges()) {
         // It joined its parents and groups without their hearing of it.
         TDGroup::dropTallies(libraryContext());

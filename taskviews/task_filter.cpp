@@ -54,6 +54,7 @@ void TDTaskFilter::setCutoffDate(const QDateTime& date) {
             dates::dateByAddingDays(dates::dateAtStartOfDay(TDClock::currentDateTime()), 1 - days);
         if (!cutoff.isValid() || automatic > cutoff) cutoff = automatic;
     }
+    m_effectiveCutoff = cutoff;
     m_hideOldCompletedPredicate->setRealPredicate(
         cutoff.isValid() ? parsedFilter(QStringLiteral("completedDate = NIL OR completedDate > %@"), {cutoff})
                          : parsedFilter(QStringLiteral("1 = 1")));
@@ -143,8 +144,35 @@ bool TDTaskFilter::handDown(const platform::PredicatePtr& predicate, TDOrderedCo
     return changed;
 }
 
+std::optional<TDTaskFilter::Parts> TDTaskFilter::p_parts() const {
+    if (isFilteringByTitle()) return std::nullopt;
+    const bool hidesOld = m_hideOldCompletedPredicate->isEnabled();
+    const bool byTags = m_tagPredicate->isEnabled();
+    return Parts{hidesOld, hidesOld ? m_effectiveCutoff : QDateTime(), byTags,
+                 byTags ? m_tags : QSet<TDTag*>()};
+}
+
+bool TDTaskFilter::filteredAsNow(const TDOrderedCollection* collection) const {
+    const auto found = m_refiltered.constFind(collection);
+    const std::optional<Parts> parts = p_parts();
+    return found != m_refiltered.constEnd() && found->first && parts && found->second == *parts &&
+           collection->filterPredicate() == m_predicate;
+}
+
 void TDTaskFilter::refilter(TDOrderedCollection* collection, bool refilter,
                             const std::function<void(TDOrderedCollection*)>& visit) const {
+    if (refilter) {
+        m_refiltered.removeIf([](const auto& entry) { return !entry.value().first; });
+        if (const std::optional<Parts> parts = p_parts())
+            m_refiltered.insert(collection, {collection, *parts});
+        else
+            m_refiltered.remove(collection);
+    }
+    p_refilterCollection(collection, refilter, visit);
+}
+
+void TDTaskFilter::p_refilterCollection(TDOrderedCollection* collection, bool refilter,
+                                        const std::function<void(TDOrderedCollection*)>& visit) const {
     if (refilter) collection->setNeedsFiltering(true);
     const QList<platform::ManagedObject*>& members = collection->array().unfilteredObjectArray();
     for (qsizetype i = 0; i < members.size(); ++i) {
@@ -159,5 +187,5 @@ void TDTaskFilter::p_refilter(TDTask* task, const std::function<void(TDOrderedCo
     if (!task->hasSubtasks()) return;
     TDOrderedCollection* subtasks = task->orderedTasks();
     if (!subtasks->filterPredicate()) subtasks->setFilterPredicate(predicate());
-    refilter(subtasks, true, visit);
+    p_refilterCollection(subtasks, true, visit);
 }

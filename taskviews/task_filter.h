@@ -1,17 +1,21 @@
 #pragma once
 
+#include "model/ordered_collection.h"
 #include "platform/predicates/predicate.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class TDMutableComparisonPredicate;
 class TDMutableCompoundPredicate;
-class TDOrderedCollection;
 class TDTag;
 class TDTask;
 
@@ -68,15 +72,34 @@ public:
     // giving this filter to those that have none; `visit` sees each collection reached.
     void refilter(TDOrderedCollection* collection, bool refilter,
                   const std::function<void(TDOrderedCollection*)>& visit) const;
+    // Whether the collection was last marked to filter again with the filter as it stands: since then
+    // it followed its members' changes itself, and a group shown again needs no refiltering. A title
+    // filter is made anew for every text, so under one it always needs it.
+    bool filteredAsNow(const TDOrderedCollection* collection) const;
 
 private:
+    // What the filter lets through, as far as it can be compared.
+    struct Parts {
+        bool hidesOld = false;
+        QDateTime cutoff;
+        bool byTags = false;
+        QSet<TDTag*> tags;
+        bool operator==(const Parts&) const = default;
+    };
+    std::optional<Parts> p_parts() const;
     void p_refilter(TDTask* task, const std::function<void(TDOrderedCollection*)>& visit) const;
+    void p_refilterCollection(TDOrderedCollection* collection, bool refilter,
+                              const std::function<void(TDOrderedCollection*)>& visit) const;
 
     std::shared_ptr<TDMutableCompoundPredicate> m_predicate;
     std::shared_ptr<TDMutableComparisonPredicate> m_hideOldCompletedPredicate;
     std::shared_ptr<TDMutableComparisonPredicate> m_tagPredicate;
     std::shared_ptr<TDMutableComparisonPredicate> m_titlePredicate;
     QDateTime m_cutoffDate;
+    // The cutoff in force, the automatic one included.
+    QDateTime m_effectiveCutoff;
+    // The collections marked to filter again, with the filter's parts at the time.
+    mutable QHash<const TDOrderedCollection*, std::pair<QPointer<TDOrderedCollection>, Parts>> m_refiltered;
     bool m_hidesOldCompletedTasks = false;
     QSet<TDTag*> m_tags;
     QString m_titleString;

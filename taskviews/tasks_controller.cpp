@@ -134,7 +134,6 @@ void TDTasksController::setGroup(TDGroup* group) {
     m_filter->setTitleString(QString());
     setTitleFilterPredicate({}, false);
     saveViewOptions();
-
     p_beginReloadingRows();
     p_observeGroupTitle(group);
     m_group = group;
@@ -506,7 +505,7 @@ void TDTasksController::applyViewOptionsBeforeReloading(const QVariantMap& optio
     setHideOldCompletedTasksCutoffDate(options.value(kHideOldCompletedTasksCutoffDate).toDateTime());
     bool hide = options.value(kHideOldCompletedTasks, true).toBool();
     // Archived tasks are all completed: hiding them would show an empty archive.
-    if (m_group && library() && m_group->isDescendantOf(library()->archiveGroup())) hide = false;
+    if (m_group && m_group->isArchived()) hide = false;
     p_setHideOldCompletedTasks(hide, false);
 
     // The whole filter is set before the sections are built, so they are filtered once.

@@ -460,7 +460,8 @@ void TDTasksController::p_filterPredicateDidChange(bool refilterSections) {
             m_arrangement->giveSortDescriptors(section);
         }
     } else if (m_topTasks) {
-        p_updateFilterForObject(m_topTasks, true);
+        // The group's own collection, shown again under the same filter, followed its members meanwhile.
+        p_updateFilterForObject(m_topTasks, refilterSections || !m_filter->filteredAsNow(m_topTasks));
     }
 }
 

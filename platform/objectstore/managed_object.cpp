@@ -153,7 +153,7 @@ QVariant ManagedObject::p_slotValue(const PropertyDescription* property) const {
     if (const AttributeDescription* attribute = property->asAttribute())
         return p_attribute(attribute->slot());
     const RelationshipDescription* relationship = property->asRelationship();
-    m_context->p_ensureLoaded(relationship, this);
+    m_context->p_ensureReadable(relationship, this);
     if (!relationship->isToMany()) return objectVariant(m_toOne[static_cast<size_t>(relationship->slot())]);
     QVariantList list;
     const ObjectSet& members = m_toMany[static_cast<size_t>(relationship->slot())];
@@ -246,14 +246,14 @@ void ManagedObject::prefetchSlots(const AttributeDescription* attribute, const A
 
 ManagedObject* ManagedObject::object(const RelationshipDescription* relationship) const {
     if (!relationship || relationship->isToMany()) return nullptr;
-    m_context->p_ensureLoaded(relationship, this);
+    m_context->p_ensureReadable(relationship, this);
     return m_toOne[static_cast<size_t>(relationship->slot())];
 }
 
 const ObjectSet& ManagedObject::objects(const RelationshipDescription* relationship) const {
     static const ObjectSet empty;
     if (!relationship || !relationship->isToMany()) return empty;
-    m_context->p_ensureLoaded(relationship, this);
+    m_context->p_ensureReadable(relationship, this);
     return m_toMany[static_cast<size_t>(relationship->slot())];
 }
 

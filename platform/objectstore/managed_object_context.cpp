@@ -176,7 +176,7 @@ void ManagedObjectContext::p_collectDeletions(ManagedObject* object, std::vector
     object->willDelete();
     for (const RelationshipDescription* relationship : object->entity()->relationships()) {
         if (relationship->deleteRule() != DeleteRule::Cascade) continue;
-        p_ensureLoaded(relationship, object);
+        p_ensureReadable(relationship, object);
         QList<ManagedObject*> destinations;
         if (relationship->isToMany())
             destinations = object->m_toMany[static_cast<size_t>(relationship->slot())].toList();
@@ -199,7 +199,7 @@ void ManagedObjectContext::deleteObject(ManagedObject* object) {
     for (ManagedObject* victim : doomed) {
         for (const RelationshipDescription* relationship : victim->entity()->relationships()) {
             if (relationship->deleteRule() == DeleteRule::Deny) continue;
-            p_ensureLoaded(relationship, victim);
+            p_ensureReadable(relationship, victim);
             const RelationshipDescription* inverse = relationship->inverseRelationship();
             QList<ManagedObject*> destinations;
             if (relationship->isToMany())
@@ -238,7 +238,10 @@ void ManagedObjectContext::p_setValue(ManagedObject* object, const PropertyDescr
                      relationship->name());
         return;
     }
-    p_ensureLoaded(relationship, object);
+    const QList<ManagedObject*> joining = relationship->isToMany()
+                                              ? managedObjectsFromVariantList(value)
+                                              : QList<ManagedObject*>{managedObjectFromVariant(value)};
+    p_ensureChangeable(relationship, object, joining);
     auto acceptable = [&](ManagedObject* target) {
         if (target->m_context != this ||
             !target->entity()->isKindOfEntity(relationship->destinationEntity())) {
@@ -249,7 +252,7 @@ void ManagedObjectContext::p_setValue(ManagedObject* object, const PropertyDescr
         return true;
     };
     if (!relationship->isToMany()) {
-        ManagedObject* target = managedObjectFromVariant(value);
+        ManagedObject* target = joining.first();
         if ((value.isValid() && !target) || (target && !acceptable(target))) return;
         std::vector<SlotChange> changes;
         p_setToOne(object, relationship, target, changes);
@@ -258,7 +261,7 @@ void ManagedObjectContext::p_setValue(ManagedObject* object, const PropertyDescr
     }
     QList<ManagedObject*> wanted;
     ObjectSet wantedSet;
-    for (ManagedObject* target : managedObjectsFromVariantList(value))
+    for (ManagedObject* target : joining)
         if (acceptable(target) && wantedSet.insert(target)) wanted.append(target);
     ObjectSet& current = object->m_toMany[static_cast<size_t>(relationship->slot())];
     if (wantedSet == current) return;
@@ -306,19 +309,20 @@ void ManagedObjectContext::p_setToOne(ManagedObject* object, const RelationshipD
 }
 
 const ObjectSet* ManagedObjectContext::p_toManyForChange(ManagedObject* object,
-                                                         const RelationshipDescription* relationship) {
+                                                         const RelationshipDescription* relationship,
+                                                         const QList<ManagedObject*>& joining) {
     if (object->m_deleted) {
         logWithLevel(TDLogWarning, "WARNING", "Ignoring a change of \"%@\" of a deleted object.",
                      relationship->name());
         return nullptr;
     }
-    p_ensureLoaded(relationship, object);
+    p_ensureChangeable(relationship, object, joining);
     return &object->m_toMany[static_cast<size_t>(relationship->slot())];
 }
 
 void ManagedObjectContext::p_addObjects(ManagedObject* object, const RelationshipDescription* relationship,
                                         const QList<ManagedObject*>& objects) {
-    const ObjectSet* members = p_toManyForChange(object, relationship);
+    const ObjectSet* members = p_toManyForChange(object, relationship, objects);
     if (!members) return;
     const ObjectSet& current = *members;
     QList<ManagedObject*> added;
@@ -357,7 +361,7 @@ void ManagedObjectContext::p_addObjects(ManagedObject* object, const Relationshi
 
 void ManagedObjectContext::p_removeObjects(ManagedObject* object, const RelationshipDescription* relationship,
                                            const QList<ManagedObject*>& objects) {
-    const ObjectSet* members = p_toManyForChange(object, relationship);
+    const ObjectSet* members = p_toManyForChange(object, relationship, {});
     if (!members) return;
     const ObjectSet& current = *members;
     QList<ManagedObject*> removed;
@@ -824,6 +828,21 @@ void ManagedObjectContext::p_ensureLoaded(const RelationshipDescription* relatio
         tables.append(destination);
     if (Status s = p_loadTables(tables); !s)
         logWithLevel(TDLogError, "ERROR", "Could not read the store: %@", s.error().description);
+}
+
+void ManagedObjectContext::p_ensureReadable(const RelationshipDescription* relationship,
+                                            const ManagedObject* object) {
+    if (!p_isInMemoryOnly(object)) p_ensureLoaded(relationship, object);
+}
+
+void ManagedObjectContext::p_ensureChangeable(const RelationshipDescription* relationship,
+                                              const ManagedObject* object,
+                                              const QList<ManagedObject*>& joining) {
+    const auto inMemoryOnly = [this](const ManagedObject* other) {
+        return !other || p_isInMemoryOnly(other);
+    };
+    if (!inMemoryOnly(object) || !std::all_of(joining.cbegin(), joining.cend(), inMemoryOnly))
+        p_ensureLoaded(relationship, object);
 }
 
 Status ManagedObjectContext::p_loadTables(const QList<int>& tables) {

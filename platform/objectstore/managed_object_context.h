@@ -163,7 +163,8 @@ private:
     // Change path.
     void p_setValue(ManagedObject* object, const PropertyDescription* property, const QVariant& value);
     // The to-many set an add or remove changes, read in if needed; nullptr (logged) for a deleted object.
-    const ObjectSet* p_toManyForChange(ManagedObject* object, const RelationshipDescription* relationship);
+    const ObjectSet* p_toManyForChange(ManagedObject* object, const RelationshipDescription* relationship,
+                                       const QList<ManagedObject*>& joining);
     void p_addObjects(ManagedObject* object, const RelationshipDescription* relationship,
                       const QList<ManagedObject*>& objects);
     void p_removeObjects(ManagedObject* object, const RelationshipDescription* relationship,
@@ -201,6 +202,17 @@ private:
 
     // Loading.
     void p_ensureLoaded(const RelationshipDescription* relationship, const ManagedObject* object);
+    // An object of a scratch context that was never stored: nothing in the store points at it, and never
+    // will, as the context is never saved; a stored object it is tied to had both sides loaded by the
+    // change that tied them. What it holds in memory is all there is.
+    bool p_isInMemoryOnly(const ManagedObject* object) const { return m_scratch && !object->m_inStore; }
+    // Before a relationship of the object is read, or followed to delete it: nothing is loaded for one
+    // held in memory only.
+    void p_ensureReadable(const RelationshipDescription* relationship, const ManagedObject* object);
+    // Before the object's relationship changes to take in `joining`: nothing is loaded when the object
+    // and all of them are held in memory only.
+    void p_ensureChangeable(const RelationshipDescription* relationship, const ManagedObject* object,
+                            const QList<ManagedObject*>& joining);
     Status p_loadTables(const QList<int>& tables);
     // Reads a table's key ranges side by side, one per thread, and adds the objects in key order, as
     // one read of the whole table would; after an error nothing of the table is added.

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -249,8 +250,8 @@ void TDTasksView::p_updateRowSpans() {
 }
 
 void TDTasksView::doItemsLayout() {
-    // Spans are set after the layout: setting one lays out the rows first when a layout is pending.
     TDExtendedOutlineView::doItemsLayout();
+    // Spans are set after the layout: setting one lays out the rows first when a layout is pending.
     p_updateRowSpans();
 }
 
@@ -289,9 +290,57 @@ void TDTasksView::setEditedTitleGrowth(const TDTask* task, int growth) {
 
 void TDTasksView::updateGeometries() {
     m_updatingGeometries = true;
-    TDExtendedOutlineView::updateGeometries();
+    if (!uniformRowHeights())
+        p_updateGeometriesFromRowHeights();
+    else
+        TDExtendedOutlineView::updateGeometries();
     m_updatingGeometries = false;
     m_geometryUpdateOption.reset();
+}
+
+// The tree sizes its scroll bar as if the rows were all alike, then takes the real range: the sum of
+// the rows' heights, which the cells answer from the outline's cache anyway. The tree asks its own
+// heights only of the rows it shows or passes over, not of every row at every layout.
+void TDTasksView::p_updateGeometriesFromRowHeights() {
+    QScrollBar* bar = verticalScrollBar();
+    const int offset = bar->value();
+    setUniformRowHeights(true);
+    TDExtendedOutlineView::updateGeometries();
+    setUniformRowHeights(false);
+    const int viewportHeight = viewport()->height();
+    const auto [contentHeight, rowsInViewport] = p_shownRowsHeight();
+    bar->setRange(0, contentHeight - viewportHeight);
+    bar->setPageStep(viewportHeight);
+    bar->setSingleStep(qMax(viewportHeight / (rowsInViewport + 1), 2));
+    bar->setValue(offset);
+    // Editors stand at their rows' real places.
+    QAbstractItemView::updateGeometries();
+}
+
+std::pair<int, int> TDTasksView::p_shownRowsHeight() const {
+    const QAbstractItemModel* rows = model();
+    std::vector<int> heights;
+    if (!rows) return {0, 0};
+    const bool taskColumnShown = !isColumnHidden(TDTaskTreeModel::TaskColumn);
+    const auto walk = [&](const auto& self, const QModelIndex& parent) -> void {
+        const int count = rows->rowCount(parent);
+        for (int row = 0; row < count; ++row) {
+            if (isRowHidden(row, parent)) continue;
+            const QModelIndex item = rows->index(row, 0, parent);
+            heights.push_back(taskColumnShown ? heightOfRow(item.siblingAtColumn(TDTaskTreeModel::TaskColumn))
+                                              : 0);
+            if (isExpanded(item)) self(self, item);
+        }
+    };
+    walk(walk, rootIndex());
+    int total = 0;
+    for (const int height : heights) total += height;
+    int fitting = 0;
+    for (int bottom = 0, i = int(heights.size()) - 1; i >= 0; --i, ++fitting) {
+        bottom += heights[size_t(i)];
+        if (bottom > viewport()->height()) break;
+    }
+    return {total, fitting};
 }
 
 void TDTasksView::initViewItemOption(QStyleOptionViewItem* option) const {

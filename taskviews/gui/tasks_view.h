@@ -208,6 +208,11 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    // The tree's geometry with the scroll range summed from the rows' cached heights: the tree would ask
+    // each row of every column's delegate for its height, as many times as there are columns.
+    void p_updateGeometriesFromRowHeights();
+    // The height of every shown row, and how many rows from the last fit in the viewport.
+    std::pair<int, int> p_shownRowsHeight() const;
     void initViewItemOption(QStyleOptionViewItem* option) const override;
     // Tasks of one parent may be dragged; the drop is the model's to make, so nothing is removed here.
     void startDrag(Qt::DropActions supportedActions) override;

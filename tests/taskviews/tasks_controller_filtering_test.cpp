@@ -40,6 +40,49 @@ TEST_F(FilteringTest, OldCompletedTasksAreHiddenBeforeTheCutOff) {
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("header Done"), QStringLiteral("task open")}));
 }
 
+// A list's collection follows its members while another group is shown: shown again under the same
+// filter it is not filtered anew, and it is once the filter differs (a new day moves the cutoff).
+TEST_F(FilteringTest, AListShownAgainShowsWhatChangedWhileAwayAndTheDaysCutOff) {
+    // Given a list with a task completed today and an open one, shown, then another list shown
+    clock->setNow(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
+    TDList* list = newList(QStringLiteral("Errands"));
+    TDList* other = newList(QStringLiteral("Elsewhere"));
+    addTask(list, QStringLiteral("done today"))->setCompleted(true);
+    TDTask* open = addTask(list, QStringLiteral("open"));
+    TDTask* dropped = addTask(list, QStringLiteral("dropped"));
+    processChanges();
+    controller->setGroup(list);
+    const auto sortedRows = [this] {
+        QStringList shown = rows();
+        shown.sort();
+        return shown;
+    };
+    EXPECT_EQ(sortedRows(), (QStringList{QStringLiteral("header Errands"), QStringLiteral("task done today"),
+                                         QStringLiteral("task dropped"), QStringLiteral("task open")}));
+    controller->setGroup(other);
+
+    // When, while it is away, a task is added, one completed a week ago and one completed now
+    addTask(list, QStringLiteral("added"));
+    clock->setNow(QDateTime(QDate(2026, 12, 2), QTime(9, 0)));
+    dropped->setCompleted(true);
+    clock->setNow(QDateTime(QDate(2026, 12, 9), QTime(11, 0)));
+    open->setCompleted(true);
+    processChanges();
+    controller->setGroup(list);
+
+    // Then it shows them as they are now
+    EXPECT_EQ(sortedRows(), (QStringList{QStringLiteral("header Errands"), QStringLiteral("task added"),
+                                         QStringLiteral("task done today"), QStringLiteral("task open")}));
+
+    // When days pass while it is away, past the days completed tasks show
+    controller->setGroup(other);
+    clock->setNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    controller->setGroup(list);
+
+    // Then the tasks completed on the 9th are hidden too
+    EXPECT_EQ(sortedRows(), (QStringList{QStringLiteral("header Errands"), QStringLiteral("task added")}));
+}
+
 TEST_F(FilteringTest, TagAndTitleFiltersCountWithAndWithout) {
     // Given a list with tagged and untagged tasks, one a parent whose subtask carries the tag
     TDList* list = newList(QStringLiteral("Calls"));
