@@ -10,7 +10,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QClipboard>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
@@ -19,7 +18,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 
@@ -250,23 +248,7 @@ TEST_F(BackupRestoreScenario, NotesOfEveryKindLookAsFreshOnesAfterARestartAndARe
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     ASSERT_TRUE(outline().notes().expandAll()) << "every task's notes shown";
 
-    // Ctrl+' opens the row's notes editor; Escape ends it.
-    const auto typeNotes = [&](const QString& task, const QString& notes, bool attached) {
-        click(task);
-        press(Qt::Key_Apostrophe, Qt::ControlModifier);
-        ASSERT_EQ(focusedWidget(), outline().notes().editor()) << task.toStdString();
-        type(notes);
-        if (attached) {
-            auto* files = new QMimeData;
-            files->setUrls({QUrl::fromLocalFile(figures)});
-            QGuiApplication::clipboard()->setMimeData(files);
-            press(Qt::Key_V, Qt::ControlModifier);
-            QGuiApplication::clipboard()->clear();
-        }
-        press(Qt::Key_Escape);
-        waitForSave();
-    };
-    for (const Kind& kind : kinds) typeNotes(kind.task, kind.notes, kind.attached);
+    for (const Kind& kind : kinds) typeNotes(kind.task, kind.notes, kind.attached ? figures : QString());
     ASSERT_FALSE(HasFailure());
     const std::optional<NoteInk> fresh = inkOfNotes(outline(), kinds[0].task);
     ASSERT_TRUE(fresh);
@@ -308,7 +290,7 @@ TEST_F(BackupRestoreScenario, NotesOfEveryKindLookAsFreshOnesAfterARestartAndARe
     for (const Kind& kind : kinds) expectFreshLook(QStringLiteral("after a restore"), kind.task);
     const QString typedAfter = QStringLiteral("Typed after the restore");
     addTaskToShownList(typedAfter);
-    typeNotes(typedAfter, kinds[0].notes, false);
+    typeNotes(typedAfter, kinds[0].notes);
     expectFreshLook(QStringLiteral("typed after a restore"), typedAfter);
     click(QStringLiteral("Check the totals"));
     screenshot(QStringLiteral("restored_notes_beside_a_fresh_one"));

@@ -17,8 +17,10 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
 #include "store/library_manager.h"
+#include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/task_row_item.h"
 #include "taskviews/task_tree_model.h"
 #include "taskviews/tasks_controller.h"
@@ -26,15 +28,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 namespace scenario {
@@ -299,6 +304,22 @@ void ScenarioTest::doubleClickEmptyArea() {
     }
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
     settle();
+}
+
+void ScenarioTest::typeNotes(const QString& taskTitle, const QString& notes, const QString& attachedFile) {
+    click(taskTitle);
+    press(Qt::Key_Apostrophe, Qt::ControlModifier);
+    ASSERT_EQ(focusedWidget(), outline().notes().editor()) << taskTitle.toStdString();
+    type(notes);
+    if (!attachedFile.isEmpty()) {
+        auto* files = new QMimeData;
+        files->setUrls({QUrl::fromLocalFile(attachedFile)});
+        QGuiApplication::clipboard()->setMimeData(files);
+        press(Qt::Key_V, Qt::ControlModifier);
+        QGuiApplication::clipboard()->clear();
+    }
+    press(Qt::Key_Escape);
+    waitForSave();
 }
 
 void ScenarioTest::chooseGroupFromKeyboard(const QString& title) {

@@ -116,6 +116,9 @@ protected:
     void click(const QString& taskTitle, int column = -1, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void doubleClick(const QString& taskTitle, int column = -1);
     void doubleClickEmptyArea();
+    // Ctrl+' on the task's row, the notes typed, the file (when given) pasted as a link to it, Escape,
+    // then the save that follows.
+    void typeNotes(const QString& taskTitle, const QString& notes, const QString& attachedFile = {});
     // Chooses the group by its title the way a person does without the mouse: Go To (Ctrl+G), its
     // title, Return. A failure when another group ends up shown.
     void chooseGroupFromKeyboard(const QString& title);

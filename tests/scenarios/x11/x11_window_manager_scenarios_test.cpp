@@ -17,7 +17,6 @@
 #include "tests/scenarios/x11/x11_window_manager.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -27,13 +26,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -225,29 +222,13 @@ TEST_F(X11WindowManagerScenario, ARestoredNoteLooksAsOneTypedAfterTheRestore) {
     clickGroup(QStringLiteral("Errands"));
     ASSERT_TRUE(outline().notes().expandAll()) << "every task's notes shown";
 
-    // Ctrl+' opens the row's notes editor; Escape ends it.
-    const auto typeNotes = [&](const QString& task, const QString& notes, bool attached) {
-        click(task);
-        press(Qt::Key_Apostrophe, Qt::ControlModifier);
-        ASSERT_EQ(focusedWidget(), outline().notes().editor()) << task.toStdString();
-        type(notes);
-        if (attached) {
-            auto* files = new QMimeData;
-            files->setUrls({QUrl::fromLocalFile(figures)});
-            QGuiApplication::clipboard()->setMimeData(files);
-            press(Qt::Key_V, Qt::ControlModifier);
-            QGuiApplication::clipboard()->clear();
-        }
-        press(Qt::Key_Escape);
-        waitForSave();
-    };
     const auto addTask = [&](const QString& title) {
         press(Qt::Key_Return);
         type(title);
         press(Qt::Key_Return);
         waitForSave();
     };
-    typeNotes(restoredTask, QStringLiteral("Figures at https://example.org/q4 and ask Ann. "), true);
+    typeNotes(restoredTask, QStringLiteral("Figures at https://example.org/q4 and ask Ann. "), figures);
     ASSERT_FALSE(HasFailure());
 
     // A backup of its own, later than the first save's, holds the note; the file dialog takes its path.
@@ -291,7 +272,7 @@ TEST_F(X11WindowManagerScenario, ARestoredNoteLooksAsOneTypedAfterTheRestore) {
     // A fresh note, typed in a task made right below the restored one.
     click(restoredTask);
     addTask(freshTask);
-    typeNotes(freshTask, QStringLiteral("Figures by Friday and ask Ann. "), false);
+    typeNotes(freshTask, QStringLiteral("Figures by Friday and ask Ann. "));
     click(QStringLiteral("Check the totals"));
     EXPECT_TRUE(screenShot(QStringLiteral("wm_restored_note_beside_a_fresh_one")));
 
