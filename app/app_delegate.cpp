@@ -614,7 +614,8 @@ void AppDelegate::syncPostWakeFromSleepAfterDelay(double delay) {
     logWithLevel(TDLogDebug, "DEBUG", "syncPostWakeFromSleepAfterDelay: %lf", delay);
     p_afterDelay(delay, [this, delay] {
         if (m_services.syncControl.isNetworkReachable()) {
-            if (m_manager.library()) m_manager.saveLibrary();
+            // A person may be typing by now: the save leaves the editing to them.
+            if (m_manager.library()) m_manager.saveLibrary(TDLibraryManager::EditingOnSave::Leave);
             p_cancelScheduledSync();
             logWithLevel(TDLogDebug, "DEBUG", "  Network reachable. Scheduling sync after 1 second");
             p_scheduleSync(1.0);
@@ -626,7 +627,8 @@ void AppDelegate::syncPostWakeFromSleepAfterDelay(double delay) {
 }
 
 void AppDelegate::networkBecameReachable() {
-    if (m_manager.library()) m_manager.saveLibrary();
+    // The network comes back whenever it does, often while a person types: the editing stays theirs.
+    if (m_manager.library()) m_manager.saveLibrary(TDLibraryManager::EditingOnSave::Leave);
     logWithLevel(TDLogDebug, "DEBUG", "  Schedule sync because network is now reachable");
     p_cancelScheduledSync();
     p_scheduleSync(1.0);

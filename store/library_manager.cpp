@@ -938,19 +938,19 @@ void TDLibraryManager::setDontTriggerSaveOnChange(bool dontTrigger) {
     if (m_context) m_context->setDontTriggerSaveOnChange(dontTrigger);
 }
 
-TDLibrarySaveOutcome TDLibraryManager::saveLibraryOrReschedule() {
-    const Result<TDLibrarySaveOutcome> saved = p_save();
+TDLibrarySaveOutcome TDLibraryManager::saveLibraryOrReschedule(EditingOnSave editing) {
+    const Result<TDLibrarySaveOutcome> saved = p_save(editing);
     return saved.ok() ? *saved : TDLibrarySaveOutcome::Failed;
 }
 
-bool TDLibraryManager::saveLibrary() {
-    return saveLibraryOrReschedule() != TDLibrarySaveOutcome::Failed;
+bool TDLibraryManager::saveLibrary(EditingOnSave editing) {
+    return saveLibraryOrReschedule(editing) != TDLibrarySaveOutcome::Failed;
 }
 
-bool TDLibraryManager::saveLibraryWithoutSyncing() {
+bool TDLibraryManager::saveLibraryWithoutSyncing(EditingOnSave editing) {
     const bool wasDisabled = m_disableSyncOnSave;
     m_disableSyncOnSave = true;
-    const bool saved = saveLibrary();
+    const bool saved = saveLibrary(editing);
     m_disableSyncOnSave = wasDisabled;
     return saved;
 }

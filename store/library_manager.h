@@ -183,10 +183,16 @@ public:
                                       platform::WriteDurability durability = platform::WriteDurability::Full);
     Status saveInfoDictionary(platform::WriteDurability durability = platform::WriteDurability::Full);
 
-    // Ends editing, then saves the store, the sync journal, Info.plist and the options. Saved also when
-    // there was nothing to save; Rescheduled while an operation holds the store; Failed once the error
-    // has gone to the error handler (or an editor would not end editing).
-    TDLibrarySaveOutcome saveLibraryOrReschedule();
+    // Whether a save ends the editing in the editor registry first. The saves the program makes on its
+    // own (the autosave, a sync's, the wake's) leave a person typing alone: what is being typed reaches
+    // the model when the editing ends, and that change is saved then. The saves a person asks for, a
+    // quit and a library's end take the typing with them.
+    enum class EditingOnSave { End, Leave };
+
+    // Ends editing (unless told to leave it), then saves the store, the sync journal, Info.plist and
+    // the options. Saved also when there was nothing to save; Rescheduled while an operation holds the
+    // store; Failed once the error has gone to the error handler (or an editor would not end editing).
+    TDLibrarySaveOutcome saveLibraryOrReschedule(EditingOnSave editing = EditingOnSave::End);
     // The open package was moved away or deleted while open (noticed from the file system's news, at
     // the latest at the next save). The person has been told once, with its new place when it can be
     // told; nothing is written at the old place from then on, while the store's own saves go on into
@@ -198,8 +204,8 @@ public:
     // The store file the library has open; none without a store.
     std::optional<platform::StoreFileIdentity> openStoreFile() const;
     // False only when the save failed.
-    bool saveLibrary();
-    bool saveLibraryWithoutSyncing();
+    bool saveLibrary(EditingOnSave editing = EditingOnSave::End);
+    bool saveLibraryWithoutSyncing(EditingOnSave editing = EditingOnSave::End);
     // (Re)starts the one-shot autosave timer, unless the context says changes trigger no save.
     void scheduleSave();
     bool isSaveScheduled() const;
@@ -314,9 +320,6 @@ private:
     bool p_loadInterrupted() const;
     // Whether a quit stops the opening at the named step; a test may hold it there (library_opening_hold.h).
     bool p_loadStopsAt(const char* step) const;
-    // Whether a save ends the editing in the editor registry first. Autosave leaves a person typing
-    // alone: what is being typed reaches the model when the editing ends, and that change is saved.
-    enum class EditingOnSave { End, Leave };
     Result<TDLibrarySaveOutcome> p_save(EditingOnSave editing = EditingOnSave::End);
     void p_saveTimerFired();
     void p_contextDidChange(const platform::Notification& notification);

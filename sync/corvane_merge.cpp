@@ -108,11 +108,13 @@ Status TDCorvaneMerge::mergeAndCommit(const ODLCorvaneChangeSet& changes, const 
 }
 
 // Local edits are saved apart from the merge, so that rolling a failed commit back undoes the merge
-// and nothing else.
+// and nothing else. A title or note being typed stays in its editor: it is written when the editing
+// ends, after the merge, as a change of its own that the next sync sends.
 Status TDCorvaneMerge::p_saveMainContextFirst() {
     const bool syncOnSaveWasDisabled = m_manager->disableSyncOnSave();
     m_manager->setDisableSyncOnSave(true);
-    const TDLibrarySaveOutcome outcome = m_manager->saveLibraryOrReschedule();
+    const TDLibrarySaveOutcome outcome =
+        m_manager->saveLibraryOrReschedule(TDLibraryManager::EditingOnSave::Leave);
     m_manager->setDisableSyncOnSave(syncOnSaveWasDisabled);
     if (outcome != TDLibrarySaveOutcome::Saved || m_context->hasChanges())
         return TDError::make(

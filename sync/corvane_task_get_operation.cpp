@@ -220,7 +220,9 @@ Status TDCorvaneTaskGetOperation::p_merge(const QList<QJsonObject>& records, con
             info.remove(kLastFetchedTime);
         }
         container->setValue(kLocalInfo, info.isEmpty() ? QVariant() : QVariant(info));
-        if (TDLibraryManager* manager = libraryManager()) manager->saveLibraryWithoutSyncing();
+        // The download comes whenever the service answers: whatever a person is typing stays typed.
+        if (TDLibraryManager* manager = libraryManager())
+            manager->saveLibraryWithoutSyncing(TDLibraryManager::EditingOnSave::Leave);
     });
     return merged;
 }

@@ -593,8 +593,8 @@ void TDTasksView::restoreState() {
 }
 
 void TDTasksView::p_modelAboutToBeReset() {
-    // The typed text is kept before the rows go.
-    finishEditing();
+    // The editing outlives the rows: a reset the program makes on its own (a sync's merge) must not
+    // end a person's typing; the commands that show other rows end it first.
     m_selectionAfterReset.reset();
     m_expandAllAfterReset = false;
     m_centerAfterReset = false;
@@ -628,6 +628,7 @@ void TDTasksView::p_modelReset() {
     m_expandedBeforeReset = m_scrollBeforeReset = m_selectionBeforeReset = QVariant();
     m_expandAllAfterReset = false;
     if (std::exchange(m_centerAfterReset, false)) TDExtendedOutlineView::centerSelectionIfNotVisible();
+    if (m_editing) m_editing->rowsWereReset();
     p_updateInstructionMessage();
     p_updateHeaderBand();
 }

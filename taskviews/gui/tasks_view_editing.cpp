@@ -67,8 +67,11 @@ TDTasksViewEditing::TDTasksViewEditing(TDTasksView& view)
     m_registry.registerEditor(this);
     // Rows that come, go or change height above the edited one move it.
     TDTaskTreeModel* model = &view.treeModel();
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model, signal, this, &TDTasksViewEditing::updateEditorGeometry, Qt::QueuedConnection);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TDTasksViewEditing::updateEditorGeometry,
+            Qt::QueuedConnection);
+    // Once the change is over: a row that moved came back by then, a task deleted (by a sync) did not.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TDTasksViewEditing::rowsWereReset,
+            Qt::QueuedConnection);
     connect(view.header(), &QHeaderView::sectionResized, this, &TDTasksViewEditing::updateEditorGeometry);
 }
 
@@ -210,6 +213,13 @@ void TDTasksViewEditing::updateEditorGeometry() {
         // A one-line cell's editor grows below the row.
         editor->setGeometry(frame.adjusted(0, 0, 0, needed - frame.height()));
     }
+}
+
+void TDTasksViewEditing::rowsWereReset() {
+    if (!isEditing() || m_ending) return;
+    if (m_task->isDeleted()) return endEditing(false);
+    if (!p_itemOfTask(m_task).isValid()) return endEditing(true);
+    updateEditorGeometry();
 }
 
 bool TDTasksViewEditing::commitEditing() {

@@ -53,6 +53,9 @@ public:
     // The editors; nullptr until a cell of their kind was first edited.
     TDTaskTitleTextView* titleEditor() const { return m_titleEditor; }
     void updateEditorGeometry();
+    // After the rows were reset or some went: the editor moves to its task's new row, or ends when its
+    // task has none (writing nothing to a deleted task).
+    void rowsWereReset();
 
     // Around undo and redo: what is edited, to take up again.
     QVariant interruptEditing();

@@ -395,6 +395,40 @@ TEST_F(OpenLibraryTest, WakingWithTheNetworkUpSyncsASecondLaterAndAReachableNetw
     EXPECT_EQ(syncControl.syncs, 1);
 }
 
+// The network comes back and the computer wakes whenever they do, often while a person types: their
+// saves leave the editing alone, where the save before sleep ends it.
+TEST_F(OpenLibraryTest, TheWakeAndNetworkSavesLeaveTheEditingAndTheSleepSaveEndsIt) {
+    struct Editor : TDEditor {
+        int commits = 0;
+        bool commitEditing() override {
+            ++commits;
+            return true;
+        }
+    } editor;
+    manager->editorRegistry().registerEditor(&editor);
+    QList<std::function<void()>> due;
+    delegate->setDelayedCallScheduler([&](double, std::function<void()> call) { due << std::move(call); });
+    const auto change = [this] {
+        TDTask* task = manager->library()->createOrphanTask();
+        ASSERT_TRUE(manager->library()->inboxGroup()->orderedTasks()->insertObject(task, 0).ok());
+        manager->managedObjectContext()->processPendingChanges();
+    };
+
+    change();
+    delegate->networkBecameReachable();
+    EXPECT_FALSE(manager->managedObjectContext()->hasChanges()) << "the network's save saved";
+    change();
+    due.clear();
+    delegate->systemDidWake();
+    due.takeFirst()();
+    EXPECT_FALSE(manager->managedObjectContext()->hasChanges()) << "the wake's save saved";
+    EXPECT_EQ(editor.commits, 0);
+
+    delegate->systemWillSleep();
+    EXPECT_EQ(editor.commits, 1);
+    manager->editorRegistry().unregisterEditor(&editor);
+}
+
 TEST_F(OpenLibraryTest, TheBadgeFollowsTheCountAndTheMode) {
     RecordingBadgeSink sink;
     delegate->setBadgeSink(&sink);

@@ -290,9 +290,9 @@ TEST_F(LibrarySavingTest, EditorsEndEditingBeforeTheSave) {
     manager->editorRegistry().unregisterEditor(&editor);
 }
 
-// A person typing a title when the autosave comes keeps typing: the autosave saves what the model
-// holds, and the typed text is saved once its editing ends.
-TEST_F(LibrarySavingTest, AutosaveLeavesEditingOpenWhereAnExplicitSaveEndsIt) {
+// A person typing a title when the autosave or a sync's save comes keeps typing: such a save saves
+// what the model holds, and the typed text is saved once its editing ends.
+TEST_F(LibrarySavingTest, SavesOfTheProgramsOwnLeaveEditingOpenWhereAnExplicitSaveEndsIt) {
     struct Editor : TDEditor {
         int commits = 0;
         bool commitEditing() override {
@@ -310,8 +310,19 @@ TEST_F(LibrarySavingTest, AutosaveLeavesEditingOpenWhereAnExplicitSaveEndsIt) {
     EXPECT_EQ(editor.commits, 0);
     EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
 
+    // The saves the program makes on its own otherwise (a sync's, the network's return) leave it too.
+    insertList(*manager, QStringLiteral("Merged"));
+    EXPECT_EQ(manager->saveLibraryOrReschedule(TDLibraryManager::EditingOnSave::Leave),
+              TDLibrarySaveOutcome::Saved);
+    insertList(*manager, QStringLiteral("Downloaded"));
+    EXPECT_TRUE(manager->saveLibraryWithoutSyncing(TDLibraryManager::EditingOnSave::Leave));
+    EXPECT_EQ(editor.commits, 0);
+    EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
+
     EXPECT_TRUE(manager->saveLibrary());
     EXPECT_EQ(editor.commits, 1);
+    EXPECT_TRUE(manager->saveLibraryWithoutSyncing());
+    EXPECT_EQ(editor.commits, 2);
     manager->editorRegistry().unregisterEditor(&editor);
 }
 

@@ -526,6 +526,37 @@ TEST_F(TasksViewEditingTest, ASaveEndsTheEditFirst) {
     EXPECT_EQ(task->title(), QStringLiteral("Draft letter"));
 }
 
+// A sync merges whenever its answer comes: the rows it resets keep the title being typed, and a task
+// it deletes ends the editing without writing to it.
+TEST_F(TasksViewEditingTest, RowsResetUnderTheEditKeepItAndADeletedTaskEndsIt) {
+    TDTask* first = addTask(list, QStringLiteral("Draft"));
+    TDTask* second = addTask(list, QStringLiteral("Call"));
+    show();
+    edit(first);
+    QTest::keyClicks(titleEditor(), QStringLiteral(" let"));
+    TDOrderedCollection* rows = list->orderedTasks();
+    Q_EMIT rows->aboutToBeReset();
+    Q_EMIT rows->wasReset();
+    settle();
+    ASSERT_TRUE(editing().isEditing()) << "the reset ended the editing";
+    EXPECT_EQ(editing().editedTask(), first);
+    EXPECT_TRUE(titleEditor()->hasFocus());
+    const QModelIndex row = model->indexForItem(TDTaskRowItem::task(first)).siblingAtColumn(kTitle);
+    EXPECT_TRUE(view->visualRect(row).intersects(titleEditor()->geometry()));
+    QTest::keyClicks(titleEditor(), QStringLiteral("ter"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(first->title(), QStringLiteral("Draft letter"));
+
+    edit(second);
+    QTest::keyClicks(titleEditor(), QStringLiteral(" back"));
+    second->deleteObject();
+    settle();
+    EXPECT_FALSE(editing().isEditing()) << "the editor stayed on a deleted task";
+    EXPECT_FALSE(titleEditor()->isVisible());
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_EQ(second->title(), QStringLiteral("Call"));
+}
+
 TEST_F(TasksViewEditingTest, TheEstimateSliderReportsItsSeconds) {
     TDEstimateCompletionViewController content;
     content.setStringValue(QStringLiteral("2h"));
