@@ -99,7 +99,10 @@ TDTask* TDTasksController::p_insertNewTaskAfter(TDTask* sibling) {
     // Only the priority is carried over: a date copied from the row above would surprise.
     if (sortingAttribute() == QLatin1String("priority")) task->setPriority(sibling->priority());
     sibling->insertSibling(task, true);
-    if (m_group && m_group->isTag() && task->parentObject()) (void)m_group->orderedTasks()->addObject(task);
+    if (auto* tag = dynamic_cast<TDTag*>(m_group); tag && task->parentObject()) {
+        (void)tag->orderedTasks()->addObject(task);
+        task->addTagsObject(tag);
+    }
     return p_placedNewTask(task);
 }
 
@@ -151,6 +154,9 @@ void TDTasksController::addTask() {
     p_openNewTaskBracket();
     TDTask* task = p_createNewTask();
     (void)m_group->orderedTasks()->insertObject(task, 0);  // the collection logs a refusal
+    // Joining a tag's tasks writes no token, and the title typed next would drop the tag: the token
+    // is written now, as the filter's tags are.
+    if (auto* tag = dynamic_cast<TDTag*>(m_group)) task->addTagsObject(tag);
     task->inheritTags();
     // Today and Upcoming date the new task so that it shows there (and file it in the Inbox).
     if (auto* dated = dynamic_cast<TDSmartFolder*>(m_group); dated && isTodayOrUpcoming(m_group))

@@ -36,6 +36,7 @@ QStringList describe(const StoredLibrary& stored) {
 struct NewTaskPlace {
     const char* group;  // where the empty area is double-clicked
     const char* list;   // the list the new task is filed in
+    const char* title;  // the untitled task's title: the token of the tag it is made in
 };
 
 void PrintTo(const NewTaskPlace& place, std::ostream* out) {
@@ -73,21 +74,23 @@ TEST_P(NewTaskSavingScenario, TheNextStartHasTheTasksStoredBeforeTheQuit) {
     press(Qt::Key_Escape);
 
     const QStringList beforeQuit = describe(storedOnceSettled());
-    EXPECT_TRUE(beforeQuit.contains(QString::fromLatin1(place.list) + QStringLiteral(": ")))
+    const QString title = QString::fromLatin1(place.title);
+    EXPECT_TRUE(beforeQuit.contains(QString::fromLatin1(place.list) + QStringLiteral(": ") + title))
         << "the new task is not in the store: " << beforeQuit.join(QLatin1String(", ")).toStdString();
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(describe(storedLibrary()), beforeQuit);
 
     launch();
     chooseGroupFromKeyboard(QString::fromLatin1(place.group));
-    EXPECT_TRUE(shownTasks().contains(QString()));
+    EXPECT_TRUE(shownTasks().contains(title));
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(describe(storedLibrary()), beforeQuit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, NewTaskSavingScenario,
-                         ::testing::Values(NewTaskPlace{"Errands", "Errands"}, NewTaskPlace{"Inbox", "Inbox"},
-                                           NewTaskPlace{"@office", "Inbox"}),
+                         ::testing::Values(NewTaskPlace{"Errands", "Errands", ""},
+                                           NewTaskPlace{"Inbox", "Inbox", ""},
+                                           NewTaskPlace{"@office", "Inbox", " @office"}),
                          [](const ::testing::TestParamInfo<NewTaskPlace>& info) {
                              std::string name;
                              for (const char* c = info.param.group; *c; ++c)
