@@ -131,10 +131,14 @@ void TDTimerWindowController::startTiming() {
 }
 
 void TDTimerWindowController::stopTiming() {
-    if (!m_task) return;
+    // Paused already (a quit's stop, then the library's end; a pause, then a switch): its punch-out is
+    // done, and another would stamp the task and write the options after the final save.
+    if (!m_task || m_paused) return;
+    const bool running = isRunning();
     m_paused = true;
     m_tick.stop();
-    {
+    // A task set but never started holds no punch-in to close.
+    if (running) {
         FlagScope ignoring(m_ignoreContextChange);
         m_task->timeLogPunchOut();
     }
@@ -152,7 +156,7 @@ void TDTimerWindowController::pauseOrResume() {
 }
 
 void TDTimerWindowController::stopAndClose() {
-    if (m_task && !m_paused) stopTiming();
+    stopTiming();
     m_pausedBlink.stop();
     close(true);
     if (m_statusItem) m_statusItem->remove();

@@ -58,7 +58,7 @@ public:
     // Punches the task in and starts the clock.
     void startTiming();
 
-    // Pauses: punches the task out.
+    // Pauses: punches the task out when it runs; nothing when paused already.
     void stopTiming();
     bool isPaused() const { return m_paused; }
     bool isRunning() const { return m_tick.isActive(); }

@@ -10,6 +10,10 @@
 #include "store/library_manager.h"
 #include "tests/auxiliary/timer_fixture.h"
 #include "tests/support/recording_sound_sink.h"
+#include "tests/support/standard_error_capture.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -17,6 +21,11 @@ namespace timertest {
 namespace {
 
 const QString kDisplayMode = QStringLiteral("timerDisplayMode");
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 TEST_F(TimerTest, BeginTimingShowsThePanelAndStopPunchesOutTheExactTotal) {
     TDTask* task = makeTask(QStringLiteral("write report"));
@@ -265,6 +274,49 @@ TEST_F(TimerTest, ALibraryAboutToEndStopsItsTimer) {
     EXPECT_DOUBLE_EQ(task->actualTime(), 30);
     EXPECT_TRUE(timeLogEntry().isEmpty());
     EXPECT_EQ(timer->task(), nullptr) << "the next library's tasks are not this one's";
+}
+
+// The library's end after a stop that came first (the quit's own, before its final save; a pause,
+// then a switch) punches out no more: the time is recorded once, and nothing is stamped after the save.
+TEST_F(TimerTest, TheLibrarysEndAfterAStopRecordsTheTimeOnce) {
+    const struct {
+        const char* ending;
+        std::function<void()> stop;
+    } endings[] = {
+        {"quit while timing",
+         [] { platform::NotificationCenter::defaultCenter().post(TDApplicationWillSaveBeforeTerminating); }},
+        {"pause, then switch", [this] { timer->pauseOrResume(); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.ending);
+        TDTask* task = makeTask(QStringLiteral("timed"));
+        settle();
+        timer->beginTiming(task);
+        clock.advanceSeconds(90);
+        ending.stop();
+        const QDateTime stopped = clock.now();
+        ASSERT_EQ(task->modifiedDate(), stopped);
+        settle();
+        const QFileInfo options(manager->optionsDictionaryPath());
+        ASSERT_TRUE(options.exists());
+        const QDateTime optionsWritten = options.lastModified();
+        const QByteArray optionsBytes = readFile(options.filePath());
+
+        clock.advanceSeconds(60);
+        testsupport::StandardErrorCapture log;
+        timer->libraryWillEnd();
+        const QString logged = log.text();
+
+        EXPECT_FALSE(logged.contains(QStringLiteral("Did not find time log entry"))) << logged.toStdString();
+        EXPECT_DOUBLE_EQ(task->actualTime(), 90);
+        EXPECT_EQ(task->modifiedDate().toUTC().toString(Qt::ISODate), stopped.toUTC().toString(Qt::ISODate))
+            << "stamped after the final save";
+        EXPECT_FALSE(manager->managedObjectContext()->hasChanges()) << "left a change after the final save";
+        EXPECT_EQ(QFileInfo(options.filePath()).lastModified(), optionsWritten);
+        EXPECT_EQ(readFile(options.filePath()), optionsBytes);
+        EXPECT_TRUE(timeLogEntry().isEmpty());
+        EXPECT_EQ(timer->task(), nullptr);
+    }
 }
 
 // After a crash the time log's entry survives; timing the task again counts the time since its punch-in.

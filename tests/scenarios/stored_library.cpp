@@ -83,6 +83,7 @@ private:
             }
             stored.recurring = task->isRecurring();
             stored.actualTime = task->actualTime();
+            stored.modified = task->modifiedDate();
             result.tasks.append(stored);
             p_readTasks(task->orderedTasks()->objectsAs<TDTask>(), list);
         }

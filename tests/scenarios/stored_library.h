@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ struct StoredTask {
     QStringList noteLinks;
     bool recurring = false;
     double actualTime = 0;  // seconds
+    QDateTime modified;
 };
 
 // A folder, list, smart folder or tag as the store holds it.

@@ -1,14 +1,19 @@
+#include "app/desktop_requests.h"
 #include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/timer_window.h"
 #include "auxiliary/timer_window_controller.h"
 #include "model/group.h"
 #include "model/task.h"
 #include "platform/base/clock.h"
+#include "platform/plist/property_list.h"
+#include "store/library_manager.h"
 #include "taskviews/gui/single_task_view.h"
 #include "tests/scenarios/scenario_test.h"
 #include "tests/support/recording_sound_sink.h"
+#include "tests/support/standard_error_capture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -147,6 +152,73 @@ TEST_F(TimerScenario, TheTimerOfAnEndedRunResumesAtTheNextStart) {
     ASSERT_TRUE(quit());
     EXPECT_DOUBLE_EQ(storedLibrary().task(QStringLiteral("Write report"))->actualTime, 380)
         << "the time while Ordello was away and after it came back";
+}
+
+QString inUTC(const QDateTime& moment) {
+    return moment.toUTC().toString(Qt::ISODate);
+}
+
+// What the library's options file holds, read afresh from disk.
+QVariantMap storedOptions(const QString& path) {
+    const Result<QVariant> options = platform::readPropertyListFile(path);
+    EXPECT_TRUE(options.ok()) << path.toStdString();
+    return options.ok() ? options->toMap() : QVariantMap();
+}
+
+// Quitting while the timer runs punches the task out once, before the final save: the time and the stamp
+// of that moment are saved, no time log is left behind, and the library's end does not punch out again.
+TEST_F(TimerScenario, QuittingWhileTimingRecordsTheTimeOnce) {
+    seedLibrary(seedErrands);
+    launch();
+    clickGroup(QStringLiteral("Errands"));
+    click(QStringLiteral("Write report"));
+    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    ASSERT_NE(shownPanel(), nullptr);
+    const QString options = ordello().manager().optionsDictionaryPath();
+    clock.advanceSeconds(90);
+
+    testsupport::StandardErrorCapture log;
+    ASSERT_EQ(quit(), 0);
+    const QString logged = log.text();
+    EXPECT_FALSE(logged.contains(QStringLiteral("Did not find time log entry"))) << logged.toStdString();
+    const std::optional<StoredTask> stored = storedLibrary().task(QStringLiteral("Write report"));
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ(stored->actualTime, 90);
+    EXPECT_EQ(inUTC(stored->modified), inUTC(clock.now()));
+    EXPECT_FALSE(storedOptions(options).contains(QStringLiteral("timeLogEntry")));
+}
+
+// A pause punches the task out; opening another library afterwards finds nothing left to punch out: the
+// paused task keeps the time and the stamp of its pause.
+TEST_F(TimerScenario, PausingThenOpeningAnotherLibraryRecordsTheTimeOnce) {
+    const QString other = QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary"));
+    seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Garden")); }, other);
+    seedLibrary(seedErrands);
+    launch();
+    clickGroup(QStringLiteral("Errands"));
+    click(QStringLiteral("Write report"));
+    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    ASSERT_NE(shownPanel(), nullptr);
+    const QString options = ordello().manager().optionsDictionaryPath();
+    clock.advanceSeconds(90);
+    chooseMenuItem(QStringLiteral("Window"), QStringLiteral("Pause Timing"));
+    const QDateTime paused = clock.now();
+    waitForSave();
+    clock.advanceSeconds(600);
+
+    testsupport::StandardErrorCapture log;
+    ordello().requests().open({other});
+    settle();
+    const QString logged = log.text();
+    ASSERT_EQ(ordello().manager().libraryPath(), other);
+    EXPECT_FALSE(logged.contains(QStringLiteral("Did not find time log entry"))) << logged.toStdString();
+    const std::optional<StoredTask> stored = storedLibrary().task(QStringLiteral("Write report"));
+    ASSERT_TRUE(stored);
+    EXPECT_DOUBLE_EQ(stored->actualTime, 90);
+    EXPECT_EQ(inUTC(stored->modified), inUTC(paused)) << "stamped again as the library closed";
+    EXPECT_FALSE(storedOptions(options).contains(QStringLiteral("timeLogEntry")));
+    EXPECT_EQ(shownPanel(), nullptr) << "the timer goes with its library";
+    EXPECT_EQ(quit(), 0);
 }
 
 // F1 reaches the help while the timer panel has the keyboard. Where no program opens the help, the alert
