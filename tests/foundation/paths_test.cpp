@@ -66,6 +66,14 @@ TEST_F(PathsTest, TheTemporaryFolderIsPrivateToTheUser) {
     EXPECT_EQ(QFile::permissions(*inTemporary), ownerOnly());
 }
 
+// Where a library made without a path goes in a test is the test's own: the test processes run side by
+// side, and what one test leaves there must not reach another.
+TEST_F(PathsTest, TheUnitTestApplicationSupportIsTheTestsOwn) {
+    ASSERT_TRUE(isRunningUnitTests());
+    EXPECT_TRUE(unitTestApplicationSupportPath().startsWith(tempPath() + QLatin1Char('/')))
+        << unitTestApplicationSupportPath().toStdString();
+}
+
 // Whatever someone else left at the folder's name is refused, and left as it was.
 TEST_F(PathsTest, AnUnsafeTemporaryFolderIsRefused) {
     const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/com.vantorel.Ordello");

@@ -14,6 +14,12 @@ std::function<void(platform::UserDefaults&)>& defaultsRegistration() {
     static std::function<void(platform::UserDefaults&)> registration;
     return registration;
 }
+
+// The temporary folder the process was started with; each fixture's folders lie in it.
+const QByteArray& processTemporaryFolder() {
+    static const QByteArray folder = qgetenv("TMPDIR");
+    return folder;
+}
 }  // namespace
 
 void setDefaultsRegistration(std::function<void(platform::UserDefaults&)> registration) {
@@ -62,9 +68,16 @@ TempFoldersTest::TempFoldersTest() = default;
 TempFoldersTest::~TempFoldersTest() = default;
 
 void TempFoldersTest::SetUp() {
+    (void)processTemporaryFolder();  // noted before the first fixture points it at its own
     m_dir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(m_dir->isValid());
     pointFoldersAt(m_dir->path());
+    // The system's temporary folder too: what is kept there by a fixed name (the unit tests' application
+    // support, where a library made without a path goes) would be shared by the test processes running
+    // side by side, and left to the tests after this one.
+    const QString temporary = m_dir->path() + QStringLiteral("/tmp");
+    QDir().mkpath(temporary);
+    qputenv("TMPDIR", QFile::encodeName(temporary));
     m_defaults =
         std::make_unique<platform::UserDefaults>(m_dir->path() + QStringLiteral("/config/Ordello.conf"));
     if (defaultsRegistration()) defaultsRegistration()(*m_defaults);
@@ -74,6 +87,10 @@ void TempFoldersTest::SetUp() {
 void TempFoldersTest::TearDown() {
     platform::UserDefaults::setStandard(nullptr);
     m_defaults.reset();
+    if (processTemporaryFolder().isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", processTemporaryFolder());
     m_dir.reset();
 }
 
