@@ -36,6 +36,8 @@ struct TDTaskTreeModel::Node {
     bool insertBegun = false;
     bool removeBegun = false;
     bool moveBegun = false;
+    // The items of the rows the collection is removing, whose nodes go once they are gone.
+    QList<void*> removing;
     const QList<platform::ManagedObject*>& objects() const {
         static const QList<platform::ManagedObject*> none;
         return collection ? collection->publishedObjects() : none;
@@ -148,12 +150,13 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
     node->receiver = std::make_unique<QObject>();
     QObject* r = node->receiver.get();
     // Whether a change takes part is decided once, at its "about to" signal, and its "done" signal ends
-    // what was begun: the controller may show or hide the section in between. A hidden section (an
-    // empty one) tells only that it fills, which shows it.
+    // what was begun: the controller may show or hide the section in between. Only a node whose row the
+    // model holds takes part: a hidden section (an empty one) tells only that it fills, which shows it,
+    // and the tasks of a hidden section change no rows.
     connect(collection, &TDOrderedCollection::objectsAboutToBeInserted, r,
             [self, node](qsizetype first, qsizetype last) {
                 self->p_beginStep();
-                node->insertBegun = !self->p_isHiddenSection(node);
+                node->insertBegun = self->p_isShown(node);
                 if (node->insertBegun)
                     self->beginInsertRows(self->p_indexOfNode(node), first + node->offset,
                                           last + node->offset);
@@ -170,18 +173,22 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
     connect(collection, &TDOrderedCollection::objectsAboutToBeRemoved, r,
             [self, node](qsizetype first, qsizetype last) {
                 self->p_beginStep();
-                node->removeBegun = !self->p_isHiddenSection(node);
-                if (!node->removeBegun) return;
-                self->m_rowsBeingRemoved.clear();
+                // The nodes of the rows go with them, shown or not: one left behind would follow its
+                // task's subtasks and tell of rows under a row the model no longer holds.
+                node->removing.clear();
                 const QList<platform::ManagedObject*>& objects = node->objects();
                 for (qsizetype i = first; i <= last; ++i)
-                    self->m_rowsBeingRemoved.append(static_cast<TDTask*>(objects.at(i)));
-                self->beginRemoveRows(self->p_indexOfNode(node), first + node->offset, last + node->offset);
+                    node->removing.append(static_cast<TDTask*>(objects.at(i)));
+                node->removeBegun = self->p_isShown(node);
+                if (node->removeBegun)
+                    self->beginRemoveRows(self->p_indexOfNode(node), first + node->offset,
+                                          last + node->offset);
             });
     connect(collection, &TDOrderedCollection::objectsRemoved, r, [self, node](qsizetype first, qsizetype) {
-        if (std::exchange(node->removeBegun, false)) {
-            self->endRemoveRows();
-            self->p_dropChildNodes(node, std::exchange(self->m_rowsBeingRemoved, {}));
+        const bool begun = std::exchange(node->removeBegun, false);
+        if (begun) self->endRemoveRows();
+        self->p_dropChildNodes(node, std::exchange(node->removing, {}));
+        if (begun) {
             if (node->item.kind == TDTaskRowItem::Kind::Section && node->objects().isEmpty())
                 self->p_hideSection(node);
             else
@@ -194,7 +201,7 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
                 self->p_beginStep();
                 const QModelIndex parent = self->p_indexOfNode(node);
                 const qsizetype o = node->offset;
-                node->moveBegun = !self->p_isHiddenSection(node) &&
+                node->moveBegun = self->p_isShown(node) &&
                                   self->beginMoveRows(parent, first + o, last + o, parent, destination + o);
             });
     connect(collection, &TDOrderedCollection::objectsMoved, r,
@@ -209,7 +216,7 @@ void TDTaskTreeModel::p_follow(Node* node, TDOrderedCollection* collection) cons
             });
     connect(collection, &TDOrderedCollection::memberChanged, r,
             [self, node](qsizetype index, const QStringList&) {
-                if (self->p_isHiddenSection(node)) return;
+                if (!self->p_isShown(node)) return;
                 self->p_rowsChanged(node, index + node->offset, index + node->offset);
                 // A task that moved to another list changes the list title of the row below.
                 self->p_listTitlesChanged(node, index + node->offset + 1, index + node->offset + 1);
@@ -245,7 +252,6 @@ bool TDTaskTreeModel::p_refusesReadDuringReset() const {
 void TDTaskTreeModel::p_clearNodes() {
     m_root = std::make_unique<Node>();
     m_shownSections.clear();
-    m_rowsBeingRemoved.clear();
     // The changes in progress went with their nodes: none of them will end.
     m_stepDepth = 0;
     m_rowsNeedUpdate = false;
@@ -411,6 +417,12 @@ void TDTaskTreeModel::p_updateSections() {
 bool TDTaskTreeModel::p_isHiddenSection(const Node* node) const {
     return node->item.kind == TDTaskRowItem::Kind::Section &&
            !m_shownSections.contains(node->item.collection());
+}
+
+bool TDTaskTreeModel::p_isShown(Node* node) const {
+    for (; node->parent; node = node->parent)
+        if (p_rowOf(node->parent, node->item) < 0) return false;
+    return true;
 }
 
 void TDTaskTreeModel::p_showSection(Node* section) {

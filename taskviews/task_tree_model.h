@@ -104,6 +104,8 @@ private:
     void p_updateRows();
     void p_updateSections();
     bool p_isHiddenSection(const Node* node) const;
+    // Whether the node's row is among the rows now: each item on the way up is a row of the one above.
+    bool p_isShown(Node* node) const;
     void p_showSection(Node* section);
     void p_hideSection(Node* section);
     void p_updateFooter(Node* section);
@@ -129,7 +131,6 @@ private:
     // the rows waits until none is.
     int m_stepDepth = 0;
     bool m_rowsNeedUpdate = false;
-    QList<void*> m_rowsBeingRemoved;
     // Section rows' sums and earliest dates, which walk the section's tasks: read once between the
     // changes the model announces, not on every paint.
     mutable QHash<QPair<TDOrderedCollection*, int>, QVariant> m_sectionValues;

@@ -209,6 +209,37 @@ TEST_F(TaskTreeModelTest, ASectionThatEmptiesGoesAndComesBackWithoutAReset) {
     EXPECT_GE(inserted.count(), 1);
 }
 
+// The controller may hide a section before the section tells of the tasks that left it. A task that
+// went so and shows in another section has one row, and a new subtask of it is told under that row
+// alone: not also under the row it had, which the model no longer holds.
+TEST_F(TaskTreeModelTest, ATaskThatLeftAHiddenSectionHasItsSubtasksToldUnderItsNewRowOnly) {
+    TDFolder* folder = library()->createFolder(QStringLiteral("Projects"), library()->foldersGroup());
+    TDList* home = newList(QStringLiteral("Home"), folder);
+    TDList* garden = newList(QStringLiteral("Garden"), folder);
+    addTask(home, QStringLiteral("Paint"));
+    TDTask* mow = addTask(garden, QStringLiteral("Mow"));
+    addSubtask(mow, QStringLiteral("Edge"));
+    processChanges();
+    controller->setGroup(folder);
+    makeModel();
+    ASSERT_EQ(modelRows(*model), (QStringList{QStringLiteral("section Home"), QStringLiteral("  task Paint"),
+                                              QStringLiteral("section Garden"), QStringLiteral("  task Mow"),
+                                              QStringLiteral("    task Edge")}));
+
+    // The rows are reloaded before the sections publish the move: Garden's row goes first.
+    ASSERT_TRUE(home->orderedTasks()->addObject(mow).ok());
+    controller->reload();
+    processChanges();
+    expectModelMatchesController("after Mow moved to Home");
+
+    QSignalSpy insertsBegun(model.get(), &QAbstractItemModel::rowsAboutToBeInserted);
+    addSubtask(mow, QStringLiteral("Rake"));
+    processChanges();
+    expectModelMatchesController("after Mow's new subtask");
+    ASSERT_EQ(insertsBegun.count(), 1);
+    EXPECT_EQ(insertsBegun.at(0).at(0).value<QModelIndex>(), indexOf(mow, 0));
+}
+
 // The controller may reload between a collection's "about to" and its "done" signal, and so show or
 // hide the section being changed: the model still ends each change it began, and no other.
 struct SectionChangeCase {
