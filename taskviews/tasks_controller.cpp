@@ -117,8 +117,13 @@ void TDTasksController::releaseObjects() {
 }
 
 void TDTasksController::setDisplayMode(int displayMode) {
+    // The list's header row comes or goes with the mode: the rows are reloaded around the change.
+    const bool header = hasDummyHeader();
+    const bool reloads = header != (displayMode == ListMode || m_printing);
+    if (reloads) p_beginReloadingRows();
     m_displayMode = displayMode;
     if (m_outline) m_outline->setDisplayMode(displayMode);
+    if (reloads) p_endReloadingRows();
 }
 
 void TDTasksController::setGroup(TDGroup* group) {
