@@ -7,6 +7,7 @@
 #include "auxiliary/gui/about_window.h"
 #include "auxiliary/gui/about_window_controller.h"
 #include "auxiliary/gui/preferences_controller.h"
+#include "auxiliary/gui/preferences_window.h"
 #include "auxiliary/gui/quick_entry_window.h"
 #include "auxiliary/gui/shortcut_recorder.h"
 #include "auxiliary/gui/timer_window.h"

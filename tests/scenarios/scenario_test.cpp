@@ -26,6 +26,8 @@
 #include "taskviews/tasks_controller.h"
 #include "tests/support/core/recording_app_delegate.h"
 
+#include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -36,11 +38,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+
+#include <utility>
 
 namespace scenario {
 namespace {
@@ -56,6 +62,43 @@ TDTestClock& scenarioClock() {
 constexpr double kAutosaveDelaySeconds = 0.2;
 // Generous: it only ends a scenario that would otherwise hang.
 constexpr int kSaveWaitMilliseconds = 60000;
+
+// What the model tester and Qt say of an item model that breaks its contract, from whichever thread
+// says it; everything is still printed as before.
+struct ModelReports {
+    QMutex mutex;
+    QStringList reports;
+    QtMessageHandler previous = nullptr;
+};
+
+ModelReports& modelReports() {
+    static ModelReports reports;
+    return reports;
+}
+
+bool isModelReport(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtWarningMsg && type != QtCriticalMsg) return false;
+    if (context.category && qstrcmp(context.category, "qt.modeltest") == 0) return true;
+    // Qt's own: the end of a change whose rows the model does not hold, a begin it refuses, an index a
+    // view or screen reader asked for that the model does not have.
+    static const char* const marks[] = {
+        "Invalid index",   "invalid index", "beginInsertRows",    "endInsertRows",         "beginRemoveRows",
+        "endRemoveRows",   "beginMoveRows", "endMoveRows",        "beginResetModel",       "endResetModel",
+        "different model", "wrong model",   "QAbstractItemModel", "QPersistentModelIndex",
+    };
+    for (const char* mark : marks)
+        if (message.contains(QLatin1String(mark))) return true;
+    return false;
+}
+
+void recordModelReports(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (isModelReport(type, context, message)) {
+        ModelReports& reports = modelReports();
+        const QMutexLocker lock(&reports.mutex);
+        reports.reports.append(message);
+    }
+    if (QtMessageHandler previous = modelReports().previous) previous(type, context, message);
+}
 
 }  // namespace
 
@@ -73,6 +116,8 @@ void ScenarioTest::SetUp() {
     scenarioClock().setNow(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
     TDClock::setShared(&scenarioClock());
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), kAutosaveDelaySeconds);
+    takeModelReports();
+    modelReports().previous = qInstallMessageHandler(recordModelReports);
 }
 
 void ScenarioTest::TearDown() {
@@ -84,6 +129,10 @@ void ScenarioTest::TearDown() {
     m_saveWatcher.reset();
     m_ordello.reset();
     desktopHotKeys = nullptr;
+    qInstallMessageHandler(std::exchange(modelReports().previous, nullptr));
+    const QStringList reports = takeModelReports();
+    EXPECT_TRUE(reports.isEmpty()) << "an item model broke its contract:\n"
+                                   << reports.join(QLatin1Char('\n')).toStdString();
     if (m_previousTemporaryFolder.isNull())
         qunsetenv("TMPDIR");
     else
@@ -154,6 +203,7 @@ void ScenarioTest::launch() {
     const std::optional<int> ended = m_ordello->launch(options);
     ASSERT_FALSE(ended) << "the launch ended with status " << *ended << " after " << prompter.shown.size()
                         << " alerts";
+    checkShownModels();
     TDMainWindow& main = window();
     if (!keepFirstFrame) main.resize(1000, 680);
     QApplication::setActiveWindow(&main);
@@ -195,6 +245,24 @@ TDLibrary& ScenarioTest::runningLibrary() const {
 
 void ScenarioTest::settle() {
     testsupport::drainEvents();
+    checkShownModels();
+}
+
+// A tester goes with its model. It walks the whole model on every signal: a scenario's library is small.
+void ScenarioTest::checkShownModels() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(widget);
+        QAbstractItemModel* model = view ? view->model() : nullptr;
+        if (!qobject_cast<TDTaskTreeModel*>(model) && !qobject_cast<TDSourceListModel*>(model)) continue;
+        if (model->findChild<QAbstractItemModelTester*>(QString(), Qt::FindDirectChildrenOnly)) continue;
+        new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Warning, model);
+    }
+}
+
+QStringList ScenarioTest::takeModelReports() {
+    ModelReports& reports = modelReports();
+    const QMutexLocker lock(&reports.mutex);
+    return std::exchange(reports.reports, {});
 }
 
 void ScenarioTest::pressHotKey(int key, Qt::KeyboardModifiers modifiers) {

@@ -30,6 +30,9 @@
 // - Like main, launch() notes the start in the crash marker of the temporary HOME and a clean quit()
 //   removes it; a marker left in place before launch() is a run that crashed.
 // - screenshot(name) writes build/screenshots/<name>.png of the window with its open pop-ups.
+// - Qt's model tester checks the item models of the outline and of the source list, in every window
+//   that shows one, on each of their signals; what it reports, and Qt's own warnings about a model's
+//   row signals, fail the scenario.
 
 #include "app/library_location_chooser.h"
 #include "auxiliary/gui/preference_pane.h"
@@ -170,6 +173,9 @@ protected:
     QStringList sourceListRows() const;
     // The window and every pop-up open over it, into build/screenshots/<name>.png.
     void screenshot(const QString& name);
+    // What the model tester and Qt reported of the item models since the last call, taken: a scenario
+    // that checks them step by step, the rest fail at the scenario's end.
+    QStringList takeModelReports();
 
     testsupport::ScriptedAlertPrompter prompter;
     RefusingLibraryChooser chooser;
@@ -190,6 +196,8 @@ private:
     QPoint p_cellCenter(const QString& title, int column) const;
     QRect p_groupRect(const QString& title) const;
     void keepWindowActiveUnderMenu();
+    // Puts the model tester on each outline and source list model a view shows that has none yet.
+    void checkShownModels();
 
     QByteArray m_previousTemporaryFolder;
     std::unique_ptr<TDCrashMarker> m_crashMarker;

@@ -515,6 +515,10 @@ private:
 
     void checkInvariants() {
         EXPECT_EQ(outline().treeModel().readsDuringReset(), 0) << "rows were read while they reset";
+        // The model tester watches the outline's and the source list's models throughout.
+        const QStringList reports = takeModelReports();
+        EXPECT_TRUE(reports.isEmpty()) << "an item model broke its contract:\n"
+                                       << reports.join(QLatin1Char('\n')).toStdString();
         const QList<TDTask*> selected = tasks().selection();
         if (outline().isVisible()) {
             for (const TDTaskRowItem& item : outline().selectedItems()) {
