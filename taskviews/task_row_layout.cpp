@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,7 +56,11 @@ TDTaskRowLayout TDLayOutTaskRow(const TDTaskRowLayoutInput& input) {
                 std::max(noteHeight, input.expandedNoteHeight
                                          ? input.expandedNoteHeight(title.width())
                                          : noteHeightAtWidth(input.noteText, input.noteFont, title.width()));
-        const qreal noteY = unbounded ? title.bottom() + 1 : frame.bottom() - noteHeight - kNoteBottomMargin;
+        // Notes sit above the row's bottom margin; a row too short for them (a row is no taller than the
+        // outline can make it) shows them from under the title as far down as it reaches.
+        const qreal underTitle = title.bottom() + 1;
+        const qreal noteY =
+            unbounded ? underTitle : std::max(underTitle, frame.bottom() - noteHeight - kNoteBottomMargin);
         layout.noteFrame = QRectF(title.x(), noteY, title.width(), noteHeight);
     }
     if (!input.insideOutline) {

@@ -35,7 +35,7 @@ struct TDTaskRowLayout {
     QRectF checkboxFrame;  // empty without a checkbox
     QRectF priorityFrame;  // the priority box, empty without a priority cell
     QRectF titleFrame;
-    QRectF noteFrame;                                      // empty without a notes line
+    QRectF noteFrame;  // empty without a notes line; reaches past the bottom of a row too short for it
     std::shared_ptr<const TDTitleTextLayout> titleLayout;  // the title set at the title frame's width
     qreal height = 0;  // the row's height: 26 for one title line, 40 with the collapsed notes line
 

@@ -27,7 +27,8 @@ bool hasAttachment(const QTextDocument& text) {
 
 }  // namespace
 
-std::shared_ptr<QTextDocument> TDNoteTextDrawing::richNotes(const TDTask* task, const QFont& font) const {
+std::shared_ptr<TDNoteTextDrawing::Notes> TDNoteTextDrawing::notesDocument(const TDTask* task,
+                                                                           const QFont& font) const {
     if (!task) return nullptr;
     const std::shared_ptr<const QTextDocument> source = task->attributedNotes();
     if (!source || source->isEmpty()) return nullptr;
@@ -37,11 +38,17 @@ std::shared_ptr<QTextDocument> TDNoteTextDrawing::richNotes(const TDTask* task, 
     if (m_prepared.size() >= kMostPreparedNotes) m_prepared.clear();
     Entry entry{source, font, nullptr};
     const QList<TDLinkRange> links = linkRanges(*source);
-    if (!links.isEmpty() || hasAttachment(*source)) {
-        std::shared_ptr<QTextDocument> notes = copyOfText(*source);
+    const bool rich = !links.isEmpty() || hasAttachment(*source);
+    if (rich || source->characterCount() > kLongestPlainNotesSetAtEachPaint) {
+        std::unique_ptr<QTextDocument> notes;
+        if (rich) {
+            notes = copyOfText(*source);
+        } else {
+            notes = std::make_unique<QTextDocument>();
+            notes->setPlainText(source->toPlainText());
+        }
         notes->setDefaultFont(font);
         notes->setDocumentMargin(0);
-        notes->documentLayout()->registerHandler(TDFileAttachmentObjectType, &m_attachments);
         QTextCharFormat link;
         // The colour the notes editor gives its links.
         link.setForeground(QGuiApplication::palette().color(QPalette::Link));
@@ -52,26 +59,40 @@ std::shared_ptr<QTextDocument> TDNoteTextDrawing::richNotes(const TDTask* task, 
             cursor.setPosition(int(range.range.end()), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(link);
         }
-        entry.prepared = std::move(notes);
+        // The layout is made last: made earlier, each of the changes above would lay the notes out.
+        notes->documentLayout()->registerHandler(TDFileAttachmentObjectType, &m_attachments);
+        entry.prepared = std::make_shared<Notes>(Notes{std::move(notes), {}});
     }
     m_prepared.insert(task, entry);
     return entry.prepared;
 }
 
-qreal TDNoteTextDrawing::height(QTextDocument& notes, qreal width) {
-    if (notes.textWidth() != width) notes.setTextWidth(width);
-    return std::ceil(notes.size().height());
+void TDNoteTextDrawing::p_layOut(Notes& notes, qreal width) const {
+    if (notes.document->textWidth() == width) return;
+    notes.document->setTextWidth(width);
+    ++m_layouts;
 }
 
-void TDNoteTextDrawing::draw(QPainter& painter, QTextDocument& notes, const QRectF& frame,
-                             const QColor& textColor) {
-    if (notes.textWidth() != frame.width()) notes.setTextWidth(frame.width());
+qreal TDNoteTextDrawing::height(Notes& notes, qreal width) const {
+    if (const auto known = notes.heights.constFind(width); known != notes.heights.cend()) return *known;
+    p_layOut(notes, width);
+    const qreal height = std::ceil(notes.document->size().height());
+    notes.heights.insert(width, height);
+    return height;
+}
+
+void TDNoteTextDrawing::draw(QPainter& painter, Notes& notes, const QRectF& frame, const QRectF& visible,
+                             const QColor& textColor) const {
+    const QRectF shown = frame.intersected(visible);
+    if (shown.isEmpty()) return;
+    p_layOut(notes, frame.width());
     painter.save();
     painter.translate(frame.topLeft());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, textColor);
-    context.clip = QRectF(0, 0, frame.width(), frame.height());
+    // The layout draws the blocks that reach into its clip and passes over the others.
+    context.clip = shown.translated(-frame.topLeft());
     painter.setClipRect(context.clip, Qt::IntersectClip);
-    notes.documentLayout()->draw(&painter, context);
+    notes.document->documentLayout()->draw(&painter, context);
     painter.restore();
 }

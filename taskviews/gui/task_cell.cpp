@@ -73,9 +73,10 @@ TDTaskRowLayout TDTaskCell::p_rowLayout(const QStyleOptionViewItem& option, cons
     input.noteExpanded = expanded;
     input.noteFont = noteFont();
     if (expanded)
-        if (std::shared_ptr<QTextDocument> notes = m_noteDrawing.richNotes(task, input.noteFont))
-            input.expandedNoteHeight = [notes](qreal width) {
-                return TDNoteTextDrawing::height(*notes, width);
+        if (std::shared_ptr<TDNoteTextDrawing::Notes> notes =
+                m_noteDrawing.notesDocument(task, input.noteFont))
+            input.expandedNoteHeight = [this, notes](qreal width) {
+                return m_noteDrawing.height(*notes, width);
             };
     input.drawCheckbox = m_drawCheckbox;
     return m_layouts.layOut(task, input);
@@ -95,7 +96,9 @@ void TDTaskCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const TDTaskRowFacts facts = TDTaskRowFacts::fromTask(task);
     const TDTaskRowLayout layout = p_rowLayout(option, task, facts, false);
     painter->save();
-    painter->setClipRect(option.rect);
+    // Within what the view paints: of a row taller than the view only the part in sight is drawn.
+    painter->setClipRect(option.rect, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    const QRectF visible = painter->clipBoundingRect();
     if (!layout.checkboxFrame.isEmpty()) {
         const bool pointerOver = m_tracking ? m_tracking->isOver(index, TDTrackingArea::Checkbox)
                                             : option.state.testFlag(QStyle::State_MouseOver);
@@ -125,10 +128,10 @@ void TDTaskCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->setPen(kNoteTextColor);
         const QString notes = p_isNoteExpanded(task) ? facts.notes : facts.notesSummary;
         const int flags = Qt::AlignLeft | Qt::AlignTop;
-        const std::shared_ptr<QTextDocument> richNotes =
-            p_isNoteExpanded(task) ? m_noteDrawing.richNotes(task, font) : nullptr;
-        if (richNotes)
-            TDNoteTextDrawing::draw(*painter, *richNotes, layout.noteFrame, kNoteTextColor);
+        const std::shared_ptr<TDNoteTextDrawing::Notes> document =
+            p_isNoteExpanded(task) ? m_noteDrawing.notesDocument(task, font) : nullptr;
+        if (document)
+            m_noteDrawing.draw(*painter, *document, layout.noteFrame, visible, kNoteTextColor);
         else if (p_isNoteExpanded(task))
             painter->drawText(layout.noteFrame, flags | Qt::TextWordWrap, notes);
         else

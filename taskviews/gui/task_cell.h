@@ -51,6 +51,8 @@ public:
 
     // The notes font of the rows.
     static QFont noteFont();
+    // How many times open notes set as documents were laid out.
+    qint64 noteLayoutCount() const { return m_noteDrawing.layoutCount(); }
 
 Q_SIGNALS:
     void toggleCompletionRequested(TDTask* task);

@@ -290,6 +290,8 @@ private:
     QString m_instructionMessage;
     QColor m_selectionColor;
     QColor m_secondarySelectionColor;
+    // What the paint under way covers, null between paints.
+    QRect m_paintedRect;
 
     // While the tree works out its scroll range it measures every row, asking for the item option
     // each time: within one geometry update the option cannot change, so it is made once.

@@ -148,6 +148,7 @@ bool TDTasksView::isAlternateColumn(int column) const {
 void TDTasksView::paintEvent(QPaintEvent* event) {
     p_measureVisibleRows();
     const QRect clip = event->rect();
+    m_paintedRect = clip;
     // An empty folder is no sheet of paper: it takes its tab's colour, unruled.
     const bool emptyFolder = m_displayMode == TDTasksController::FolderMode && numberOfRows() == 0;
     if (emptyFolder) {
@@ -160,6 +161,7 @@ void TDTasksView::paintEvent(QPaintEvent* event) {
         p_drawPaper(painter, clip);
     }
     TDExtendedOutlineView::paintEvent(event);
+    m_paintedRect = QRect();
     QPainter painter(viewport());
     painter.setClipRect(clip);
     if (!emptyFolder) p_drawGrid(painter, clip);
@@ -239,13 +241,21 @@ void TDTasksView::p_drawEditedRowOutline(QPainter& painter) const {
 
 void TDTasksView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
-    if (editedRow() >= 0 && p_kind(index) == int(Kind::Task)) {
-        QStyleOptionViewItem unfilled = option;
-        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            unfilled.palette.setColor(group, QPalette::Highlight, Qt::transparent);
-        return TDExtendedOutlineView::drawRow(painter, unfilled, index);
+    const int kind = p_kind(index);
+    if (kind == int(Kind::Task)) {
+        QStyleOptionViewItem shown = option;
+        if (editedRow() >= 0)
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                shown.palette.setColor(group, QPalette::Highlight, Qt::transparent);
+        // A task row draws no more of itself than the paint covers: a row of open notes taller than the
+        // view is drawn a view at a time.
+        painter->save();
+        if (!m_paintedRect.isNull()) painter->setClipRect(m_paintedRect, Qt::IntersectClip);
+        TDExtendedOutlineView::drawRow(painter, shown, index);
+        painter->restore();
+        return;
     }
-    switch (Kind(p_kind(index))) {
+    switch (Kind(kind)) {
         case Kind::Header:
         case Kind::Section:
             p_drawGroupingRow(*painter, option.rect, index.siblingAtColumn(0));

@@ -2,6 +2,7 @@
 
 #include "model/group.h"
 #include "model/task.h"
+#include "taskviews/gui/note_text_drawing.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_notes.h"
@@ -10,6 +11,8 @@
 #include "taskviews/task_title_styling.h"
 #include "taskviews/task_tree_model.h"
 #include "taskviews/tasks_controller.h"
+
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +96,7 @@ TDTasksViewRowHeights::HeightCache& TDTasksViewRowHeights::p_currentCache() cons
         cache = &m_yellowHeights;
     } else if (!group || group->uid().isEmpty()) {
         // Without a uid nothing is kept.
-        m_uncachedHeights.heights.clear();
+        m_uncachedHeights = {};
     } else {
         // Asked once per row: the group's cache is looked up by uid only when the group changes.
         if (group != m_whiteHeightsGroup || !m_currentWhiteHeights) {
@@ -102,21 +105,38 @@ TDTasksViewRowHeights::HeightCache& TDTasksViewRowHeights::p_currentCache() cons
         }
         cache = m_currentWhiteHeights;
     }
-    const int width = m_view.columnWidth(TDTaskTreeModel::TaskColumn);
-    if (cache->taskColumnWidth != width) {
-        cache->heights.clear();
-        cache->taskColumnWidth = width;
-    }
+    cache->setTaskColumnWidth(m_view.columnWidth(TDTaskTreeModel::TaskColumn));
     return *cache;
+}
+
+void TDTasksViewRowHeights::HeightCache::setTaskColumnWidth(int width) {
+    if (width == taskColumnWidth) return;
+    Heights atWidth;
+    const auto kept = std::find_if(earlierWidths.begin(), earlierWidths.end(),
+                                   [width](const auto& earlier) { return earlier.first == width; });
+    if (kept != earlierWidths.end()) {
+        atWidth = std::move(kept->second);
+        earlierWidths.erase(kept);
+    }
+    if (taskColumnWidth >= 0) earlierWidths.prepend({taskColumnWidth, std::move(heights)});
+    if (earlierWidths.size() >= kKeptWidths) earlierWidths.resize(kKeptWidths - 1);
+    heights = std::move(atWidth);
+    taskColumnWidth = width;
+}
+
+void TDTasksViewRowHeights::HeightCache::remove(const TDTask* task) {
+    heights.remove(task);
+    for (auto& earlier : earlierWidths) earlier.second.remove(task);
 }
 
 // Rows nobody has seen yet are reckoned, not laid out: a long list shows at once, and each row is
 // measured when it is first painted. The cache keeps reckoned heights negative, measured ones positive.
 int TDTasksViewRowHeights::heightOfTask(const TDTask* task, const QModelIndex& index, bool measure) const {
     if (!task || task->isDeleted()) return kRowHeight;
-    if (const int editing = m_view.notes().heightOfRowWithEditor(task, index)) return editing;
+    if (const int editing = m_view.notes().heightOfRowWithEditor(task, index))
+        return qMin(editing, kTallestRow);
     const int height = p_heightOfTaskTitle(task, index, measure);
-    return task == m_grownTitleTask ? qMax(kRowHeight, height + m_titleGrowth) : height;
+    return qMin(task == m_grownTitleTask ? qMax(kRowHeight, height + m_titleGrowth) : height, kTallestRow);
 }
 
 bool TDTasksViewRowHeights::setEditedTitleGrowth(const TDTask* task, int growth) {
@@ -139,12 +159,17 @@ int TDTasksViewRowHeights::p_heightOfTaskTitle(const TDTask* task, const QModelI
     if (cache.isEmpty()) cache.reserve(model.rowCount());
     model.prefetchTasksBelow(index);
     const int width = taskCellWidth(index, heights.taskColumnWidth);
-    // Whether there are notes is read once: it takes the notes' text. An open note is laid out at once:
-    // its height is no guess.
-    const bool hasNotes = task->hasNotes();
+    // The notes' text is read once. An open note is laid out at once, its height being no guess; but long
+    // notes take long to lay out: they wait, reckoned by their lines, until their row comes into sight.
+    const QString notes = task->notesString();
+    const bool hasNotes = !notes.isEmpty();
     const bool noteOpen = hasNotes && m_view.notes().isExpanded(task);
-    if (!measure && !noteOpen) {
-        const int estimate = p_estimatedHeight(task, width, hasNotes);
+    const bool longNoteOpen = noteOpen && notes.size() > TDNoteTextDrawing::kLongestPlainNotesSetAtEachPaint;
+    if (!measure && (!noteOpen || longNoteOpen)) {
+        int estimate = p_estimatedHeight(task, width, hasNotes);
+        if (longNoteOpen)
+            estimate +=
+                int(std::ceil(qreal(notes.count(QLatin1Char('\n'))) * p_oneLineHeights().noteLinePitch));
         cache.insert(task, -estimate);
         return estimate;
     }
@@ -190,6 +215,7 @@ const TDTasksViewRowHeights::OneLineHeights& TDTasksViewRowHeights::p_oneLineHei
         const TDCharacterAdvances widest(fonts.pastDue);
         shared.emplace(usedFonts, OneLineHeights{int(std::ceil(plain.height)), int(std::ceil(noted.height)),
                                                  (twoLines.height - plain.height) / qreal(lines - 1),
+                                                 QFontMetricsF(input.noteFont).lineSpacing(),
                                                  1000 - plain.titleFrame.width(),
                                                  widest.metrics().averageCharWidth(), widest});
     }
@@ -241,8 +267,8 @@ void TDTasksViewRowHeights::forget(const QModelIndex& first, const QModelIndex& 
     for (int row = first.row(); row <= last.row(); ++row) {
         const TDTask* task = taskOf(model.index(row, 0, first.parent()));
         if (!task) continue;
-        m_yellowHeights.heights.remove(task);
-        for (HeightCache& cache : m_whiteHeights) cache.heights.remove(task);
+        m_yellowHeights.remove(task);
+        for (HeightCache& cache : m_whiteHeights) cache.remove(task);
     }
 }
 

@@ -12,20 +12,25 @@ class TDGroup;
 class TDTask;
 class TDTasksView;
 
-// The heights of the task outline's rows. A task row is reckoned from its title's length until it is
-// first painted, then measured at the task column's width and cached until it changes: one cache for
-// the yellow lists, one per group (by uid) for the white ones. The row of a title being edited follows
-// the editor's lines, the row of a note being edited the notes editor.
+// The heights of the task outline's rows. A task row is reckoned from its title's length (and the lines
+// of its long open notes) until it is first painted, then measured at the task column's width and
+// cached until it changes: one cache for the yellow lists, one per group (by uid) for the white ones.
+// The row of a title being edited follows the editor's lines, the row of a note being edited the notes
+// editor.
 class TDTasksViewRowHeights {
 public:
     // The height every row but a task's is reckoned from, rules included.
     static constexpr int kRowHeight = 26;
+    // The tallest a row can be: the tree keeps a row's height in 16 bits, and a taller one would come
+    // back shorter than asked. A task row whose open notes need more ends there.
+    static constexpr int kTallestRow = 32767;
 
     explicit TDTasksViewRowHeights(const TDTasksView& view);
 
     int heightOfRow(const QModelIndex& index) const;
     int heightOfRowForTask(const QModelIndex& index) const;
-    // A task row's height: `measure` lays the row out where only a reckoned height is cached.
+    // A task row's height, at most kTallestRow: `measure` lays the row out where only a reckoned height
+    // is cached.
     int heightOfTask(const TDTask* task, const QModelIndex& index, bool measure) const;
     // How many task rows have been measured rather than reckoned.
     qsizetype measuredCount() const;
@@ -45,15 +50,22 @@ public:
 
 private:
     using Heights = QHash<const TDTask*, int>;
-    // Heights hold for one width of the task column: a cache met at another width starts again.
+    // Heights hold for one width of the task column. A cache met at another width keeps those of the
+    // widths it had last, for it comes back to them: a list without a scroll bar and one with it give
+    // their rows two widths, and the lists of one cache are shown in turn.
     struct HeightCache {
+        static constexpr qsizetype kKeptWidths = 3;
         int taskColumnWidth = -1;
         Heights heights;
+        QList<std::pair<int, Heights>> earlierWidths;  // the latest first
+        void setTaskColumnWidth(int width);
+        void remove(const TDTask* task);
     };
     struct OneLineHeights {
         int plain;
         int withNote;
         qreal linePitch;
+        qreal noteLinePitch;
         qreal titleInset;
         qreal averageCharWidth;
         TDCharacterAdvances widest;

@@ -107,6 +107,36 @@ TEST(TaskRowLayout, RowHeightsAndFramesWithAndWithoutNotes) {
     EXPECT_EQ(TDLayOutTaskRow(input).noteFrame.height(), 15);
 }
 
+// Open notes sit 4 above the bottom of a row tall enough for them (the height measured for them, or
+// more); in a shorter row they start under the title and run on past the row's end.
+TEST(TaskRowLayout, OpenNotesNeverRiseOverTheTitle) {
+    TDTaskRowLayoutInput input =
+        inputFor(QStringLiteral("Buy milk"), 300, QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"));
+    input.noteExpanded = true;
+    const TDTaskRowLayout measured = TDLayOutTaskRow(input);
+    const qreal noteHeight = measured.noteFrame.height();
+    ASSERT_GT(noteHeight, 60);
+    const qreal underTitle = measured.titleFrame.bottom() + 1;
+    ASSERT_EQ(measured.noteFrame.top(), underTitle);
+    const struct {
+        const char* row;
+        qreal height;
+        qreal noteTop;  // from the row's top
+    } cases[] = {
+        {"as measured", measured.height, underTitle},
+        {"taller", measured.height + 30, underTitle + 30},
+        {"a line short", measured.height - 15, underTitle},
+        {"title and one line", underTitle + 15 + 4, underTitle},
+        {"no more than the title", 26, underTitle},
+    };
+    for (const auto& entry : cases) {
+        input.rowRect = QRectF(0, 100, 300, entry.height);
+        const TDTaskRowLayout layout = TDLayOutTaskRow(input);
+        EXPECT_EQ(layout.noteFrame, QRectF(28, 100 + entry.noteTop, 272, noteHeight)) << entry.row;
+        EXPECT_EQ(layout.titleFrame, measured.titleFrame.translated(0, 100)) << entry.row;
+    }
+}
+
 TEST(TaskRowLayout, PriorityBoxIsCentredSixBelowTheTop) {
     EXPECT_EQ(TDPriorityBoxFrame(QRectF(10, 20, 25, 26)), QRectF(14, 26, 17, 18));
     EXPECT_EQ(TDPriorityBoxFrame(QRectF(0, 0, 60, 26)), QRectF(21, 6, 17, 18));
