@@ -435,6 +435,14 @@ private:
                  press(Qt::Key_Return);
              }},
             {"Return on a row", [this] { press(Qt::Key_Return); }},
+            {"Shift-Return on a row", [this] { press(Qt::Key_Return, Qt::ShiftModifier); }},
+            // Typed where no field is, a title is a run of the outline's keys: Space completes, w and s
+            // move, h, j, k and l go about.
+            {"type a title wherever the keyboard is",
+             [this] {
+                 type(pickFrom(QStringList{QStringLiteral("Read: Weekly notes"), QStringLiteral("jk ls"),
+                                           QStringLiteral("Wash hall")}));
+             }},
             {"edit a date or estimate cell",
              [this] {
                  const int column =
@@ -521,13 +529,19 @@ private:
                                        << reports.join(QLatin1Char('\n')).toStdString();
         const QList<TDTask*> selected = tasks().selection();
         if (outline().isVisible()) {
-            for (const TDTaskRowItem& item : outline().selectedItems()) {
-                const QModelIndex index = outline().treeModel().indexForItem(item);
-                EXPECT_TRUE(index.isValid()) << "a selected task is not among the rows";
+            for (const TDTaskRowItem& item : outline().selectedItems())
+                EXPECT_TRUE(outline().treeModel().indexForItem(item).isValid())
+                    << "a selected task is not among the rows";
+            // A task may show in two places (a dated subtask of a dated task in Upcoming, at the top of
+            // its section and under its parent): the rows selected are the ones judged.
+            for (const QModelIndex& index : outline().selectionModel()->selectedRows()) {
+                const TDTask* task = outline().treeModel().itemForIndex(index).task();
                 for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
                     EXPECT_TRUE(outline().isExpanded(above))
-                        << "the selected \"" << item.task()->title().toStdString() << "\" is hidden under \""
-                        << outline().treeModel().itemForIndex(above).task()->title().toStdString() << "\"";
+                        << "the selected \"" << (task ? task->title().toStdString() : std::string("row"))
+                        << "\" is hidden under \""
+                        << above.siblingAtColumn(TDTaskTreeModel::TaskColumn).data().toString().toStdString()
+                        << "\"";
             }
         }
         if (TDCardsView* cards = shownCards()) {
