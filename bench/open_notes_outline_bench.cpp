@@ -6,14 +6,13 @@
 // meanwhile. But for the first layout, which sets the notes once for each width the task column takes
 // (the scroll bar coming narrows it), the large note should cost only what it shows.
 #include "auxiliary/gui/scripting_bus.h"
-#include "auxiliary/scripting_host.h"
+#include "bench/bench_script_bus.h"
 #include "bench/bench_shown_list.h"
 #include "bench/main_thread_slices.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/task.h"
 #include "platform/desktop/bus/instance_service.h"
-#include "platform/desktop/bus/object_path_element.h"
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_view.h"
@@ -22,14 +21,11 @@
 #include "taskviews/tasks_controller.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPaintEvent>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
@@ -267,73 +263,23 @@ void BM_OpenNotesSwitchBack(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenNotesSwitchBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Only the library is read by the call.
-class OpenNotesScriptingHost final : public TDScriptingHost {
-public:
-    explicit OpenNotesScriptingHost(TDLibrary* library) : m_library(library) {}
-    TDLibrary* library() const override { return m_library; }
-    void revealObject(TDLibraryObject*) override {}
-    QList<TDTask*> selectedTasks() const override { return {}; }
-    void setSelectedTasks(const QList<TDTask*>&) override {}
-    TDGroup* selectedGroup() const override { return nullptr; }
-    bool selectGroup(TDGroup*) override { return false; }
-    bool save() override { return true; }
-    TDTimerController* timerController() override { return nullptr; }
-
-private:
-    TDLibrary* m_library;
-};
-
-// A session bus of this benchmark's own.
-class OpenNotesBus {
-public:
-    OpenNotesBus() {
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~OpenNotesBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("open-notes-ordello"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("open-notes-script"));
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
-
 // A script reads the titles of the list's tasks over the bus while the outline is shown.
 void BM_OpenNotesBusCall(benchmark::State& state) {
-    OpenNotesBus bus;
+    BenchScriptBus bus;
     PastedNotes pasted(state.range(0) != 0);
     if (!pasted.ready || bus.address().isEmpty())
         return state.SkipWithError("could not paste the notes or start a bus");
     TDTasksController& controller = *pasted.list.shown.controller;
-    OpenNotesScriptingHost host(controller.library());
-    platform::InstanceService service(
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("open-notes-ordello")));
+    BenchReadingHost host(controller.library());
+    platform::InstanceService service(bus.ordelloConnection());
     if (service.claim({}) != platform::InstanceService::Claim::Owned)
         return state.SkipWithError("the bus name is taken");
     TDScriptingBus scripting(host, service);
-    QDBusConnection script =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("open-notes-script"));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        platform::InstanceService::ServiceName,
-        QStringLiteral("/com/vantorel/Ordello/groups/") +
-            platform::objectPathElement(controller.group()->uid()),
-        QStringLiteral("com.vantorel.Ordello.Group"), QStringLiteral("TaskProperties"));
-    call << QStringList{QStringLiteral("Title")};
-    for (auto _ : state) {
-        QDBusPendingCallWatcher watcher(script.asyncCall(call, 60000));
-        while (!watcher.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (watcher.reply().type() != QDBusMessage::ReplyMessage)
+    QDBusConnection script = bus.scriptConnection();
+    for (auto _ : state)
+        if (benchCallTaskProperties(script, controller.group()->uid(), {QStringLiteral("Title")}).type() !=
+            QDBusMessage::ReplyMessage)
             return state.SkipWithError("the call failed");
-    }
 }
 BENCHMARK(BM_OpenNotesBusCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

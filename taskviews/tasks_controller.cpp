@@ -118,8 +118,7 @@ void TDTasksController::releaseObjects() {
 
 void TDTasksController::setDisplayMode(int displayMode) {
     // The list's header row comes or goes with the mode: the rows are reloaded around the change.
-    const bool header = hasDummyHeader();
-    const bool reloads = header != (displayMode == ListMode || m_printing);
+    const bool reloads = p_hasDummyHeaderIn(displayMode) != hasDummyHeader();
     if (reloads) p_beginReloadingRows();
     m_displayMode = displayMode;
     if (m_outline) m_outline->setDisplayMode(displayMode);

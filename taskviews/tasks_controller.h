@@ -101,7 +101,7 @@ public:
     // The header row comes and goes with it.
     void setPrinting(bool printing);
     // The group's own collection stands as row 0: in list mode and while printing.
-    bool hasDummyHeader() const { return m_displayMode == ListMode || m_printing; }
+    bool hasDummyHeader() const { return p_hasDummyHeaderIn(m_displayMode); }
     // Row 0's item: the group's own tasks, or on paper, for a group that holds none (a folder), an
     // empty collection that carries its title. Null without a header row.
     TDOrderedCollection* headerCollection();
@@ -391,6 +391,8 @@ private:
     void p_defaultDidChange(const QString& key);
     void p_readShowsDatesAsIntervals();
     void p_scheduleReloadAfterDateChange();
+    // Whether the list's header row stands above the rows in the display mode.
+    bool p_hasDummyHeaderIn(int displayMode) const { return displayMode == ListMode || m_printing; }
     void p_beginReloadingRows();
     void p_endReloadingRows();
 

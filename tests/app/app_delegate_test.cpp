@@ -15,6 +15,7 @@
 #include "sync/corvane_errors.h"
 #include "sync/corvane_sync_operation.h"
 #include "tests/app/app_delegate_fixture.h"
+#include "tests/support/core/counting_editor.h"
 #include "tests/support/core/store_holder.h"
 
 #include <QDir>
@@ -398,13 +399,7 @@ TEST_F(OpenLibraryTest, WakingWithTheNetworkUpSyncsASecondLaterAndAReachableNetw
 // The network comes back and the computer wakes whenever they do, often while a person types: their
 // saves leave the editing alone, where the save before sleep ends it.
 TEST_F(OpenLibraryTest, TheWakeAndNetworkSavesLeaveTheEditingAndTheSleepSaveEndsIt) {
-    struct Editor : TDEditor {
-        int commits = 0;
-        bool commitEditing() override {
-            ++commits;
-            return true;
-        }
-    } editor;
+    testsupport::CountingEditor editor;
     manager->editorRegistry().registerEditor(&editor);
     QList<std::function<void()>> due;
     delegate->setDelayedCallScheduler([&](double, std::function<void()> call) { due << std::move(call); });

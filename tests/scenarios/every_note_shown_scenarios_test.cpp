@@ -57,8 +57,7 @@ TEST_F(EveryNoteShownScenario, ANoteTallerThanARowCanBeIsDrawnBelowItsTitle) {
     launch();
     // Preferences, General: Show every task's notes.
     press(Qt::Key_Comma, Qt::ControlModifier);
-    for (int control = 0; control < 20 && focusedWidgetName() != QStringLiteral("expandNotes"); ++control)
-        press(Qt::Key_Tab);
+    tabToControl(QStringLiteral("expandNotes"));
     ASSERT_EQ(focusedWidgetName(), QStringLiteral("expandNotes"));
     press(Qt::Key_Space);
     press(Qt::Key_Escape);

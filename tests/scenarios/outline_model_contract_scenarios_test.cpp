@@ -32,27 +32,10 @@ protected:
         for (QModelIndex index = view.indexAt(QPoint(1, 1)); index.isValid();
              index = view.indexBelow(index)) {
             const QModelIndex row = index.siblingAtColumn(0);
-            const QString text = row.siblingAtColumn(TDTaskTreeModel::TaskColumn).data().toString();
             int level = 0;
             for (QModelIndex above = row.parent(); above.isValid(); above = above.parent())
                 if (model.itemForIndex(above).kind == TDTaskRowItem::Kind::Task) ++level;
-            switch (model.itemForIndex(row).kind) {
-                case TDTaskRowItem::Kind::Header:
-                    lines << QStringLiteral("# ") + text;
-                    break;
-                case TDTaskRowItem::Kind::Section:
-                    lines << QStringLiteral("## ") + text;
-                    break;
-                case TDTaskRowItem::Kind::Footer:
-                    lines << QStringLiteral("... ") + text;
-                    break;
-                case TDTaskRowItem::Kind::Task:
-                    lines << QString(level * 2, QLatin1Char(' ')) + text;
-                    break;
-                case TDTaskRowItem::Kind::Root:
-                    lines << QStringLiteral("(no row)");
-                    break;
-            }
+            lines << shownRowLine(row, level);
         }
         return lines;
     }

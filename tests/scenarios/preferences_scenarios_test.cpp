@@ -99,7 +99,7 @@ TEST_F(PreferencesScenario, TheGeneralPanesSettingsTakeEffectAsTheyAreSet) {
 
     press(Qt::Key_Comma, Qt::ControlModifier);
     for (const QString& setting : {QStringLiteral("expandNotes"), QStringLiteral("commandWClosesTab")}) {
-        for (int control = 0; control < 20 && focusedWidgetName() != setting; ++control) press(Qt::Key_Tab);
+        tabToControl(setting);
         ASSERT_EQ(focusedWidgetName(), setting);
         press(Qt::Key_Space);
     }
@@ -120,9 +120,7 @@ TEST_F(PreferencesScenario, ResetPreferencesKeepsOnlyTheLibraryLocation) {
     ASSERT_TRUE(libraryURL.isValid());
     press(Qt::Key_Comma, Qt::ControlModifier);
     // The button follows the pane's switches, however many there are.
-    for (int control = 0; control < 20 && focusedWidgetName() != QStringLiteral("resetPreferences");
-         ++control)
-        press(Qt::Key_Tab);
+    tabToControl(QStringLiteral("resetPreferences"));
     ASSERT_EQ(focusedWidgetName(), QStringLiteral("resetPreferences"));
     prompter.answers = {0};
     press(Qt::Key_Space);
@@ -209,9 +207,7 @@ TEST_F(PreferencesScenario, ResetPreferencesWithTheCalendarSyncPaneOpenShowsSync
     ASSERT_TRUE(pane->masterSwitch()->isChecked());
 
     ASSERT_TRUE(stepToPreferencePane<TDGeneralPreferencesController>(2, Qt::Key_PageUp));
-    for (int control = 0; control < 20 && focusedWidgetName() != QStringLiteral("resetPreferences");
-         ++control)
-        press(Qt::Key_Tab);
+    tabToControl(QStringLiteral("resetPreferences"));
     ASSERT_EQ(focusedWidgetName(), QStringLiteral("resetPreferences"));
     prompter.answers = {0};  // Reset
     press(Qt::Key_Space);

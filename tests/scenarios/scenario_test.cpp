@@ -107,11 +107,6 @@ ScenarioTest::~ScenarioTest() = default;
 
 void ScenarioTest::SetUp() {
     TempFoldersTest::SetUp();
-    // The library of a test run lives in the temporary folder's application support: one of its own.
-    m_previousTemporaryFolder = qgetenv("TMPDIR");
-    const QString temporary = QDir(tempPath()).filePath(QStringLiteral("tmp"));
-    QDir().mkpath(temporary);
-    qputenv("TMPDIR", temporary.toLocal8Bit());
     TDRegisterValueTransformers();
     scenarioClock().setNow(QDateTime(QDate(2026, 12, 9), QTime(10, 0)));
     TDClock::setShared(&scenarioClock());
@@ -133,10 +128,6 @@ void ScenarioTest::TearDown() {
     const QStringList reports = takeModelReports();
     EXPECT_TRUE(reports.isEmpty()) << "an item model broke its contract:\n"
                                    << reports.join(QLatin1Char('\n')).toStdString();
-    if (m_previousTemporaryFolder.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", m_previousTemporaryFolder);
     TempFoldersTest::TearDown();
 }
 
@@ -399,6 +390,10 @@ void ScenarioTest::chooseGroupFromKeyboard(const QString& title) {
                       << shownGroup().toStdString() << "\"";
 }
 
+void ScenarioTest::tabToControl(const QString& name) {
+    for (int control = 0; control < 20 && focusedWidgetName() != name; ++control) press(Qt::Key_Tab);
+}
+
 QRect ScenarioTest::p_groupRect(const QString& title) const {
     TDGroupsView* view = window().sourceListPane().groupsView();
     const TDSourceListModel& model = *window().groupsController().model();
@@ -587,6 +582,23 @@ QStringList ScenarioTest::shownTasks() const {
     return lines;
 }
 
+QString ScenarioTest::shownRowLine(const QModelIndex& row, int level) const {
+    const QString text = row.siblingAtColumn(TDTaskTreeModel::TaskColumn).data().toString();
+    switch (outline().treeModel().itemForIndex(row).kind) {
+        case TDTaskRowItem::Kind::Header:
+            return QStringLiteral("# ") + text;
+        case TDTaskRowItem::Kind::Section:
+            return QStringLiteral("## ") + text;
+        case TDTaskRowItem::Kind::Footer:
+            return QStringLiteral("... ") + text;
+        case TDTaskRowItem::Kind::Task:
+            return QString(level * 2, QLatin1Char(' ')) + text;
+        case TDTaskRowItem::Kind::Root:
+            break;
+    }
+    return QStringLiteral("(no row)");
+}
+
 QStringList ScenarioTest::shownRows() const {
     QStringList lines;
     const TDTasksView& view = outline();
@@ -594,26 +606,13 @@ QStringList ScenarioTest::shownRows() const {
     std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int level) {
         for (int row = 0; row < model.rowCount(parent); ++row) {
             const QModelIndex index = model.index(row, 0, parent);
-            const QString text = index.siblingAtColumn(TDTaskTreeModel::TaskColumn).data().toString();
-            switch (model.itemForIndex(index).kind) {
-                case TDTaskRowItem::Kind::Header:
-                    lines << QStringLiteral("# ") + text;
-                    break;
-                case TDTaskRowItem::Kind::Section:
-                    lines << QStringLiteral("## ") + text;
-                    break;
-                case TDTaskRowItem::Kind::Footer:
-                    lines << QStringLiteral("... ") + text;
-                    break;
-                case TDTaskRowItem::Kind::Task:
-                    lines << QString(level * 2, QLatin1Char(' ')) + text;
-                    if (!view.isExpanded(index)) continue;
-                    walk(index, level + 1);
-                    continue;
-                case TDTaskRowItem::Kind::Root:
-                    break;
-            }
-            walk(index, level);
+            const TDTaskRowItem::Kind kind = model.itemForIndex(index).kind;
+            if (kind != TDTaskRowItem::Kind::Root) lines << shownRowLine(index, level);
+            // A section's tasks stand at its own level; a task's children only while it is open.
+            if (kind != TDTaskRowItem::Kind::Task)
+                walk(index, level);
+            else if (view.isExpanded(index))
+                walk(index, level + 1);
         }
     };
     walk({}, 0);

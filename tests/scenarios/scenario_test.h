@@ -125,6 +125,8 @@ protected:
     // Chooses the group by its title the way a person does without the mouse: Go To (Ctrl+G), its
     // title, Return. A failure when another group ends up shown.
     void chooseGroupFromKeyboard(const QString& title);
+    // Tab, until the control of that name (focusedWidgetName) has the keyboard or twenty presses went.
+    void tabToControl(const QString& name);
     // A click on the group's row in the source list.
     void clickGroup(const QString& title, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A double click on the group's row in the source list, which opens its title for renaming.
@@ -165,6 +167,8 @@ protected:
     // Every row the outline shows: "# " and the list's header, "## " and a section's title, the tasks
     // as in shownTasks(), "... " and the text of a section's footer.
     QStringList shownRows() const;
+    // One row of the outline as shownRows() names it, `level` tasks deep; "(no row)" for the root.
+    QString shownRowLine(const QModelIndex& row, int level) const;
     // The texts of the message sheets open over the window.
     QStringList shownSheets() const;
     // The title of the group the outline shows.
@@ -199,7 +203,6 @@ private:
     // Puts the model tester on each outline and source list model a view shows that has none yet.
     void checkShownModels();
 
-    QByteArray m_previousTemporaryFolder;
     std::unique_ptr<TDCrashMarker> m_crashMarker;
     std::unique_ptr<TDOrdelloComposition> m_ordello;
     std::unique_ptr<QObject> m_saveWatcher;

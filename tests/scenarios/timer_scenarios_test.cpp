@@ -23,6 +23,12 @@
 namespace scenario {
 namespace {
 
+void seedErrands(LibrarySeed& seed) {
+    TDGroup* errands = seed.list(QStringLiteral("Errands"));
+    seed.task(errands, QStringLiteral("Buy stamps"));
+    seed.task(errands, QStringLiteral("Write report"));
+}
+
 class TimerScenario : public ScenarioTest {
 protected:
     void SetUp() override {
@@ -42,21 +48,32 @@ protected:
         return nullptr;
     }
 
+    // The Errands list shown and its task timed from the Task menu.
+    void beginTiming(const QString& taskTitle) {
+        clickGroup(QStringLiteral("Errands"));
+        click(taskTitle);
+        chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    }
+
+    // Ordello started on the Errands library and "Write report" timed.
+    void launchTimingTheReport() {
+        seedLibrary(seedErrands);
+        launch();
+        beginTiming(QStringLiteral("Write report"));
+        ASSERT_NE(shownPanel(), nullptr);
+    }
+
+    // "Write report" was punched out once, after 90 seconds at `stamped`: the stored time and stamp,
+    // no word of a second punch-out in `logged`, no time log left in the library's options file.
+    void expectTheReportTimedOnce(const QString& logged, const QDateTime& stamped);
+
     TDTestClock clock{QDateTime(QDate(2026, 12, 9), QTime(9, 0))};
 };
-
-void seedErrands(LibrarySeed& seed) {
-    TDGroup* errands = seed.list(QStringLiteral("Errands"));
-    seed.task(errands, QStringLiteral("Buy stamps"));
-    seed.task(errands, QStringLiteral("Write report"));
-}
 
 TEST_F(TimerScenario, BeginTimingShowsThePanelAndStopSavesTheTimeSpent) {
     seedLibrary(seedErrands);
     launch();
-    clickGroup(QStringLiteral("Errands"));
-    click(QStringLiteral("Write report"));
-    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    beginTiming(QStringLiteral("Write report"));
 
     TDTimerWindow* panel = shownPanel();
     ASSERT_NE(panel, nullptr) << "Begin Timing shows the timer";
@@ -84,9 +101,7 @@ TEST_F(TimerScenario, BeginTimingShowsThePanelAndStopSavesTheTimeSpent) {
 TEST_F(TimerScenario, CompletingTheTimedTaskStopsTheTimerAndSavesItsTime) {
     seedLibrary(seedErrands);
     launch();
-    clickGroup(QStringLiteral("Errands"));
-    click(QStringLiteral("Buy stamps"));
-    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    beginTiming(QStringLiteral("Buy stamps"));
     ASSERT_NE(shownPanel(), nullptr);
     clock.advanceSeconds(40);
 
@@ -110,9 +125,7 @@ TEST_F(TimerScenario, BeginTimingOfAParentBeepsAndAHiddenTimerTimesWithoutItsPan
     });
     testsupport::RecordingSoundSink sounds;
     launch();
-    clickGroup(QStringLiteral("Errands"));
-    click(QStringLiteral("Plan trip"));
-    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    beginTiming(QStringLiteral("Plan trip"));
     EXPECT_EQ(sounds.played, QStringList{QStringLiteral("beep")});
     EXPECT_EQ(shownPanel(), nullptr);
 
@@ -165,27 +178,25 @@ QVariantMap storedOptions(const QString& path) {
     return options.ok() ? options->toMap() : QVariantMap();
 }
 
-// Quitting while the timer runs punches the task out once, before the final save: the time and the stamp
-// of that moment are saved, no time log is left behind, and the library's end does not punch out again.
-TEST_F(TimerScenario, QuittingWhileTimingRecordsTheTimeOnce) {
-    seedLibrary(seedErrands);
-    launch();
-    clickGroup(QStringLiteral("Errands"));
-    click(QStringLiteral("Write report"));
-    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
-    ASSERT_NE(shownPanel(), nullptr);
-    const QString options = ordello().manager().optionsDictionaryPath();
-    clock.advanceSeconds(90);
-
-    testsupport::StandardErrorCapture log;
-    ASSERT_EQ(quit(), 0);
-    const QString logged = log.text();
+void TimerScenario::expectTheReportTimedOnce(const QString& logged, const QDateTime& stamped) {
     EXPECT_FALSE(logged.contains(QStringLiteral("Did not find time log entry"))) << logged.toStdString();
     const std::optional<StoredTask> stored = storedLibrary().task(QStringLiteral("Write report"));
     ASSERT_TRUE(stored);
     EXPECT_DOUBLE_EQ(stored->actualTime, 90);
-    EXPECT_EQ(inUTC(stored->modified), inUTC(clock.now()));
-    EXPECT_FALSE(storedOptions(options).contains(QStringLiteral("timeLogEntry")));
+    EXPECT_EQ(inUTC(stored->modified), inUTC(stamped)) << "stamped again as the library closed";
+    EXPECT_FALSE(storedOptions(QDir(packagePath()).filePath(TDLibraryOptionsFileName))
+                     .contains(QStringLiteral("timeLogEntry")));
+}
+
+// Quitting while the timer runs punches the task out once, before the final save: the time and the stamp
+// of that moment are saved, no time log is left behind, and the library's end does not punch out again.
+TEST_F(TimerScenario, QuittingWhileTimingRecordsTheTimeOnce) {
+    ASSERT_NO_FATAL_FAILURE(launchTimingTheReport());
+    clock.advanceSeconds(90);
+
+    testsupport::StandardErrorCapture log;
+    ASSERT_EQ(quit(), 0);
+    expectTheReportTimedOnce(log.text(), clock.now());
 }
 
 // A pause punches the task out; opening another library afterwards finds nothing left to punch out: the
@@ -193,13 +204,7 @@ TEST_F(TimerScenario, QuittingWhileTimingRecordsTheTimeOnce) {
 TEST_F(TimerScenario, PausingThenOpeningAnotherLibraryRecordsTheTimeOnce) {
     const QString other = QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary"));
     seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Garden")); }, other);
-    seedLibrary(seedErrands);
-    launch();
-    clickGroup(QStringLiteral("Errands"));
-    click(QStringLiteral("Write report"));
-    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
-    ASSERT_NE(shownPanel(), nullptr);
-    const QString options = ordello().manager().optionsDictionaryPath();
+    ASSERT_NO_FATAL_FAILURE(launchTimingTheReport());
     clock.advanceSeconds(90);
     chooseMenuItem(QStringLiteral("Window"), QStringLiteral("Pause Timing"));
     const QDateTime paused = clock.now();
@@ -211,12 +216,7 @@ TEST_F(TimerScenario, PausingThenOpeningAnotherLibraryRecordsTheTimeOnce) {
     settle();
     const QString logged = log.text();
     ASSERT_EQ(ordello().manager().libraryPath(), other);
-    EXPECT_FALSE(logged.contains(QStringLiteral("Did not find time log entry"))) << logged.toStdString();
-    const std::optional<StoredTask> stored = storedLibrary().task(QStringLiteral("Write report"));
-    ASSERT_TRUE(stored);
-    EXPECT_DOUBLE_EQ(stored->actualTime, 90);
-    EXPECT_EQ(inUTC(stored->modified), inUTC(paused)) << "stamped again as the library closed";
-    EXPECT_FALSE(storedOptions(options).contains(QStringLiteral("timeLogEntry")));
+    expectTheReportTimedOnce(logged, paused);
     EXPECT_EQ(shownPanel(), nullptr) << "the timer goes with its library";
     EXPECT_EQ(quit(), 0);
 }
@@ -228,9 +228,7 @@ TEST_F(TimerScenario, HelpFromTheTimerPanelShowsItsAlertAboveThePanel) {
     seedLibrary(seedErrands);
     launch();
     workspace.opensNothing = true;
-    clickGroup(QStringLiteral("Errands"));
-    click(QStringLiteral("Write report"));
-    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
+    beginTiming(QStringLiteral("Write report"));
     TDTimerWindow* panel = shownPanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->windowLevel(), TDFloatingPanel::WindowLevel::Floating);

@@ -8,6 +8,7 @@
 #include "store/group_view_options.h"
 #include "store/library_backup.h"
 #include "store/library_opening_errors.h"
+#include "tests/support/core/counting_editor.h"
 #include "tests/support/core/store_holder.h"
 #include "tests/support/immutable_store.h"
 
@@ -293,13 +294,7 @@ TEST_F(LibrarySavingTest, EditorsEndEditingBeforeTheSave) {
 // A person typing a title when the autosave or a sync's save comes keeps typing: such a save saves
 // what the model holds, and the typed text is saved once its editing ends.
 TEST_F(LibrarySavingTest, SavesOfTheProgramsOwnLeaveEditingOpenWhereAnExplicitSaveEndsIt) {
-    struct Editor : TDEditor {
-        int commits = 0;
-        bool commitEditing() override {
-            ++commits;
-            return true;
-        }
-    } editor;
+    testsupport::CountingEditor editor;
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), kShortAutosaveDelay);
     createLibrary();
     startCountingSaves();

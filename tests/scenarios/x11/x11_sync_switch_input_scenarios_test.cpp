@@ -1,18 +1,14 @@
 // Keys typed while a switch to another library waits for the running sync of the one shown, typed
 // through the window system as a person's keys come: QTest's keys reach the widget at once and would
 // pass whether the program held such input back or not.
-#include "tests/scenarios/scenario_test.h"
+#include "tests/scenarios/x11/x11_sync_scenario.h"
 
 #include "app/desktop_requests.h"
 #include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
-#include "platform/keychain/memory_keychain.h"
 #include "store/library_manager.h"
 #include "sync/corvane_keychain_manager.h"
 #include "tests/scenarios/signed_in_seed.h"
-#include "tests/scenarios/x11/x11_keyboard.h"
-#include "tests/sync/support/loopback_account.h"
-#include "tests/sync/support/loopback_sync_server.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,22 +23,12 @@ namespace {
 
 using Fault = synctest::LoopbackSyncServer::Fault;
 
-class X11SyncSwitchInputScenario : public ScenarioTest {
+class X11SyncSwitchInputScenario : public X11SyncScenario {
 protected:
     void SetUp() override {
-        ScenarioTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: run under xvfb-run";
-        keyboard.releaseAll();
-        ASSERT_TRUE(synctest::serveTrustedTestAccount(
-            server, defaults(), QDir(tempPath()).filePath(QStringLiteral("service-anchors.pem"))));
+        X11SyncScenario::SetUp();
         useMessageBoxes = true;
     }
-
-    platform::MemoryKeychain keychain;
-    synctest::StandardKeychainScope keychainInstalled{keychain};
-    synctest::LoopbackSyncServer server;
-    X11Keyboard keyboard;
 };
 
 // The first library's sync is held by the service, then refused (a stale password), so its task stays in
@@ -61,10 +47,7 @@ TEST_F(X11SyncSwitchInputScenario, KeysTypedWhileASwitchWaitsForTheSyncReachNeit
                                    QStringLiteral("an old password"))
                     .ok());
     server.injectFault(QStringLiteral("/sync/library"), Fault::of(Fault::Kind::Hold));
-    launch();
-    ASSERT_TRUE(testsupport::spinUntil([this] {
-        return QGuiApplication::focusWindow() == window().windowHandle();
-    })) << "the main window never got the X server's keyboard";
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
 
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     press(Qt::Key_Return);

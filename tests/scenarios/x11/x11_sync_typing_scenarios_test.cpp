@@ -1,21 +1,16 @@
 // A title typed while a sync ends, typed through the window system as a person's keys come: the sync's
 // answer arrives in the middle of the typing, and nothing of it may end the editing, take the keys or
 // lose the title.
-#include "tests/scenarios/scenario_test.h"
 
-#include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
 #include "model/library.h"
 #include "model/task.h"
-#include "platform/keychain/memory_keychain.h"
 #include "store/library_manager.h"
 #include "sync/corvane_keychain_manager.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
 #include "tests/scenarios/signed_in_seed.h"
-#include "tests/scenarios/x11/x11_keyboard.h"
-#include "tests/sync/support/loopback_account.h"
-#include "tests/sync/support/loopback_sync_server.h"
+#include "tests/scenarios/x11/x11_sync_scenario.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,15 +27,11 @@ using Fault = synctest::LoopbackSyncServer::Fault;
 
 constexpr int kKeyInterval = 90;  // about eleven keys a second
 
-class X11SyncTypingScenario : public ScenarioTest {
+class X11SyncTypingScenario : public X11SyncScenario {
 protected:
     void SetUp() override {
-        ScenarioTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: run under xvfb-run";
-        keyboard.releaseAll();
-        ASSERT_TRUE(synctest::serveTrustedTestAccount(
-            server, defaults(), QDir(tempPath()).filePath(QStringLiteral("service-anchors.pem"))));
+        X11SyncScenario::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(
             keychain
                 .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
@@ -52,10 +43,7 @@ protected:
             seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
             seedSignedInToLoopbackAccount(seed);
         });
-        launch();
-        ASSERT_TRUE(testsupport::spinUntil([this] {
-            return QGuiApplication::focusWindow() == window().windowHandle();
-        })) << "the main window never got the X server's keyboard";
+        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
         chooseGroupFromKeyboard(QStringLiteral("Today"));
     }
 
@@ -81,11 +69,6 @@ protected:
         if (!record) return QStringLiteral("<none>");
         return record->value(QStringLiteral("contents")).toObject().value(QStringLiteral("title")).toString();
     }
-
-    platform::MemoryKeychain keychain;
-    synctest::StandardKeychainScope keychainInstalled{keychain};
-    synctest::LoopbackSyncServer server;
-    X11Keyboard keyboard;
 };
 
 // The autosave after the first task starts a sync, whose answer comes while the second title is half

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/gui/main_window.h"
+#include "platform/keychain/memory_keychain.h"
+#include "tests/scenarios/scenario_test.h"
+#include "tests/scenarios/x11/x11_keyboard.h"
+#include "tests/sync/support/loopback_account.h"
+#include "tests/sync/support/loopback_sync_server.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace scenario {
+
+// A scenario on the X server, its keys typed through it, with the loopback sync service serving the
+// test account and a keyring in memory (the test puts the password it wants there).
+class X11SyncScenario : public ScenarioTest {
+protected:
+    void SetUp() override {
+        ScenarioTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server: run under xvfb-run";
+        keyboard.releaseAll();
+        ASSERT_TRUE(synctest::serveTrustedTestAccount(
+            server, defaults(), QDir(tempPath()).filePath(QStringLiteral("service-anchors.pem"))));
+    }
+
+    // Starts Ordello and waits for its main window to have the X server's keyboard.
+    void launchWithTheKeyboard() {
+        launch();
+        ASSERT_TRUE(testsupport::spinUntil([this] {
+            return QGuiApplication::focusWindow() == window().windowHandle();
+        })) << "the main window never got the X server's keyboard";
+    }
+
+    platform::MemoryKeychain keychain;
+    synctest::StandardKeychainScope keychainInstalled{keychain};
+    synctest::LoopbackSyncServer server;
+    X11Keyboard keyboard;
+};
+
+}  // namespace scenario
