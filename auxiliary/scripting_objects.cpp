@@ -563,17 +563,23 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
     return task;
 }
 
-void TDScriptingObjects::beginTiming(TDTask* task) {
+Status TDScriptingObjects::beginTiming(TDTask* task) {
     TDTimerController* timer = p_library() ? m_host.timerController() : nullptr;
-    if (timer) timer->beginTiming(task);
+    if (!timer) return TDUnknownObjectError();
+    const bool begun = timer->beginTiming(task);
     if (platform::ManagedObjectContext* context = task->managedObjectContext())
         context->processPendingChanges();
+    if (begun) return {};
+    // The timer has beeped; the script is told why, as the person sees why from the task.
+    return invalid(task->isIncomplete() ? TDLocalizedString("A task with subtasks cannot be timed")
+                                        : TDLocalizedString("A completed or canceled task cannot be timed"));
 }
 
-void TDScriptingObjects::addAttachment(TDTask* task, const QString& path) {
-    if (!QFileInfo(path).isFile()) return;
-    const std::optional<BDAlias> alias = BDAlias::fromPath(QFileInfo(path).absoluteFilePath());
-    if (!alias) return;
+Status TDScriptingObjects::addAttachment(TDTask* task, const QString& path) {
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile()) return invalid(TDLocalizedString("No file at \"%1\"").arg(path));
+    const std::optional<BDAlias> alias = BDAlias::fromPath(file.absoluteFilePath());
+    if (!alias) return invalid(TDLocalizedString("The file \"%1\" cannot be attached").arg(path));
     // A copy keeps the rich notes' formats, earlier attachments among them.
     const std::shared_ptr<const QTextDocument> current = task->attributedNotes();
     const std::unique_ptr<QTextDocument> notes(current ? current->clone() : new QTextDocument);
@@ -582,6 +588,7 @@ void TDScriptingObjects::addAttachment(TDTask* task, const QString& path) {
     insertFileAttachment(cursor, *alias);
     UndoStep step(p_library(), TDLocalizedString("Edit Note"));
     task->setAttributedNotes(notes.get());
+    return {};
 }
 
 Status TDScriptingObjects::replaceInNotes(TDTask* task, qsizetype start, qsizetype length,

@@ -75,9 +75,11 @@ public:
     // A task from the properties (the task properties' names, or the import dictionary's keys) in the
     // list or task at the index (-1: at the end).
     Result<TDTask*> makeTask(TDLibraryObject* container, const QVariantMap& properties, qsizetype index);
-    void beginTiming(TDTask* task);
-    // The file attached at the end of the notes; a path where no file is does nothing.
-    void addAttachment(TDTask* task, const QString& path);
+    // 9010 for a task the timer refuses (completed, canceled, or with subtasks); it beeps as for the
+    // person.
+    Status beginTiming(TDTask* task);
+    // The file attached at the end of the notes; 9010, changing nothing, for a path where no file is.
+    Status addAttachment(TDTask* task, const QString& path);
     // Replaces `length` characters of the notes from `start` with plain text in the style of the text
     // before them; the rest keeps its styles and attachments. Characters are counted in the notes' text,
     // a character outside the basic plane once and an attached file as one character (U+FFFC), so

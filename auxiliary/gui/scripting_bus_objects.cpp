@@ -468,15 +468,12 @@ bool TasksObject::call(TDLibraryObject* object, const QDBusMessage& message,
         return true;
     }
     if (member == QLatin1String("BeginTiming")) {
-        if (!takes(message, connection, "")) return true;
-        m_objects.beginTiming(task);
-        reply(message, connection);
+        if (takes(message, connection, "")) replyStatus(m_objects.beginTiming(task), message, connection);
         return true;
     }
     if (member == QLatin1String("AddAttachment")) {
-        if (!takes(message, connection, "s")) return true;
-        m_objects.addAttachment(task, arguments.value(0).toString());
-        reply(message, connection);
+        if (takes(message, connection, "s"))
+            replyStatus(m_objects.addAttachment(task, arguments.value(0).toString()), message, connection);
         return true;
     }
     if (member == QLatin1String("ReplaceInNotes")) {

@@ -291,9 +291,13 @@ TEST_F(ScriptingObjectsTest, NotesAreWrittenAsPlainTextAndRichNotesStayWhenNotWr
     undoLast();
     EXPECT_EQ(draft->notesString(), QStringLiteral("bold words"));
 
-    // A file that is not there attaches nothing, not even an undo step (which would end the redo).
+    // A file that is not there is refused and attaches nothing, not even an undo step (which would end
+    // the redo); so is a folder.
     ASSERT_TRUE(undo().canRedo());
-    objects->addAttachment(draft, tempPath() + QStringLiteral("/missing.pdf"));
+    expectError(objects->addAttachment(draft, tempPath() + QStringLiteral("/missing.pdf")),
+                TDScriptErrorInvalidValue, nullptr);
+    expectError(objects->addAttachment(draft, tempPath()), TDScriptErrorInvalidValue, nullptr);
+    expectError(objects->addAttachment(draft, QString()), TDScriptErrorInvalidValue, nullptr);
     processChanges();
     EXPECT_EQ(draft->notesString(), QStringLiteral("bold words"));
     EXPECT_TRUE(undo().canRedo());
@@ -436,7 +440,29 @@ TEST_F(ScriptingObjectsTest, SaveAnswersTheErrorWhenTheStoreCannotBeWritten) {
 
 TEST_F(ScriptingObjectsTest, TimingGoesThroughTheTimer) {
     EXPECT_EQ(objects->timingTask(), nullptr);
-    objects->beginTiming(outline);
+    // What the timer refuses is an error, and nothing is timed.
+    TDTask* done =
+        library->createTaskFromImportDictionary({{QStringLiteral("title"), QStringLiteral("Done")}}, reports);
+    done->setCompleted(true);
+    TDTask* dropped = library->createTaskFromImportDictionary(
+        {{QStringLiteral("title"), QStringLiteral("Dropped")}}, reports);
+    dropped->setCanceled(true);
+    processChanges();
+    const struct {
+        TDTask* task;
+        const char* text;
+    } refusals[] = {
+        {draft, "A task with subtasks cannot be timed"},
+        {done, "A completed or canceled task cannot be timed"},
+        {dropped, "A completed or canceled task cannot be timed"},
+    };
+    for (const auto& refused : refusals) {
+        SCOPED_TRACE(refused.text);
+        expectError(objects->beginTiming(refused.task), TDScriptErrorInvalidValue, refused.text);
+        EXPECT_EQ(objects->timingTask(), nullptr);
+        EXPECT_FALSE(refused.task->isTiming());
+    }
+    ASSERT_TRUE(objects->beginTiming(outline).ok());
     EXPECT_EQ(objects->timingTask(), outline);
     objects->pauseOrResumeTiming();
     EXPECT_EQ(objects->timingTask(), nullptr);

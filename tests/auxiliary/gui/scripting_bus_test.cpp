@@ -186,6 +186,15 @@ TEST_F(ScriptingBusTest, EveryRefusalIsANamedErrorWithItsNumberAndChangesNothing
          "org.freedesktop.DBus.Error.InvalidArgs", nullptr},
         {"a method of no interface", [&] { return call(taskPath(draft), kTask, QStringLiteral("Explode")); },
          "org.freedesktop.DBus.Error.UnknownMethod", nullptr},
+        {"timing a task with subtasks",
+         [&] { return call(taskPath(draft), kTask, QStringLiteral("BeginTiming")); },
+         "com.vantorel.Ordello.Error.InvalidValue", "9010: A task with subtasks cannot be timed"},
+        {"a file that is not there attached",
+         [&] {
+             return call(taskPath(draft), kTask, QStringLiteral("AddAttachment"),
+                         {tempPath() + QStringLiteral("/missing.pdf")});
+         },
+         "com.vantorel.Ordello.Error.InvalidValue", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,6 +210,9 @@ TEST_F(ScriptingBusTest, EveryRefusalIsANamedErrorWithItsNumberAndChangesNothing
     EXPECT_EQ(draft->parentList(), reports);
     EXPECT_EQ(draft->title(), QStringLiteral("Draft"));
     EXPECT_EQ(host->selection, QList<TDTask*>{outline});
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(value(kRoot, kApplication, QStringLiteral("TimingTask"))).path(),
+              QStringLiteral("/"));
+    EXPECT_TRUE(draft->notesString().isEmpty());
     EXPECT_FALSE(manager->undoManager()->canUndo());
 }
 
