@@ -27,6 +27,17 @@ public:
         bool writable = false;
     };
 
+    // The attributes of the character at an index of the notes, and the range around it that shares
+    // them, counted as replaceInNotes counts.
+    struct NotesAttributes {
+        QVariantMap attributes;
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+
+    // Longer than any note a person writes, short enough that a runaway script cannot bloat the library.
+    static constexpr qsizetype kMaximumNotesLength = 1 << 20;
+
     explicit TDScriptingObjects(TDScriptingHost& host);
 
     TDScriptingHost& host() const { return m_host; }
@@ -86,6 +97,12 @@ public:
     // without attachments they are those of the "Notes" property. 9010 for a range outside the notes or
     // text typing would not accept.
     Status replaceInNotes(TDTask* task, qsizetype start, qsizetype length, const QString& text);
+    // The notes' attributes (TDScriptingNotesTextStorage::attributeNames()) at the index; 9010 past the
+    // end.
+    Result<NotesAttributes> notesAttributes(TDTask* task, qsizetype index) const;
+    // Sets the attributes given over the range, the others staying, as one undo step; 9010 for a range
+    // outside the notes or a value the attribute does not take, changing nothing.
+    Status setNotesAttributes(TDTask* task, qsizetype start, qsizetype length, const QVariantMap& attributes);
 
     // The checks typed input gets: no control characters but tabs and line breaks, and a length limit.
     static Status validateTitle(const QString& title);
