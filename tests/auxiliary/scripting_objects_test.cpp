@@ -336,6 +336,18 @@ TEST_F(ScriptingObjectsTest, MakeTaskChecksTheImportKeysAsThePropertiesTheySet) 
         0);
     ASSERT_TRUE(made.ok());
     EXPECT_EQ((*made)->estimatedTime(), 5400.0);
+
+    // Words a date cannot be read from: the property refuses them, the link key leaves them out as a
+    // link does and the task is made without the date.
+    const QVariant garbage = QStringLiteral("garbage");
+    expectError(statusOf(objects->makeTask(errands, {{QStringLiteral("DueDate"), garbage}}, 0)),
+                TDScriptErrorInvalidValue, nullptr);
+    const Result<TDTask*> undated = objects->makeTask(
+        errands, {{QStringLiteral("duedate"), garbage}, {QStringLiteral("title"), QStringLiteral("Undated")}},
+        0);
+    ASSERT_TRUE(undated.ok());
+    EXPECT_EQ((*undated)->title(), QStringLiteral("Undated"));
+    EXPECT_FALSE((*undated)->dueDate().isValid());
 }
 
 TEST_F(ScriptingObjectsTest, MakeTaskWithABadPropertyValueMakesNoTaskAndNoUndoStep) {
