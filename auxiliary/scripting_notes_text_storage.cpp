@@ -3,6 +3,7 @@
 #include "auxiliary/script_errors.h"
 #include "auxiliary/scripting_objects.h"
 #include "foundation/attributed_string_additions.h"
+#include "foundation/constants.h"
 #include "foundation/file_attachment.h"
 #include "foundation/localized_string.h"
 #include "model/task.h"
@@ -79,8 +80,10 @@ std::vector<Run> runsOf(const QTextDocument& text) {
 }
 
 QVariantMap attributesOf(const QTextCharFormat& format) {
-    const bool colored =
-        format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush;
+    // The notes' own colour, which text from a calendar carries, is no colour of the text's own.
+    const bool colored = format.hasProperty(QTextFormat::ForegroundBrush) &&
+                         format.foreground().style() != Qt::NoBrush &&
+                         format.foreground().color() != TDConstants::shared().TDNoteTextColor;
     return {
         {kBold, format.fontWeight() >= QFont::Bold},
         {kItalic, format.fontItalic()},
@@ -98,12 +101,13 @@ Status checkAttribute(const QString& name, const QVariant& value) {
     const bool flag = name != kColor && name != kLink;
     if (flag != (value.typeId() == QMetaType::Bool) || (!flag && value.typeId() != QMetaType::QString))
         return refusedValue(TDLocalizedString("%1 takes a value of type \"%2\"")
-                           .arg(name, flag ? QStringLiteral("b") : QStringLiteral("s")));
+                                .arg(name, flag ? QStringLiteral("b") : QStringLiteral("s")));
     const QString text = value.toString();
     if (flag || text.isEmpty()) return {};
     if (name == kColor) {
         static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-        if (!hex.match(text).hasMatch()) return refusedValue(TDLocalizedString("A colour is written \"#rrggbb\""));
+        if (!hex.match(text).hasMatch())
+            return refusedValue(TDLocalizedString("A colour is written \"#rrggbb\""));
         return {};
     }
     if (const Status valid = TDScriptingObjects::validateTitle(text); !valid) return valid;
