@@ -563,7 +563,7 @@ Status TDScriptingObjects::beginTiming(TDTask* task) {
 
 Status TDScriptingObjects::addAttachment(TDTask* task, const QString& path) {
     const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile()) return invalid(TDLocalizedString("No file at \"%1\"").arg(path));
+    if (!file.isFile()) return invalid(TDLocalizedString("No file at \"%1\"").arg(path));
     const std::optional<BDAlias> alias = BDAlias::fromPath(file.absoluteFilePath());
     if (!alias) return invalid(TDLocalizedString("The file \"%1\" cannot be attached").arg(path));
     // A copy keeps the rich notes' formats, earlier attachments among them.
