@@ -2,6 +2,7 @@
 
 #include "auxiliary/script_errors.h"
 #include "auxiliary/scripting_host.h"
+#include "auxiliary/scripting_notes_text_storage.h"
 #include "foundation/file_attachment.h"
 #include "foundation/localized_string.h"
 #include "model/folder.h"
@@ -26,7 +27,6 @@
 namespace {
 // Longer than any title a person types, short enough that a runaway script cannot bloat the library.
 constexpr qsizetype kMaximumTitleLength = 4096;
-constexpr qsizetype kMaximumNotesLength = 1 << 20;
 
 // One script change: one undo step under the menus' name, shown at once in the windows.
 class UndoStep final {
@@ -118,20 +118,6 @@ qsizetype clampedIndex(qsizetype index, qsizetype count) {
 // Some 31 years of work: more is a mistake, and no number that is not one (NaN fails the test too).
 bool isValidEstimate(double seconds) {
     return seconds >= 0 && seconds <= 1e9;
-}
-
-// Where the character `count` characters after the UTF-16 offset `from` begins, a character outside the
-// basic plane counting once; -1 past the end.
-qsizetype utf16Offset(const QString& text, qsizetype from, qsizetype count) {
-    qsizetype at = from;
-    for (; count > 0 && at < text.size(); --count)
-        at +=
-            text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
-    return count == 0 ? at : -1;
-}
-
-qsizetype utf16Offset(const QString& text, qsizetype characters) {
-    return characters < 0 ? -1 : utf16Offset(text, 0, characters);
 }
 
 bool isNumber(const QVariant& value) {
@@ -563,17 +549,23 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
     return task;
 }
 
-void TDScriptingObjects::beginTiming(TDTask* task) {
+Status TDScriptingObjects::beginTiming(TDTask* task) {
     TDTimerController* timer = p_library() ? m_host.timerController() : nullptr;
-    if (timer) timer->beginTiming(task);
+    if (!timer) return TDUnknownObjectError();
+    const bool begun = timer->beginTiming(task);
     if (platform::ManagedObjectContext* context = task->managedObjectContext())
         context->processPendingChanges();
+    if (begun) return {};
+    // The timer has beeped; the script is told why, as the person sees why from the task.
+    return invalid(task->isIncomplete() ? TDLocalizedString("A task with subtasks cannot be timed")
+                                        : TDLocalizedString("A completed or canceled task cannot be timed"));
 }
 
-void TDScriptingObjects::addAttachment(TDTask* task, const QString& path) {
-    if (!QFileInfo(path).isFile()) return;
-    const std::optional<BDAlias> alias = BDAlias::fromPath(QFileInfo(path).absoluteFilePath());
-    if (!alias) return;
+Status TDScriptingObjects::addAttachment(TDTask* task, const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile()) return invalid(TDLocalizedString("No file at \"%1\"").arg(path));
+    const std::optional<BDAlias> alias = BDAlias::fromPath(file.absoluteFilePath());
+    if (!alias) return invalid(TDLocalizedString("The file \"%1\" cannot be attached").arg(path));
     // A copy keeps the rich notes' formats, earlier attachments among them.
     const std::shared_ptr<const QTextDocument> current = task->attributedNotes();
     const std::unique_ptr<QTextDocument> notes(current ? current->clone() : new QTextDocument);
@@ -582,27 +574,35 @@ void TDScriptingObjects::addAttachment(TDTask* task, const QString& path) {
     insertFileAttachment(cursor, *alias);
     UndoStep step(p_library(), TDLocalizedString("Edit Note"));
     task->setAttributedNotes(notes.get());
+    return {};
 }
 
 Status TDScriptingObjects::replaceInNotes(TDTask* task, qsizetype start, qsizetype length,
                                           const QString& text) {
-    // A copy keeps the rich notes' formats and attachments.
-    const std::shared_ptr<const QTextDocument> current = task->attributedNotes();
-    const std::unique_ptr<QTextDocument> notes(current ? current->clone() : new QTextDocument);
-    const QString before = notes->toPlainText();
-    const qsizetype from = utf16Offset(before, start);
-    const qsizetype to = from < 0 || length < 0 ? -1 : utf16Offset(before, from, length);
-    if (to < 0) return invalid(TDLocalizedString("The range lies outside the notes"));
-    if (const Status valid = validateNotes(text); !valid) return valid;
-    if (before.size() - (to - from) + text.size() > kMaximumNotesLength)
-        return invalid(TDLocalizedString("%1 is too long").arg(TDLocalizedString("The note")));
-    QTextCursor cursor(notes.get());
-    cursor.setPosition(int(from));
-    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
-    // In the format of the text before the range, as typing there would be.
-    cursor.insertText(text);
+    TDScriptingNotesTextStorage notes(task);
+    if (const Status replaced = notes.replaceCharactersInRange({start, length}, text); !replaced)
+        return replaced;
     UndoStep step(p_library(), TDLocalizedString("Edit Note"));
-    task->setAttributedNotes(notes.get());
+    notes.processEditing();
+    return {};
+}
+
+Result<TDScriptingObjects::NotesAttributes> TDScriptingObjects::notesAttributes(TDTask* task,
+                                                                                qsizetype index) const {
+    const TDScriptingNotesTextStorage notes(task);
+    TDScriptingNotesTextStorage::Range range;
+    const Result<QVariantMap> attributes = notes.attributesAtIndex(index, &range);
+    if (!attributes) return attributes.error();
+    return NotesAttributes{*attributes, range.location, range.length};
+}
+
+Status TDScriptingObjects::setNotesAttributes(TDTask* task, qsizetype start, qsizetype length,
+                                              const QVariantMap& attributes) {
+    TDScriptingNotesTextStorage notes(task);
+    if (const Status set = notes.setAttributes(attributes, {start, length}); !set) return set;
+    if (length == 0 || attributes.isEmpty()) return {};
+    UndoStep step(p_library(), TDLocalizedString("Edit Note"));
+    notes.processEditing();
     return {};
 }
 

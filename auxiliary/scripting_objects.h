@@ -27,6 +27,17 @@ public:
         bool writable = false;
     };
 
+    // The attributes of the character at an index of the notes, and the range around it that shares
+    // them, counted as replaceInNotes counts.
+    struct NotesAttributes {
+        QVariantMap attributes;
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+
+    // Longer than any note a person writes, short enough that a runaway script cannot bloat the library.
+    static constexpr qsizetype kMaximumNotesLength = 1 << 20;
+
     explicit TDScriptingObjects(TDScriptingHost& host);
 
     TDScriptingHost& host() const { return m_host; }
@@ -75,15 +86,23 @@ public:
     // A task from the properties (the task properties' names, or the import dictionary's keys) in the
     // list or task at the index (-1: at the end).
     Result<TDTask*> makeTask(TDLibraryObject* container, const QVariantMap& properties, qsizetype index);
-    void beginTiming(TDTask* task);
-    // The file attached at the end of the notes; a path where no file is does nothing.
-    void addAttachment(TDTask* task, const QString& path);
+    // 9010 for a task the timer refuses (completed, canceled, or with subtasks); it beeps as for the
+    // person.
+    Status beginTiming(TDTask* task);
+    // The file attached at the end of the notes; 9010, changing nothing, for a path where no file is.
+    Status addAttachment(TDTask* task, const QString& path);
     // Replaces `length` characters of the notes from `start` with plain text in the style of the text
     // before them; the rest keeps its styles and attachments. Characters are counted in the notes' text,
     // a character outside the basic plane once and an attached file as one character (U+FFFC), so
     // without attachments they are those of the "Notes" property. 9010 for a range outside the notes or
     // text typing would not accept.
     Status replaceInNotes(TDTask* task, qsizetype start, qsizetype length, const QString& text);
+    // The notes' attributes (TDScriptingNotesTextStorage::attributeNames()) at the index; 9010 past the
+    // end.
+    Result<NotesAttributes> notesAttributes(TDTask* task, qsizetype index) const;
+    // Sets the attributes given over the range, the others staying, as one undo step; 9010 for a range
+    // outside the notes or a value the attribute does not take, changing nothing.
+    Status setNotesAttributes(TDTask* task, qsizetype start, qsizetype length, const QVariantMap& attributes);
 
     // The checks typed input gets: no control characters but tabs and line breaks, and a length limit.
     static Status validateTitle(const QString& title);

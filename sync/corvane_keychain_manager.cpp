@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 const QString TDCorvaneKeychainManager::kServiceName = QStringLiteral("com.brisvale.ordello.syncservice");
+const QString TDCorvaneKeychainManager::kLegacyServer = QStringLiteral("sync.corvane.com");
 
 namespace {
 TDError keychain615(const TDError& keychainError) {
@@ -36,15 +37,36 @@ TDCorvaneKeychainManager TDCorvaneKeychainManager::defaultManager() {
     return TDCorvaneKeychainManager(platform::Keychain::standard());
 }
 
+platform::InternetPasswordItem TDCorvaneKeychainManager::legacyItem(const QString& username) {
+    return {kLegacyServer, username, QString(), 0, QStringLiteral("https")};
+}
+
 Result<std::optional<QString>> TDCorvaneKeychainManager::passwordForUsername(const QString& username) const {
     if (username.isEmpty()) return std::optional<QString>();
     auto found = m_keychain.findPassword(kServiceName, username);
+    const bool legacy = found && !found->has_value();
+    if (legacy) found = m_keychain.findInternetPassword(legacyItem(username));
     if (!found) {
         logWithLevel(TDLogError, "ERROR", "Could not read the sync password from the keychain: %@",
                      found.error().description);
         return keychain615(found.error());
     }
+    if (legacy && found->has_value()) p_takeOverLegacyItem(username, **found);
     return *found;
+}
+
+void TDCorvaneKeychainManager::p_takeOverLegacyItem(const QString& username, const QString& password) const {
+    // The earlier item stays until today's holds the password, so a failed store loses nothing: the
+    // password found is used all the same, and taken over at the next read.
+    if (!storeUsername(username, password)) return;
+    const Status removed = m_keychain.removeInternetPassword(legacyItem(username));
+    if (!removed) {
+        logWithLevel(TDLogWarning, "WARNING",
+                     "Could not delete the earlier keychain item of the sync password: %@",
+                     removed.error().description);
+        return;
+    }
+    logWithLevel(TDLogInfo, "INFO", "Moved the sync password from the earlier keychain item");
 }
 
 Status TDCorvaneKeychainManager::storeUsername(const QString& username, const QString& password) const {

@@ -87,6 +87,17 @@ const char kTaskMethods[] =
     "      <arg name=\"start\" type=\"i\" direction=\"in\"/>\n"
     "      <arg name=\"length\" type=\"i\" direction=\"in\"/>\n"
     "      <arg name=\"text\" type=\"s\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"NotesAttributes\">\n"
+    "      <arg name=\"index\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"attributes\" type=\"a{sv}\" direction=\"out\"/>\n"
+    "      <arg name=\"start\" type=\"i\" direction=\"out\"/>\n"
+    "      <arg name=\"length\" type=\"i\" direction=\"out\"/>\n"
+    "    </method>\n"
+    "    <method name=\"SetNotesAttributes\">\n"
+    "      <arg name=\"start\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"length\" type=\"i\" direction=\"in\"/>\n"
+    "      <arg name=\"attributes\" type=\"a{sv}\" direction=\"in\"/>\n"
     "    </method>\n";
 
 const QList<TDScriptingObjects::Property>& applicationProperties() {
@@ -468,15 +479,12 @@ bool TasksObject::call(TDLibraryObject* object, const QDBusMessage& message,
         return true;
     }
     if (member == QLatin1String("BeginTiming")) {
-        if (!takes(message, connection, "")) return true;
-        m_objects.beginTiming(task);
-        reply(message, connection);
+        if (takes(message, connection, "")) replyStatus(m_objects.beginTiming(task), message, connection);
         return true;
     }
     if (member == QLatin1String("AddAttachment")) {
-        if (!takes(message, connection, "s")) return true;
-        m_objects.addAttachment(task, arguments.value(0).toString());
-        reply(message, connection);
+        if (takes(message, connection, "s"))
+            replyStatus(m_objects.addAttachment(task, arguments.value(0).toString()), message, connection);
         return true;
     }
     if (member == QLatin1String("ReplaceInNotes")) {
@@ -484,6 +492,24 @@ bool TasksObject::call(TDLibraryObject* object, const QDBusMessage& message,
             replyStatus(m_objects.replaceInNotes(task, arguments.value(0).toInt(), arguments.value(1).toInt(),
                                                  arguments.value(2).toString()),
                         message, connection);
+        return true;
+    }
+    if (member == QLatin1String("NotesAttributes")) {
+        if (!takes(message, connection, "i")) return true;
+        const Result<TDScriptingObjects::NotesAttributes> read =
+            m_objects.notesAttributes(task, arguments.value(0).toInt());
+        if (!read)
+            replyError(message, connection, read.error());
+        else
+            reply(message, connection, {read->attributes, int(read->start), int(read->length)});
+        return true;
+    }
+    if (member == QLatin1String("SetNotesAttributes")) {
+        if (takes(message, connection, "iia{sv}"))
+            replyStatus(
+                m_objects.setNotesAttributes(task, arguments.value(0).toInt(), arguments.value(1).toInt(),
+                                             mapArgument(arguments.value(2))),
+                message, connection);
         return true;
     }
     return callMoveOrDelete(object, message, connection);

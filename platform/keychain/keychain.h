@@ -15,6 +15,16 @@ enum KeychainError : int {
     KeychainErrorFailed = 3,       // any other refusal
 };
 
+// An internet password of the kind earlier versions kept: found by server, account, path, port and
+// protocol; an empty path and port 0 stand for none.
+struct InternetPasswordItem {
+    QString server;
+    QString account;
+    QString path;
+    int port = 0;
+    QString protocol;
+};
+
 // Generic passwords of the user, found by service and account. A missing item is no error: the lookup
 // answers no password. Anything that keeps the keyring from answering is an error, so a caller never
 // takes a locked keyring for an empty password.
@@ -26,6 +36,11 @@ public:
     // Replaces the item's password, or adds the item.
     virtual Status storePassword(const QString& service, const QString& account, const QString& password) = 0;
     virtual Status removePassword(const QString& service, const QString& account) = 0;
+
+    // Internet passwords are only read and taken away: nothing writes them any more.
+    virtual Result<std::optional<QString>> findInternetPassword(const InternetPasswordItem& item) = 0;
+    // Every item that findInternetPassword would find; none is no error.
+    virtual Status removeInternetPassword(const InternetPasswordItem& item) = 0;
 
     // The keychain of this user's session; tests may install their own (not owned; nullptr restores).
     static Keychain& standard();

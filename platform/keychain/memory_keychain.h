@@ -15,7 +15,13 @@ public:
     Result<std::optional<QString>> findPassword(const QString& service, const QString& account) override;
     Status storePassword(const QString& service, const QString& account, const QString& password) override;
     Status removePassword(const QString& service, const QString& account) override;
+    Result<std::optional<QString>> findInternetPassword(const InternetPasswordItem& item) override;
+    Status removeInternetPassword(const InternetPasswordItem& item) override;
 
+    // An item as an earlier version left it.
+    void addInternetPassword(const InternetPasswordItem& item, const QString& password);
+    // Fails the next stores as the state would, while finding and removing still answer.
+    void setStoresFail(bool fail);
     void setState(State state);
     int itemCount() const;
 
@@ -24,7 +30,9 @@ private:
 
     mutable QMutex m_mutex;
     State m_state = State::Open;
+    bool m_storesFail = false;
     QHash<QPair<QString, QString>, QString> m_items;
+    QHash<QString, QString> m_internetItems;
 };
 
 }  // namespace platform

@@ -5,9 +5,8 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
-#include <QScopeGuard>
-
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -79,26 +78,30 @@ GHashTable* attributesFor(const QString& service, const QString& account) {
                                    account.toUtf8().constData(), nullptr);
 }
 
-}  // namespace
+struct ItemDeleter {
+    void operator()(SecretItem* i) const { g_object_unref(i); }
+};
+using ItemPtr = std::unique_ptr<SecretItem, ItemDeleter>;
 
-Result<std::optional<QString>> SecretServiceKeychain::findPassword(const QString& service,
-                                                                   const QString& account) {
-    auto secretService = openService();
-    if (!secretService) return secretService.error();
-    GHashTable* attributes = attributesFor(service, account);
+// Searched without unlocking, so a locked item is told apart from a missing one.
+Result<std::vector<ItemPtr>> search(SecretService* service, const SecretSchema* schema,
+                                    GHashTable* attributes) {
     GError* error = nullptr;
-    // Searched without unlocking, so a locked item is told apart from a missing one.
-    GList* items = secret_service_search_sync(secretService->get(), passwordSchema(), attributes,
-                                              SECRET_SEARCH_ALL, nullptr, &error);
-    g_hash_table_unref(attributes);
+    GList* found =
+        secret_service_search_sync(service, schema, attributes, SECRET_SEARCH_ALL, nullptr, &error);
+    std::vector<ItemPtr> items;
+    for (GList* it = found; it; it = it->next) items.emplace_back(static_cast<SecretItem*>(it->data));
+    g_list_free(found);
     if (error) return errorFrom(error, "Searching the keyring");
-    if (!items) return std::optional<QString>();
-    const auto freeItems = qScopeGuard([items] { g_list_free_full(items, g_object_unref); });
-    auto* item = static_cast<SecretItem*>(items->data);
+    return items;
+}
+
+Result<std::optional<QString>> passwordOf(SecretService* service, SecretItem* item) {
+    GError* error = nullptr;
     if (secret_item_get_locked(item)) {
         GList* toUnlock = g_list_append(nullptr, item);
         GList* unlocked = nullptr;
-        secret_service_unlock_sync(secretService->get(), toUnlock, nullptr, &unlocked, &error);
+        secret_service_unlock_sync(service, toUnlock, nullptr, &unlocked, &error);
         g_list_free(toUnlock);
         g_list_free_full(unlocked, g_object_unref);
         if (error) return errorFrom(error, "Unlocking the keyring");
@@ -114,6 +117,46 @@ Result<std::optional<QString>> SecretServiceKeychain::findPassword(const QString
     const QString password = QString::fromUtf8(secret_value_get_text(value));
     secret_value_unref(value);
     return std::optional<QString>(password);
+}
+
+// The internet items of server, user and protocol whose path and port are the item's, a missing
+// attribute counting as an empty path or port 0.
+Result<std::vector<ItemPtr>> internetItems(SecretService* service, const InternetPasswordItem& wanted) {
+    const QByteArray server = wanted.server.toUtf8();
+    const QByteArray user = wanted.account.toUtf8();
+    const QByteArray protocol = wanted.protocol.toUtf8();
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("server"), const_cast<char*>(server.constData()));
+    g_hash_table_insert(attributes, const_cast<char*>("user"), const_cast<char*>(user.constData()));
+    g_hash_table_insert(attributes, const_cast<char*>("protocol"), const_cast<char*>(protocol.constData()));
+    auto found = search(service, nullptr, attributes);
+    g_hash_table_unref(attributes);
+    if (!found) return found.error();
+    std::vector<ItemPtr> matching;
+    for (ItemPtr& item : *found) {
+        GHashTable* has = secret_item_get_attributes(item.get());
+        const auto* object = static_cast<const char*>(g_hash_table_lookup(has, "object"));
+        const auto* port = static_cast<const char*>(g_hash_table_lookup(has, "port"));
+        const bool samePath = QString::fromUtf8(object ? object : "") == wanted.path;
+        const bool samePort = (port ? QByteArray(port).toInt() : 0) == wanted.port;
+        g_hash_table_unref(has);
+        if (samePath && samePort) matching.push_back(std::move(item));
+    }
+    return matching;
+}
+
+}  // namespace
+
+Result<std::optional<QString>> SecretServiceKeychain::findPassword(const QString& service,
+                                                                   const QString& account) {
+    auto secretService = openService();
+    if (!secretService) return secretService.error();
+    GHashTable* attributes = attributesFor(service, account);
+    auto items = search(secretService->get(), passwordSchema(), attributes);
+    g_hash_table_unref(attributes);
+    if (!items) return items.error();
+    if (items->empty()) return std::optional<QString>();
+    return passwordOf(secretService->get(), items->front().get());
 }
 
 Status SecretServiceKeychain::storePassword(const QString& service, const QString& account,
@@ -136,6 +179,29 @@ Status SecretServiceKeychain::removePassword(const QString& service, const QStri
     secret_password_clear_sync(passwordSchema(), nullptr, &error, "service", service.toUtf8().constData(),
                                "account", account.toUtf8().constData(), nullptr);
     if (error) return errorFrom(error, "Removing the password");
+    return {};
+}
+
+Result<std::optional<QString>> SecretServiceKeychain::findInternetPassword(const InternetPasswordItem& item) {
+    auto secretService = openService();
+    if (!secretService) return secretService.error();
+    auto items = internetItems(secretService->get(), item);
+    if (!items) return items.error();
+    if (items->empty()) return std::optional<QString>();
+    return passwordOf(secretService->get(), items->front().get());
+}
+
+Status SecretServiceKeychain::removeInternetPassword(const InternetPasswordItem& item) {
+    auto secretService = openService();
+    if (!secretService) return secretService.error();
+    auto items = internetItems(secretService->get(), item);
+    if (!items) return items.error();
+    for (const ItemPtr& found : *items) {
+        GError* error = nullptr;
+        if (secret_item_delete_sync(found.get(), nullptr, &error)) continue;
+        if (error) return errorFrom(error, "Removing the password");
+        return keychainError(KeychainErrorFailed, QStringLiteral("The password was not removed."));
+    }
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "model/recurrence_rule.h"
 #include "model/tag.h"
 #include "model/task.h"
+#include "model/task_notes.h"
 #include "platform/objectstore/managed_object.h"
 #include "platform/undo/undo_manager.h"
 #include "tests/auxiliary/scripting_fixture.h"
@@ -291,9 +292,13 @@ TEST_F(ScriptingObjectsTest, NotesAreWrittenAsPlainTextAndRichNotesStayWhenNotWr
     undoLast();
     EXPECT_EQ(draft->notesString(), QStringLiteral("bold words"));
 
-    // A file that is not there attaches nothing, not even an undo step (which would end the redo).
+    // A file that is not there is refused and attaches nothing, not even an undo step (which would end
+    // the redo); so is a folder.
     ASSERT_TRUE(undo().canRedo());
-    objects->addAttachment(draft, tempPath() + QStringLiteral("/missing.pdf"));
+    expectError(objects->addAttachment(draft, tempPath() + QStringLiteral("/missing.pdf")),
+                TDScriptErrorInvalidValue, nullptr);
+    expectError(objects->addAttachment(draft, tempPath()), TDScriptErrorInvalidValue, nullptr);
+    expectError(objects->addAttachment(draft, QString()), TDScriptErrorInvalidValue, nullptr);
     processChanges();
     EXPECT_EQ(draft->notesString(), QStringLiteral("bold words"));
     EXPECT_TRUE(undo().canRedo());
@@ -331,6 +336,18 @@ TEST_F(ScriptingObjectsTest, MakeTaskChecksTheImportKeysAsThePropertiesTheySet) 
         0);
     ASSERT_TRUE(made.ok());
     EXPECT_EQ((*made)->estimatedTime(), 5400.0);
+
+    // Words a date cannot be read from: the property refuses them, the link key leaves them out as a
+    // link does and the task is made without the date.
+    const QVariant garbage = QStringLiteral("garbage");
+    expectError(statusOf(objects->makeTask(errands, {{QStringLiteral("DueDate"), garbage}}, 0)),
+                TDScriptErrorInvalidValue, nullptr);
+    const Result<TDTask*> undated = objects->makeTask(
+        errands, {{QStringLiteral("duedate"), garbage}, {QStringLiteral("title"), QStringLiteral("Undated")}},
+        0);
+    ASSERT_TRUE(undated.ok());
+    EXPECT_EQ((*undated)->title(), QStringLiteral("Undated"));
+    EXPECT_FALSE((*undated)->dueDate().isValid());
 }
 
 TEST_F(ScriptingObjectsTest, MakeTaskWithABadPropertyValueMakesNoTaskAndNoUndoStep) {
@@ -422,6 +439,126 @@ TEST_F(ScriptingObjectsTest, ARangeEditOfRichNotesKeepsTheStylesAndAttachmentsOu
                 nullptr);
 }
 
+TEST_F(ScriptingObjectsTest, NotesAttributesAreReadWithTheirRangeAndSetOverARangeAsOneUndoStep) {
+    QFile file(QDir(tempPath()).filePath(QStringLiteral("plan.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTextDocument rich;
+    rich.setHtml(QStringLiteral(
+        "<p><b>Bold</b> \U0001F4CC plain <a href=\"https://example.org/\">site</a></p><p>next</p>"));
+    QTextCursor cursor(&rich);
+    cursor.movePosition(QTextCursor::End);
+    insertFileAttachment(cursor, *BDAlias::fromPath(file.fileName()));
+    draft->setAttributedNotes(&rich);
+    processChanges();
+    // "Bold 📌 plain site\nnext" and the file: 23 characters, the pin and the file one each.
+    const auto read = [&](qsizetype index) {
+        const Result<TDScriptingObjects::NotesAttributes> found = objects->notesAttributes(draft, index);
+        EXPECT_TRUE(found.ok()) << index;
+        return found.ok() ? *found : TDScriptingObjects::NotesAttributes();
+    };
+    const auto expectRun = [&](qsizetype index, qsizetype start, qsizetype length) {
+        const TDScriptingObjects::NotesAttributes found = read(index);
+        EXPECT_EQ(found.start, start) << index;
+        EXPECT_EQ(found.length, length) << index;
+    };
+    const QStringList names{QStringLiteral("Bold"),      QStringLiteral("Italic"),
+                            QStringLiteral("Underline"), QStringLiteral("StrikeOut"),
+                            QStringLiteral("Color"),     QStringLiteral("Link")};
+    EXPECT_EQ(read(0).attributes.keys(), [&] {
+        QStringList sorted = names;
+        sorted.sort();
+        return sorted;
+    }());
+    EXPECT_TRUE(read(0).attributes.value(QStringLiteral("Bold")).toBool());
+    expectRun(0, 0, 4);
+    EXPECT_FALSE(read(6).attributes.value(QStringLiteral("Bold")).toBool());
+    expectRun(6, 4, 9);
+    EXPECT_EQ(read(13).attributes.value(QStringLiteral("Link")).toString(),
+              QStringLiteral("https://example.org/"));
+    expectRun(15, 13, 4);
+
+    // "plain" bold and red: one undo step, stored whole, as it reads back from the stored notes.
+    ASSERT_TRUE(objects
+                    ->setNotesAttributes(draft, 7, 5,
+                                         {{QStringLiteral("Bold"), true},
+                                          {QStringLiteral("Color"), QStringLiteral("#aa0000")}})
+                    .ok());
+    processChanges();
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Edit Note"));
+    draft->notes()->reloadAttributedString();
+    EXPECT_EQ(read(9).attributes.value(QStringLiteral("Color")).toString(), QStringLiteral("#aa0000"));
+    EXPECT_TRUE(read(9).attributes.value(QStringLiteral("Bold")).toBool());
+    expectRun(9, 7, 5);
+    EXPECT_EQ(draft->attributedNotes()->toPlainText(), rich.toPlainText());
+
+    // Over the paragraph's end and the file: "next" takes the link and italics, the file stays a file.
+    ASSERT_TRUE(objects
+                    ->setNotesAttributes(draft, 17, 6,
+                                         {{QStringLiteral("Italic"), true},
+                                          {QStringLiteral("Link"), QStringLiteral("https://example.com/a")}})
+                    .ok());
+    processChanges();
+    EXPECT_TRUE(read(19).attributes.value(QStringLiteral("Italic")).toBool());
+    EXPECT_EQ(read(19).attributes.value(QStringLiteral("Link")).toString(),
+              QStringLiteral("https://example.com/a"));
+    QTextCursor attachment(const_cast<QTextDocument*>(draft->attributedNotes().get()));
+    attachment.setPosition(int(draft->attributedNotes()->toPlainText().size()));
+    EXPECT_TRUE(isFileAttachment(attachment.charFormat()));
+    ASSERT_TRUE(
+        objects->setNotesAttributes(draft, 18, 4, {{QStringLiteral("Link"), QStringLiteral("")}}).ok());
+    processChanges();
+    EXPECT_EQ(read(19).attributes.value(QStringLiteral("Link")).toString(), QString());
+
+    // Undone, the last change is gone as a whole; then nothing below may add an undo step (which
+    // would end the redo) or change the notes.
+    undoLast();
+    EXPECT_FALSE(read(19).attributes.value(QStringLiteral("Link")).toString().isEmpty());
+    ASSERT_TRUE(undo().canRedo());
+    const QByteArray stored = draft->notesWebArchiveData();
+    const struct {
+        const char* what;
+        qsizetype start;
+        qsizetype length;
+        QVariantMap attributes;
+    } refusals[] = {
+        {"past the end", 20, 4, {{QStringLiteral("Bold"), true}}},
+        {"before the start", -1, 2, {{QStringLiteral("Bold"), true}}},
+        {"a negative length", 2, -1, {{QStringLiteral("Bold"), true}}},
+        {"no such attribute", 0, 2, {{QStringLiteral("Font"), QStringLiteral("Serif")}}},
+        {"a flag as text", 0, 2, {{QStringLiteral("Bold"), QStringLiteral("yes")}}},
+        {"a colour by name", 0, 2, {{QStringLiteral("Color"), QStringLiteral("red")}}},
+        {"a short colour", 0, 2, {{QStringLiteral("Color"), QStringLiteral("#12345")}}},
+        {"a colour as a number", 0, 2, {{QStringLiteral("Color"), 0xaa0000}}},
+        {"a link without scheme", 0, 2, {{QStringLiteral("Link"), QStringLiteral("example.org")}}},
+        {"a link with a blank", 0, 2, {{QStringLiteral("Link"), QStringLiteral("https://example.org/a b")}}},
+        {"a link with a control character",
+         0,
+         2,
+         {{QStringLiteral("Link"), QStringLiteral("https://a\u0007b")}}},
+        {"a file link as notes keep files",
+         0,
+         2,
+         {{QStringLiteral("Link"), QStringLiteral("file:///tmp/plan.pdf?alias=AAAA")}}},
+    };
+    for (const auto& refused : refusals) {
+        SCOPED_TRACE(refused.what);
+        expectError(objects->setNotesAttributes(draft, refused.start, refused.length, refused.attributes),
+                    TDScriptErrorInvalidValue, nullptr);
+    }
+    expectError(statusOf(objects->notesAttributes(draft, 23)), TDScriptErrorInvalidValue,
+                "The range lies outside the notes");
+    expectError(statusOf(objects->notesAttributes(draft, -1)), TDScriptErrorInvalidValue, nullptr);
+    ASSERT_TRUE(objects->setNotesAttributes(draft, 3, 0, {{QStringLiteral("Bold"), false}}).ok());
+    ASSERT_TRUE(objects->setNotesAttributes(draft, 0, 3, {}).ok());
+    processChanges();
+    EXPECT_EQ(draft->notesWebArchiveData(), stored);
+    EXPECT_TRUE(undo().canRedo());
+
+    // Notes without text have no character to read.
+    expectError(statusOf(objects->notesAttributes(outline, 0)), TDScriptErrorInvalidValue, nullptr);
+}
+
 TEST_F(ScriptingObjectsTest, SaveAnswersTheErrorWhenTheStoreCannotBeWritten) {
     ASSERT_TRUE(objects->save().ok());
     {
@@ -436,7 +573,29 @@ TEST_F(ScriptingObjectsTest, SaveAnswersTheErrorWhenTheStoreCannotBeWritten) {
 
 TEST_F(ScriptingObjectsTest, TimingGoesThroughTheTimer) {
     EXPECT_EQ(objects->timingTask(), nullptr);
-    objects->beginTiming(outline);
+    // What the timer refuses is an error, and nothing is timed.
+    TDTask* done =
+        library->createTaskFromImportDictionary({{QStringLiteral("title"), QStringLiteral("Done")}}, reports);
+    done->setCompleted(true);
+    TDTask* dropped = library->createTaskFromImportDictionary(
+        {{QStringLiteral("title"), QStringLiteral("Dropped")}}, reports);
+    dropped->setCanceled(true);
+    processChanges();
+    const struct {
+        TDTask* task;
+        const char* text;
+    } refusals[] = {
+        {draft, "A task with subtasks cannot be timed"},
+        {done, "A completed or canceled task cannot be timed"},
+        {dropped, "A completed or canceled task cannot be timed"},
+    };
+    for (const auto& refused : refusals) {
+        SCOPED_TRACE(refused.text);
+        expectError(objects->beginTiming(refused.task), TDScriptErrorInvalidValue, refused.text);
+        EXPECT_EQ(objects->timingTask(), nullptr);
+        EXPECT_FALSE(refused.task->isTiming());
+    }
+    ASSERT_TRUE(objects->beginTiming(outline).ok());
     EXPECT_EQ(objects->timingTask(), outline);
     objects->pauseOrResumeTiming();
     EXPECT_EQ(objects->timingTask(), nullptr);

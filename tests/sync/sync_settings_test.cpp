@@ -61,6 +61,72 @@ TEST_F(SyncAccountTest, AKeychainThatCannotAnswerGivesNoSettings) {
     }
 }
 
+// A password that only the earlier kind of item holds is read, stored as today's item and only then
+// taken out of the earlier one; a keyring that cannot answer is 615 and keeps both as they were.
+TEST_F(SyncAccountTest, APasswordInTheEarlierItemIsTakenOverOnlyOnceStored) {
+    const platform::InternetPasswordItem earlier = TDCorvaneKeychainManager::legacyItem(kUser);
+    platform::InternetPasswordItem otherPort = earlier;
+    otherPort.port = 8443;
+    platform::InternetPasswordItem otherPath = earlier;
+    otherPath.path = QStringLiteral("/sync");
+    platform::InternetPasswordItem otherProtocol = earlier;
+    otherProtocol.protocol = QStringLiteral("http");
+    const struct {
+        const char* name;
+        platform::InternetPasswordItem item;
+        std::optional<QString> generic;  // today's item before the read
+        KeyState state;
+        bool storesFail;
+        int code;          // 0: settings are made
+        QString password;  // the settings' password
+        std::optional<QString> genericAfter;
+        bool earlierStays;
+    } cases[] = {
+        {"only the earlier item", earlier, std::nullopt, KeyState::Open, false, 0, kPassword, kPassword,
+         false},
+        {"today's item wins", earlier, QStringLiteral("newer"), KeyState::Open, false, 0,
+         QStringLiteral("newer"), QStringLiteral("newer"), true},
+        {"the store fails", earlier, std::nullopt, KeyState::Open, true, 0, kPassword, std::nullopt, true},
+        {"keyring locked", earlier, std::nullopt, KeyState::Locked, false, TDCorvaneErrorKeychain, QString(),
+         std::nullopt, true},
+        {"no keyring", earlier, std::nullopt, KeyState::Unavailable, false, TDCorvaneErrorKeychain, QString(),
+         std::nullopt, true},
+        {"another port", otherPort, std::nullopt, KeyState::Open, false, 0, QString(), std::nullopt, true},
+        {"another path", otherPath, std::nullopt, KeyState::Open, false, 0, QString(), std::nullopt, true},
+        {"another protocol", otherProtocol, std::nullopt, KeyState::Open, false, 0, QString(), std::nullopt,
+         true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        platform::MemoryKeychain fresh;
+        platform::Keychain::setStandard(&fresh);
+        fresh.addInternetPassword(row.item, kPassword);
+        if (row.generic)
+            ASSERT_TRUE(
+                fresh.storePassword(TDCorvaneKeychainManager::kServiceName, kUser, *row.generic).ok());
+        fresh.setState(row.state);
+        fresh.setStoresFail(row.storesFail);
+
+        auto settings = TDCorvaneSyncSettings::make(library);
+        if (row.code == 0) {
+            ASSERT_TRUE(settings.ok()) << settings.error().description.toStdString();
+            EXPECT_EQ((*settings)->password(), row.password);
+        } else {
+            ASSERT_FALSE(settings.ok());
+            EXPECT_EQ(settings.error().code, row.code);
+        }
+
+        fresh.setState(KeyState::Open);
+        auto generic = fresh.findPassword(TDCorvaneKeychainManager::kServiceName, kUser);
+        ASSERT_TRUE(generic.ok());
+        EXPECT_EQ(*generic, row.genericAfter);
+        auto stays = fresh.findInternetPassword(row.item);
+        ASSERT_TRUE(stays.ok());
+        EXPECT_EQ(stays->has_value(), row.earlierStays);
+        platform::Keychain::setStandard(&keychain);
+    }
+}
+
 TEST_F(SyncAccountTest, EditsMarkChangesOnlyForNewNonEmptyValues) {
     storePassword(kPassword);
     auto made = TDCorvaneSyncSettings::make(library);

@@ -186,6 +186,18 @@ TEST_F(ScriptingBusTest, EveryRefusalIsANamedErrorWithItsNumberAndChangesNothing
          "org.freedesktop.DBus.Error.InvalidArgs", nullptr},
         {"a method of no interface", [&] { return call(taskPath(draft), kTask, QStringLiteral("Explode")); },
          "org.freedesktop.DBus.Error.UnknownMethod", nullptr},
+        {"timing a task with subtasks",
+         [&] { return call(taskPath(draft), kTask, QStringLiteral("BeginTiming")); },
+         "com.vantorel.Ordello.Error.InvalidValue", "9010: A task with subtasks cannot be timed"},
+        {"notes attributes past the end",
+         [&] { return call(taskPath(draft), kTask, QStringLiteral("NotesAttributes"), {0}); },
+         "com.vantorel.Ordello.Error.InvalidValue", "9010: The range lies outside the notes"},
+        {"a file that is not there attached",
+         [&] {
+             return call(taskPath(draft), kTask, QStringLiteral("AddAttachment"),
+                         {tempPath() + QStringLiteral("/missing.pdf")});
+         },
+         "com.vantorel.Ordello.Error.InvalidValue", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,6 +213,9 @@ TEST_F(ScriptingBusTest, EveryRefusalIsANamedErrorWithItsNumberAndChangesNothing
     EXPECT_EQ(draft->parentList(), reports);
     EXPECT_EQ(draft->title(), QStringLiteral("Draft"));
     EXPECT_EQ(host->selection, QList<TDTask*>{outline});
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(value(kRoot, kApplication, QStringLiteral("TimingTask"))).path(),
+              QStringLiteral("/"));
+    EXPECT_TRUE(draft->notesString().isEmpty());
     EXPECT_FALSE(manager->undoManager()->canUndo());
 }
 
@@ -261,6 +276,19 @@ TEST_F(ScriptingBusTest, PropertiesNotesSelectionAndManyTasksInOneCall) {
         call(taskPath(draft), kTask, QStringLiteral("ReplaceInNotes"), {5, 3, QStringLiteral("1")}).type(),
         QDBusMessage::ReplyMessage);
     EXPECT_EQ(draft->notesString(), QStringLiteral("line 1\nline two"));
+    // Attributes over a range, read back with the range that shares them.
+    ASSERT_EQ(call(taskPath(draft), kTask, QStringLiteral("SetNotesAttributes"),
+                   {7, 4, QVariantMap{{QStringLiteral("Bold"), true}}})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    const QDBusMessage attributes = call(taskPath(draft), kTask, QStringLiteral("NotesAttributes"), {8});
+    ASSERT_EQ(attributes.type(), QDBusMessage::ReplyMessage) << attributes.errorMessage().toStdString();
+    EXPECT_EQ(attributes.signature(), QStringLiteral("a{sv}ii"));
+    EXPECT_TRUE(
+        qdbus_cast<QVariantMap>(attributes.arguments().value(0)).value(QStringLiteral("Bold")).toBool());
+    EXPECT_EQ(attributes.arguments().value(1).toInt(), 7);
+    EXPECT_EQ(attributes.arguments().value(2).toInt(), 4);
+    EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Edit Note"));
     EXPECT_EQ(call(taskPath(draft), kTask, QStringLiteral("ReplaceInNotes"), {50, 1, QStringLiteral("x")})
                   .errorName(),
               QStringLiteral("com.vantorel.Ordello.Error.InvalidValue"));

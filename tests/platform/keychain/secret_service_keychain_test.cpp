@@ -4,6 +4,7 @@
 #pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
+#include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +93,30 @@ private:
     QString m_address;
 };
 
+// A network password as other programs keep them, with just the attributes given.
+bool storeNetworkPassword(const std::vector<std::pair<const char*, const char*>>& attributes,
+                          const char* password) {
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = "org.gnome.keyring.NetworkPassword";
+        made.attributes[0] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[2] = {"object", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[3] = {"protocol", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[4] = {"port", SECRET_SCHEMA_ATTRIBUTE_INTEGER};
+        return made;
+    }();
+    GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
+    for (const auto& [name, value] : attributes)
+        g_hash_table_insert(table, const_cast<char*>(name), const_cast<char*>(value));
+    GError* error = nullptr;
+    const bool stored = secret_password_storev_sync(&schema, table, SECRET_COLLECTION_DEFAULT, "earlier item",
+                                                    password, nullptr, &error);
+    g_hash_table_unref(table);
+    if (error) g_error_free(error);
+    return stored;
+}
+
 bool toolsPresent() {
     return !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() &&
            !QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty();
@@ -137,6 +165,25 @@ TEST_F(SecretServiceKeychainTest, StoresFindsAndRemovesPasswordsAndTellsAnAbsent
     EXPECT_FALSE(otherService->has_value());
     ASSERT_TRUE(keychain.removePassword(kService, QStringLiteral("alice")).ok());
     EXPECT_FALSE(keychain.findPassword(kService, QStringLiteral("alice"))->has_value());
+
+    // Internet passwords of earlier versions: an item without path and port is the one of no path and
+    // port 0; one of another port is another item and stays when the first is removed.
+    const platform::InternetPasswordItem earlier{QStringLiteral("sync.example.org"), QStringLiteral("alice"),
+                                                 QString(), 0, QStringLiteral("https")};
+    platform::InternetPasswordItem otherPort = earlier;
+    otherPort.port = 8443;
+    ASSERT_TRUE(storeNetworkPassword(
+        {{"server", "sync.example.org"}, {"user", "alice"}, {"protocol", "https"}}, "old"));
+    ASSERT_TRUE(storeNetworkPassword(
+        {{"server", "sync.example.org"}, {"user", "alice"}, {"protocol", "https"}, {"port", "8443"}},
+        "port"));
+    auto old = keychain.findInternetPassword(earlier);
+    ASSERT_TRUE(old.ok()) << old.error().description.toStdString();
+    EXPECT_EQ(old->value_or(QString()), QStringLiteral("old"));
+    EXPECT_FALSE(keychain.findPassword(kService, QStringLiteral("alice"))->has_value());
+    ASSERT_TRUE(keychain.removeInternetPassword(earlier).ok());
+    EXPECT_FALSE(keychain.findInternetPassword(earlier)->has_value());
+    EXPECT_EQ(keychain.findInternetPassword(otherPort)->value_or(QString()), QStringLiteral("port"));
 
     bus.stopKeyring();
     auto gone = keychain.findPassword(kService, QStringLiteral("alice"));
