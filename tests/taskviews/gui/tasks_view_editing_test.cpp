@@ -547,8 +547,9 @@ TEST_F(TasksViewEditingTest, TheFindOverlayGoesWhenTheRowsOrTheWindowChange) {
     } cases[] = {
         {"the selection is set", [&] { controller->setSelection({b}); }},
         {"the rows reload", [&] { controller->reload(); }},
+        {"a task is added", [&] { addTask(list, QStringLiteral("Feed the cat")); }},
         {"the outline is resized", [&] { view->resize(view->width() - 40, view->height()); }},
-        {"a cell is edited", [&] { editing().editTask(b, kTitle, false); }},
+        {"the found title is edited", [&] { editing().editTask(a, kTitle, false); }},
         {"the window stops being active",
          [&] {
              QWidget other;
