@@ -19,4 +19,12 @@ qsizetype nextMatch(const QStringList& titles, qsizetype selected, const QString
     return -1;
 }
 
+qsizetype matchInTitle(const QString& title, qsizetype selectionStart, qsizetype selectionEnd,
+                       const QString& text, bool backwards) {
+    if (text.isEmpty()) return -1;
+    if (!backwards) return title.indexOf(text, selectionEnd, Qt::CaseInsensitive);
+    // A match must end before the selection starts.
+    return title.left(selectionStart).lastIndexOf(text, -1, Qt::CaseInsensitive);
+}
+
 }  // namespace TDTaskFind

@@ -10,4 +10,8 @@
 namespace TDTaskFind {
 qsizetype nextMatch(const QStringList& titles, qsizetype selected, const QString& text, bool backwards,
                     bool selectedFirst = true);
+// Where the text next occurs in one title, case-insensitive: forwards from `selectionEnd`, backwards
+// ending before `selectionStart`; -1 when it does not.
+qsizetype matchInTitle(const QString& title, qsizetype selectionStart, qsizetype selectionEnd,
+                       const QString& text, bool backwards);
 }

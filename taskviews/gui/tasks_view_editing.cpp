@@ -16,6 +16,7 @@
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/recurrence_edit_view.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_find_highlight.h"
 #include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/task_cell_values.h"
 #include "taskviews/task_find.h"
@@ -132,6 +133,7 @@ void TDTasksViewEditing::insertTextAtEnd(const QString& text) {
 
 bool TDTasksViewEditing::editColumn(int column, const QModelIndex& item, bool select) {
     endEditing(true);
+    if (m_findHighlight) m_findHighlight->remove();
     const QModelIndex cell = item.siblingAtColumn(column);
     TDTask* task = cell.data(TDTaskTreeModel::TaskRole).value<TDTask*>();
     if (!task || !(m_view.treeModel().flags(cell) & Qt::ItemIsEditable) || m_view.isColumnHidden(column))
@@ -698,14 +700,11 @@ bool TDTasksViewEditing::handleOutlineKey(QKeyEvent* event) {
 
 bool TDTasksViewEditing::findString(const QString& text, bool backwards) {
     if (text.isEmpty()) return false;
+    // A find goes on in the text it showed its last match in: the title being edited, or the overlay.
     if (TDTasksViewTextView* editor = currentEditor(); editor && m_column == kTask) {
-        const QString title = editor->editedText();
         const QTextCursor cursor = editor->textCursor();
-        const qsizetype at =
-            backwards ? (cursor.selectionStart() > 0
-                             ? title.lastIndexOf(text, cursor.selectionStart() - 1, Qt::CaseInsensitive)
-                             : -1)
-                      : title.indexOf(text, cursor.selectionEnd(), Qt::CaseInsensitive);
+        const qsizetype at = TDTaskFind::matchInTitle(editor->editedText(), cursor.selectionStart(),
+                                                      cursor.selectionEnd(), text, backwards);
         if (at >= 0) {
             QTextCursor hit = editor->textCursor();
             hit.setPosition(int(at));
@@ -713,8 +712,12 @@ bool TDTasksViewEditing::findString(const QString& text, bool backwards) {
             editor->setTextCursor(hit);
             return true;
         }
+    } else if (!isEditing() && m_findHighlight && m_findHighlight->isShown()) {
+        const qsizetype at = TDTaskFind::matchInTitle(m_findHighlight->text(), m_findHighlight->selectionStart(),
+                                                      m_findHighlight->selectionEnd(), text, backwards);
+        if (at >= 0) return m_findHighlight->showMatch(m_findHighlight->matchedTask(), at, text.size());
     }
-    const bool searchedSelected = isEditing();
+    const bool searchedSelected = isEditing() || (m_findHighlight && m_findHighlight->isShown());
     QList<TDTask*> tasks;
     QStringList titles;
     for (int row = 0, rows = m_view.numberOfRows(); row < rows; ++row)
@@ -729,10 +732,13 @@ bool TDTasksViewEditing::findString(const QString& text, bool backwards) {
         p_beep();
         return false;
     }
+    const qsizetype at = TDTaskFind::matchInTitle(titles.at(match), titles.at(match).size(), 0, text, backwards);
+    // Without an editor the match is only shown: the next key acts on the row, as without the find.
+    if (!isEditing()) {
+        if (!m_findHighlight) m_findHighlight = new TDTasksViewFindHighlight(m_view);
+        return m_findHighlight->showMatch(tasks.at(match), at, text.size());
+    }
     if (!editTask(tasks.at(match), kTask, false)) return false;
-    const QString title = m_titleEditor->editedText();
-    const qsizetype at = backwards ? title.lastIndexOf(text, -1, Qt::CaseInsensitive)
-                                   : title.indexOf(text, 0, Qt::CaseInsensitive);
     QTextCursor hit = m_titleEditor->textCursor();
     hit.setPosition(int(at));
     hit.setPosition(int(at + text.size()), QTextCursor::KeepAnchor);

@@ -15,6 +15,7 @@ class QTimer;
 class TDNotesTextView;
 class TDTask;
 class TDTasksView;
+class TDTasksViewFindHighlight;
 class TDOrderedCollection;
 
 // In-place editing in the task outline: the title editor over a task's title and a plain field editor
@@ -75,9 +76,12 @@ public:
     // A key that leaves the note of the task edited in the notes editor: Up or Backspace goes to the
     // task's title, Down to the next row's. False when the task has no row any more.
     bool leaveNote(TDNotesTextView& notes, TDTask* task, TDEditorCommand command);
-    // Finds the next (or previous) task whose title holds the text and shows the match in its title
-    // editor; false, after a beep, when no title holds it.
+    // Finds the next (or previous) task whose title holds the text and shows the match: in the title
+    // editor while a cell is edited, else on the read-only overlay; false, after a beep, when no title
+    // holds it.
     bool findString(const QString& text, bool backwards);
+    // The overlay of the last match found without an editor; nullptr before the first.
+    TDTasksViewFindHighlight* findHighlight() const { return m_findHighlight; }
 
     // TDEditor.
     bool commitEditing() override;
@@ -128,4 +132,5 @@ private:
     TDTask* m_balloonTask = nullptr;
     int m_balloonColumn = -1;
     bool m_ending = false;
+    TDTasksViewFindHighlight* m_findHighlight = nullptr;
 };

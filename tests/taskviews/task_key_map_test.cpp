@@ -123,6 +123,27 @@ TEST(TaskFind, WalksOnFromTheSelectionAndWrapsAround) {
     EXPECT_EQ(TDTaskFind::nextMatch(titles, 1, QStringLiteral("nothing"), false, true), -1);
 }
 
+// Within one title: on after the selection, or back before it; a match never overlaps the selection.
+TEST(TaskFind, MatchInTitleGoesOnFromTheSelection) {
+    const QString title = QStringLiteral("aaa milk MILK");
+    struct Case {
+        qsizetype start;
+        qsizetype end;
+        QString text;
+        bool backwards;
+        qsizetype found;
+    } cases[] = {
+        {0, 0, QStringLiteral("milk"), false, 4},   {4, 8, QStringLiteral("milk"), false, 9},
+        {9, 13, QStringLiteral("milk"), false, -1}, {9, 13, QStringLiteral("milk"), true, 4},
+        {4, 8, QStringLiteral("milk"), true, -1},   {13, 13, QStringLiteral("milk"), true, 9},
+        {1, 2, QStringLiteral("aa"), true, -1},     // "aa" at 0 runs into the selection
+        {2, 3, QStringLiteral("aa"), true, 0},      {0, 0, QString(), false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDTaskFind::matchInTitle(title, c.start, c.end, c.text, c.backwards), c.found)
+            << c.start << " " << c.end << " " << c.text.toStdString() << " " << c.backwards;
+}
+
 TEST(EstimateSliderScale, PositionsAndSecondsFollowTheThreeRanges) {
     constexpr double day = 28800;
     struct Case {

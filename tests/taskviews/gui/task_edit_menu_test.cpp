@@ -3,6 +3,7 @@
 #include "language/natural_language_value_transformers.h"
 #include "model/ordered_collection.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_find_highlight.h"
 #include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/pasteboard_types.h"
 #include "taskviews/task_tree_model.h"
@@ -110,14 +111,20 @@ TEST_F(TaskEditMenuTest, FindAsksForTheTextAndFindNextAndPreviousGoOnFromTheMatc
     ASSERT_TRUE(dialog);
     dialog->setTextValue(QStringLiteral("MILK"));
     dialog->accept();
-    EXPECT_EQ(view->editing().editedTask(), buy);
+    // The match is shown on the find overlay; nothing is edited.
+    auto found = [this] {
+        const TDTasksViewFindHighlight* overlay = view->editing().findHighlight();
+        return overlay && overlay->isShown() ? overlay->matchedTask() : nullptr;
+    };
+    EXPECT_EQ(found(), buy);
 
     item(QStringLiteral("Find Next"))->trigger();
-    EXPECT_EQ(view->editing().editedTask(), shake);
+    EXPECT_EQ(found(), shake);
     item(QStringLiteral("Find Next"))->trigger();
-    EXPECT_EQ(view->editing().editedTask(), buy);
+    EXPECT_EQ(found(), buy);
     item(QStringLiteral("Find Previous"))->trigger();
-    EXPECT_EQ(view->editing().editedTask(), shake);
+    EXPECT_EQ(found(), shake);
+    EXPECT_FALSE(view->editing().isEditing());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "taskviews/gui/estimate_completion_view_controller.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_find_highlight.h"
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/task_title_styling.h"
 #include "taskviews/task_tree_model.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -500,20 +502,91 @@ TEST_F(TasksViewEditingTest, ABalloonValueGoesToTheTaskItWasOpenedFor) {
     EXPECT_FALSE(second->dueDate().isValid());
 }
 
-TEST_F(TasksViewEditingTest, FindWrapsAroundTheTitles) {
-    TDTask* a = addTask(list, QStringLiteral("Buy milk"));
+// Without an editor a find only shows its match, on the overlay over the title: the outline keeps the
+// keyboard. It goes on within the title shown, then to the next titles, and wraps around.
+TEST_F(TasksViewEditingTest, FindShowsItsMatchesOnTheOverlayWithoutEditing) {
+    TDTask* a = addTask(list, QStringLiteral("Buy milk, more milk"));
     addTask(list, QStringLiteral("Call Bob"));
     TDTask* c = addTask(list, QStringLiteral("Milkshake"));
     show();
     controller->setSelection({a});
+    view->setFocus();
+    const struct {
+        bool backwards;
+        TDTask* task;
+        int start;
+    } steps[] = {
+        {false, a, 4}, {false, a, 15}, {false, c, 0}, {false, a, 4},  // on, then round to the first
+        {true, c, 0},                                                 // back past the start: the last
+        {true, a, 15},                                                // the title's last match first
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(editing().findString(QStringLiteral("milk"), step.backwards)) << step.start;
+        const TDTasksViewFindHighlight* overlay = editing().findHighlight();
+        ASSERT_TRUE(overlay && overlay->isShown());
+        EXPECT_EQ(overlay->matchedTask(), step.task) << step.start;
+        EXPECT_EQ(overlay->matchedRow(), view->rowForItem(model->indexForItem(TDTaskRowItem::task(step.task))));
+        EXPECT_EQ(overlay->selectionStart(), step.start);
+        EXPECT_EQ(overlay->selectionEnd(), step.start + 4);
+        EXPECT_EQ(controller->selection(), QList<TDTask*>{step.task});
+        EXPECT_FALSE(editing().isEditing());
+        EXPECT_TRUE(view->hasFocus());
+        EXPECT_FALSE(overlay->matchesTextView()->hasFocus());
+    }
+    EXPECT_FALSE(editing().findString(QStringLiteral("nowhere"), false));
+    EXPECT_EQ(a->title(), QStringLiteral("Buy milk, more milk"));
+}
+
+TEST_F(TasksViewEditingTest, TheFindOverlayGoesWhenTheRowsOrTheWindowChange) {
+    TDTask* a = addTask(list, QStringLiteral("Buy milk"));
+    TDTask* b = addTask(list, QStringLiteral("Call Bob"));
+    show();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"the selection is set", [&] { controller->setSelection({b}); }},
+        {"the rows reload", [&] { controller->reload(); }},
+        {"a task is added", [&] { addTask(list, QStringLiteral("Feed the cat")); }},
+        {"the outline is resized", [&] { view->resize(view->width() - 40, view->height()); }},
+        {"the found title is edited", [&] { editing().editTask(a, kTitle, false); }},
+        {"the window stops being active",
+         [&] {
+             QWidget other;
+             other.show();
+             QApplication::setActiveWindow(&other);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+    };
+    for (const auto& entry : cases) {
+        editing().endEditing(true);
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        controller->setSelection({a});
+        ASSERT_TRUE(editing().findString(QStringLiteral("milk"), false)) << entry.what;
+        ASSERT_TRUE(editing().findHighlight()->isShown()) << entry.what;
+        entry.act();
+        settle();
+        EXPECT_FALSE(editing().findHighlight()->isShown()) << entry.what;
+        EXPECT_FALSE(editing().findHighlight()->matchesTextView()->isVisible()) << entry.what;
+        EXPECT_EQ(editing().findHighlight()->matchedRow(), -1) << entry.what;
+    }
+}
+
+// While a title is edited the match is shown in its editor.
+TEST_F(TasksViewEditingTest, FindWhileEditingSelectsTheMatchInTheEditor) {
+    TDTask* a = addTask(list, QStringLiteral("Buy milk"));
+    addTask(list, QStringLiteral("Call Bob"));
+    TDTask* c = addTask(list, QStringLiteral("Milkshake"));
+    show();
+    edit(a, kTitle, QTextCursor::Start);
     EXPECT_TRUE(editing().findString(QStringLiteral("milk"), false));
     EXPECT_EQ(editing().editedTask(), a);
     EXPECT_EQ(titleEditor()->textCursor().selectedText(), QStringLiteral("milk"));
     EXPECT_TRUE(editing().findString(QStringLiteral("milk"), false));
     EXPECT_EQ(editing().editedTask(), c);
-    EXPECT_TRUE(editing().findString(QStringLiteral("milk"), false));
-    EXPECT_EQ(editing().editedTask(), a);
-    EXPECT_FALSE(editing().findString(QStringLiteral("nowhere"), false));
+    EXPECT_EQ(titleEditor()->textCursor().selectedText(), QStringLiteral("Milk"));
+    EXPECT_FALSE(editing().findHighlight() && editing().findHighlight()->isShown());
 }
 
 TEST_F(TasksViewEditingTest, ASaveEndsTheEditFirst) {

@@ -1,0 +1,5 @@
+#include "controls/gui/first_responder_view.h"
+
+TDFirstResponderView::TDFirstResponderView(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+}
