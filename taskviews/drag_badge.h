@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The count badge a drag of several task rows shows: which badge picture (by the number's width) and
 // its text.
@@ -14,3 +15,7 @@ struct TDDragBadge {
 };
 
 TDDragBadge TDDragBadgeForCount(qint64 count);
+
+// What the picture of a drag of several tasks says under its badge: the first few titles, then how
+// many more go with them.
+QStringList TDDragSummaryLines(const QStringList& titles);

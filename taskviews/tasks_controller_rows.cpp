@@ -421,7 +421,9 @@ void TDTasksController::setTitleFilterPredicate(const platform::PredicatePtr& pr
             if (!wasFiltering) m_expandedStateBeforeFiltering = outline->expandedState();
             outline->expandAll();
         }
-        outline->centerSelectionInVisibleArea();
+        // Only a filter that came, went or changed moves rows; clearing none (as a group is left)
+        // keeps the list where the person scrolled it, which its view options then save.
+        if (predicate || wasFiltering) outline->centerSelectionInVisibleArea();
     }
     p_tellWindowWhetherFiltering();
 }

@@ -112,8 +112,6 @@ public:
     // The menu a right click at the point opens: the column menu on a section header, else the task
     // menu, after the row under the point was selected alone unless it was selected already.
     QMenu* menuForPosition(const QPoint& point);
-    // What a drag of several rows shows: a count badge.
-    static QPixmap dragImageForCount(qint64 count);
 
     // Where a footer row's link lies, in the viewport's coordinates; empty for other rows.
     QRect footerLinkRect(const QModelIndex& index) const;

@@ -10,10 +10,10 @@
 #include "model/list.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
-#include "taskviews/drag_badge.h"
 #include "taskviews/gui/single_task_view.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/task_menu_builder.h"
+#include "taskviews/gui/tasks_drag_picture.h"
 #include "taskviews/gui/tasks_header_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/gui/tasks_view_notes.h"
@@ -26,13 +26,10 @@
 
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -405,32 +402,7 @@ void TDTasksView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-// --- The drag picture
-
-QPixmap TDTasksView::dragImageForCount(qint64 count) {
-    const TDDragBadge badge = TDDragBadgeForCount(count);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(11);
-    font.setBold(true);
-    const QFontMetricsF metrics(font);
-    const qreal height = 18;
-    const qreal width = qMax(10.0 + 7.0 * badge.places, metrics.horizontalAdvance(badge.text) + 12);
-    // The badge's left edge stands a little right of the middle and its top edge on the middle line.
-    const QRectF frame(81, 40, width, height);
-    QPixmap image(150 + int(std::ceil(qMax(0.0, width - 69))), 80);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    pill.addRoundedRect(frame, height / 2, height / 2);
-    painter.fillPath(pill, QColor(222, 54, 40));
-    painter.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
-    painter.drawPath(pill);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(frame, Qt::AlignCenter, badge.text);
-    return image;
-}
+// --- Dragging
 
 void TDTasksView::startDrag(Qt::DropActions supportedActions) {
     const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
@@ -446,8 +418,12 @@ void TDTasksView::startDrag(Qt::DropActions supportedActions) {
         drag->setPixmap(TDSingleTaskView::dragPicture(single, width, devicePixelRatioF()));
         drag->setHotSpot(QPoint(16, 15));
     } else if (rows.size() > 1) {
-        drag->setPixmap(dragImageForCount(rows.size()));
-        drag->setHotSpot(QPoint(75, 40));
+        QStringList titles;
+        for (const QModelIndex& row : rows)
+            if (TDTask* task = m_model.itemForIndex(row).task()) titles << task->title();
+        const TDTasksDragPicture picture = TDTasksDragPictureFor(titles, devicePixelRatioF());
+        drag->setPixmap(picture.pixmap);
+        drag->setHotSpot(picture.hotSpot);
     }
     drag->exec(supportedActions, Qt::MoveAction);
 }

@@ -146,19 +146,22 @@ QRectF TDTasksViewNotes::p_noteFrameForEditing(const QModelIndex& index, const Q
 void TDTasksViewNotes::p_placeEditor() {
     const QModelIndex index = p_rowOfTask(p_taskWithUID(m_editedTaskUID));
     if (!index.isValid()) return;
-    const QRectF width =
-        p_noteFrameForEditing(index, QRect(0, 0, m_view.rowHeights().taskCellWidth(index), 0));
-    // The text wraps at the note's width whatever size the editor has at the moment.
-    m_editor->setLineWrapColumnOrWidth(int(width.width()));
-    const int height = int(std::ceil(std::max(kOneLineHeight, m_editor->document()->size().height())));
-    if (height != m_editorHeight) {
+    // A new height can bring or take the outline's scroll bar, which changes the task column's width:
+    // the text wraps again at the new width until width and height agree.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QRectF width =
+            p_noteFrameForEditing(index, QRect(0, 0, m_view.rowHeights().taskCellWidth(index), 0));
+        // The text wraps at the note's width whatever size the editor has at the moment.
+        m_editor->setLineWrapColumnOrWidth(int(width.width()));
+        const int height = int(std::ceil(std::max(kOneLineHeight, m_editor->document()->size().height())));
+        if (height == m_editorHeight) break;
         m_editorHeight = height;
         m_view.rowHeightChanged(index);
         m_view.doItemsLayout();
     }
     const QRectF frame =
         p_noteFrameForEditing(index, m_view.visualRect(index.siblingAtColumn(TDTaskTreeModel::TaskColumn)));
-    m_editor->setGeometry(QRectF(frame.topLeft(), QSizeF(frame.width(), height)).toAlignedRect());
+    m_editor->setGeometry(QRectF(frame.topLeft(), QSizeF(frame.width(), m_editorHeight)).toAlignedRect());
 }
 
 int TDTasksViewNotes::heightOfRowWithEditor(const TDTask* task, const QModelIndex& index) const {

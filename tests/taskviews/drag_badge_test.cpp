@@ -19,3 +19,23 @@ TEST(DragBadgeTest, TheBadgeWidensWithTheCountAndStopsAtFiveDigits) {
         EXPECT_EQ(badge.text, QString::fromLatin1(c.text)) << c.count;
     }
 }
+
+TEST(DragBadgeTest, TheSummaryNamesTheFirstTitlesAndCountsTheRest) {
+    struct Case {
+        int count;
+        QStringList lines;
+    };
+    const auto titles = [](int count) {
+        QStringList list;
+        for (int i = 1; i <= count; ++i) list << QStringLiteral("Task %1").arg(i);
+        return list;
+    };
+    const Case cases[] = {
+        {2, titles(2)},
+        // A fourth title takes no more room than the line that would count it.
+        {4, titles(4)},
+        {5, titles(3) << QStringLiteral("and 2 more")},
+        {100000, titles(3) << QStringLiteral("and 99997 more")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TDDragSummaryLines(titles(c.count)), c.lines) << c.count;
+}

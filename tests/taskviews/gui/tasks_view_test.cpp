@@ -7,6 +7,7 @@
 #include "model/task_notes.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/gui/task_cell.h"
+#include "taskviews/gui/tasks_drag_picture.h"
 #include "taskviews/gui/tasks_header_view.h"
 #include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/gui/tasks_view_row_heights.h"
@@ -169,16 +170,28 @@ TEST_F(TasksViewTest, TheStripOnTheTaskColumnsEdgeResizesTheListColumn) {
     EXPECT_TRUE(view->listColumnResizeRect().isEmpty());
 }
 
-TEST_F(TasksViewTest, DragImageScreenshots) {
+TEST_F(TasksViewTest, TheDragPictureOfSeveralTasksNamesThemBesideThePointer) {
     QDir().mkpath(QStringLiteral(ORDELLO_SCREENSHOT_DIR));
-    for (const qint64 count : {3, 100, 100000}) {
-        const QImage image = TDTasksView::dragImageForCount(count).toImage();
-        EXPECT_EQ(image.height(), 80);
-        // Only the badge, right of the middle below the middle line, is drawn.
-        EXPECT_EQ(qAlpha(image.pixel(20, 20)), 0);
-        EXPECT_GT(qAlpha(image.pixel(95, 49)), 0);
+    struct Case {
+        int count;
+        const char* screenshot;
+    };
+    for (const Case c : {Case{2, "two"}, Case{5, "five"}, Case{100, "hundred"}, Case{100000, "hundred_thousand"}}) {
+        QStringList titles;
+        for (int i = 1; i <= c.count; ++i) titles << QStringLiteral("Errand number %1").arg(i);
+        const TDTasksDragPicture picture = TDTasksDragPictureFor(titles);
+        const QImage image = picture.pixmap.toImage();
+        const QRect frame(-picture.hotSpot, image.size());
+        // The row under the pointer stays in sight: the picture starts below it, right of the pointer.
+        EXPECT_GE(frame.top(), 26) << c.count;
+        EXPECT_GT(frame.left(), 0) << c.count;
+        EXPECT_LT(image.width(), 320) << c.count;
+        // Opaque where it stands: nothing shows through the card, whatever draws the drag.
+        for (const QPoint inside : {QPoint(4, image.height() / 2), QPoint(image.width() / 2, image.height() - 4),
+                                    QPoint(image.width() / 3, image.height() / 2)})
+            EXPECT_EQ(qAlpha(image.pixel(inside)), 255) << c.count;
         ASSERT_TRUE(image.save(QDir(QStringLiteral(ORDELLO_SCREENSHOT_DIR))
-                                   .filePath(QStringLiteral("drag_badge_%1.png").arg(count))));
+                                   .filePath(QStringLiteral("drag_picture_%1.png").arg(QLatin1String(c.screenshot)))));
     }
 }
 
@@ -206,7 +219,8 @@ TEST_F(TasksViewTest, StateSurvivesReloadsAndGroupSwitches) {
     EXPECT_EQ(scrollText(), scroll);
 
     // Another group and back: its view options bring expansion, selection and the scroll position
-    // it was left at (the selection centred) back; restoring the selection does not scroll.
+    // it was left at back, as the person scrolled it; restoring the selection does not scroll.
+    const QVariantMap scrolled = view->scrollPositionState().toMap();
     show(other);
     EXPECT_FALSE(view->expansion().isRemembered(party));
     const QVariantMap left = manager->optionForKey(QStringLiteral("groupViewOptions"))
@@ -215,7 +229,7 @@ TEST_F(TasksViewTest, StateSurvivesReloadsAndGroupSwitches) {
                                  .toMap()
                                  .value(QStringLiteral("scrollPositionState"))
                                  .toMap();
-    ASSERT_GT(left.value(QStringLiteral("scrollToRow")).toInt(), 20);
+    ASSERT_EQ(left, scrolled);
     show(errands);
     EXPECT_TRUE(view->isExpanded(indexOf(party, 0)));
     EXPECT_EQ(selectedTitles(), QStringList{QStringLiteral("Buy stamps")});
