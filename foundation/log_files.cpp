@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -80,6 +81,12 @@ void pruneLogFiles(const QString& prefix, const QString& folder) {
 QString latestLogFilePath() {
     const QStringList files = logFilesWithPrefix(logFileNamePrefix());
     return files.isEmpty() ? QString() : files.last();
+}
+
+void deleteAllLogFiles(const QString& folder) {
+    QDirIterator files(folder, {QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) QFile::remove(files.next());
 }
 
 bool redirectStandardErrorToFile(const QString& path) {

@@ -21,6 +21,9 @@ QString logFilePath();
 QStringList logFilesWithPrefix(const QString& prefix, const QString& folder = logFolderPath());
 void pruneLogFiles(const QString& prefix, const QString& folder = logFolderPath());
 QString latestLogFilePath();
+// Deletes every file ending in ".log" in the log folder and its subfolders (links to folders are not
+// followed, so nothing outside it goes); a file that cannot be deleted is passed over.
+void deleteAllLogFiles(const QString& folder = logFolderPath());
 // Reopens standard error onto the file, appending. Leaves standard error alone when the folder cannot be
 // made.
 bool redirectStandardErrorToFile(const QString& path);

@@ -65,6 +65,20 @@ QString applicationSupportPath() {
     return path;
 }
 
+QString localLibraryFolder() {
+    // The first location is the user's own data folder; the system's shared ones follow it.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (folder != own) return folder;
+    return {};
+}
+
+QString applicationSupportFolder(const QString& name) {
+    const QString folder = localLibraryFolder();
+    if (folder.isEmpty()) return {};
+    return QDir(folder).filePath(name.isEmpty() ? applicationName() : name);
+}
+
 QString unitTestApplicationSupportPath() {
     return QDir::tempPath() + QStringLiteral("/ODL-UnitTest-Application-Support");
 }

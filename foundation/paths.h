@@ -10,6 +10,13 @@ QString applicationName();
 // The application-support folder (~/.local/share/Ordello), created on demand with mode 0700 so the
 // library and logs stay private.
 QString applicationSupportPath();
+// The folder of that name (the program's name for an empty one) in the first of the system's shared
+// data folders (XDG_DATA_DIRS), which stand for the machine-wide application-support folder; empty when
+// there is none.
+QString applicationSupportFolder(const QString& name = {});
+// The first of the system's shared data folders, standing for the machine-wide library folder; empty
+// when there is none.
+QString localLibraryFolder();
 // Where the default library lives during a test run.
 QString unitTestApplicationSupportPath();
 // True in test runs (ORDELLO_TESTING=1, set by the test main).

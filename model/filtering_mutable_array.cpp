@@ -73,7 +73,9 @@ qsizetype TDFilteringMutableArray::count() {
 }
 
 TDFilteringMutableArray::Object* TDFilteringMutableArray::objectAtIndex(qsizetype index) {
-    if (index < 0 || index >= count()) return nullptr;
+    filterIfNeeded();
+    // The limit cuts what is shown, not what can be reached by index.
+    if (index < 0 || index >= m_filtered.size()) return nullptr;
     return m_filtered.at(index);
 }
 
@@ -147,6 +149,7 @@ void TDFilteringMutableArray::p_insertIntoFiltered(const QList<Object*>& run, qs
 }
 
 bool TDFilteringMutableArray::removeObjectAtIndex(qsizetype index) {
+    if (index >= count()) return false;
     Object* object = objectAtIndex(index);
     if (!object) return false;
     removeObject(object);
@@ -166,6 +169,7 @@ bool TDFilteringMutableArray::removeLastObject() {
 }
 
 bool TDFilteringMutableArray::replaceObjectAtIndex(qsizetype index, Object* object) {
+    if (index >= count()) return false;
     Object* old = objectAtIndex(index);
     if (!object || !old) return false;
     if (old == object) return true;

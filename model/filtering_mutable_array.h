@@ -40,7 +40,7 @@ public:
 
     // The visible list: the filtered members, at most `limit` of them.
     qsizetype count();
-    // nullptr for an index outside the visible list.
+    // The filtered member at the index, past the limit too; nullptr outside the filtered members.
     Object* objectAtIndex(qsizetype index);
     bool containsObject(Object* object);
     QList<Object*> visibleObjects();
@@ -55,10 +55,12 @@ public:
     void insertObjectAtUnfilteredIndex(Object* object, qsizetype index);
     // Objects already present are moved: the target index follows their removal.
     void insertObjectsAtUnfilteredIndex(const QList<Object*>& objects, qsizetype index);
-    // Removes the visible object at the index; false when the index is outside the visible list.
+    // Removes the visible object at the index; false when the index is outside the visible list (the
+    // limit bounds it).
     bool removeObjectAtIndex(qsizetype index);
     void removeObject(Object* object);
     bool removeLastObject();
+    // False when the index is outside the visible list, as for removal.
     bool replaceObjectAtIndex(qsizetype index, Object* object);
 
     // Sorts the filtered members, on the keys a cache keeps when it can answer.

@@ -71,6 +71,7 @@ public:
     void reload();
 
     qsizetype count();
+    // Reaches past the limit, as the array's does.
     Object* objectAtIndex(qsizetype index);
     bool containsObject(Object* object);
     // The visible members in order.

@@ -3,6 +3,11 @@
 #include "platform/base/log.h"
 #include "platform/undo/undo_manager.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
 void endUndoGroupingWithChangeCount(platform::UndoManager& undoManager, qsizetype changeCount,
                                     const QString& singularActionName, const QString& pluralActionName) {
     if (changeCount == 1)
@@ -14,4 +19,62 @@ void endUndoGroupingWithChangeCount(platform::UndoManager& undoManager, qsizetyp
                      "Number of changed objects is 0 when ending undo group for action \"%@\".",
                      singularActionName);
     undoManager.endUndoGrouping();
+}
+
+namespace {
+
+QString demangledTypeName(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
+}
+
+}  // namespace
+
+void TDProxyUndoManager::registerUndo(const void* target, platform::UndoManager::Action action) {
+    logWithLevel(TDLogDebug, "DEBUG", "register undo with target: %@",
+                 QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(target), 0, 16));
+    logWithLevel(TDLogDebug, "DEBUG", "                 selector: %@",
+                 demangledTypeName(action.target_type()));
+    m_undoManager.registerUndo(target, std::move(action));
+}
+
+QString TDProxyUndoManager::undoActionName() const {
+    const QString name = m_undoManager.undoActionName();
+    logWithLevel(TDLogDebug, "DEBUG", "returning undo action name: %@", name);
+    return name;
+}
+
+QString TDProxyUndoManager::redoActionName() const {
+    const QString name = m_undoManager.redoActionName();
+    logWithLevel(TDLogDebug, "DEBUG", "returning redo action name: %@", name);
+    return name;
+}
+
+void TDProxyUndoManager::setActionName(const QString& name) {
+    logWithLevel(TDLogDebug, "DEBUG", "setting action name: %@", name);
+    m_undoManager.setActionName(name);
+}
+
+QString TDProxyUndoManager::undoMenuItemTitle() const {
+    const QString title = m_undoManager.undoMenuItemTitle();
+    logWithLevel(TDLogDebug, "DEBUG", "returning undo menu title: %@", title);
+    return title;
+}
+
+QString TDProxyUndoManager::redoMenuItemTitle() const {
+    const QString title = m_undoManager.redoMenuItemTitle();
+    logWithLevel(TDLogDebug, "DEBUG", "returning redo menu title: %@", title);
+    return title;
+}
+
+void TDProxyUndoManager::beginUndoGrouping() {
+    m_undoManager.beginUndoGrouping();
+    logWithLevel(TDLogDebug, "DEBUG", "begin undo grouping: %ld", m_undoManager.groupingLevel());
+}
+
+void TDProxyUndoManager::endUndoGrouping() {
+    m_undoManager.endUndoGrouping();
+    logWithLevel(TDLogDebug, "DEBUG", "end undo grouping: %ld", m_undoManager.groupingLevel());
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "platform/base/error.h"
+
+#include <QByteArray>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 class TDTaskPresentation;
 
@@ -51,3 +57,21 @@ private:
     TDTaskPresentation* m_presentation;
     QVariant m_initialExpandedState;
 };
+
+// Print settings that printing starts from: the printer, the paper and its orientation. Printing sets
+// its own margins, so none are kept.
+struct TDPrintInfo {
+    QString printerName;  // empty: the system's default printer
+    QSizeF paperSize;     // in points, portrait
+    bool landscape = false;
+
+    bool operator==(const TDPrintInfo&) const = default;
+};
+
+// The keyed archive of print settings, class "TDPrintInfo".
+Result<QByteArray> archivedPrintInfo(const TDPrintInfo& info);
+Result<TDPrintInfo> printInfoWithData(const QByteArray& data);
+
+// The print settings saved under "printInfo", read once at start; nullopt when none are saved, and when
+// what is saved does not read (logged, and left as it is).
+std::optional<TDPrintInfo> savedPrintInfo(const platform::UserDefaults& defaults);

@@ -117,7 +117,8 @@ TDApplicationMenus::TDApplicationMenus(TDMainWindow& window, TDLibraryManager& m
       m_prompter(prompter),
       m_restorer(restorer),
       m_defaults(defaults),
-      m_files(fileDialogs(&window)) {
+      m_files(fileDialogs(&window)),
+      m_printInfo(savedPrintInfo(defaults)) {
     // The count's check mark follows the setting, however it changes.
     connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == kShowIncompleteTaskCount && m_taskCountAction)
@@ -270,7 +271,7 @@ void TDApplicationMenus::validate() {
 
 void TDApplicationMenus::print() {
     m_printing = m_window.tasksViewController().makePrintRenderer(m_defaults);
-    TDRunPrintDialog(*m_printing, &m_window);
+    TDRunPrintDialog(*m_printing, &m_window, m_printInfo ? &*m_printInfo : nullptr);
     m_printing.reset();
 }
 

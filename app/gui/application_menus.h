@@ -2,6 +2,7 @@
 
 #include "app/application_menu_validation.h"
 #include "app/web_pages.h"
+#include "taskviews/print_options.h"
 
 #include <QList>
 #include <QObject>
@@ -142,4 +143,6 @@ private:
     QPointer<TDImportProgress> m_importing;
     // The print under way: its off-screen list lives until the print has ended.
     std::unique_ptr<TDPrintRenderer> m_printing;
+    // The saved print settings, read at start: every print starts from them.
+    std::optional<TDPrintInfo> m_printInfo;
 };

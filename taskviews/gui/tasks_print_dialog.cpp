@@ -4,8 +4,10 @@
 #include "taskviews/print_options.h"
 
 #include <QCheckBox>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QVBoxLayout>
 
 TDPrintingAccessoryView::TDPrintingAccessoryView(TDPrintOptions& options, QWidget* parent)
@@ -34,8 +36,21 @@ TDPrintingAccessoryView::TDPrintingAccessoryView(TDPrintOptions& options, QWidge
     layout->addStretch(1);
 }
 
-bool TDRunPrintDialog(TDPrintRenderer& renderer, QWidget* parent) {
+namespace {
+
+void applyPrintInfo(QPrinter& printer, const TDPrintInfo& info) {
+    // A printer that is gone keeps the default one rather than turning the output into a file.
+    if (!info.printerName.isEmpty() && !QPrinterInfo::printerInfo(info.printerName).isNull())
+        printer.setPrinterName(info.printerName);
+    printer.setPageSize(QPageSize(info.paperSize, QPageSize::Point, QString(), QPageSize::FuzzyMatch));
+    printer.setPageOrientation(info.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+}  // namespace
+
+bool TDRunPrintDialog(TDPrintRenderer& renderer, QWidget* parent, const TDPrintInfo* printInfo) {
     QPrinter printer(QPrinter::HighResolution);
+    if (printInfo) applyPrintInfo(printer, *printInfo);
     renderer.preparePrinter(printer);
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QObject::tr("Print \"%1\"").arg(renderer.jobTitle()));

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+struct TDPrintInfo;
 class TDPrintOptions;
 class TDPrintRenderer;
 
@@ -26,5 +27,6 @@ private:
 };
 
 // Asks where to print, with the print choices as a tab of the dialog, and prints. A PDF file is one
-// of the destinations, so printing needs no printer. False when cancelled or nothing was printed.
-bool TDRunPrintDialog(TDPrintRenderer& renderer, QWidget* parent);
+// of the destinations, so printing needs no printer. The dialog starts from the saved print settings
+// when given. False when cancelled or nothing was printed.
+bool TDRunPrintDialog(TDPrintRenderer& renderer, QWidget* parent, const TDPrintInfo* printInfo = nullptr);

@@ -1,12 +1,19 @@
 #include "platform/base/log.h"
 #include "foundation/log_files.h"
 #include "foundation/timing.h"
+#include "foundation/utilities.h"
 #include "platform/defaults/user_defaults.h"
+#include "tests/support/standard_error_capture.h"
 #include "tests/support/test_environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -159,6 +166,80 @@ TEST(FormatString, ProgramFormats) {
     EXPECT_EQ(formatString("100%% of %@", 3), QStringLiteral("100% of 3"));
     EXPECT_EQ(formatString("missing %@"), QStringLiteral("missing (null)"));
     EXPECT_EQ(formatString("%02X", 171), QStringLiteral("AB"));
+}
+
+TEST(StringWithRadix, GroupsDigitsInFoursFromTheRightAndRefusesOtherRadixes) {
+    const struct {
+        quint64 value;
+        int radix;
+        std::optional<QString> expected;
+    } cases[] = {
+        {255, 2, QStringLiteral(" 1111 1111")},
+        {5, 2, QStringLiteral("101")},
+        {0, 16, QStringLiteral("0")},
+        {0x12345, 16, QStringLiteral("1 2345")},
+        {35 * 36 + 10, 36, QStringLiteral("za")},
+        {~quint64(0), 16, QStringLiteral(" ffff ffff ffff ffff")},
+        {255, 37, std::nullopt},
+        {255, 1, std::nullopt},
+        {0, 0, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stringWithRadix(c.value, c.radix), c.expected) << c.value << " in radix " << c.radix;
+}
+
+// What the call writes to standard error.
+QString standardErrorOf(const std::function<void()>& call) {
+    testsupport::StandardErrorCapture capture;
+    call();
+    return capture.text();
+}
+
+TEST_F(LogTest, StackTracesAndBinaryGoToStandardError) {
+    // One symbolised frame a line, each naming the binary it lies in.
+    const QString stack = standardErrorOf([] { printStackTrace(); });
+    const QStringList frames = stack.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(frames.size(), 3) << stack.toStdString();
+    const QString binary = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_TRUE(frames.first().contains(binary)) << stack.toStdString();
+
+    // An exception without a trace, or with one that holds no address, says so instead.
+    for (const QString& trace : {QString(), QStringLiteral("not an address")}) {
+        const QString text = standardErrorOf([&] {
+            printExceptionStackTrace({QStringLiteral("TDOddException"), QStringLiteral("why"), trace});
+        });
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("Did not find trace string in exception: TDOddException: why")))
+            << text.toStdString();
+        EXPECT_EQ(text.count(QLatin1Char('\n')), 1) << text.toStdString();
+    }
+
+    const QString binaryLine = standardErrorOf([] { logBinary(5); });
+    EXPECT_TRUE(binaryLine.endsWith(QStringLiteral(": 5\t\t") + QString(35, QLatin1Char(' ')) +
+                                    QStringLiteral("101\n")))
+        << binaryLine.toStdString();
+}
+
+TEST_F(LogTest, DeletingAllLogFilesTakesOnlyLogFilesAndStaysInTheFolder) {
+    const QDir logs(tempPath() + QStringLiteral("/Logs"));
+    const QDir outside(tempPath() + QStringLiteral("/Outside"));
+    for (const QDir& dir : {logs, outside}) ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("old"))));
+    const QStringList gone = {logs.filePath(QStringLiteral("Ordello 2026-12-07-000007.log")),
+                              logs.filePath(QStringLiteral("old/Other.log"))};
+    const QStringList kept = {logs.filePath(QStringLiteral("notes.txt")),
+                              logs.filePath(QStringLiteral("old/run.log.txt")),
+                              outside.filePath(QStringLiteral("elsewhere.log"))};
+    for (const QString& path : gone + kept) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    ASSERT_TRUE(QFile::link(outside.path(), logs.filePath(QStringLiteral("linked"))));
+
+    deleteAllLogFiles(logs.path());
+
+    for (const QString& path : gone) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    deleteAllLogFiles(tempPath() + QStringLiteral("/missing"));  // nothing there: nothing happens
 }
 
 }  // namespace

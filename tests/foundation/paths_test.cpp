@@ -14,6 +14,19 @@ namespace {
 
 using PathsTest = testsupport::TempFoldersTest;
 
+TEST_F(PathsTest, SharedFoldersAreTheFirstOfTheSystemsDataFolders) {
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QString first = tempPath() + QStringLiteral("/share");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(first + QStringLiteral(":/usr/share")));
+    EXPECT_EQ(localLibraryFolder(), first);
+    EXPECT_EQ(applicationSupportFolder(QStringLiteral("Helper")), first + QStringLiteral("/Helper"));
+    EXPECT_EQ(applicationSupportFolder(), first + QLatin1Char('/') + applicationName());
+    if (dataDirs.isNull())
+        qunsetenv("XDG_DATA_DIRS");
+    else
+        qputenv("XDG_DATA_DIRS", dataDirs);
+}
+
 TEST_F(PathsTest, SandboxedOnlyWhenTheDataFolderIsAPerApplicationOne) {
     EXPECT_FALSE(isSandboxed());
     const QString flatpakData = tempPath() + QStringLiteral("/.var/app/com.vantorel.Ordello/data");

@@ -165,7 +165,15 @@ TEST_F(OrderedCollectionTest, FiltersAndLimits) {
     EXPECT_EQ(tasks->count(), 3);
     EXPECT_EQ(tasks->objects().size(), 3);
     EXPECT_EQ(tasks->unlimitedCount(), 6);
-    EXPECT_EQ(tasks->objectAtIndex(4), nullptr);
+    // The limit cuts what is shown, not what is reached by index; removing and replacing stop at it.
+    TDTask* fifth = TDTask::from(tasks->objectAtIndex(4));
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_EQ(fifth, tasks->array().filteredObjects().at(4));
+    EXPECT_EQ(tasks->objectAtIndex(6), nullptr);
+    EXPECT_FALSE(tasks->removeObjectAtIndex(4).ok());
+    EXPECT_FALSE(tasks->replaceObjectAtIndex(4, orphan(QStringLiteral("new"))).ok());
+    EXPECT_EQ(fifth->list(), list);
+    EXPECT_EQ(tasks->unlimitedCount(), 6);
     tasks->setLimit(0);
     EXPECT_EQ(tasks->count(), 6);
     EXPECT_TRUE(tasks->replaceObjectAtIndex(0, list->tasks().last()).ok());  // already a member: nothing
@@ -269,8 +277,14 @@ TEST(FilteringMutableArrayTest, ViewsLimitsAndMoves) {
     TDFilteringMutableArray array(objects);
     array.setLimit(3);
     EXPECT_EQ(array.count(), 3);
-    EXPECT_EQ(array.objectAtIndex(3), nullptr);
+    EXPECT_EQ(array.objectAtIndex(4), objects.at(4));
+    EXPECT_EQ(array.objectAtIndex(6), nullptr);
     EXPECT_FALSE(array.containsObject(objects.at(4)));
+    // Removing and replacing stay within the limit.
+    Object* stranger = reinterpret_cast<Object*>(quintptr(0x2000));
+    EXPECT_FALSE(array.removeObjectAtIndex(4));
+    EXPECT_FALSE(array.replaceObjectAtIndex(3, stranger));
+    EXPECT_EQ(array.unfilteredObjectArray(), objects);
     array.setLimit(0);
     EXPECT_EQ(array.count(), 6);
     array.insertObjectsAtUnfilteredIndex({objects.at(1), objects.at(2)}, 5);

@@ -4,6 +4,8 @@
 #include "tests/scenarios/scenario_test.h"
 
 #include "app/gui/main_window.h"
+#include "platform/defaults/user_defaults.h"
+#include "taskviews/print_options.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,8 +14,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
@@ -120,6 +124,95 @@ TEST_F(ShortcutValidationScenario, EveryMenuShortcutIsEnabledAsItsMenuWouldShowI
     chooseGroupFromKeyboard(QStringLiteral("Inbox"));
     expectShortcutsAgreeWithMenus("the Inbox shown");
 }
+
+// Printing starts from the print settings saved under "printInfo" when Ordello started; settings that do
+// not read are left as they are, and printing starts from the printer's own.
+struct SavedPrintSettingsCase {
+    const char* what;
+    std::function<QVariant()> saved;
+    bool takenUp;
+};
+
+void PrintTo(const SavedPrintSettingsCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class SavedPrintSettingsScenario : public ShortcutValidationScenario,
+                                   public testing::WithParamInterface<SavedPrintSettingsCase> {};
+
+TDPrintInfo a5Landscape() {
+    return {QString(), QPageSize(QPageSize::A5).sizePoints(), true};
+}
+
+// The page size of the PDF's first page, in points.
+QSizeF firstPageSize(const QString& pdf) {
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])"))
+            .match(QString::fromLatin1(file.readAll()));
+    return box.hasMatch() ? QSizeF(box.captured(1).toDouble(), box.captured(2).toDouble()) : QSizeF();
+}
+
+TEST_P(SavedPrintSettingsScenario, CtrlPStartsFromThePrintSettingsSavedAtStart) {
+    const SavedPrintSettingsCase& c = GetParam();
+    const QVariant saved = c.saved();
+    defaults().setValue(QStringLiteral("printInfo"), saved);
+    launch();
+    press(Qt::Key_Return);
+    type(QStringLiteral("Call Anna"));
+    press(Qt::Key_Return);
+
+    const QString pdf = QDir(tempPath()).filePath(QStringLiteral("today.pdf"));
+    std::optional<QPageLayout> offered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        answer.stop();
+        offered = dialog->printer()->pageLayout();
+        if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) file->setText(pdf);
+        dialog->printer()->setOutputFileName(pdf);
+        dialog->accept();
+    });
+    answer.start(10);
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return QFileInfo(pdf).size() > 0; }, 5000)) << "nothing printed";
+    ASSERT_TRUE(offered);
+
+    const QPageLayout expected = c.takenUp ? QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, {})
+                                           : QPrinter(QPrinter::HighResolution).pageLayout();
+    EXPECT_TRUE(offered->pageSize().isEquivalentTo(expected.pageSize()))
+        << offered->pageSize().name().toStdString();
+    EXPECT_EQ(offered->orientation(), expected.orientation());
+    const QSizeF page = firstPageSize(pdf);
+    const QSizeF expectedPage = expected.fullRect(QPageLayout::Point).size();
+    EXPECT_NEAR(page.width(), expectedPage.width(), 1.0);
+    EXPECT_NEAR(page.height(), expectedPage.height(), 1.0);
+    // Whatever did not read stays where it was saved.
+    EXPECT_EQ(defaults().value(QStringLiteral("printInfo")), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saved, SavedPrintSettingsScenario,
+    testing::Values(
+        SavedPrintSettingsCase{"A5 landscape", [] { return QVariant(*archivedPrintInfo(a5Landscape())); },
+                               true},
+        SavedPrintSettingsCase{"bytes that are no archive",
+                               [] { return QVariant(QByteArray("bplist00 but not quite")); }, false},
+        SavedPrintSettingsCase{"a paper no printer takes",
+                               [] {
+                                   TDPrintInfo info = a5Landscape();
+                                   info.paperSize = QSizeF(0, 595);
+                                   return QVariant(*archivedPrintInfo(info));
+                               },
+                               false},
+        SavedPrintSettingsCase{"text instead of data", [] { return QVariant(QStringLiteral("A5")); }, false}),
+    [](const testing::TestParamInfo<SavedPrintSettingsCase>& info) {
+        return QString::fromLatin1(info.param.what)
+            .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QString())
+            .toStdString();
+    });
 
 }  // namespace
 }  // namespace scenario

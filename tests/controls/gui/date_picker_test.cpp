@@ -1,8 +1,11 @@
 #include "controls/gui/date_picker.h"
+#include "tests/support/test_environment.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,81 @@ TEST_F(DatePickerMouseTest, PressesOnDaysStillPageAndPick) {
     QTest::mouseClick(&picker, Qt::LeftButton, {}, fifteenth);
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked.first().first().toDate(), QDate(2026, 6, 15));
+}
+
+// A wheel notch (angle 120) or a trackpad's pixels over the days.
+void scroll(ODLDatePicker& picker, QPoint angle, QPoint pixels = {}) {
+    const QPointF at(picker.width() / 2, picker.height() / 2);
+    QWheelEvent event(at, picker.mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                      pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
+    QApplication::sendEvent(&picker, &event);
+}
+
+// A notch scrolls a twelfth of the 300 pixels a wheel's 15 degrees would (20 a degree); a trackpad
+// scrolls as far as it moves. Once it stops, the page settles on the month under its middle: back
+// where it was for less than half a page, on the next or previous month for more.
+TEST_F(DatePickerMouseTest, TheWheelScrollsSlowlyAndSettlesOnTheMonthUnderTheMiddle) {
+    const QDate fifteenth(2026, 6, 15);
+    const int top = picker.rectOfDay(fifteenth).top();
+    ASSERT_EQ(picker.height() - ODLDatePicker::kHeaderHeight, 146);
+    const struct {
+        const char* what;
+        QPoint angle, pixels;
+        int moved;       // pixels the page moves up
+        int settledRow;  // the month shown once it settles
+    } cases[] = {
+        {"a notch down", {0, -120}, {}, 25, june},
+        {"two notches down", {0, -240}, {}, 50, june},
+        {"three notches down, past half the page", {0, -360}, {}, 75, june + 1},
+        {"a notch up", {0, 120}, {}, -25, june},
+        {"four notches up", {0, 480}, {}, -100, june - 1},
+        {"a trackpad's 40 pixels down", {0, -120}, {0, -40}, 40, june},
+        {"a trackpad's 100 pixels up", {0, 120}, {0, 100}, -100, june - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        picker.scrollToRow(june);
+        scroll(picker, c.angle, c.pixels);
+        EXPECT_EQ(picker.rectOfDay(fifteenth).top(), top - c.moved);
+        // Settled: the first of the month shown starts the grid's first line.
+        const QDate first = ODLDatePickerGeometry::dateAtBeginningOfRow(c.settledRow);
+        const int gridTop = ODLDatePicker::kHeaderHeight + ODLDatePicker::kGridTop;
+        EXPECT_TRUE(testsupport::spinUntil([&] {
+            return picker.topRow() == c.settledRow && picker.rectOfDay(first).top() == gridTop;
+        })) << "settled at row "
+            << picker.topRow() << ", its first at " << picker.rectOfDay(first).top();
+    }
+}
+
+// The first month shown is January of year 1 (dates have no year 0), the last December of 9999: neither
+// the wheel nor the arrows move past them.
+TEST_F(DatePickerMouseTest, TheWheelAndTheArrowsStopAtTheFirstAndLastMonth) {
+    const struct {
+        const char* what;
+        QDate day;
+        QPoint angle;
+        int pagingDirection;
+    } cases[] = {
+        {"January of year 1", QDate(1, 1, 10), {0, 120}, -1},
+        {"December of 9999", QDate(9999, 12, 10), {0, -120}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int row = ODLDatePickerGeometry::rowForDate(c.day);
+        picker.scrollToRow(row);
+        const int top = picker.rectOfDay(c.day).top();
+        ASSERT_GT(top, 0);
+        scroll(picker, c.angle);
+        EXPECT_EQ(picker.topRow(), row);
+        EXPECT_EQ(picker.rectOfDay(c.day).top(), top);
+        picker.animateScrollToMonthInDistance(c.pagingDirection, false);
+        picker.animateScrollToMonthInDistance(c.pagingDirection * 120, false);
+        EXPECT_EQ(picker.topRow(), row);
+        EXPECT_EQ(picker.rectOfDay(c.day).top(), top);
+    }
+    EXPECT_EQ(ODLDatePickerGeometry::rowForDate(QDate(1, 1, 1)), 12);
+    EXPECT_EQ(ODLDatePickerGeometry::rowForDate(QDate(9999, 12, 31)),
+              ODLDatePickerGeometry::kNumberOfRows - 1);
 }
 
 // The weekend is the locale's, and follows a change of locale: Friday and Saturday in Israel.
