@@ -81,7 +81,11 @@ TDFilteringMutableArray::Object* TDFilteringMutableArray::objectAtIndex(qsizetyp
 
 bool TDFilteringMutableArray::containsObject(Object* object) {
     filterIfNeeded();
-    if (!p_filteredSet().contains(object)) return false;
+    return p_filteredSet().contains(object);
+}
+
+bool TDFilteringMutableArray::showsObject(Object* object) {
+    if (!containsObject(object)) return false;
     return m_limit == NoLimit || m_filtered.indexOf(object) < count();
 }
 

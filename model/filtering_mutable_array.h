@@ -42,7 +42,10 @@ public:
     qsizetype count();
     // The filtered member at the index, past the limit too; nullptr outside the filtered members.
     Object* objectAtIndex(qsizetype index);
+    // Every member that passes the filter, past the limit too.
     bool containsObject(Object* object);
+    // A member that passes the filter and is within the limit.
+    bool showsObject(Object* object);
     QList<Object*> visibleObjects();
     // Every member that passes the filter, past the limit too, in the order of the last sort (or the
     // unfiltered order when filtered since).

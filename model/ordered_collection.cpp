@@ -221,6 +221,11 @@ bool TDOrderedCollection::containsObject(Object* object) {
     return array().containsObject(object);
 }
 
+bool TDOrderedCollection::showsObject(Object* object) {
+    resortIfNeeded();
+    return array().showsObject(object);
+}
+
 QList<platform::ManagedObject*> TDOrderedCollection::objects() {
     resortIfNeeded();
     return array().visibleObjects();

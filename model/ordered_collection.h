@@ -74,6 +74,8 @@ public:
     // Reaches past the limit, as the array's does.
     Object* objectAtIndex(qsizetype index);
     bool containsObject(Object* object);
+    // Within the limit, as objects() lists it.
+    bool showsObject(Object* object);
     // The visible members in order.
     QList<Object*> objects();
     template <typename T>

@@ -128,7 +128,7 @@ QList<TDTask*> TDTaskClipboard::p_readFromPasteboard(const QMimeData* data, TDLi
         }
         destination->beginEditing();
         for (TDTask* task : std::as_const(tasks)) {
-            if (!destination->containsObject(task)) continue;
+            if (!destination->showsObject(task)) continue;
             const qsizetype at = destination->objects().indexOf(task);
             (void)destination->removeObjectAtIndex(at);
             if (at < index) --index;
@@ -186,7 +186,7 @@ TDTaskDropFacts TDTaskClipboard::p_dropFacts(const QMimeData* data, const TDTask
         if (TDTask* parent = task->parentTask()) return TDTaskRowItem::task(parent);
         if (m_tasks.isGrouping())
             for (TDOrderedCollection* section : std::as_const(m_tasks.sections()))
-                if (section->containsObject(task)) return TDTaskRowItem::section(section);
+                if (section->showsObject(task)) return TDTaskRowItem::section(section);
         return TDTaskRowItem::root();
     };
     facts.sortedIndex = [this](TDTask* task, const TDTaskRowItem& item) {

@@ -14,4 +14,4 @@ qsizetype nextMatch(const QStringList& titles, qsizetype selected, const QString
 // ending before `selectionStart`; -1 when it does not.
 qsizetype matchInTitle(const QString& title, qsizetype selectionStart, qsizetype selectionEnd,
                        const QString& text, bool backwards);
-}
+}  // namespace TDTaskFind

@@ -64,7 +64,7 @@ TDTaskRowItem TDTasksController::p_parentForItem(TDTask* task) {
     if (TDTask* parent = task->parentTask()) return TDTaskRowItem::task(parent);
     if (isGrouping()) {
         for (TDOrderedCollection* section : sections())
-            if (section->containsObject(task)) return TDTaskRowItem::section(section);
+            if (section->showsObject(task)) return TDTaskRowItem::section(section);
     }
     return hasDummyHeader() && m_topTasks ? TDTaskRowItem::header(m_topTasks) : TDTaskRowItem::root();
 }

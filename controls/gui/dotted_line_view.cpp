@@ -3,7 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-TDDottedLineView::TDDottedLineView(QWidget* parent) : QWidget(parent) {}
+TDDottedLineView::TDDottedLineView(QWidget* parent) : QWidget(parent) {
+}
 
 bool TDDottedLineView::isDotRow(int y, int height) {
     return y >= 0 && y < height && (height - 1 - y) % 2 == 0;

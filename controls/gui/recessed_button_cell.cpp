@@ -11,7 +11,8 @@ bool TDRecessedButtonCell::drawsAlternateTitle(const QStyleOptionViewItem& optio
 
 QRectF TDRecessedButtonCell::alternateTitleRect(const QRectF& frame, const QSizeF& titleSize) {
     return QRectF(frame.x() + (frame.width() - titleSize.width()) / 2,
-                  frame.y() + (frame.height() - titleSize.height()) / 2, titleSize.width(), titleSize.height());
+                  frame.y() + (frame.height() - titleSize.height()) / 2, titleSize.width(),
+                  titleSize.height());
 }
 
 void TDRecessedButtonCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -19,7 +20,8 @@ void TDRecessedButtonCell::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (!drawsAlternateTitle(option, index)) return QStyledItemDelegate::paint(painter, option, index);
     const QString title = index.data(AlternateTitleRole).toString();
     const QFontMetricsF metrics(option.font);
-    const QRectF rect = alternateTitleRect(option.rect, QSizeF(metrics.horizontalAdvance(title), metrics.height()));
+    const QRectF rect =
+        alternateTitleRect(option.rect, QSizeF(metrics.horizontalAdvance(title), metrics.height()));
     painter->save();
     painter->setFont(option.font);
     painter->setPen(option.palette.color(QPalette::Text));

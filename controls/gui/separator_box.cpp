@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-TDSeparatorBox::TDSeparatorBox(QWidget* parent) : QWidget(parent) {}
+TDSeparatorBox::TDSeparatorBox(QWidget* parent) : QWidget(parent) {
+}
 
 QRect TDSeparatorBox::lineRect(const QSize& size) {
     return QRect(0, size.height() - 3, size.width(), 1);

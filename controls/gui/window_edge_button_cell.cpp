@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QStyle>
 
-TDWindowEdgeButtonCell::TDWindowEdgeButtonCell(QObject* parent) : QStyledItemDelegate(parent) {}
+TDWindowEdgeButtonCell::TDWindowEdgeButtonCell(QObject* parent) : QStyledItemDelegate(parent) {
+}
 
 QColor TDWindowEdgeButtonCell::defaultBackgroundColor() {
     return QColor::fromHsvF(0.025f, 0.75f, 0.83f);
@@ -117,10 +118,12 @@ void TDWindowEdgeButtonCell::paint(QPainter* painter, const QStyleOptionViewItem
                       QColor::fromRgbF(1, 1, 1, pressed ? 0.2f : 0.3f));
 }
 
-void TDWindowEdgeButtonCell::p_drawEngravedIcon(QPainter& painter, const QIcon& icon, const QRect& rect) const {
+void TDWindowEdgeButtonCell::p_drawEngravedIcon(QPainter& painter, const QIcon& icon,
+                                                const QRect& rect) const {
     if (rect.isEmpty()) return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage mask = icon.pixmap(rect.size(), ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage mask =
+        icon.pixmap(rect.size(), ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto tinted = [&mask](const QColor& color) {
         QImage glyph = mask;
         QPainter tint(&glyph);

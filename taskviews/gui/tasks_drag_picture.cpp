@@ -69,8 +69,9 @@ TDTasksDragPicture TDTasksDragPictureFor(const QStringList& titles, qreal device
                          kBulletWidth + textWidth, lineHeight);
         painter.setFont(rest ? moreFont : titleFont);
         painter.setPen(rest ? QColor(110, 110, 110) : QColor(40, 40, 40));
-        if (!rest) painter.drawText(QRectF(row.left(), row.top(), kBulletWidth, row.height()), Qt::AlignVCenter,
-                                    QStringLiteral("\u2022"));
+        if (!rest)
+            painter.drawText(QRectF(row.left(), row.top(), kBulletWidth, row.height()), Qt::AlignVCenter,
+                             QStringLiteral("\u2022"));
         const QRectF text(row.left() + kBulletWidth, row.top(), textWidth, row.height());
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetricsF(painter.font()).elidedText(lines.at(i), Qt::ElideRight, textWidth));

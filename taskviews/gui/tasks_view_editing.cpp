@@ -713,8 +713,9 @@ bool TDTasksViewEditing::findString(const QString& text, bool backwards) {
             return true;
         }
     } else if (!isEditing() && m_findHighlight && m_findHighlight->isShown()) {
-        const qsizetype at = TDTaskFind::matchInTitle(m_findHighlight->text(), m_findHighlight->selectionStart(),
-                                                      m_findHighlight->selectionEnd(), text, backwards);
+        const qsizetype at =
+            TDTaskFind::matchInTitle(m_findHighlight->text(), m_findHighlight->selectionStart(),
+                                     m_findHighlight->selectionEnd(), text, backwards);
         if (at >= 0) return m_findHighlight->showMatch(m_findHighlight->matchedTask(), at, text.size());
     }
     const bool searchedSelected = isEditing() || (m_findHighlight && m_findHighlight->isShown());
@@ -732,7 +733,8 @@ bool TDTasksViewEditing::findString(const QString& text, bool backwards) {
         p_beep();
         return false;
     }
-    const qsizetype at = TDTaskFind::matchInTitle(titles.at(match), titles.at(match).size(), 0, text, backwards);
+    const qsizetype at =
+        TDTaskFind::matchInTitle(titles.at(match), titles.at(match).size(), 0, text, backwards);
     // Without an editor the match is only shown: the next key acts on the row, as without the find.
     if (!isEditing()) {
         if (!m_findHighlight) m_findHighlight = new TDTasksViewFindHighlight(m_view);

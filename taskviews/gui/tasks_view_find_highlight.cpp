@@ -34,7 +34,8 @@ TDTasksViewFindHighlight::TDTasksViewFindHighlight(TDTasksView& view) : QObject(
 }
 
 bool TDTasksViewFindHighlight::showMatch(TDTask* task, qsizetype start, qsizetype length) {
-    const QModelIndex item = task ? m_view.treeModel().indexForItem(TDTaskRowItem::task(task)) : QModelIndex();
+    const QModelIndex item =
+        task ? m_view.treeModel().indexForItem(TDTaskRowItem::task(task)) : QModelIndex();
     if (!item.isValid()) return false;
     m_view.revealItem(item.siblingAtColumn(0));
     if (m_view.selectedItem() != item.siblingAtColumn(0) || m_view.selectedItems().size() != 1)
@@ -59,7 +60,8 @@ bool TDTasksViewFindHighlight::showMatch(TDTask* task, qsizetype start, qsizetyp
     option.widget = &m_view;
     option.font = m_view.font();
     option.state = QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Active;
-    m_view.itemDelegateForColumn(TDTaskTreeModel::TaskColumn)->updateEditorGeometry(m_matchesTextView, option, cell);
+    m_view.itemDelegateForColumn(TDTaskTreeModel::TaskColumn)
+        ->updateEditorGeometry(m_matchesTextView, option, cell);
     QTextCursor match(m_matchesTextView->document());
     const int end = m_matchesTextView->document()->characterCount() - 1;
     match.setPosition(qBound(0, int(start), end));

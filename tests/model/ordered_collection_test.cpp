@@ -174,6 +174,11 @@ TEST_F(OrderedCollectionTest, FiltersAndLimits) {
     EXPECT_FALSE(tasks->replaceObjectAtIndex(4, orphan(QStringLiteral("new"))).ok());
     EXPECT_EQ(fifth->list(), list);
     EXPECT_EQ(tasks->unlimitedCount(), 6);
+    // Past the limit it is still a member: inserting it again is a duplicate, though it is not shown.
+    EXPECT_TRUE(tasks->containsObject(fifth));
+    EXPECT_FALSE(tasks->showsObject(fifth));
+    EXPECT_FALSE(tasks->insertObject(fifth, 0).ok());
+    EXPECT_EQ(tasks->array().unfilteredObjectArray().count(fifth), 1);
     tasks->setLimit(0);
     EXPECT_EQ(tasks->count(), 6);
     EXPECT_TRUE(tasks->replaceObjectAtIndex(0, list->tasks().last()).ok());  // already a member: nothing
@@ -279,7 +284,10 @@ TEST(FilteringMutableArrayTest, ViewsLimitsAndMoves) {
     EXPECT_EQ(array.count(), 3);
     EXPECT_EQ(array.objectAtIndex(4), objects.at(4));
     EXPECT_EQ(array.objectAtIndex(6), nullptr);
-    EXPECT_FALSE(array.containsObject(objects.at(4)));
+    // Past the limit a member is still contained, though not shown.
+    EXPECT_TRUE(array.containsObject(objects.at(4)));
+    EXPECT_FALSE(array.showsObject(objects.at(4)));
+    EXPECT_TRUE(array.showsObject(objects.at(2)));
     // Removing and replacing stay within the limit.
     Object* stranger = reinterpret_cast<Object*>(quintptr(0x2000));
     EXPECT_FALSE(array.removeObjectAtIndex(4));

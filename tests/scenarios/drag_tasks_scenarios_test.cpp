@@ -21,7 +21,8 @@ namespace {
 class DragTasksScenario : public ScenarioTest {
 protected:
     QRect rowRect(const QString& title) const {
-        for (QModelIndex row = outline().treeModel().index(0, 0); row.isValid(); row = outline().indexBelow(row)) {
+        for (QModelIndex row = outline().treeModel().index(0, 0); row.isValid();
+             row = outline().indexBelow(row)) {
             const auto* task = row.data(TDTaskTreeModel::TaskRole).value<TDTask*>();
             if (task && task->title() == title) {
                 const QRect cell = outline().visualRect(row.siblingAtColumn(TDTaskTreeModel::TaskColumn));
@@ -87,8 +88,9 @@ TEST_F(DragTasksScenario, TwoDraggedTasksShowWhatGoesBesideTheDropTarget) {
 
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, over);
     settle();
-    EXPECT_EQ(shownTasks(), (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Water plants"),
-                                         QStringLiteral("Post the letter"), QStringLiteral("Mend the gate")}));
+    EXPECT_EQ(shownTasks(),
+              (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Water plants"),
+                           QStringLiteral("Post the letter"), QStringLiteral("Mend the gate")}));
     EXPECT_EQ(outline().selectedItems().size(), 2);
 }
 

@@ -20,8 +20,8 @@ void seedFindErrands(LibrarySeed& seed) {
     seed.task(errands, QStringLiteral("Fetch milk and more milk"));
 }
 
-const QStringList kFindTitles{QStringLiteral("Buy stamps"), QStringLiteral("Buy milk"), QStringLiteral("Post the letter"),
-                          QStringLiteral("Fetch milk and more milk")};
+const QStringList kFindTitles{QStringLiteral("Buy stamps"), QStringLiteral("Buy milk"),
+                              QStringLiteral("Post the letter"), QStringLiteral("Fetch milk and more milk")};
 
 // A find from the Edit menu, then Find Next `more` times, then one key in the outline: the key does what
 // it does on the found row without a find, and every title stays as it was.
@@ -56,7 +56,8 @@ TEST_P(FindScenario, TheKeyAfterAFindActsOnTheFoundRow) {
     // The desktop hands the keyboard back to the main window as the dialog closes.
     if (!QApplication::activeWindow()) window().activateWindow();
     settle();
-    for (int step = 0; step < find.more; ++step) chooseMenuItem(QStringLiteral("Edit"), QStringLiteral("Find Next"));
+    for (int step = 0; step < find.more; ++step)
+        chooseMenuItem(QStringLiteral("Edit"), QStringLiteral("Find Next"));
 
     ASSERT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
     ASSERT_TRUE(overlay() && overlay()->isVisible());
@@ -86,7 +87,8 @@ const FindCase kFindCases[] = {
      }},
     {"Delete", "Buy stamps", 0, "Buy milk", 4, Qt::Key_Delete,
      [](const StoredLibrary& library) {
-         EXPECT_EQ(library.titlesIn(QStringLiteral("Errands")), (QStringList{kFindTitles[0], kFindTitles[2], kFindTitles[3]}));
+         EXPECT_EQ(library.titlesIn(QStringLiteral("Errands")),
+                   (QStringList{kFindTitles[0], kFindTitles[2], kFindTitles[3]}));
      }},
     // Find Next goes on in the title shown before it moves to another.
     {"AgainInTheSameTitle", "Post the letter", 1, "Fetch milk and more milk", 20, Qt::Key_Space,
@@ -98,7 +100,8 @@ const FindCase kFindCases[] = {
     // From the last title's last match round to the first title that holds the text.
     {"WrapsAround", "Fetch milk and more milk", 2, "Buy milk", 4, Qt::Key_Delete,
      [](const StoredLibrary& library) {
-         EXPECT_EQ(library.titlesIn(QStringLiteral("Errands")), (QStringList{kFindTitles[0], kFindTitles[2], kFindTitles[3]}));
+         EXPECT_EQ(library.titlesIn(QStringLiteral("Errands")),
+                   (QStringList{kFindTitles[0], kFindTitles[2], kFindTitles[3]}));
      }},
 };
 

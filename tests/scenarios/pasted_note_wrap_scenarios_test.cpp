@@ -35,12 +35,14 @@ TEST_F(PastedNoteWrapScenario, TheNotesEditorWrapsInsideTheTaskColumnAfterALongP
     // Long lines, more of them than the window holds.
     QStringList plan;
     for (int line = 1; line <= 80; ++line)
-        plan << QStringLiteral("Line %1: posts, wire mesh and gate hinges from the yard, then the "
-                               "concrete, the gravel and the long ladder from the shed behind the barn")
+        plan << QStringLiteral(
+                    "Line %1: posts, wire mesh and gate hinges from the yard, then the "
+                    "concrete, the gravel and the long ladder from the shed behind the barn")
                     .arg(line);
     QApplication::clipboard()->setText(plan.join(QLatin1Char('\n')));
     press(Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(outline().verticalScrollBar()->isVisible()) << "the note made the list taller than the window";
+    ASSERT_TRUE(outline().verticalScrollBar()->isVisible())
+        << "the note made the list taller than the window";
 
     // The editor and its lines end where the Start column begins.
     const int startColumn = outline().header()->sectionViewportPosition(TDTaskTreeModel::StartColumn);

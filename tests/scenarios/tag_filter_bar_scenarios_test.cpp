@@ -71,7 +71,8 @@ TEST_F(TagFilterBarScenario, ATagNoShownTaskCarriesLeavesTheBarWithoutATrace) {
     clickCapsule(QStringLiteral("post"));
     ASSERT_EQ(shownTasks(), QStringList{QStringLiteral("Buy stamps /post")});
     retitle(QStringLiteral("Buy stamps /post"), QStringLiteral("Buy stamps"));
-    EXPECT_EQ(shownTasks(), (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Water plants /home /garden")}));
+    EXPECT_EQ(shownTasks(),
+              (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Water plants /home /garden")}));
     EXPECT_EQ(shownCapsules(), (QStringList{QStringLiteral("garden"), QStringLiteral("home")}));
     screenshot(QStringLiteral("tag_filter_bar_filtering_tag_gone"));
     EXPECT_EQ(storedLibrary().task(QStringLiteral("Buy stamps"))->tags, QStringList{});

@@ -136,7 +136,7 @@ TEST(TaskFind, MatchInTitleGoesOnFromTheSelection) {
         {0, 0, QStringLiteral("milk"), false, 4},   {4, 8, QStringLiteral("milk"), false, 9},
         {9, 13, QStringLiteral("milk"), false, -1}, {9, 13, QStringLiteral("milk"), true, 4},
         {4, 8, QStringLiteral("milk"), true, -1},   {13, 13, QStringLiteral("milk"), true, 9},
-        {1, 2, QStringLiteral("aa"), true, -1},     // "aa" at 0 runs into the selection
+        {1, 2, QStringLiteral("aa"), true, -1},  // "aa" at 0 runs into the selection
         {2, 3, QStringLiteral("aa"), true, 0},      {0, 0, QString(), false, -1},
     };
     for (const Case& c : cases)

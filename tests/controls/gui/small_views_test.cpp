@@ -27,7 +27,7 @@ QImage renderSmallView(QWidget& widget) {
 
 // The cell drawn on a grey ground of that size.
 QImage paintSmallCell(const QStyledItemDelegate& cell, const QModelIndex& index, const QSize& size,
-                 QStyle::State state = QStyle::State_Enabled) {
+                      QStyle::State state = QStyle::State_Enabled) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(128, 128, 128));
     QPainter painter(&image);
@@ -42,7 +42,8 @@ QImage paintSmallCell(const QStyledItemDelegate& cell, const QModelIndex& index,
     return image;
 }
 
-bool anySmallViewPixel(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& test) {
+bool anySmallViewPixel(const QImage& image, const QRect& area,
+                       const std::function<bool(const QColor&)>& test) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             if (test(image.pixelColor(x, y))) return true;
@@ -68,8 +69,7 @@ TEST(PlainDrawnViews, SeparatorWhiteAndDottedLinePaintTheirRows) {
     dots.setAutoFillBackground(true);
     dots.setPalette(QPalette(Qt::black));
     const QImage dotted = renderSmallView(dots);
-    for (int y = 0; y < 7; ++y)
-        EXPECT_EQ(dotted.pixelColor(0, y) == QColor(Qt::lightGray), y % 2 == 0) << y;
+    for (int y = 0; y < 7; ++y) EXPECT_EQ(dotted.pixelColor(0, y) == QColor(Qt::lightGray), y % 2 == 0) << y;
     // Only part of it repainted: the rows stay where they were.
     const struct {
         int y;
@@ -168,7 +168,8 @@ TEST(LabelWithShadowCell, TheShadowFallsBesideTheTextWhileSet) {
     QSignalSpy changed(&cell, &TDLabelWithShadowCell::shadowChanged);
     const auto red = [](const QColor& color) { return color.red() > 200 && color.green() < 60; };
     const QSize size(80, 24);
-    EXPECT_FALSE(anySmallViewPixel(paintSmallCell(cell, item->index(), size), QRect(QPoint(0, 0), size), red));
+    EXPECT_FALSE(
+        anySmallViewPixel(paintSmallCell(cell, item->index(), size), QRect(QPoint(0, 0), size), red));
 
     const TDTextShadow shadow{Qt::red, QPointF(0, 3)};
     cell.setShadow(shadow);
@@ -177,11 +178,13 @@ TEST(LabelWithShadowCell, TheShadowFallsBesideTheTextWhileSet) {
     const QImage shaded = paintSmallCell(cell, item->index(), size);
     EXPECT_TRUE(anySmallViewPixel(shaded, QRect(QPoint(0, 0), size), red));
     // The text itself stays in the text colour, above its shadow.
-    EXPECT_TRUE(anySmallViewPixel(shaded, QRect(QPoint(0, 0), size), [](const QColor& c) { return c.red() < 40; }));
+    EXPECT_TRUE(
+        anySmallViewPixel(shaded, QRect(QPoint(0, 0), size), [](const QColor& c) { return c.red() < 40; }));
 
     // A value that is not a string is drawn as the plain cell draws it.
     item->setData(42, Qt::DisplayRole);
-    EXPECT_FALSE(anySmallViewPixel(paintSmallCell(cell, item->index(), size), QRect(QPoint(0, 0), size), red));
+    EXPECT_FALSE(
+        anySmallViewPixel(paintSmallCell(cell, item->index(), size), QRect(QPoint(0, 0), size), red));
     cell.setShadow(std::nullopt);
     EXPECT_EQ(changed.count(), 2);
 }
@@ -227,15 +230,15 @@ TEST(WindowEdgeButtonCell, ColoursGeometryAndTheTabsFeetOnTheTopEdge) {
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, 60, 22);
     QStyledItemDelegate plain;
-    EXPECT_EQ(cell.sizeHint(option, item->index()).width(),
-              [&] {
-                  QStyleOptionViewItem small = option;
-                  small.font = TDWindowEdgeButtonCell::font();
-                  return plain.sizeHint(small, item->index()).width() + 16;
-              }());
+    EXPECT_EQ(cell.sizeHint(option, item->index()).width(), [&] {
+        QStyleOptionViewItem small = option;
+        small.font = TDWindowEdgeButtonCell::font();
+        return plain.sizeHint(small, item->index()).width() + 16;
+    }());
 
     cell.setBackgroundColor(std::nullopt);
-    const QImage pressed = paintSmallCell(cell, item->index(), QSize(60, 22), QStyle::State_Enabled | QStyle::State_Sunken);
+    const QImage pressed =
+        paintSmallCell(cell, item->index(), QSize(60, 22), QStyle::State_Enabled | QStyle::State_Sunken);
     const QImage raised = paintSmallCell(cell, item->index(), QSize(60, 22), QStyle::State_Enabled);
     // Reddish inside the tab, the grey ground outside its rounded bottom corners and beside its sides.
     EXPECT_GT(raised.pixelColor(30, 15).red(), raised.pixelColor(30, 15).blue() + 60);

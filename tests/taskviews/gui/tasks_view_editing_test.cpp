@@ -525,7 +525,8 @@ TEST_F(TasksViewEditingTest, FindShowsItsMatchesOnTheOverlayWithoutEditing) {
         const TDTasksViewFindHighlight* overlay = editing().findHighlight();
         ASSERT_TRUE(overlay && overlay->isShown());
         EXPECT_EQ(overlay->matchedTask(), step.task) << step.start;
-        EXPECT_EQ(overlay->matchedRow(), view->rowForItem(model->indexForItem(TDTaskRowItem::task(step.task))));
+        EXPECT_EQ(overlay->matchedRow(),
+                  view->rowForItem(model->indexForItem(TDTaskRowItem::task(step.task))));
         EXPECT_EQ(overlay->selectionStart(), step.start);
         EXPECT_EQ(overlay->selectionEnd(), step.start + 4);
         EXPECT_EQ(controller->selection(), QList<TDTask*>{step.task});

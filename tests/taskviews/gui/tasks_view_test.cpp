@@ -176,7 +176,8 @@ TEST_F(TasksViewTest, TheDragPictureOfSeveralTasksNamesThemBesideThePointer) {
         int count;
         const char* screenshot;
     };
-    for (const Case c : {Case{2, "two"}, Case{5, "five"}, Case{100, "hundred"}, Case{100000, "hundred_thousand"}}) {
+    for (const Case c :
+         {Case{2, "two"}, Case{5, "five"}, Case{100, "hundred"}, Case{100000, "hundred_thousand"}}) {
         QStringList titles;
         for (int i = 1; i <= c.count; ++i) titles << QStringLiteral("Errand number %1").arg(i);
         const TDTasksDragPicture picture = TDTasksDragPictureFor(titles);
@@ -187,11 +188,13 @@ TEST_F(TasksViewTest, TheDragPictureOfSeveralTasksNamesThemBesideThePointer) {
         EXPECT_GT(frame.left(), 0) << c.count;
         EXPECT_LT(image.width(), 320) << c.count;
         // Opaque where it stands: nothing shows through the card, whatever draws the drag.
-        for (const QPoint inside : {QPoint(4, image.height() / 2), QPoint(image.width() / 2, image.height() - 4),
-                                    QPoint(image.width() / 3, image.height() / 2)})
+        for (const QPoint inside :
+             {QPoint(4, image.height() / 2), QPoint(image.width() / 2, image.height() - 4),
+              QPoint(image.width() / 3, image.height() / 2)})
             EXPECT_EQ(qAlpha(image.pixel(inside)), 255) << c.count;
-        ASSERT_TRUE(image.save(QDir(QStringLiteral(ORDELLO_SCREENSHOT_DIR))
-                                   .filePath(QStringLiteral("drag_picture_%1.png").arg(QLatin1String(c.screenshot)))));
+        ASSERT_TRUE(image.save(
+            QDir(QStringLiteral(ORDELLO_SCREENSHOT_DIR))
+                .filePath(QStringLiteral("drag_picture_%1.png").arg(QLatin1String(c.screenshot)))));
     }
 }
 
