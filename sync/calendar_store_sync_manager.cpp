@@ -184,6 +184,9 @@ void TDCalendarStoreSyncManager::waitUntilIdle() {
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         }));
         waiter->start();
+        // A step posted before the event being handled now is not seen by the loop below as new: it
+        // would wait for this wait to end, and the pass for it.
+        QCoreApplication::sendPostedEvents();
         loop.exec();
         waiter->wait();
     }

@@ -193,7 +193,9 @@ TEST_F(CalendarSyncTest, ALibrarySwitchInMidPassEndsThePassAndWritesNothingToThe
         runPass();
         syncManager->setPassObserver({});
         ASSERT_NE(second, nullptr);
-        if (row.told) EXPECT_TRUE(passOverWhenTold) << "the end of the library waited for the pass";
+        if (row.told) {
+            EXPECT_TRUE(passOverWhenTold) << "the end of the library waited for the pass";
+        }
         for (TDTask* task : second->allTasks()) EXPECT_TRUE(linkOf(task).isEmpty());
         EXPECT_TRUE(calendarTasksByTitle(chores.uid()).isEmpty());
         EXPECT_TRUE(TDCalendarStoreSyncSettings::calendarSyncDates().isEmpty());
