@@ -1,9 +1,11 @@
 #include "sync/calendar_store_sync_manager.h"
 
+#include "foundation/user_input_dropper.h"
 #include "model/calendar_store_sync_settings.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/library_notifications.h"
+#include "model/managed_object_context.h"
 #include "model/record_keys.h"
 #include "model/task.h"
 #include "platform/calendarstore/calendar_store.h"
@@ -17,6 +19,9 @@
 #include "sync/calendar_store_sync_operation.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -77,6 +82,7 @@ void TDCalendarStoreSyncManager::libraryDidFinishLoading(TDLibrary* library) {
 void TDCalendarStoreSyncManager::p_followLibrary(TDLibrary* library) {
     p_stopObservingLibrary();
     m_library = library;
+    m_libraryContext = library ? library->managedObjectContext() : nullptr;
     ++m_generation;
     if (!m_library) return;
     m_libraryObserver = new QObject(this);
@@ -97,7 +103,15 @@ void TDCalendarStoreSyncManager::p_followLibrary(TDLibrary* library) {
 void TDCalendarStoreSyncManager::activeLibraryWillChange() {
     cancelSync();
     p_stopObservingLibrary();
+    p_forgetLibrary();
+    if (m_passStepsRunning > 0) return;
+    const TDUserInputDropper dropInput;
+    waitUntilIdle();
+}
+
+void TDCalendarStoreSyncManager::p_forgetLibrary() {
     m_library = nullptr;
+    m_libraryContext = nullptr;
     ++m_generation;
 }
 
@@ -109,8 +123,15 @@ void TDCalendarStoreSyncManager::p_stopObservingLibrary() {
 }
 
 bool TDCalendarStoreSyncManager::isCurrentLibrary(const TDLibrary* library, quint64 generation) const {
-    return library && library == m_library && generation == m_generation && m_libraryManager &&
-           m_libraryManager->library() == library;
+    return library && library == m_library && generation == m_generation && m_libraryContext &&
+           m_libraryManager && m_libraryManager->library() == library &&
+           m_libraryManager->managedObjectContext() == m_libraryContext.data();
+}
+
+void TDCalendarStoreSyncManager::runPassStep(const std::function<void()>& step) {
+    ++m_passStepsRunning;
+    const auto done = qScopeGuard([this] { --m_passStepsRunning; });
+    step();
 }
 
 void TDCalendarStoreSyncManager::startSync() {
@@ -130,12 +151,9 @@ void TDCalendarStoreSyncManager::cancelSync() {
 }
 
 TDLibrary* TDCalendarStoreSyncManager::p_followedLibrary() {
-    // A close without a switch sends no notice, and a new library's context may come to the freed
-    // one's address: the followed library is forgotten once the manager holds another or none.
-    if (m_library && (!m_libraryManager || m_libraryManager->library() != m_library)) {
-        m_library = nullptr;
-        ++m_generation;
-    }
+    // A close without a switch sends no notice, and a new library may come to the freed one's address:
+    // the followed library is forgotten once its context is gone or the manager holds another or none.
+    if (m_library && !isCurrentLibrary(m_library, m_generation)) p_forgetLibrary();
     return m_library;
 }
 
@@ -151,11 +169,27 @@ void TDCalendarStoreSyncManager::syncTimerFired() {
 }
 
 void TDCalendarStoreSyncManager::waitUntilIdle() {
-    // The passes hop to this thread: keep it turning while they finish, sleeping between their steps
-    // (a short timer wakes it to see whether the queue has emptied).
-    QTimer wake;
-    wake.start(2);
-    while (m_syncQueue->operationCount() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        m_syncQueue->waitUntilAllOperationsAreFinished();
+        return;
+    }
+    // The passes hop to this thread: it keeps turning while another thread waits for the queue to
+    // empty (a pass queued meanwhile included) and wakes it.
+    platform::OperationQueue* queue = m_syncQueue;
+    while (queue->operationCount() > 0) {
+        QEventLoop loop;
+        std::unique_ptr<QThread> waiter(QThread::create([queue, &loop] {
+            queue->waitUntilAllOperationsAreFinished();
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }));
+        waiter->start();
+        // A step posted before the event being handled now is not seen by the loop below as new: it
+        // would wait for this wait to end, and the pass for it.
+        QCoreApplication::sendPostedEvents();
+        loop.exec();
+        waiter->wait();
+    }
 }
 
 void TDCalendarStoreSyncManager::managedObjectContextDidChange(const platform::Notification& notification) {

@@ -3,6 +3,7 @@
 #include "platform/notifications/notification.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -53,16 +54,22 @@ public:
     const PassObserver& passObserver() const { return m_passObserver; }
 
     // The open library the passes work on, and whether a pass made for `library` at `generation` may
-    // still touch it.
+    // still touch it: not once the library has ended, told or not, though another library may have come
+    // to its address since.
     TDLibrary* library() const { return m_library; }
     quint64 libraryGeneration() const { return m_generation; }
     bool isCurrentLibrary(const TDLibrary* library, quint64 generation) const;
+    // Runs one main-thread step of a pass, which waits for it meanwhile.
+    void runPassStep(const std::function<void()>& step);
     TDLibraryManager* libraryManager() const { return m_libraryManager; }
 
     // The library has loaded: its changes are followed, and a first pass takes up what other programs
     // changed while it was closed.
     void libraryDidFinishLoading(TDLibrary* library);
-    // The open library is about to go: a pass running or waiting is cancelled, first of all.
+    // The open library is about to go: a pass running or waiting is cancelled, first of all, and the
+    // running one is waited for (what a person types or clicks meanwhile is dropped), so that none is
+    // left holding the library's objects. Met inside a step of that pass, which cannot end before the
+    // step returns, the pass is only cancelled: its next step finds it so.
     void activeLibraryWillChange();
 
     // Changes other programs made to the calendar folder (uids of calendar tasks).
@@ -77,12 +84,17 @@ private:
     void p_stopObservingLibrary();
 
     TDLibrary* p_followedLibrary();
+    void p_forgetLibrary();
 
     TDLibraryManager* m_libraryManager;
     platform::OperationQueue* m_syncQueue;
     QTimer* m_syncTimer;
     TDLibrary* m_library = nullptr;
+    // The followed library's context: it goes with the library's objects, and unlike an address it never
+    // stands for a library made later.
+    QPointer<QObject> m_libraryContext;
     quint64 m_generation = 0;
+    int m_passStepsRunning = 0;
     bool m_updatingFromExternalChange = false;
     bool m_ignoreManagedObjectContextChange = false;
     QObject* m_libraryObserver = nullptr;

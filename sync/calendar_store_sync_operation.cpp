@@ -118,7 +118,7 @@ bool TDCalendarStoreSyncOperation::p_onMainThread(const std::function<void()>& s
         if (isCancelled() || !m_manager->isCurrentLibrary(m_library, m_generation)) return;
         QElapsedTimer timer;
         timer.start();
-        step();
+        m_manager->runPassStep(step);
         ran = true;
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (seconds > m_longestHopSeconds.load()) m_longestHopSeconds.store(seconds);
@@ -170,7 +170,7 @@ void TDCalendarStoreSyncOperation::p_noteKnownStamp(CalendarWork& work,
 void TDCalendarStoreSyncOperation::p_tellObserver(TDCalendarStoreSyncManager::PassStep step,
                                                   const QString& calendarUid) {
     if (!m_observer) return;
-    TDPerformOnMainThreadAndWait([&] { m_observer(step, calendarUid); });
+    TDPerformOnMainThreadAndWait([&] { m_manager->runPassStep([&] { m_observer(step, calendarUid); }); });
 }
 
 TDTask* TDCalendarStoreSyncOperation::p_taskWithUID(const QString& uid) const {

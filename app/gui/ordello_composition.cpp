@@ -15,6 +15,7 @@
 #include "app/gui/message_box_prompter.h"
 #include "app/locale_change_watcher.h"
 #include "app/main_window_controller.h"
+#include "app/network_return_watcher.h"
 #include "app/sync_news.h"
 #include "app/unsaved_quit_note.h"
 #include "auxiliary/get_foreground_application_context_operation.h"
@@ -354,14 +355,17 @@ void TDOrdelloComposition::p_tellOfUnsavedQuit(const QString& notePath) {
 
 void TDOrdelloComposition::p_watchTheNetwork() {
     m_reachability = TDNetworkReachability::reachabilityForInternetConnection();
-    m_networkReachable = m_reachability->currentReachabilityStatus() == TDNetworkReachability::Reachable;
-    connect(m_reachability.get(), &TDNetworkReachability::reachabilityChanged, m_delegate.get(), [this] {
-        const bool reachable =
-            m_reachability->currentReachabilityStatus() == TDNetworkReachability::Reachable;
-        if (reachable && !m_networkReachable) m_delegate->networkBecameReachable();
-        m_networkReachable = reachable;
-    });
-    m_reachability->startNotifier();
+    TDNetworkReachability* reachability = m_reachability.get();
+    m_networkWatcher = std::make_unique<TDNetworkReturnWatcher>(
+        TDNetworkReturnWatcher::Network{[reachability] { return reachability->startNotifier(); },
+                                        [reachability] {
+                                            return reachability->currentReachabilityStatus() ==
+                                                   TDNetworkReachability::Reachable;
+                                        }},
+        [this] { m_delegate->networkBecameReachable(); });
+    connect(reachability, &TDNetworkReachability::reachabilityChanged, m_delegate.get(),
+            [this] { m_networkWatcher->reachabilityChanged(); });
+    m_networkWatcher->start();
 }
 
 std::optional<int> TDOrdelloComposition::launch(const TDLaunchOptions& options) {

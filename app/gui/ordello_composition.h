@@ -31,6 +31,7 @@ class TDMainWindow;
 class TDMainWindowScriptingHost;
 class TDMessageBoxPrompter;
 class TDNetworkReachability;
+class TDNetworkReturnWatcher;
 class TDHotKeyManager;
 class TDPreferencesController;
 class TDScriptingHost;
@@ -153,6 +154,7 @@ private:
     std::unique_ptr<TDDesktopRequests> m_requests;
     std::unique_ptr<platform::SleepWatcher> m_sleepWatcher;
     std::unique_ptr<TDNetworkReachability> m_reachability;
+    std::unique_ptr<TDNetworkReturnWatcher> m_networkWatcher;
     std::unique_ptr<TDLocaleChangeWatcher> m_localeWatcher;
     // A child, made anew after its window closes.
     QPointer<TDAboutWindowController> m_about;
@@ -166,6 +168,5 @@ private:
     QPointer<TDQuickEntryWindow> m_quickEntry;
     // Made on the first restore; kept while a restore may still call back into it.
     std::unique_ptr<TDImportWindowController> m_importWindow;
-    bool m_networkReachable = false;
     TDAlertPrompter* m_prompter = nullptr;
 };

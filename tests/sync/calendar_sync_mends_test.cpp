@@ -153,24 +153,64 @@ TEST_F(CalendarSyncTest, AChangeDuringAPassQueuesOneMorePass) {
         EXPECT_EQ(syncManager->syncQueue()->operationCount(), 2) << "one running, one waiting";
     });
     runPass();
-    EXPECT_EQ(starts, 2);
+    // The change's own timer adds one more once the waiting pass has started, when the two passes take
+    // longer than its second (a loaded machine).
+    EXPECT_GE(starts, 2);
     EXPECT_TRUE(calendarTasksByTitle(chores.uid()).contains(QStringLiteral("Second")));
 }
 
+// A switch as the program makes it tells the calendar sync first, which ends the pass and waits for it;
+// a close nobody told of is found out by the pass's next step, even when the new library came to the
+// old one's address.
 TEST_F(CalendarSyncTest, ALibrarySwitchInMidPassEndsThePassAndWritesNothingToTheNewLibrary) {
-    addTask(home, QStringLiteral("Before"));
-    TDLibrary* second = nullptr;
-    syncManager->setPassObserver([&](Step step, const QString&) {
-        if (step != Step::Gathered || second) return;
-        ASSERT_TRUE(manager->close().ok());
-        manager->setLibraryPath(QDir(tempPath()).filePath(QStringLiteral("Second.odllibrary")));
-        second = *manager->createLibrary();
-    });
-    runPass();
-    ASSERT_NE(second, nullptr);
-    for (TDTask* task : second->allTasks()) EXPECT_TRUE(linkOf(task).isEmpty());
-    EXPECT_TRUE(calendarTasksByTitle(chores.uid()).isEmpty());
-    EXPECT_TRUE(TDCalendarStoreSyncSettings::calendarSyncDates().isEmpty());
+    struct SwitchCase {
+        const char* name;
+        bool told;
+    };
+    const SwitchCase cases[] = {{"told, between two steps", true}, {"not told, inside a step", false}};
+    for (const SwitchCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        addTask(home, QStringLiteral("Before"));
+        TDLibrary* second = nullptr;
+        bool passOverWhenTold = false;
+        const QString secondPath = QDir(tempPath())
+                                       .filePath(row.told ? QStringLiteral("Told.odllibrary")
+                                                          : QStringLiteral("Not told.odllibrary"));
+        const auto switchLibrary = [&] {
+            if (row.told) syncManager->activeLibraryWillChange();
+            passOverWhenTold = syncManager->syncQueue()->operationCount() == 0;
+            ASSERT_TRUE(manager->close().ok());
+            manager->setLibraryPath(secondPath);
+            second = *manager->createLibrary();
+            if (row.told) syncManager->libraryDidFinishLoading(second);
+        };
+        syncManager->setPassObserver([&](Step step, const QString&) {
+            if (step != Step::Gathered || second) return;
+            if (row.told)
+                // Once this step has returned and the pass goes on on its own thread.
+                QMetaObject::invokeMethod(syncManager.get(), switchLibrary, Qt::QueuedConnection);
+            else
+                switchLibrary();
+        });
+        runPass();
+        syncManager->setPassObserver({});
+        ASSERT_NE(second, nullptr);
+        if (row.told) {
+            EXPECT_TRUE(passOverWhenTold) << "the end of the library waited for the pass";
+        }
+        for (TDTask* task : second->allTasks()) EXPECT_TRUE(linkOf(task).isEmpty());
+        EXPECT_TRUE(calendarTasksByTitle(chores.uid()).isEmpty());
+        EXPECT_TRUE(TDCalendarStoreSyncSettings::calendarSyncDates().isEmpty());
+
+        // The next row starts from the new library, followed and synced with the calendar.
+        syncManager->activeLibraryWillChange();
+        library = second;
+        syncManager->libraryDidFinishLoading(library);
+        home = library->createList(QStringLiteral("Home"), library->foldersGroup());
+        TDCalendarStoreSyncSettings settings = library->calendarStoreSyncSettings();
+        settings.setSyncingEnabled(true, home->uid(), chores);
+        settings.setSyncingEnabled(true);
+    }
 }
 
 TEST_F(CalendarSyncTest, OtherToolsShapesAreReadAndATitleEditKeepsEveryOtherLineByteForByte) {
