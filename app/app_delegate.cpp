@@ -10,6 +10,7 @@
 #include "app/main_window_host.h"
 #include "app/sync_news.h"
 #include "app/unsaved_quit_note.h"
+#include "app/user_defaults_upgrade.h"
 #include "foundation/alert.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/log_files.h"
@@ -124,6 +125,7 @@ void AppDelegate::applicationWillFinishLaunching() {
         if (key == QStringLiteral("dockBadgeMode") && m_manager.library())
             m_manager.library()->recalculateTransientProperties();
     });
+    TDUpgradeLibraryLocationIfNecessary(UserDefaults::standard(), TDLibraryManager::defaultLibraryPath());
 }
 
 std::optional<int> AppDelegate::applicationDidFinishLaunching(const TDLaunchOptions& options) {

@@ -1,5 +1,6 @@
 #include "app/library_backup_now.h"
 
+#include "app/library_save_when_free.h"
 #include "platform/base/log.h"
 #include "platform/operations/operation_queue.h"
 #include "store/library_backup.h"
@@ -10,21 +11,12 @@
 #include <QObject>
 #include <QPointer>
 
-QString TDBackupNowFileName(const QDate& day) {
-    return QStringLiteral("Ordello %1-%2-%3.%4")
-        .arg(day.year(), 4, 10, QLatin1Char('0'))
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .arg(TDBackupExtension);
-}
+namespace {
 
-bool TDBackupLibraryNow(TDLibraryManager& manager, const QString& path, QObject* receiver,
-                        std::function<void(bool written)> finished) {
-    // The backup reads the store, so what is only in memory goes there first.
-    if (!manager.saveLibrary()) return false;
+void queueBackupNowExport(TDLibraryManager& manager, const QString& path, const QPointer<QObject>& target,
+                          const std::function<void(bool written)>& finished) {
     auto exporter = std::make_shared<TDPropertyListExportOperation>(
         manager.openStorePackagePath(), path, TDBackupCompression::None, manager.openStoreFile());
-    const QPointer<QObject> target(receiver);
     // Runs on the queue's thread, where the exporter has just finished.
     exporter->setCompletion([exporter = std::weak_ptr(exporter), target, finished, path] {
         const auto done = exporter.lock();
@@ -39,5 +31,30 @@ bool TDBackupLibraryNow(TDLibraryManager& manager, const QString& path, QObject*
             Qt::QueuedConnection);
     });
     manager.exportOperationQueue()->addOperation(exporter);
-    return true;
+}
+
+}  // namespace
+
+QString TDBackupNowFileName(const QDate& day) {
+    return QStringLiteral("Ordello %1-%2-%3.%4")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'))
+        .arg(TDBackupExtension);
+}
+
+void TDBackupLibraryNow(TDLibraryManager& manager, const QString& path, QObject* receiver,
+                        std::function<void(bool written)> finished) {
+    const QPointer<TDLibraryManager> managed(&manager);
+    const QPointer<QObject> target(receiver);
+    // The backup reads the store, so what is only in memory goes there first, once the store is free.
+    TDSaveLibraryWhenFree(manager, receiver, [managed, target, path, finished](bool saved) {
+        if (!saved || !managed || !managed->library()) {
+            logWithLevel(TDLogError, "ERROR", "Could not back up the library to '%@': it could not be saved",
+                         path);
+            if (target && finished) finished(false);
+            return;
+        }
+        queueBackupNowExport(*managed, path, target, finished);
+    });
 }

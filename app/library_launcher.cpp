@@ -4,6 +4,7 @@
 #include "app/backup_restorer.h"
 #include "app/library_location_chooser.h"
 #include "app/main_window_host.h"
+#include "app/user_defaults_upgrade.h"
 #include "foundation/alert.h"
 #include "foundation/application_delegate.h"
 #include "platform/base/log.h"
@@ -123,10 +124,6 @@ TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& opti
                 m_exitStatus = 0;
                 break;
             }
-            if (m_migrationDeclined) {
-                m_exitStatus = 0;
-                break;
-            }
             if (m_migrationFailed) {
                 m_exitStatus = 1;
                 break;
@@ -221,7 +218,6 @@ std::optional<QString> TDLibraryLauncher::p_createOrLocateLibrary(const QString&
 }
 
 Status TDLibraryLauncher::openLibraryAtPath(const QString& path) {
-    m_migrationDeclined = false;
     m_migrationFailed = false;
     m_manager.setLibraryPath(path);
     m_manager.setMigrationDelegate(this);
@@ -229,6 +225,7 @@ Status TDLibraryLauncher::openLibraryAtPath(const QString& path) {
     if (const Status locked = m_manager.lockPackage();
         !locked.ok() && locked.error().isInDomain(TDErrorLibraryInUse))
         return locked.error();
+    TDUpgradeUserDefaultsIfNecessary(UserDefaults::standard(), m_manager);
     m_manager.copyOptionsToUserDefaults();
     // The window stands while a library that needs nothing first is read.
     if (m_manager.libraryIsAccessible() && m_manager.libraryIsCompatible() &&
@@ -326,12 +323,11 @@ void TDLibraryLauncher::p_refuseLibraryInUse(const TDError& error) {
     std::fflush(stdout);
 }
 
-// The user is asked first; declining or failing ends the launch.
+// The user is asked first. Declining fails the open, which is reported like any failed open; failing
+// ends the launch.
 
 bool TDLibraryLauncher::shouldMigratePersistentStore(double fromVersion, double toVersion, int stepCount) {
-    const bool migrate = m_migration->shouldMigratePersistentStore(fromVersion, toVersion, stepCount);
-    m_migrationDeclined = !migrate;
-    return migrate;
+    return m_migration->shouldMigratePersistentStore(fromVersion, toVersion, stepCount);
 }
 
 void TDLibraryLauncher::willRunMigration(const platform::MigrationManager& manager,

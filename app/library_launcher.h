@@ -18,7 +18,7 @@ class TDStandardLibraryMigrationDelegate;
 
 // Finds, chooses, creates, migrates and opens the library at launch. A library that fails to open is
 // presented with the newest backup that reads back beside "Quit"; a library of an older model is
-// migrated after the user agreed, and declining or failing ends the launch.
+// migrated after the user agreed: declining fails its open like any other, failing ends the launch.
 class TDLibraryLauncher final : private TDLibraryMigrationDelegate {
 public:
     struct Outcome {
@@ -87,7 +87,6 @@ private:
     };
     // Until the next question has said why.
     std::optional<FailedRestore> m_lastFailedRestore;
-    bool m_migrationDeclined = false;
     bool m_migrationFailed = false;
     bool m_restoring = false;
     // Why the stored library could not be used, said by the next question.

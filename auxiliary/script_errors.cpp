@@ -37,6 +37,13 @@ TDError TDCouldNotSaveLibraryError() {
     return TDScriptError(TDScriptErrorCouldNotSave, TDLocalizedString("Could not save library"));
 }
 
+TDError TDLibraryBusyError() {
+    return TDScriptError(
+        TDScriptErrorLibraryBusy,
+        TDLocalizedString("The library is busy with another operation and was not saved yet; "
+                          "it saves itself once that operation is done"));
+}
+
 QString TDScriptErrorName(const TDError& error) {
     switch (error.code) {
         case TDScriptErrorCannotDeleteSpecialGroups:
@@ -49,6 +56,8 @@ QString TDScriptErrorName(const TDError& error) {
             return QStringLiteral("NotSelectable");
         case TDScriptErrorCouldNotSave:
             return QStringLiteral("CouldNotSave");
+        case TDScriptErrorLibraryBusy:
+            return QStringLiteral("LibraryBusy");
         default:
             return QStringLiteral("InvalidValue");
     }

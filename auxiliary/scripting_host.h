@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/library_save_outcome.h"
+
 #include <QList>
 
 class TDGroup;
@@ -27,9 +29,9 @@ public:
     // False, changing nothing, when the source list cannot select the group.
     virtual bool selectGroup(TDGroup* group) = 0;
 
-    // Saves as the File menu's Save does; false when the save failed (the person is told as after any
-    // failed save).
-    virtual bool save() = 0;
+    // Saves the library; Failed when the save failed (the person is told as after any failed save),
+    // Rescheduled when an operation holds the store and the save waits for it.
+    virtual TDLibrarySaveOutcome save() = 0;
     // The task timer; nullptr while no library is open.
     virtual TDTimerController* timerController() = 0;
 };

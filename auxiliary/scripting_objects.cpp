@@ -248,8 +248,16 @@ TDTask* TDScriptingObjects::timingTask() const {
 }
 
 Status TDScriptingObjects::save() {
-    if (p_library() && !m_host.save()) return TDCouldNotSaveLibraryError();
-    return {};
+    if (!p_library()) return {};
+    switch (m_host.save()) {
+        case TDLibrarySaveOutcome::Saved:
+            return {};
+        case TDLibrarySaveOutcome::Failed:
+            return TDCouldNotSaveLibraryError();
+        case TDLibrarySaveOutcome::Rescheduled:
+            return TDLibraryBusyError();
+    }
+    return TDCouldNotSaveLibraryError();
 }
 
 void TDScriptingObjects::stopTiming() {

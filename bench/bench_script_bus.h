@@ -20,7 +20,7 @@ public:
     void setSelectedTasks(const QList<TDTask*>&) override {}
     TDGroup* selectedGroup() const override { return nullptr; }
     bool selectGroup(TDGroup*) override { return false; }
-    bool save() override { return true; }
+    TDLibrarySaveOutcome save() override { return TDLibrarySaveOutcome::Saved; }
     TDTimerController* timerController() override { return nullptr; }
 
 private:

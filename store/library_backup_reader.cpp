@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -31,6 +33,42 @@ bool isExcluded(const platform::EntityDescription* entity) {
     return entity->userInfoValue(TDExcludeFromPlistKey) == QLatin1String("YES");
 }
 
+// Hands on the bytes of another device, but no more than a budget between two marks: what the XML
+// reader holds of one value stays within it, however large the file.
+class BudgetedDevice final : public QIODevice {
+public:
+    BudgetedDevice(QIODevice* source, qint64 budget) : m_source(source), m_budget(budget) {
+        // Unbuffered: a buffer of its own would read ahead past a mark.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    // Past the budget the stream ends for good: the XML reader stops there instead of waiting for more.
+    bool atEnd() const override { return m_exhausted || (QIODevice::atEnd() && m_source->atEnd()); }
+    void mark() { m_sinceMark = 0; }
+    bool exhausted() const { return m_exhausted; }
+    qint64 budget() const { return m_budget; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 left = m_budget - m_sinceMark;
+        if (m_exhausted || left <= 0) {
+            m_exhausted = true;
+            return -1;
+        }
+        const qint64 read = m_source->read(data, std::min(maxSize, left));
+        if (read > 0) m_sinceMark += read;
+        return read;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice* m_source;
+    qint64 m_budget;
+    qint64 m_sinceMark = 0;
+    bool m_exhausted = false;
+};
+
 // The backup file opened for one reading, through the decompressor when it is compressed.
 class BackupStream final {
 public:
@@ -39,21 +77,27 @@ public:
             m_status = backupError(path, m_file.errorString());
             return;
         }
-        const bool compressed = path.endsWith(QLatin1String(".gz"));
-        const qsizetype cap = compressed ? limits.maxCompressedSize : limits.maxPropertyListSize;
-        if (m_file.size() > cap) {
-            m_status = backupError(path, QStringLiteral("the file is larger than %1 bytes").arg(cap));
-            return;
-        }
-        if (compressed) m_gzip = std::make_unique<TDGzipInputDevice>(&m_file, limits.maxPropertyListSize);
-        m_reader.emplace(m_gzip ? static_cast<QIODevice*>(m_gzip.get()) : &m_file);
+        // Inflated a piece at a time: the budget below bounds what is held, not the whole.
+        if (path.endsWith(QLatin1String(".gz")))
+            m_gzip = std::make_unique<TDGzipInputDevice>(&m_file, std::numeric_limits<qint64>::max());
+        m_budgeted.emplace(m_gzip ? static_cast<QIODevice*>(m_gzip.get()) : &m_file, limits.maxObjectSize);
+        m_reader.emplace(&*m_budgeted);
     }
 
     Status status() const { return m_status; }
     platform::XmlPropertyListStreamReader& reader() { return *m_reader; }
+    // The next key of the innermost dictionary; the value that follows it gets a budget of its own.
+    Result<std::optional<QString>> nextKey() {
+        m_budgeted->mark();
+        return m_reader->nextKey();
+    }
 
-    // The error to report for a reading that failed: the decompressor's when it stopped the reading.
+    // The error to report for a reading that failed: the budget's or the decompressor's when either
+    // stopped the reading.
     TDError explained(const TDError& error) const {
+        if (m_budgeted && m_budgeted->exhausted())
+            return backupError(
+                m_path, QStringLiteral("a value in it takes more than %1 bytes").arg(m_budgeted->budget()));
         if (!m_gzip || m_gzip->status().ok()) return error;
         const TDError stopped = m_gzip->status().error();
         if (stopped.code == TDDataErrorTooLarge) return backupError(m_path, stopped.description);
@@ -64,6 +108,7 @@ private:
     QString m_path;
     QFile m_file;
     std::unique_ptr<TDGzipInputDevice> m_gzip;
+    std::optional<BudgetedDevice> m_budgeted;
     std::optional<platform::XmlPropertyListStreamReader> m_reader;
     Status m_status;
 };
@@ -103,7 +148,7 @@ private:
         };
         bool sawEntities = false;
         while (true) {
-            Result<std::optional<QString>> key = xml.nextKey();
+            Result<std::optional<QString>> key = m_stream.nextKey();
             if (!key) return m_stream.explained(key.error());
             if (!*key) break;
             if (**key == TDBackupEntitiesKey && xml.atDictionary()) {
@@ -148,7 +193,7 @@ private:
         platform::XmlPropertyListStreamReader& xml = m_stream.reader();
         if (Status s = xml.enterDictionary(); !s.ok()) return s;
         while (true) {
-            Result<std::optional<QString>> name = xml.nextKey();
+            Result<std::optional<QString>> name = m_stream.nextKey();
             if (!name) return m_stream.explained(name.error());
             if (!*name) return {};
             const platform::EntityDescription* entity = m_model.entity(**name);
@@ -164,7 +209,7 @@ private:
             const bool isLibrary = **name == kLibraryEntity;
             QStringList identifiers;
             while (true) {
-                Result<std::optional<QString>> identifier = xml.nextKey();
+                Result<std::optional<QString>> identifier = m_stream.nextKey();
                 if (!identifier) return m_stream.explained(identifier.error());
                 if (!*identifier) break;
                 if (++m_objects > m_limits.maxObjectCount)
@@ -258,7 +303,7 @@ Status TDReadLibraryBackupObjects(const QString& path, const TDLibraryBackupLimi
     if (Status s = xml.begin(); !s.ok()) return failed(s.error());
     if (Status s = xml.enterDictionary(); !s.ok()) return notDictionary;
     while (true) {
-        Result<std::optional<QString>> key = xml.nextKey();
+        Result<std::optional<QString>> key = stream.nextKey();
         if (!key) return failed(key.error());
         if (!*key) break;
         if (**key != TDBackupEntitiesKey) {
@@ -267,12 +312,12 @@ Status TDReadLibraryBackupObjects(const QString& path, const TDLibraryBackupLimi
         }
         if (Status s = xml.enterDictionary(); !s.ok()) return notDictionary;
         while (true) {
-            Result<std::optional<QString>> entity = xml.nextKey();
+            Result<std::optional<QString>> entity = stream.nextKey();
             if (!entity) return failed(entity.error());
             if (!*entity) break;
             if (Status s = xml.enterDictionary(); !s.ok()) return notDictionary;
             while (true) {
-                Result<std::optional<QString>> uid = xml.nextKey();
+                Result<std::optional<QString>> uid = stream.nextKey();
                 if (!uid) return failed(uid.error());
                 if (!*uid) break;
                 Result<QVariant> form = xml.readValue();

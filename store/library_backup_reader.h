@@ -18,11 +18,14 @@ class ObjectModel;
 // ".gz" and parsed a value at a time, so that only one object's dictionary is held at once. A restore
 // reads it twice: first what it holds, then its objects.
 
-// Backups from outside are refused beyond these: the compressed file, the property list it holds and
-// the number of objects.
+// What keeps a backup from outside from taking the memory. The file and the property list it holds are
+// read a piece at a time, whatever their size, so neither is bounded: a large library's own backups
+// restore. What is held is bounded instead: one value read whole (an object's dictionary, a root key's
+// value) may take at most `maxObjectSize` bytes of the property list, which the largest object Ordello
+// makes stays far below; and every object's UID is kept while the backup is read and each object is
+// built, so at most `maxObjectCount` objects, ten times the largest library Ordello is measured with.
 struct TDLibraryBackupLimits {
-    qsizetype maxCompressedSize = 64 * 1024 * 1024;
-    qsizetype maxPropertyListSize = 512 * 1024 * 1024;
+    qsizetype maxObjectSize = 256 * 1024 * 1024;
     qsizetype maxObjectCount = 2'000'000;
 };
 

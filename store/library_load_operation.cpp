@@ -1,59 +1,46 @@
 #include "store/library_load_operation.h"
 
+#include "model/library.h"
+#include "model/sync_set.h"
 #include "platform/base/log.h"
-#include "platform/plist/property_list.h"
+#include "store/library_manager.h"
 
-#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 
-TDLibraryLoadOperation::TDLibraryLoadOperation(const QString& path, Handler handler)
-    : m_path(path), m_handler(std::move(handler)) {
-}
-
-namespace {
-
-Result<QVariantList> dictionaryList(const QVariantMap& root, const QString& key) {
-    const QVariant value = root.value(key);
-    if (!value.isValid()) return QVariantList();
-    const auto malformed = [&key] {
-        return platform::propertyListError(
-            platform::TDPropertyListErrorMalformed,
-            QStringLiteral("The task list's \"%1\" is not a list of dictionaries.").arg(key));
-    };
-    if (value.typeId() != QMetaType::QVariantList) return malformed();
-    const QVariantList list = value.toList();
-    for (const QVariant& entry : list)
-        if (entry.typeId() != QMetaType::QVariantMap) return malformed();
-    return list;
-}
-
-}  // namespace
-
-Result<TDImportDictionaries> TDLibraryLoadOperation::readDictionaries(const QString& path) {
-    const auto read = platform::readPropertyListFile(path, kMaxFileSize);
-    if (!read.ok()) return read.error();
-    if (read->typeId() != QMetaType::QVariantMap)
-        return platform::propertyListError(platform::TDPropertyListErrorMalformed,
-                                           QStringLiteral("The task list is not a dictionary."));
-    const QVariantMap root = read->toMap();
-    TDImportDictionaries dictionaries;
-    for (auto [key, list] : {std::pair{QStringLiteral("groups"), &dictionaries.groups},
-                             std::pair{QStringLiteral("tags"), &dictionaries.tags},
-                             std::pair{QStringLiteral("tasks"), &dictionaries.tasks}}) {
-        auto entries = dictionaryList(root, key);
-        if (!entries.ok()) return entries.error();
-        *list = *entries;
-    }
-    return dictionaries;
+TDLibraryLoadOperation::TDLibraryLoadOperation(TDLibraryManager& libraryManager)
+    : m_libraryManager(&libraryManager) {
 }
 
 void TDLibraryLoadOperation::main() {
     logWithLevel(TDLogInfo, "INFO", "Loading libary in the background");
-    const Result<TDImportDictionaries> result = readDictionaries(m_path);
-    if (!result.ok())
-        logWithLevel(TDLogError, "ERROR", "Problem loading library in background: %@",
-                     result.error().detailedDescription());
-    if (isCancelled() || !m_handler) return;
+    TDLibraryManager* manager = m_libraryManager;
+    if (!manager || QThread::currentThread() == manager->thread()) {
+        p_loadOnTheManagersThread();
+        return;
+    }
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handler = m_handler, result] { handler(result); },
-        Qt::QueuedConnection);
+        manager, [this] { p_loadOnTheManagersThread(); }, Qt::BlockingQueuedConnection);
+}
+
+void TDLibraryLoadOperation::p_loadOnTheManagersThread() {
+    if (!m_libraryManager) {
+        logWithLevel(TDLogError, "ERROR", "Problem loading library in background: %@",
+                     QStringLiteral("the library manager is gone"));
+        return;
+    }
+    TDLibraryManager& manager = *m_libraryManager;
+    if (const Status locked = manager.lockPackage(); !locked.ok()) {
+        logWithLevel(TDLogError, "ERROR", "Problem loading library in background: %@",
+                     locked.error().detailedDescription());
+        return;
+    }
+    const Result<TDLibrary*> loaded = manager.loadLibrary();
+    if (!loaded.ok() || !*loaded) {
+        logWithLevel(TDLogError, "ERROR", "Problem loading library in background: %@",
+                     loaded.ok() ? QStringLiteral("no library") : loaded.error().detailedDescription());
+        return;
+    }
+    // The sync journal's items are read in now, so the first sync finds them at hand.
+    if (TDSyncSet* syncSet = (*loaded)->corvaneSyncSet(false)) (void)syncSet->items();
 }

@@ -944,7 +944,7 @@ TDLibrarySaveOutcome TDLibraryManager::saveLibraryOrReschedule(EditingOnSave edi
 }
 
 bool TDLibraryManager::saveLibrary(EditingOnSave editing) {
-    return saveLibraryOrReschedule(editing) != TDLibrarySaveOutcome::Failed;
+    return saveLibraryOrReschedule(editing) == TDLibrarySaveOutcome::Saved;
 }
 
 bool TDLibraryManager::saveLibraryWithoutSyncing(EditingOnSave editing) {

@@ -7,6 +7,7 @@
 #include "platform/notifications/notification.h"
 #include "store/editor_registry.h"
 #include "store/library_operation.h"
+#include "store/library_save_outcome.h"
 
 #include <QObject>
 #include <QString>
@@ -46,10 +47,6 @@ inline const QString TDLibraryOptionsFileName = QStringLiteral("options.plist");
 // store stack with the main-thread context, the per-library options, saving and autosave, and the
 // queues of background operations. Lives on the main thread.
 class TDLibraryMigrationDelegate;
-
-// How a save of the library ended. A store held by an operation is no failure: the save is
-// rescheduled, and the changes stay in the context until the retry saves them.
-enum class TDLibrarySaveOutcome { Saved, Rescheduled, Failed };
 
 // Whether a sync may go out now: the network answers, or the service lives on this machine or the local
 // network, which answer without the Internet.
@@ -203,7 +200,9 @@ public:
     QString openStorePackagePath() const;
     // The store file the library has open; none without a store.
     std::optional<platform::StoreFileIdentity> openStoreFile() const;
-    // False only when the save failed.
+    // True once saved (or with nothing to save). False when the save failed, and also when it was only
+    // rescheduled because an operation holds the store: nothing was written then, and a caller that
+    // needs the edits on disk waits for the store or says why it cannot.
     bool saveLibrary(EditingOnSave editing = EditingOnSave::End);
     bool saveLibraryWithoutSyncing(EditingOnSave editing = EditingOnSave::End);
     // (Re)starts the one-shot autosave timer, unless the context says changes trigger no save.

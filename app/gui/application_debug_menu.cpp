@@ -8,6 +8,7 @@
 #include "app/gui/groups_view.h"
 #include "app/gui/main_window.h"
 #include "app/gui/source_list_pane.h"
+#include "app/library_save_when_free.h"
 #include "controls/menu_shortcut_text.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/dialog_folder.h"
@@ -164,10 +165,14 @@ void TDApplicationMenus::saveAnonymizedLibrary() {
         QDir(existingFolderOrHome(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
             .filePath(QStringLiteral("Anonymized.odllibrary")),
         QStringLiteral("Ordello libraries (*.odllibrary)"));
-    if (!path || !m_manager.saveLibrary()) return;
-    // Copying and scrambling a library takes a while: never on the main thread.
-    m_manager.exportOperationQueue()->addOperation(
-        std::make_shared<TDAnonymizedLibraryOperation>(m_manager.libraryPath(), *path));
+    if (!path) return;
+    // The copy is made of the store: the edits go there first, once an operation lets it go.
+    TDSaveLibraryWhenFree(m_manager, this, [this, target = *path](bool saved) {
+        if (!saved || !m_manager.library()) return;
+        // Copying and scrambling a library takes a while: never on the main thread.
+        m_manager.exportOperationQueue()->addOperation(
+            std::make_shared<TDAnonymizedLibraryOperation>(m_manager.libraryPath(), target));
+    });
 }
 
 void TDApplicationMenus::captureView() const {

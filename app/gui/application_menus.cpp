@@ -7,6 +7,7 @@
 #include "app/gui/group_menu_actions.h"
 #include "app/gui/main_window.h"
 #include "app/library_backup_now.h"
+#include "app/library_save_when_free.h"
 #include "foundation/alert.h"
 #include "foundation/dialog_folder.h"
 #include "foundation/paths.h"
@@ -284,9 +285,7 @@ void TDApplicationMenus::backupLibrary() {
     if (!path) return;
     QString target = *path;
     if (!target.endsWith(QStringLiteral(".odlbackup"))) target += QStringLiteral(".odlbackup");
-    if (!TDBackupLibraryNow(m_manager, target, this,
-                            [this](bool written) { Q_EMIT backupFinished(written); }))
-        Q_EMIT backupFinished(false);
+    TDBackupLibraryNow(m_manager, target, this, [this](bool written) { Q_EMIT backupFinished(written); });
 }
 
 void TDApplicationMenus::restoreLibrary() {
@@ -297,7 +296,13 @@ void TDApplicationMenus::restoreLibrary() {
 }
 
 void TDApplicationMenus::sync() {
-    if (!m_manager.saveLibrary()) return;
+    // The sync sends what the store holds: the edits go there first, once an operation lets it go.
+    TDSaveLibraryWhenFree(m_manager, this, [this](bool saved) {
+        if (saved && m_manager.library()) p_syncSavedLibrary();
+    });
+}
+
+void TDApplicationMenus::p_syncSavedLibrary() {
     if (!m_syncProgress) {
         m_syncProgress = new TDSyncNowProgress(this);
         connect(m_syncProgress, &TDSyncNowProgress::statusChanged, &m_window,

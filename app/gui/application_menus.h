@@ -125,6 +125,7 @@ private:
     bool p_isEnabled(TDApplicationCommand command) const;
     void p_updateFullScreenTitle();
     void p_installDebugMenu(QMenuBar& bar);
+    void p_syncSavedLibrary();
 
     TDMainWindow& m_window;
     TDLibraryManager& m_manager;

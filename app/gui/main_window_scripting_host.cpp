@@ -44,8 +44,8 @@ bool TDMainWindowScriptingHost::selectGroup(TDGroup* group) {
     return m_window.groupsController().selectGroup(group);
 }
 
-bool TDMainWindowScriptingHost::save() {
-    return m_manager.saveLibrary();
+TDLibrarySaveOutcome TDMainWindowScriptingHost::save() {
+    return m_manager.saveLibraryOrReschedule();
 }
 
 TDTimerController* TDMainWindowScriptingHost::timerController() {

@@ -19,7 +19,7 @@ public:
     void setSelectedTasks(const QList<TDTask*>& tasks) override;
     TDGroup* selectedGroup() const override;
     bool selectGroup(TDGroup* group) override;
-    bool save() override;
+    TDLibrarySaveOutcome save() override;
     TDTimerController* timerController() override;
 
 private:

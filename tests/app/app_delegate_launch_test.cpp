@@ -1,3 +1,4 @@
+#include "app/user_defaults_upgrade.h"
 #include "foundation/data_additions.h"
 #include "model/library.h"
 #include "platform/defaults/user_defaults.h"
@@ -18,10 +19,13 @@
 #include <QLocale>
 #include <QMap>
 #include <QProcess>
+#include <QStringList>
 #include <QTimeZone>
 #include <QUrl>
 
 #include <unistd.h>
+
+#include <optional>
 
 namespace apptest {
 namespace {
@@ -352,9 +356,14 @@ TEST_F(AppDelegateMigrationTest, AnOlderLibraryIsUpgradedAfterAskingWithItsProgr
 
 TEST_F(AppDelegateMigrationTest, QuitInTheUpgradeQuestionEndsWithTheLibraryUntouched) {
     const auto before = storetest::folderContents(path);
-    prompter.answers = {1};
+    // "Quit" in the question fails the open, which is reported like any other; its report closed
+    // without quitting asks again, and "Quit" in the report ends the launch.
+    prompter.answers = {1, -1, 1, 0};
     EXPECT_EQ(launch(), 0);
-    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Upgrade library?")});
+    const QString upgrade = QStringLiteral("Upgrade library?");
+    const QString report = QStringLiteral("Cannot open library");
+    EXPECT_EQ(alertMessages(), (QStringList{upgrade, report, upgrade, report}));
+    EXPECT_EQ(prompter.shown.last().buttons, QStringList{QStringLiteral("Quit")});
     EXPECT_FALSE(manager->library());
     auto after = storetest::folderContents(path);
     after.remove(QStringLiteral("library.lock"));  // held while it was looked at
@@ -695,6 +704,120 @@ TEST_F(AppDelegateTest, AQuitWhileALaunchQuestionIsUpEndsTheLaunchWithoutActingO
 
 INSTANTIATE_TEST_SUITE_P(DamagedOrLostSaves, AppDelegateRestoreTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "LostSaves" : "Damaged"; });
+
+// Settings written by earlier builds.
+
+using UserDefaultsUpgradeTest = AppDelegateTest;
+
+const QString kVersionKey = QStringLiteral("version");
+const QString kLibraryPathKey = QStringLiteral("libraryPath");
+const QString kLibraryURLKey = QStringLiteral("libraryURL");
+
+QString fileURLOf(const QString& path) {
+    return QUrl::fromLocalFile(path).toString();
+}
+
+TEST_F(UserDefaultsUpgradeTest, TheLibraryPathOfBuildsBefore198BecomesTheStoredLocation) {
+    const QString other = packagePath(QStringLiteral("Elsewhere"));
+    const QString chosen = fileURLOf(packagePath(QStringLiteral("Chosen since")));
+    struct Case {
+        const char* name;
+        std::optional<QString> version;
+        QString libraryPath;
+        std::optional<QString> libraryURL;
+        std::optional<QString> libraryPathAfter;
+        std::optional<QString> libraryURLAfter;
+    };
+    const QString standard = TDLibraryManager::defaultLibraryPath();
+    const QList<Case> cases = {
+        {"the old default location goes", QStringLiteral("150"), standard, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"the old default location goes, the stored location stays", QStringLiteral("150"), standard, chosen,
+         std::nullopt, chosen},
+        {"another path becomes the location", QStringLiteral("150"), other, std::nullopt, other,
+         fileURLOf(other)},
+        {"without a clean quit yet", std::nullopt, other, std::nullopt, other, fileURLOf(other)},
+        {"a location chosen since wins", QStringLiteral("197"), other, chosen, other, chosen},
+        {"build 198 keeps its location", QStringLiteral("198"), standard, std::nullopt, standard,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        defaults().removeValue(kVersionKey);
+        defaults().removeValue(kLibraryURLKey);
+        if (c.version) defaults().setValue(kVersionKey, *c.version);
+        defaults().setValue(kLibraryPathKey, c.libraryPath);
+        if (c.libraryURL) defaults().setValue(kLibraryURLKey, *c.libraryURL);
+        makeDelegate();  // launching is about to finish
+        const auto stored = [this](const QString& key) {
+            return defaults().hasStoredValue(key) ? std::optional(defaults().string(key)) : std::nullopt;
+        };
+        EXPECT_EQ(stored(kLibraryPathKey), c.libraryPathAfter) << c.name;
+        EXPECT_EQ(stored(kLibraryURLKey), c.libraryURLAfter) << c.name;
+    }
+}
+
+TEST_F(UserDefaultsUpgradeTest, SettingsOfBuildsUpTo98MoveIntoTheLibraryOpened) {
+    const QVariantMap viewOptions{
+        {QStringLiteral("0000000000000001"), QVariantMap{{QStringLiteral("displayMode"), 1}}}};
+    const QStringList oldKeys{QStringLiteral("sourceListMode"), QStringLiteral("groupViewOptions"),
+                              QStringLiteral("tasks Column Widths"),
+                              QStringLiteral("sourceListBottom Height"),
+                              QStringLiteral("tasksWindowMain Frame")};
+    for (const QString& version : {QStringLiteral("98"), QStringLiteral("99")}) {
+        SCOPED_TRACE(version.toStdString());
+        const QString path = packagePath(QStringLiteral("Build ") + version);
+        createLibraryAt(path);
+        storeLocation(path);
+        defaults().setValue(kVersionKey, version);
+        defaults().setValue(QStringLiteral("sourceListMode"), 1);
+        defaults().setValue(QStringLiteral("groupViewOptions"), viewOptions);
+        defaults().setValue(QStringLiteral("tasks Column Widths"), QStringLiteral("120 80"));
+        defaults().setValue(QStringLiteral("sourceListBottom Height"), 40);
+        defaults().setValue(QStringLiteral("tasksWindowMain Frame"), QStringLiteral("0 0 800 600"));
+        defaults().setValue(QStringLiteral("NSWindow Frame main"), QStringLiteral("10 10 900 700"));
+        ASSERT_EQ(launch(), std::nullopt);
+        const bool moved = version == QStringLiteral("98");
+        EXPECT_EQ(manager->optionForKey(QStringLiteral("sourceListMode")), moved ? QVariant(1) : QVariant());
+        EXPECT_EQ(manager->optionForKey(QStringLiteral("groupViewOptions")).toMap(),
+                  moved ? viewOptions : QVariantMap());
+        // The window state came along with them.
+        EXPECT_EQ(manager->optionForKey(QStringLiteral("NSWindow Frame main")).toString(),
+                  moved ? QStringLiteral("10 10 900 700") : QString());
+        for (const QString& key : oldKeys) {
+            EXPECT_EQ(defaults().hasStoredValue(key), !moved) << key.toStdString();
+            defaults().removeValue(key);
+        }
+        ASSERT_TRUE(manager->close().ok());
+        // The next library is made without this one's window.
+        defaults().removeValue(QStringLiteral("NSWindow Frame main"));
+    }
+}
+
+// "version" is written at a clean quit only, so the step runs at every opening until then: a library
+// of this build, opened while the user defaults hold another library's window state, keeps its own.
+TEST_F(UserDefaultsUpgradeTest, BeforeTheFirstCleanQuitALibraryOfThisBuildIsLeftAsItIs) {
+    const QString path = packagePath(QStringLiteral("Current"));
+    createLibraryAt(path);
+    storeLocation(path);
+    ASSERT_EQ(launch(), std::nullopt);
+    manager->setOption(2, QStringLiteral("sourceListMode"));
+    defaults().setValue(QStringLiteral("NSWindow Frame main"), QStringLiteral("its own frame"));
+    manager->saveOptionsDictionary();
+    ASSERT_TRUE(manager->close().ok());
+    const QVariantMap before = manager->optionsDictionary();
+    ASSERT_EQ(before.value(QStringLiteral("NSWindow Frame main")).toString(),
+              QStringLiteral("its own frame"));
+
+    defaults().removeValue(kVersionKey);
+    defaults().setValue(QStringLiteral("NSWindow Frame main"), QStringLiteral("another library's frame"));
+    manager->setLibraryPath(path);
+    TDUpgradeUserDefaultsIfNecessary(defaults(), *manager);
+    EXPECT_EQ(manager->optionsDictionary(), before);
+    ASSERT_EQ(launch(), std::nullopt);
+    EXPECT_EQ(manager->optionForKey(QStringLiteral("NSWindow Frame main")).toString(),
+              QStringLiteral("its own frame"));
+    EXPECT_EQ(manager->optionForKey(QStringLiteral("sourceListMode")), QVariant(2));
+}
 
 }  // namespace
 }  // namespace apptest

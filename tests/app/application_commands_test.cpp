@@ -180,7 +180,7 @@ TEST_F(BackupRestoreTest, BackupNowThenRestoreGivesAnEqualLibrary) {
     const QString backup = QDir(tempPath()).filePath(TDBackupNowFileName(QDate(2026, 3, 7)));
     QObject receiver;
     std::optional<bool> written;
-    ASSERT_TRUE(TDBackupLibraryNow(*manager, backup, &receiver, [&](bool ok) { written = ok; }));
+    TDBackupLibraryNow(*manager, backup, &receiver, [&](bool ok) { written = ok; });
     ASSERT_TRUE(testsupport::spinUntil([&] { return written.has_value(); }));
     EXPECT_TRUE(*written);
     ASSERT_TRUE(QFileInfo(backup).isFile());
@@ -200,7 +200,7 @@ TEST_F(BackupRestoreTest, ABackupThatCannotBeWrittenSaysSo) {
     const QString backup = QDir(tempPath()).filePath(QStringLiteral("missing folder/backup.odlbackup"));
     QObject receiver;
     std::optional<bool> written;
-    ASSERT_TRUE(TDBackupLibraryNow(*manager, backup, &receiver, [&](bool ok) { written = ok; }));
+    TDBackupLibraryNow(*manager, backup, &receiver, [&](bool ok) { written = ok; });
     ASSERT_TRUE(testsupport::spinUntil([&] { return written.has_value(); }));
     EXPECT_FALSE(*written);
 }

@@ -30,9 +30,9 @@ public:
     void setSelectedTasks(const QList<TDTask*>& tasks) override { selection = tasks; }
     TDGroup* selectedGroup() const override { return selected; }
     bool selectGroup(TDGroup* group) override;
-    bool save() override {
+    TDLibrarySaveOutcome save() override {
         ++saves;
-        return m_manager.saveLibrary();
+        return m_manager.saveLibraryOrReschedule();
     }
     TDTimerController* timerController() override;
 

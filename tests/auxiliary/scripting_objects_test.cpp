@@ -12,6 +12,7 @@
 #include "platform/objectstore/managed_object.h"
 #include "platform/undo/undo_manager.h"
 #include "tests/auxiliary/scripting_fixture.h"
+#include "tests/support/core/store_holder.h"
 #include "tests/support/immutable_store.h"
 #include "tests/support/standard_error_capture.h"
 
@@ -569,6 +570,23 @@ TEST_F(ScriptingObjectsTest, SaveAnswersTheErrorWhenTheStoreCannotBeWritten) {
     }
     ASSERT_FALSE(appDelegate.errors.isEmpty()) << "the person is told as after any failed save";
     appDelegate.errors.clear();
+}
+
+// A save that only waits for the store wrote nothing: the script is told so, and no failure is shown.
+TEST_F(ScriptingObjectsTest, SaveWhileAnOperationHoldsTheStoreSaysTheLibraryIsBusy) {
+    ASSERT_TRUE(objects->setTaskProperty(draft, QStringLiteral("Title"), QStringLiteral("Waiting")).ok());
+    {
+        testsupport::StoreHolder holder(*manager->syncOperationQueue(),
+                                        *manager->persistentStoreCoordinator());
+        const Status saved = objects->save();
+        ASSERT_FALSE(saved.ok()) << "a save that wrote nothing answered success";
+        EXPECT_EQ(saved.error().code, TDScriptErrorLibraryBusy);
+        EXPECT_EQ(TDScriptErrorName(saved.error()), QStringLiteral("LibraryBusy"));
+        EXPECT_TRUE(manager->managedObjectContext()->hasChanges());
+    }
+    manager->finishPendingOperations();
+    EXPECT_TRUE(objects->save().ok());
+    EXPECT_TRUE(appDelegate.errors.isEmpty());
 }
 
 TEST_F(ScriptingObjectsTest, TimingGoesThroughTheTimer) {

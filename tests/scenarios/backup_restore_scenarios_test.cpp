@@ -2,11 +2,18 @@
 // the library's Backup folder in the file dialog, the backup picked from the files the dialog lists.
 #include "tests/scenarios/scenario_test.h"
 
+#include "app/gui/ordello_composition.h"
+#include "auxiliary/script_errors.h"
+#include "auxiliary/scripting_objects.h"
 #include "foundation/alert.h"
 #include "foundation/paths.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/objectstore/persistent_store_coordinator.h"
+#include "store/library_manager.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_notes.h"
 #include "tests/scenarios/note_ink.h"
+#include "tests/support/core/store_holder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -167,6 +174,59 @@ TEST_F(BackupRestoreScenario, AnAutomaticBackupChosenInTheRestoreDialogBringsIts
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     EXPECT_FALSE(shownTasks().contains(QStringLiteral("Call the plumber")));
     EXPECT_TRUE(shownTasks().contains(QStringLiteral("Post the letter")));
+    quit();
+}
+
+// While a background operation holds the store, a save asked for writes nothing: the scripting bus's
+// Save says the library is busy instead of answering success, and Back Up Now waits until the store is
+// free, so its backup holds the task typed just before.
+TEST_F(BackupRestoreScenario, SaveAndBackUpNowWhileAnOperationHoldsTheStoreLoseNoEdit) {
+    seedLibrary([](LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+    });
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    // The task stays in memory until a save is asked for.
+    platform::UserDefaults::standard().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
+    press(Qt::Key_Return);
+    type(QStringLiteral("Mend the fence"));
+    press(Qt::Key_Return);
+    settle();
+    // Held from here on, as a running operation holds it; the window reads nothing of the store meanwhile.
+    TDLibraryManager& manager = ordello().manager();
+    testsupport::StoreHolder holder(*manager.syncOperationQueue(), *manager.persistentStoreCoordinator());
+
+    TDScriptingObjects bus(ordello().scriptingHost());
+    const Status saved = bus.save();
+    ASSERT_FALSE(saved.ok()) << "a save that wrote nothing answered success";
+    EXPECT_EQ(TDScriptErrorName(saved.error()), QStringLiteral("LibraryBusy"));
+    EXPECT_FALSE(
+        storedLibrary().titlesIn(QStringLiteral("Errands")).contains(QStringLiteral("Mend the fence")));
+
+    const QString backup = QDir(applicationSupportPath()).filePath(QStringLiteral("While busy.odlbackup"));
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isAncestorOf(focusedWidget())) return;
+        answer.stop();
+        type(backup);
+        press(Qt::Key_Return);
+    });
+    answer.start(10);
+    chooseMenuItem(QStringLiteral("File"), QStringLiteral("Back Up Now…"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !answer.isActive(); }));
+    settle();
+    const auto backedUp = [&backup] {
+        QFile file(backup);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Mend the fence");
+    };
+    // A backup written now would be of the store without the task.
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    holder.release();
+    EXPECT_TRUE(testsupport::spinUntil(backedUp, 20000)) << "the backup lacks the task typed before it";
+    EXPECT_TRUE(
+        storedLibrary().titlesIn(QStringLiteral("Errands")).contains(QStringLiteral("Mend the fence")));
+    EXPECT_TRUE(prompter.shown.isEmpty()) << "a busy store is no failed save";
     quit();
 }
 

@@ -5,15 +5,14 @@
 #include "model/ordered_collection.h"
 #include "model/task.h"
 #include "platform/operations/operation_queue.h"
-#include "platform/plist/property_list.h"
 #include "store/importer.h"
 #include "store/library_load_operation.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 namespace storetest {
@@ -218,48 +217,48 @@ TEST_F(ImporterTest, DriverOnAnotherThreadChangesTheLibraryOnTheMainThread) {
     EXPECT_TRUE(titles.contains(QStringLiteral("Feed cat")));
 }
 
-TEST_F(ImporterTest, LoadOperationReadsOffTheMainThreadAndHandsTheDictionariesOver) {
-    const QString path = QDir(tempPath()).filePath(QStringLiteral("tasks.plist"));
-    ASSERT_TRUE(
-        platform::writePropertyListFile(
-            path,
-            QVariantMap{{QStringLiteral("groups"),
-                         QVariantList{QVariantMap{{QStringLiteral("title"), QStringLiteral("Moving")}}}},
-                        {QStringLiteral("tasks"), QVariantList{task(QStringLiteral("Order boxes"))}}})
-            .ok());
-    std::optional<Result<TDImportDictionaries>> handed;
-    QThread* handedOn = nullptr;
-    auto operation =
-        std::make_shared<TDLibraryLoadOperation>(path, [&](const Result<TDImportDictionaries>& result) {
-            handedOn = QThread::currentThread();
-            handed = result;
-        });
-    manager->exportOperationQueue()->addOperation(operation);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return handed.has_value(); }));
-    EXPECT_EQ(handedOn, QThread::currentThread());
-    ASSERT_TRUE(handed->ok());
-    TDImporter importer(library);
-    EXPECT_EQ(importer.importDictionaries((*handed)->groups, (*handed)->tags, (*handed)->tasks), 2);
-    EXPECT_NE(library->groupTitled(QStringLiteral("Moving")), nullptr);
+using LibraryLoadOperationTest = LibraryManagerTest;
 
-    // Files that are not task lists are refused with an error.
-    const QString bad = QDir(tempPath()).filePath(QStringLiteral("bad.plist"));
-    const QList<std::pair<const char*, QByteArray>> files{
-        {"not a property list", QByteArray("<<< nonsense")},
-        {"a list at the root", *platform::writePropertyList(QVariantList{1})},
-        {"tasks not a list", *platform::writePropertyList(QVariantMap{{QStringLiteral("tasks"), 3}})},
-        {"a task that is no dictionary", *platform::writePropertyList(QVariantMap{
-                                             {QStringLiteral("tasks"), QVariantList{QStringLiteral("x")}}})},
-    };
-    for (const auto& [name, bytes] : files) {
-        QFile file(bad);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
-        EXPECT_FALSE(TDLibraryLoadOperation::readDictionaries(bad).ok()) << name;
+// Runs the operation on a queue of its own, keeping the main thread's events going, and answers what
+// it logged.
+QString loadLibraryOnAQueue(TDLibraryManager& manager) {
+    platform::OperationQueue queue(QStringLiteral("Load"));
+    auto operation = std::make_shared<TDLibraryLoadOperation>(manager);
+    testing::internal::CaptureStderr();
+    queue.addOperation(operation);
+    const bool finished = testsupport::spinUntil([&operation] { return operation->isFinished(); });
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(finished);
+    return log;
+}
+
+TEST_F(LibraryLoadOperationTest, LoadsTheManagersLibraryOnTheMainThreadFromAnotherQueue) {
+    const QString uid = createLibrary()->uid();
+    ASSERT_TRUE(manager->close().ok());
+    TDLibraryManager& loading = newManager();
+
+    const QString log = loadLibraryOnAQueue(loading);
+    EXPECT_TRUE(log.contains(QStringLiteral("INFO: Loading libary in the background"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Problem loading library"))) << log.toStdString();
+    ASSERT_NE(loading.library(), nullptr);
+    EXPECT_EQ(loading.library()->uid(), uid);
+    EXPECT_TRUE(delegate.errors.isEmpty());
+}
+
+TEST_F(LibraryLoadOperationTest, ALibraryThatDoesNotLoadIsLoggedWithItsError) {
+    createLibrary();
+    ASSERT_TRUE(manager->close().ok());
+    {
+        QFile store(QDir(packagePath()).filePath(QStringLiteral("library.sqlite3")));
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(QByteArray(4096, 'x'));
     }
-    EXPECT_FALSE(
-        TDLibraryLoadOperation::readDictionaries(QDir(tempPath()).filePath(QStringLiteral("missing"))).ok());
+    TDLibraryManager& loading = newManager();
+
+    const QString log = loadLibraryOnAQueue(loading);
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR: Problem loading library in background: ")))
+        << log.toStdString();
+    EXPECT_EQ(loading.library(), nullptr);
 }
 
 }  // namespace

@@ -505,7 +505,9 @@ TEST_F(LibraryBackupTest, BrokenBackupsAreRefusedWithTheLibraryUntouched) {
     EXPECT_EQ(entitiesOf(after), entities);
 }
 
-TEST_F(LibraryBackupTest, SizeCapsApplyToTheFileAndToWhatItInflatesTo) {
+// A value read whole is bounded, in a plain backup as in what a compressed one inflates to; the file's
+// size is not.
+TEST_F(LibraryBackupTest, TheBoundOfAValueAppliesToPlainAndCompressedBackupsAlike) {
     ASSERT_TRUE(createFixtureLibrary());
     const QString plainPath = backupPath(QStringLiteral("out-cap.odlbackup"));
     exportedBackup(plainPath);
@@ -515,18 +517,22 @@ TEST_F(LibraryBackupTest, SizeCapsApplyToTheFileAndToWhatItInflatesTo) {
     const QString gzPath = backupPath(QStringLiteral("out-cap.odlbackup.gz"));
     QFile gz(gzPath);
     ASSERT_TRUE(gz.open(QIODevice::WriteOnly));
-    const QByteArray compressed = *gzipCompressedData(bytes);
-    gz.write(compressed);
+    gz.write(*gzipCompressedData(bytes));
     gz.close();
     const auto model = TDLibraryObjectModel();
-    const auto readable = [&](const QString& path, const TDLibraryBackupLimits& limits) {
-        return TDReadLibraryBackupSummary(path, **model, limits).problem.ok();
+    const auto problem = [&](const QString& path, const TDLibraryBackupLimits& limits) {
+        return TDReadLibraryBackupSummary(path, **model, limits).problem;
     };
-    EXPECT_TRUE(readable(gzPath, {}));
-    EXPECT_FALSE(readable(plainPath, {1 << 20, bytes.size() - 1}));
-    EXPECT_FALSE(readable(gzPath, {compressed.size() - 1, 1 << 30}));
-    EXPECT_FALSE(readable(gzPath, {1 << 20, bytes.size() - 1}));
-    EXPECT_TRUE(readable(gzPath, {compressed.size(), bytes.size()}));
+    for (const QString& path : {plainPath, gzPath}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(problem(path, {}).ok());
+        // The whole file is many times the bound: only a value larger than it is refused.
+        EXPECT_TRUE(problem(path, {qsizetype(bytes.size() / 4), 1 << 20}).ok());
+        const Status refused = problem(path, {32, 1 << 20});
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.error().description.contains(QStringLiteral("takes more than 32 bytes")))
+            << refused.error().description.toStdString();
+    }
 }
 
 TEST_F(LibraryBackupTest, ACancelledRestoreLeavesThePreviousLibraryAndNoTemporaryPackage) {

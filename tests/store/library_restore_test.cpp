@@ -1,4 +1,5 @@
-// Restoring backups written by someone else: damaged object graphs, newer versions, oversized files.
+// Restoring backups written by someone else, damaged object graphs, newer versions, oversized values,
+// and a large library's own backups.
 #include "tests/store/library_manager_fixture.h"
 
 #include "foundation/data_additions.h"
@@ -11,6 +12,7 @@
 #include "platform/lsm/semantic_map.h"
 #include "platform/plist/property_list.h"
 #include "store/library_backup.h"
+#include "store/library_files_aside.h"
 #include "store/library_maintenance.h"
 #include "store/library_maintenance_support.h"
 #include "store/property_list_export_operation.h"
@@ -19,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -295,7 +299,7 @@ TEST_F(LibraryRestoreTest, ABackupOfANewerVersionIsRefusedAsSuchWhateverElseItHo
     EXPECT_EQ(storeBytes(), before);
 }
 
-TEST_F(LibraryRestoreTest, ABackupBeyondTheCapsIsRefusedClearlyAndTheLibraryIsUntouched) {
+TEST_F(LibraryRestoreTest, ABackupBeyondTheBoundsIsRefusedClearlyAndTheLibraryIsUntouched) {
     const QString plain = write(QStringLiteral("big.odlbackup"));
     const QString compressed = write(QStringLiteral("big.odlbackup.gz"), true);
     const qsizetype objects = [&] {
@@ -303,21 +307,15 @@ TEST_F(LibraryRestoreTest, ABackupBeyondTheCapsIsRefusedClearlyAndTheLibraryIsUn
         for (const QVariant& forms : backup.value(TDBackupEntitiesKey).toMap()) count += forms.toMap().size();
         return count;
     }();
-    const qsizetype xmlSize = QFileInfo(plain).size();
     struct Case {
         QString path;
         TDLibraryBackupLimits limits;
         QString says;
     };
     const QList<Case> cases = {
-        {compressed,
-         {1 << 20, 1 << 30, objects - 1},
-         QStringLiteral("more than %1 objects").arg(objects - 1)},
-        {compressed,
-         {1 << 20, xmlSize - 1, 1 << 20},
-         QStringLiteral("inflates to more than %1 bytes").arg(xmlSize - 1)},
-        {plain, {1 << 20, xmlSize - 1, 1 << 20}, QStringLiteral("larger than %1 bytes").arg(xmlSize - 1)},
-        {compressed, {QFileInfo(compressed).size() - 1, 1 << 30, 1 << 20}, QStringLiteral("larger than")},
+        {compressed, {1 << 20, objects - 1}, QStringLiteral("more than %1 objects").arg(objects - 1)},
+        {compressed, {64, 1 << 20}, QStringLiteral("a value in it takes more than 64 bytes")},
+        {plain, {64, 1 << 20}, QStringLiteral("a value in it takes more than 64 bytes")},
     };
     const QByteArray before = storeBytes();
     for (const Case& c : cases) {
@@ -330,8 +328,51 @@ TEST_F(LibraryRestoreTest, ABackupBeyondTheCapsIsRefusedClearlyAndTheLibraryIsUn
         EXPECT_NE(manager->library(), nullptr);
     }
     EXPECT_EQ(storeBytes(), before);
-    // Exactly at the caps it restores.
-    EXPECT_EQ(restore(compressed, {QFileInfo(compressed).size(), xmlSize, objects}).finished, 1);
+    // Within them it restores.
+    EXPECT_EQ(restore(compressed, {1 << 20, objects}).finished, 1);
+}
+
+// Text that compresses as little as what a person attaches: random letters and digits.
+QString incompressibleText(qsizetype length, quint32 seed) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QRandomGenerator random(seed);
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < length; i += 5) {
+        quint32 bits = random.generate();
+        for (qsizetype j = i; j < std::min(length, i + 5); ++j, bits >>= 6)
+            out[j] = QLatin1Char(alphabet[bits & 63]);
+    }
+    return text;
+}
+
+// The library's own compressed backup, larger than 64 MiB, restores whole: the file is read a piece
+// at a time, so its size alone refuses nothing.
+TEST_F(LibraryRestoreTest, ALargeLibrarysOwnCompressedBackupRestores) {
+    constexpr qsizetype kNoteLength = 15 * 1024 * 1024;
+    constexpr int kTasks = 6;
+    TDList* list =
+        manager->library()->createList(QStringLiteral("Scans"), manager->library()->foldersGroup());
+    for (int i = 0; i < kTasks; ++i)
+        makeTask(QStringLiteral("scan %1").arg(i), list)
+            ->setNotesString(incompressibleText(kNoteLength, quint32(i)));
+    ASSERT_TRUE(manager->saveLibrary());
+    manager->finishPendingOperations();
+    const QString own = TDNewestLibraryBackupPath(packagePath());
+    ASSERT_TRUE(own.endsWith(QStringLiteral(".gz"))) << own.toStdString();
+    ASSERT_GT(QFileInfo(own).size(), qint64(64) * 1024 * 1024);
+
+    const Outcome outcome = restore(own);
+    ASSERT_TRUE(outcome.errors.isEmpty()) << outcome.errors.first().detailedDescription().toStdString();
+    EXPECT_EQ(outcome.finished, 1);
+    ASSERT_TRUE(newManager().loadLibrary().ok());
+    int restored = 0;
+    for (TDTask* task : manager->library()->allTasks()) {
+        if (!task->title().startsWith(QStringLiteral("scan "))) continue;
+        EXPECT_EQ(task->notesString(), incompressibleText(kNoteLength, task->title().mid(5).toUInt()));
+        ++restored;
+    }
+    EXPECT_EQ(restored, kTasks);
 }
 
 }  // namespace

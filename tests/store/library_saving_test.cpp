@@ -79,7 +79,7 @@ TEST_F(LibrarySavingTest, SaveWhileAnOperationHoldsTheCoordinatorIsRescheduled) 
 
     insertList(*manager, QStringLiteral("Busy"));
     EXPECT_EQ(manager->saveLibraryOrReschedule(), TDLibrarySaveOutcome::Rescheduled);
-    EXPECT_TRUE(manager->saveLibrary()) << "a rescheduled save is no failure";
+    EXPECT_FALSE(manager->saveLibrary()) << "nothing was written";
     EXPECT_TRUE(manager->isSaveScheduled());
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(manager->managedObjectContext()->hasChanges());
