@@ -40,10 +40,8 @@ protected:
         QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isAncestorOf(focusedWidget())) return;
-            if (!asked) {
+            if (!asked)
                 asked = Asked{box->text(), box->defaultButton() ? box->defaultButton()->text() : QString()};
-                screenshot(QStringLiteral("alert_keys_question"));
-            }
             if (presses == 3) {
                 for (QAbstractButton* button : box->buttons())
                     if (button->text() == QStringLiteral("Cancel")) button->click();
@@ -78,6 +76,29 @@ TEST_F(AlertKeysScenario, EscapeCancelsResettingThePreferences) {
     EXPECT_EQ(storedSetting(QStringLiteral("predictTags")), QVariant(false));
     EXPECT_EQ(window().model().tabs().numberOfTabs(), 2) << "the tabs stay";
     quit();
+}
+
+// The same Escape on "Archive List?", whose default would cancel the list's open tasks.
+TEST_F(AlertKeysScenario, EscapeCancelsArchivingAListWithOpenTasks) {
+    seedLibrary([](scenario::LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+    });
+    launch();
+    // The rows without the selection, which the right click moves.
+    const auto rowsShown = [this] { return sourceListRows().replaceInStrings(QStringLiteral(" [x]"), QString()); };
+    const QStringList rows = rowsShown();
+    const std::optional<Asked> asked = answerWith(Qt::Key_Escape, [this] {
+        chooseFromGroupMenu(QStringLiteral("Errands"), QStringLiteral("Archive List"));
+    });
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->text, QStringLiteral("Archive List?"));
+    EXPECT_EQ(asked->defaultButton, QStringLiteral("Archive List"));
+    EXPECT_EQ(asked->presses, 1) << "one Escape closes the question";
+    EXPECT_EQ(rowsShown(), rows) << "the list stays where it was";
+    quit();
+    EXPECT_EQ(storedLibrary().task(QStringLiteral("Buy stamps")).value_or(scenario::StoredTask()).status,
+              QString())
+        << "its task is still open";
 }
 
 }  // namespace
