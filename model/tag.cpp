@@ -40,3 +40,7 @@ void TDTag::mergeWithTag(TDTag* other) {
     addTasks(tasks);
     other->deleteObject();
 }
+
+void TDTag::tasksWereAdded(const QList<TDTask*>& tasks) {
+    for (TDTask* task : tasks) task->addTagsObject(this);
+}

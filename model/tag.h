@@ -17,4 +17,9 @@ public:
     // Takes over the other tag's tasks and deletes it.
     void mergeWithTag(TDTag* other);
     const QSet<QString>* keysNotAffectingModifiedDate() const override;
+
+protected:
+    // A task the tag is given here (a drop onto the tag, say) gets its token written into its title, as
+    // one given through the task does: the title's tokens decide its tags at the next edit.
+    void tasksWereAdded(const QList<TDTask*>& tasks) override;
 };

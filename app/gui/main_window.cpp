@@ -447,9 +447,12 @@ void TDMainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The quit sequence closes the window once the library is saved.
+    // The quit sequence closes the window once the library is saved. It starts once this close has
+    // returned: a close the program asks for (Close Window, its keys, Close Tab on the last tab) is
+    // still under way here, and Qt ignores a second close of a window while its first lasts, which
+    // would leave the window open and the quit cancelled.
     event->ignore();
-    Q_EMIT closeRequested();
+    QMetaObject::invokeMethod(this, &TDMainWindow::closeRequested, Qt::QueuedConnection);
 }
 
 void TDMainWindow::wheelEvent(QWheelEvent* event) {

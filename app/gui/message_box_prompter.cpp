@@ -1,6 +1,7 @@
 #include "app/gui/message_box_prompter.h"
 
 #include "controls/gui/floating_panel.h"
+#include "foundation/localized_string.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,8 +16,14 @@ int TDMessageBoxPrompter::runModal(const TDAlert& alert) {
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
     QList<QAbstractButton*> buttons;
-    for (const QString& title : alert.buttons) buttons << box.addButton(title, QMessageBox::AcceptRole);
+    // Escape answers Cancel, however destructive the default button is; without a Cancel it closes a
+    // box of one button and is ignored by others, as a question must be answered.
+    const QString cancel = TDLocalizedString("Cancel");
+    for (const QString& title : alert.buttons)
+        buttons << box.addButton(title, title == cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (const qsizetype index = alert.buttons.indexOf(cancel); index >= 0)
+        box.setEscapeButton(buttons.at(index));
     if (TDAnyFloatingPanelShown()) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));

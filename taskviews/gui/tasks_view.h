@@ -214,6 +214,9 @@ protected:
     void initViewItemOption(QStyleOptionViewItem* option) const override;
     // Tasks of one parent may be dragged; the drop is the model's to make, so nothing is removed here.
     void startDrag(Qt::DropActions supportedActions) override;
+    // The selected cells of shown rows. Qt's own drops a sub-task's cells when the column its parent
+    // index stands in (the list column) is hidden, and a press on a sub-task then drags nothing.
+    QModelIndexList selectedIndexes() const override;
 
     int focusedColumn() const override;
 

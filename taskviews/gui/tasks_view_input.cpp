@@ -428,6 +428,18 @@ void TDTasksView::startDrag(Qt::DropActions supportedActions) {
     drag->exec(supportedActions, Qt::MoveAction);
 }
 
+QModelIndexList TDTasksView::selectedIndexes() const {
+    QModelIndexList shown;
+    if (!selectionModel()) return shown;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        bool hidden = isIndexHidden(index);
+        for (QModelIndex row = index; !hidden && row.isValid(); row = row.parent())
+            hidden = isRowHidden(row.row(), row.parent());
+        if (!hidden) shown.append(index);
+    }
+    return shown;
+}
+
 // --- Events
 
 void TDTasksView::focusInEvent(QFocusEvent* event) {

@@ -394,6 +394,10 @@ bool TDTaskTitleTextView::p_completionListTakesKey(const QKeyEvent* event) {
         case Qt::Key_Enter:
         case Qt::Key_Tab:
             list->hide();
+            // A tag typed out in full leaves Return nothing to complete: it ends the title as it would
+            // without the list, so the keys typed next go where the person aims them.
+            if (event->key() != Qt::Key_Tab && (!current.isValid() || !p_completes(current.data().toString())))
+                return false;
             if (current.isValid()) p_insertCompletion(current.data().toString());
             return true;
         case Qt::Key_Escape:
@@ -402,6 +406,13 @@ bool TDTaskTitleTextView::p_completionListTakesKey(const QKeyEvent* event) {
         default:
             return false;
     }
+}
+
+bool TDTaskTitleTextView::p_completes(const QString& completion) const {
+    const int start = p_partialWordStart();
+    const QString text = editedText();
+    const int caret = qMin(textCursor().position(), int(text.size()));
+    return start > 0 && text.mid(start, caret - start) != completion;
 }
 
 void TDTaskTitleTextView::p_insertCompletion(const QString& completion) {

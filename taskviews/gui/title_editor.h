@@ -137,6 +137,8 @@ private:
     // Up and Down move in the open completion list; Return, Enter and Tab take its choice; Esc closes it.
     bool p_completionListTakesKey(const QKeyEvent* event);
     void p_insertCompletion(const QString& completion);
+    // Whether taking the completion would change the word typed (a word of several gets its closing "/").
+    bool p_completes(const QString& completion) const;
     void p_afterTyping(bool typedAtEnd);
     // Typing after a second of quiet becomes an undo step of its own.
     void p_breakUndoCoalescingAfterQuiet();

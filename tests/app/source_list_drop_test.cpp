@@ -298,12 +298,12 @@ TEST_F(SourceListDropTest, TextLinksFilesAndCopiesBecomeTasksThere) {
     EXPECT_EQ(topTasks(work), (QStringList{QStringLiteral("buy milk"), QStringLiteral("call the bank")}));
     EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Drag Operation"));
 
-    // On a tag: tagged, and kept in the Inbox since no list took them.
+    // On a tag: tagged, the token written into the title, and kept in the Inbox since no list took them.
     groups->setMode(TDSourceListModel::TagsMode);
     ASSERT_TRUE(drop(*textDrag(QStringLiteral("water plants")), -1, row(urgent), Qt::CopyAction));
     groups->setMode(TDSourceListModel::FoldersMode);
     TDTask* water = library()->inboxGroup()->orderedTasks()->objectsAs<TDTask>().first();
-    EXPECT_EQ(water->title(), QStringLiteral("water plants"));
+    EXPECT_EQ(water->title(), QStringLiteral("water plants /urgent"));
     EXPECT_EQ(water->tags(), QList<TDGroup*>{urgent});
 
     QMimeData link;

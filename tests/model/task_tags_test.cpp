@@ -103,6 +103,24 @@ TEST_F(TaskTagsTest, AddingTagsAppendsTheirMissingTokens) {
     }
 }
 
+// A task given a tag from the tag's side (its ordered tasks, as a drop onto the tag inserts it) gets the
+// token too, so the next edit of its title keeps the tag.
+TEST_F(TaskTagsTest, ATagGivenThroughItsTasksIsWrittenIntoTheTitle) {
+    TDTask* gate = task(QStringLiteral("Fix the garden gate @home"), inbox());
+    TDTag* work = tag(QStringLiteral("work"));
+    ASSERT_TRUE(work->orderedTasks()->insertObject(gate, 0).ok());
+    EXPECT_EQ(gate->title(), QStringLiteral("Fix the garden gate @home /work"));
+    EXPECT_EQ(tagTitles(gate), QStringLiteral("@home|work"));
+
+    gate->setTitle(QStringLiteral("Fix the garden gate hinge @home /work"));
+    EXPECT_EQ(tagTitles(gate), QStringLiteral("@home|work"));
+
+    // A task that already names the tag keeps its title as it is.
+    TDTask* call = task(QStringLiteral("Call /work about it"), inbox());
+    work->addTasks({call});
+    EXPECT_EQ(call->title(), QStringLiteral("Call /work about it"));
+}
+
 // Removing a tag strips every token that stands for it, with the white space next to it.
 TEST_F(TaskTagsTest, RemovingATagStripsItsTokens) {
     struct Case {

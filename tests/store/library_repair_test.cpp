@@ -225,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                [](LibraryRepairFixture& f) {
                    for (int i = 0; i < 3; ++i) {
                        TDTag* tag = f.library->createTagWithTitle(QStringLiteral("x%1").arg(i));
-                       tag->addTasks({f.makeTask(QStringLiteral("tagged %1").arg(i), f.list)});
+                       TDTask* task = f.makeTask(QStringLiteral("tagged %1").arg(i), f.list);
+                       tag->addTasks({task});
+                       // The damage is in the tags alone: the title names none.
+                       task->setPrimitiveValue(QStringLiteral("title"), QStringLiteral("tagged %1").arg(i));
                        tag->setPrimitiveValue(QStringLiteral("title"), QStringLiteral("x"));
                    }
                },
@@ -237,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"BlankTag",
                [](LibraryRepairFixture& f) {
                    TDTag* tag = f.library->createTagWithTitle(QStringLiteral("soon"));
-                   tag->addTasks({f.makeTask(QStringLiteral("keep me"), f.list)});
+                   TDTask* task = f.makeTask(QStringLiteral("keep me"), f.list);
+                   tag->addTasks({task});
+                   task->setPrimitiveValue(QStringLiteral("title"), QStringLiteral("keep me"));
                    tag->setPrimitiveValue(QStringLiteral("title"), QStringLiteral(" \n "));
                },
                {QStringLiteral("There is a tag with an empty name")},
