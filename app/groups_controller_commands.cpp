@@ -62,8 +62,11 @@ public:
         : m_tasks(tasks && tasks->isObservingMOC() ? tasks : nullptr) {
         if (m_tasks) m_tasks->unregisterForMOCObserving();
     }
+    // The changes went by unseen: the tasks shown, their counts and their tags are read again once.
     ~SuspendedObservation() {
-        if (m_tasks) m_tasks->registerForMOCObserving();
+        if (!m_tasks) return;
+        m_tasks->registerForMOCObserving();
+        if (m_tasks->group() && !m_tasks->group()->isDeleted()) m_tasks->reload();
     }
     SuspendedObservation(const SuspendedObservation&) = delete;
     SuspendedObservation& operator=(const SuspendedObservation&) = delete;

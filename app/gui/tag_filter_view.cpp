@@ -36,7 +36,9 @@ void TDTagFilterView::reloadData() {
         for (const QVariant& value : info) {
             const QVariantMap entry = value.toMap();
             auto* tag = dynamic_cast<TDTag*>(platform::objectFromVariant(entry.value(QStringLiteral("tag"))));
-            if (tag) entries.append({tag, entry.value(QStringLiteral("count")).toLongLong()});
+            // A tag gone from the library, or one without a title, has no pill to show.
+            if (tag && !tag->isDeleted() && !tag->title().trimmed().isEmpty())
+                entries.append({tag, entry.value(QStringLiteral("count")).toLongLong()});
         }
         std::sort(entries.begin(), entries.end(), [](const TagEntry& a, const TagEntry& b) {
             return a.tag->title().compare(b.tag->title(), Qt::CaseInsensitive) < 0;

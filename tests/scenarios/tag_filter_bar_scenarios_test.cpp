@@ -2,8 +2,11 @@
 // bar, with no capsule left behind in its place, also when it was the tag filtering the list.
 
 #include "app/gui/main_window.h"
+#include "app/gui/source_list_pane.h"
 #include "app/gui/tag_button.h"
 #include "app/gui/tag_filter_view.h"
+#include "controls/gui/source_list_gradient_bar_segmented_cell.h"
+#include "model/task.h"
 #include "taskviews/gui/title_editor.h"
 #include "tests/scenarios/scenario_test.h"
 
@@ -76,6 +79,38 @@ TEST_F(TagFilterBarScenario, ATagNoShownTaskCarriesLeavesTheBarWithoutATrace) {
     EXPECT_EQ(shownCapsules(), (QStringList{QStringLiteral("garden"), QStringLiteral("home")}));
     screenshot(QStringLiteral("tag_filter_bar_filtering_tag_gone"));
     EXPECT_EQ(storedLibrary().task(QStringLiteral("Buy stamps"))->tags, QStringList{});
+}
+
+// A tag deleted from the source list's tags, while another tag's tasks are shown, leaves the bar at
+// once, and no later rebuild of the bar brings a capsule back for it.
+TEST_F(TagFilterBarScenario, ATagDeletedInTheSourceListLeavesTheBar) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        TDTag* home = seed.tag(QStringLiteral("home"));
+        seed.task(errands, QStringLiteral("Water plants"))->addTags({home, seed.tag(QStringLiteral("garden"))});
+        seed.task(errands, QStringLiteral("Rake leaves"))->addTags({home, seed.tag(QStringLiteral("yard"))});
+    });
+    launch();
+    chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Tag Filter"));
+    TDSourceListGradientBarSegmentedCell& lists = window().sourceListPane().modeSwitch();
+    QTest::mouseClick(&lists, Qt::LeftButton, Qt::NoModifier, QPoint(lists.width() * 3 / 4, lists.height() / 2));
+    settle();
+    clickGroup(QStringLiteral("home"));
+    ASSERT_EQ(shownCapsules(), (QStringList{QStringLiteral("garden"), QStringLiteral("yard")}));
+
+    chooseFromGroupMenu(QStringLiteral("garden"), QStringLiteral("Delete"));
+    EXPECT_EQ(sourceListRows(), (QStringList{QStringLiteral("home [x]"), QStringLiteral("yard")}));
+    EXPECT_EQ(shownCapsules(), QStringList{QStringLiteral("yard")});
+    screenshot(QStringLiteral("tag_filter_bar_tag_deleted"));
+
+    // The bar closed and opened again, and at another width, builds its capsules anew.
+    chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Tag Filter"));
+    chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Tag Filter"));
+    window().resize(900, 680);
+    settle();
+    EXPECT_EQ(shownCapsules(), QStringList{QStringLiteral("yard")});
+    waitForSave();
+    for (const StoredTask& task : storedTasks()) EXPECT_FALSE(task.tags.contains(QStringLiteral("garden")));
 }
 
 }  // namespace
