@@ -114,6 +114,8 @@ void TDTasksController::releaseObjects() {
     m_temporaryLibrary = nullptr;
     m_temporaryUndo = nullptr;
     p_endReloadingRows();
+    // The tag filter bar's capsules point at the library's tags.
+    Q_EMIT filterTagInfoChanged();
 }
 
 void TDTasksController::setDisplayMode(int displayMode) {

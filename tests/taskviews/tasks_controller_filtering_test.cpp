@@ -6,6 +6,8 @@
 #include "store/library_manager.h"
 #include "store/library_operation.h"
 
+#include <QSignalSpy>
+
 namespace taskviewstest {
 namespace {
 
@@ -127,6 +129,12 @@ TEST_F(FilteringTest, TagAndTitleFiltersCountWithAndWithout) {
     EXPECT_FALSE(window.filterIndicator);
     EXPECT_EQ(controller->statusBarSummary(), QStringLiteral("5 actions"));
     EXPECT_EQ(rows().size(), 7);
+
+    // When the library goes, whoever draws the tags hears that there are none
+    QSignalSpy told(&*controller, &TDTasksController::filterTagInfoChanged);
+    controller->releaseObjects();
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_TRUE(controller->filterTagInfo().isEmpty());
 }
 
 TEST_F(FilteringTest, AFilterTagNoShownTaskCarriesIsDropped) {
