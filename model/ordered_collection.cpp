@@ -719,9 +719,33 @@ void TDOrderedCollection::publishChanges() {
     m_publishing = false;
 }
 
+void TDOrderedCollection::holdPublishedObject(Object* object) {
+    if (m_held == object) return;
+    const bool let = m_held != nullptr;
+    m_held = object;
+    if (!let || !m_watched) return;
+    m_needsPublishing = true;
+    publishChanges();
+}
+
+// The held object stays after the nearest row above it that is still shown.
+QList<platform::ManagedObject*> TDOrderedCollection::p_withHeldObject(QList<Object*> now) const {
+    if (!m_held || m_held->isDeleted() || now.contains(m_held)) return now;
+    const qsizetype shownAt = m_published.indexOf(m_held);
+    if (shownAt < 0) return now;
+    qsizetype at = 0;
+    for (qsizetype above = shownAt - 1; above >= 0; --above)
+        if (const qsizetype index = now.indexOf(m_published.at(above)); index >= 0) {
+            at = index + 1;
+            break;
+        }
+    now.insert(at, m_held);
+    return now;
+}
+
 void TDOrderedCollection::p_publishStructure() {
     m_needsPublishing = false;
-    const QList<Object*> now = objects();
+    const QList<Object*> now = p_withHeldObject(objects());
     std::optional<QList<TDCollectionStep>> steps;
     if (!std::exchange(m_needsReset, false))
         steps = TDCollectionDifference(m_published, now, kStepwiseWorkLimit);

@@ -115,6 +115,11 @@ public:
     // Publishes what changed since the last publication (a watched collection does this by itself
     // after its own edits and at each processing pass of its context).
     void publishChanges();
+    // A member being edited in place keeps its published row where it stands, also once it leaves the
+    // collection (moved elsewhere, filtered out), so that nothing moves under the person typing; once
+    // let go (nullptr), the row goes or moves as the members say. Only while watched.
+    void holdPublishedObject(Object* object);
+    Object* heldPublishedObject() const { return m_held; }
 
 Q_SIGNALS:
     // Ranges are inclusive rows of the published list.
@@ -140,6 +145,7 @@ private:
     void p_stopWatching();
     void p_contextDidChange(const platform::Notification& notification);
     void p_publishStructure();
+    QList<Object*> p_withHeldObject(QList<Object*> now) const;
     void p_publishMemberChanges();
 
     void p_synchronize();
@@ -194,4 +200,5 @@ private:
     bool m_publishing = false;
     QList<Object*> m_published;
     platform::ChangedKeys m_changedMembers;
+    Object* m_held = nullptr;
 };

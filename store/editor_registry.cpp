@@ -16,3 +16,9 @@ bool TDEditorRegistry::commitEditing() {
         if (!editor->commitEditing()) committed = false;
     return committed;
 }
+
+QSet<QString> TDEditorRegistry::editedObjectUIDs() const {
+    QSet<QString> uids;
+    for (const TDEditor* editor : m_editors) uids.unite(editor->editedObjectUIDs());
+    return uids;
+}

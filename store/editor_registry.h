@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
+#include <QString>
 
 // A view that edits library values in place and holds an edit not yet written to its object.
 class TDEditor {
@@ -8,6 +10,8 @@ public:
     virtual ~TDEditor() = default;
     // Writes the pending edit to the model; false when the edit cannot be accepted as it stands.
     virtual bool commitEditing() = 0;
+    // The UIDs of the objects whose edit is under way (none when nothing is edited).
+    virtual QSet<QString> editedObjectUIDs() const { return {}; }
 };
 
 // The editors a save asks to end their editing first, so that what the user typed reaches the store.
@@ -17,6 +21,8 @@ public:
     void unregisterEditor(TDEditor* editor);
     // Asks every editor; false when one refused (the others have still been asked).
     bool commitEditing();
+    // What every editor has under way: a sync leaves these objects standing while they are edited.
+    QSet<QString> editedObjectUIDs() const;
 
 private:
     QList<TDEditor*> m_editors;

@@ -94,6 +94,9 @@ Status TDCorvaneMerge::mergeAndCommit(const ODLCorvaneChangeSet& changes, const 
     m_context->setDontTriggerSaveOnChange(true);
     m_changedHere = p_uidsChangedSinceUpload(uploaded);
     m_journalled = p_journalledUIDs();
+    // What is being edited is kept from a deleted parent as a change here is.
+    if (m_manager) m_edited = m_manager->editorRegistry().editedObjectUIDs();
+    m_journalled.unite(m_edited);
     Status result = changes.isEmpty() ? Status() : p_mergeChanges(changes, std::move(*checked));
     if (!result) {
         logWithLevel(TDLogError, "ERROR", "Could not merge the sync service's changes: %@",
@@ -229,6 +232,11 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName,
         }
         QVariantMap record = std::move(prepared.record);
         const bool deletion = record.contains(kDeletedTime);
+        if (deletion && existing && m_edited.contains(uid)) {
+            logWithLevel(TDLogDebug, "DEBUG", "Keeping %@ %@, being edited here", entityName, uid);
+            p_journal(existing);
+            continue;
+        }
         // Read before the record is applied, which takes the parents out of a new task's record.
         const bool relinked = entityName == QLatin1String("Task") && !deletion;
         const WantedParents wantedParents =

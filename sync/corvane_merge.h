@@ -36,7 +36,9 @@ inline const QString TDSyncMainThreadMergeWillStart = QStringLiteral("TDSyncMain
 //
 // Records of objects changed here since the upload (their journal item added or renewed after it was
 // read) are not applied: this side's version goes up with the next sync. A parent's list of members
-// moves nothing either: each child's own record says where it lives.
+// moves nothing either: each child's own record says where it lives. An object a person is editing
+// (the manager's editors say which) is not deleted, nor taken with a deleted parent: it is journalled
+// as changed here and goes up whole with the next sync; its other records are applied.
 class TDCorvaneMerge {
 public:
     TDCorvaneMerge(TDLibrary* library, TDCorvaneSyncType syncType, TDLibraryManager* manager = nullptr);
@@ -92,8 +94,9 @@ private:
     bool m_cleanUpRecurrences = false;
     // Per merge: records not applied, records applied, what they delete and what lost its parent here.
     QSet<QString> m_changedHere;
-    // Changed here since the last sync (in the journal when the merge began).
+    // Changed here since the last sync (in the journal when the merge began), and being edited.
     QSet<QString> m_journalled;
+    QSet<QString> m_edited;
     QSet<QString> m_applied;
     // Their objects, in the order the records came (some deleted since).
     QList<TDLibraryObject*> m_appliedObjects;

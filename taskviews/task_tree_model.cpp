@@ -559,6 +559,11 @@ QModelIndex TDTaskTreeModel::indexForItem(const TDTaskRowItem& item) const {
     return {};
 }
 
+TDOrderedCollection* TDTaskTreeModel::collectionOfRow(const QModelIndex& row) const {
+    if (p_refusesReadDuringReset() || !row.isValid() || row.model() != this) return nullptr;
+    return static_cast<Node*>(row.internalPointer())->collection;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The item model
 

@@ -43,6 +43,8 @@ public:
     void prefetchTasksBelow(const QModelIndex& index) const;
     // Invalid for the root, and for an item that is not among the rows.
     QModelIndex indexForItem(const TDTaskRowItem& item) const;
+    // The collection whose published list the row stands in; nullptr for rows of no collection.
+    TDOrderedCollection* collectionOfRow(const QModelIndex& row) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

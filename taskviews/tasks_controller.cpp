@@ -128,6 +128,9 @@ void TDTasksController::setDisplayMode(int displayMode) {
 }
 
 void TDTasksController::setGroup(TDGroup* group) {
+    // The group shown was deleted (by a sync): the window moves on without the person asking.
+    if (TDTaskPresentation* shown = presentation(); shown && m_group && m_group->isDeleted())
+        shown->finishEditingOnItsOwn();
     finishEditing();
     if (m_window && m_window->isTitleFilterFieldFirstResponder()) m_window->focusInitialFirstResponder();
     m_changeGroupToRestoreSelection = false;

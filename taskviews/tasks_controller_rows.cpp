@@ -293,9 +293,9 @@ void TDTasksController::updateUI() {
     p_setNumberOfVisibleActions(visible);
 }
 
+// The day changes whenever it does, often while a person types: the editing outlives the reload.
 void TDTasksController::reloadAfterDateChange() {
     m_reloadAfterDateChangeScheduled = false;
-    finishEditing();
     p_beginReloadingRows();
     setHideOldCompletedTasksCutoffDate(hideOldCompletedTasksCutoffDate());
     filterPredicateDidChange();

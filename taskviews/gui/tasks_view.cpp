@@ -756,6 +756,10 @@ void TDTasksView::finishEditing() {
     if (m_editing) m_editing->endEditing(true);
 }
 
+void TDTasksView::finishEditingOnItsOwn() {
+    if (m_editing) m_editing->endEditingOnItsOwn(true);
+}
+
 QVariant TDTasksView::interruptEditing() {
     return m_editing ? m_editing->interruptEditing() : QVariant();
 }

@@ -77,6 +77,7 @@ TDTasksViewEditing::TDTasksViewEditing(TDTasksView& view)
 }
 
 TDTasksViewEditing::~TDTasksViewEditing() {
+    p_releaseRow();
     m_registry.unregisterEditor(this);
     delete m_datePanel;
     delete m_estimatePanel;
@@ -86,7 +87,26 @@ TDTasksViewEditing::~TDTasksViewEditing() {
 
 QModelIndex TDTasksViewEditing::p_itemOfTask(TDTask* task) const {
     if (!task || task->isDeleted()) return {};
+    // The held row of a task that moved elsewhere is found where it stands, not where the task lives.
+    if (task == m_task && m_editedRow.isValid() &&
+        m_editedRow.data(TDTaskTreeModel::TaskRole).value<TDTask*>() == task)
+        return QModelIndex(m_editedRow).siblingAtColumn(0);
     return m_view.treeModel().indexForItem(TDTaskRowItem::task(task));
+}
+
+void TDTasksViewEditing::p_holdRow(const QModelIndex& item) {
+    p_releaseRow();
+    m_editedRow = item.siblingAtColumn(0);
+    m_holdingCollection = m_view.treeModel().collectionOfRow(item);
+    if (m_holdingCollection) m_holdingCollection->holdPublishedObject(m_task);
+}
+
+void TDTasksViewEditing::p_releaseRow() {
+    m_editedRow = QPersistentModelIndex();
+    if (TDOrderedCollection* collection = m_holdingCollection.data()) {
+        m_holdingCollection.clear();
+        collection->holdPublishedObject(nullptr);
+    }
 }
 
 int TDTasksViewEditing::editedRow() const {
@@ -146,6 +166,7 @@ bool TDTasksViewEditing::editColumn(int column, const QModelIndex& item, bool se
     TDTasksViewTextView* editor = p_editorForColumn(column);
     m_task = task;
     m_column = column;
+    p_holdRow(item);
     editor->setDelegate(this);
     // Screen readers say which field of the row is being edited.
     editor->setAccessibleName(TDTaskTreeModel::columnTitle(column));
@@ -219,14 +240,29 @@ void TDTasksViewEditing::updateEditorGeometry() {
 
 void TDTasksViewEditing::rowsWereReset() {
     if (!isEditing() || m_ending) return;
-    if (m_task->isDeleted()) return endEditing(false);
-    if (!p_itemOfTask(m_task).isValid()) return endEditing(true);
+    // Deleted by what does not keep an edited task (a full sync, the calendar's sync): nothing to write.
+    if (m_task->isDeleted()) return endEditingOnItsOwn(false);
+    // A reset made new rows: the task's new row is held from now on.
+    if (!m_editedRow.isValid())
+        if (const QModelIndex item = p_itemOfTask(m_task); item.isValid()) p_holdRow(item);
     updateEditorGeometry();
 }
 
 bool TDTasksViewEditing::commitEditing() {
     endEditing(true);
     return true;
+}
+
+QSet<QString> TDTasksViewEditing::editedObjectUIDs() const {
+    if (!isEditing() || m_task->isDeleted()) return {};
+    return {m_task->uid()};
+}
+
+void TDTasksViewEditing::endEditingOnItsOwn(bool commit) {
+    const TDTasksViewTextView* editor = currentEditor();
+    const bool typing = editor && editor->hasFocus();
+    endEditing(commit);
+    if (typing) m_view.typingGate().close();
 }
 
 void TDTasksViewEditing::endEditing(bool commit) {
@@ -251,6 +287,8 @@ void TDTasksViewEditing::endEditing(bool commit) {
         if (!TDTaskCellReadsText(TDTaskColumn(column), text)) p_beep();
         TDSetTaskCellValue(task, TDTaskColumn(column), text);
     }
+    // Written, the row follows its task.
+    p_releaseRow();
     m_view.viewport()->update();
     m_ending = false;
 }

@@ -44,6 +44,8 @@ public:
     void insertTextAtEnd(const QString& text);
     // Ends editing, writing the typed text to the task unless `commit` is false.
     void endEditing(bool commit);
+    // The same, when the program ends it on its own: the keys the person types on are held.
+    void endEditingOnItsOwn(bool commit);
     bool isEditing() const { return m_task != nullptr; }
     TDTask* editedTask() const { return m_task; }
     int editedColumn() const { return isEditing() ? m_column : -1; }
@@ -54,8 +56,9 @@ public:
     // The editors; nullptr until a cell of their kind was first edited.
     TDTaskTitleTextView* titleEditor() const { return m_titleEditor; }
     void updateEditorGeometry();
-    // After the rows were reset or some went: the editor moves to its task's new row, or ends when its
-    // task has none (writing nothing to a deleted task).
+    // After the rows were reset or some went: the editor follows its task's row. A task that lost its
+    // row to a reset keeps its editor where it stood until the person ends the editing; a deleted task
+    // ends it, writing nothing.
     void rowsWereReset();
 
     // Around undo and redo: what is edited, to take up again.
@@ -85,6 +88,7 @@ public:
 
     // TDEditor.
     bool commitEditing() override;
+    QSet<QString> editedObjectUIDs() const override;
     // TDFieldEditorDelegate.
     bool doCommand(TDTasksViewTextView* editor, TDEditorCommand command) override;
     void restyle(TDTasksViewTextView* editor) override;
@@ -102,6 +106,9 @@ Q_SIGNALS:
 
 private:
     QModelIndex p_itemOfTask(TDTask* task) const;
+    // The edited row stays in its collection until the editing ends, wherever its task goes meanwhile.
+    void p_holdRow(const QModelIndex& item);
+    void p_releaseRow();
     TDTasksViewTextView* p_editorForColumn(int column);
     TDOrderedCollection* p_parentCollection(const QModelIndex& item) const;
     void p_processPendingChanges();
@@ -125,6 +132,8 @@ private:
     TDTasksViewTextView* m_cellEditor = nullptr;
     TDTask* m_task = nullptr;
     int m_column = -1;
+    QPersistentModelIndex m_editedRow;
+    QPointer<TDOrderedCollection> m_holdingCollection;
     QTimer* m_popUpTimer = nullptr;
     QPointer<TDBalloonPanel> m_datePanel;
     QPointer<TDBalloonPanel> m_estimatePanel;

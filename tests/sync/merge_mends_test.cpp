@@ -260,6 +260,50 @@ TEST_F(MergeMendsTest, ARemoteDeletionTakesUnchangedChildrenAndKeepsWhatIsLiveOn
     EXPECT_FALSE(side->context()->hasChanges());
 }
 
+// A task a person is typing outlives a deletion there, of itself or of its list, journalled so that the
+// next sync sends it whole; the records that change it otherwise are applied as ever.
+TEST_F(MergeMendsTest, ATaskBeingEditedOutlivesDeletionsThereAndGoesUpWhole) {
+    struct Editor : TDEditor {
+        explicit Editor(TDEditorRegistry& registry) : registry(registry) { registry.registerEditor(this); }
+        ~Editor() override { registry.unregisterEditor(this); }
+        bool commitEditing() override { return true; }
+        QSet<QString> editedObjectUIDs() const override { return uids; }
+        TDEditorRegistry& registry;
+        QSet<QString> uids;
+    } editor(side->manager->editorRegistry());
+    editor.uids = {first->uid()};
+    const QString firstUID = first->uid(), secondUID = second->uid(), listUID = list->uid();
+
+    QJsonObject completed = contentsOf(first);
+    completed.insert(QStringLiteral("status"), text("C"));
+    ASSERT_TRUE(syncWithChanges(
+                    QJsonObject{{QStringLiteral("Task"), QJsonObject{{firstUID, withContents(completed)}}}})
+                    .ok());
+    EXPECT_TRUE(first->isCompleted()) << "a change there to the edited task was not applied";
+    EXPECT_FALSE(journalledUIDs(*side).contains(firstUID));
+
+    ASSERT_TRUE(
+        syncWithChanges(QJsonObject{{QStringLiteral("List"), QJsonObject{{listUID, kDeleted}}}}).ok());
+    EXPECT_EQ(side->library->groupWithUID(listUID), nullptr);
+    EXPECT_EQ(side->library->taskWithUID(secondUID), nullptr) << "not edited: it goes with its list";
+    ASSERT_EQ(side->library->taskWithUID(firstUID), first) << "the edited task went with its list";
+    EXPECT_EQ(first->parentList(), side->library->inboxGroup());
+    EXPECT_TRUE(journalledUIDs(*side).contains(firstUID));
+
+    ASSERT_TRUE(
+        syncWithChanges(QJsonObject{{QStringLiteral("Task"), QJsonObject{{firstUID, kDeleted}}}}).ok());
+    ASSERT_EQ(side->library->taskWithUID(firstUID), first) << "the edited task was deleted";
+    EXPECT_FALSE(first->isDeleted());
+    EXPECT_EQ(journalledUIDs(*side), QStringList{firstUID});
+    EXPECT_FALSE(side->context()->hasChanges());
+
+    // Once the editing is over, a deletion there is applied again.
+    editor.uids.clear();
+    ASSERT_TRUE(
+        syncWithChanges(QJsonObject{{QStringLiteral("Task"), QJsonObject{{firstUID, kDeleted}}}}).ok());
+    EXPECT_EQ(side->library->taskWithUID(firstUID), nullptr);
+}
+
 // Notes whose task is not here are deleted. Only when this machine deleted their task does the deletion
 // go up; notes of a task the server keeps apart (a closed one) stay on the machine that wrote them.
 TEST_F(MergeMendsTest, NotesWithoutTheirTaskGoHereOnlyUnlessThisMachineDeletedTheTask) {

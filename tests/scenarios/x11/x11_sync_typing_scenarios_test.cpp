@@ -3,7 +3,10 @@
 // lose the title.
 
 #include "app/gui/ordello_composition.h"
+#include "foundation/date_change_notifier.h"
+#include "model/group.h"
 #include "model/library.h"
+#include "model/list.h"
 #include "model/task.h"
 #include "store/library_manager.h"
 #include "sync/corvane_keychain_manager.h"
@@ -63,6 +66,15 @@ protected:
         server.injectFault(QStringLiteral("/sync/library"), Fault::of(Fault::Kind::Hold));
     }
 
+    // The sync after a save has sent the task, and is over.
+    void waitUntilTheServiceHolds(const QString& uid) {
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return server.store(synctest::kUser).record(QStringLiteral("Task"), uid).has_value(); },
+            20000))
+            << "the task never reached the service";
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    }
+
     QString recordedTitle(const QString& uid) const {
         const std::optional<QJsonObject> record =
             server.store(synctest::kUser).record(QStringLiteral("Task"), uid);
@@ -113,47 +125,153 @@ TEST_F(X11SyncTypingScenario, ATitleTypedWhileASyncEndsLandsWholeAndTheNextSyncS
     ASSERT_EQ(quit(), 0);
 }
 
-// The service's answer deletes the very task being typed: the editor ends, nothing is written to the
-// deleted task, the keys that follow go to the outline of the tasks that remain, and the program
-// goes on.
-TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedEndsTheEditing) {
+// What neither the person nor their keys asked for: Buy stamps stays open in Errands, and the typed
+// title is the only other task, whole, in its list.
+void expectOnlyTheTypedTaskBeside(const StoredLibrary& stored, const QString& title, const QString& list) {
+    QStringList titles;
+    for (const StoredTask& task : stored.tasks) {
+        titles << task.title;
+        EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
+    }
+    EXPECT_EQ(titles.size(), 2) << titles.join(u',').toStdString();
+    const std::optional<StoredTask> stamps = stored.task(QStringLiteral("Buy stamps"));
+    ASSERT_TRUE(stamps);
+    EXPECT_EQ(stamps->list, QStringLiteral("Errands"));
+    EXPECT_TRUE(stamps->parent.isEmpty());
+    const std::optional<StoredTask> typed = stored.task(title);
+    ASSERT_TRUE(typed) << "the title was cut: " << titles.join(u',').toStdString();
+    EXPECT_EQ(typed->list, list);
+}
+
+// The day changes while a title is typed in Today: the day's reload keeps the editor on its task and the
+// keys in the title.
+TEST_F(X11SyncTypingScenario, ATitleTypedAcrossTheDaysChangeLandsWhole) {
+    launchSignedInOnToday();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    // A few seconds before midnight.
+    advanceClock(14 * 3600 - 3);
+    keyboard.tap(XKB_KEY_Return);
+    const QString title = QStringLiteral("a title typed across midnight jkl");
+    bool midnight = false;
+    typeSlowly(title, [&] {
+        advanceClock(5);
+        TDDateChangeNotifier::shared().checkDate();
+        midnight = true;
+    });
+    ASSERT_TRUE(midnight);
+    settle();
+    screenshot(QStringLiteral("scenario_x11_typing_across_midnight"));
+    EXPECT_TRUE(outline().editing().isEditing()) << "the day's change ended the editing";
+    EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
+    keyboard.tap(XKB_KEY_Return);
+    testsupport::spinUntil([] { return false; }, 300);
+    settle();
+    ASSERT_EQ(quit(), 0);
+    expectOnlyTheTypedTaskBeside(storedLibrary(), title, QStringLiteral("Inbox"));
+}
+
+// The service's answer deletes the very task being typed (another computer deleted it): the task stays
+// while it is typed, the keys stay in its title, and the next sync sends it whole.
+TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedKeepsItAndItsTitleWhole) {
     launchSignedInOnToday();
     keyboard.tap(XKB_KEY_Return);
-    typeSlowly(QStringLiteral("doomed"), {});
+    typeSlowly(QStringLiteral("kept"), {});
     ASSERT_TRUE(outline().editing().isEditing());
     TDTask* edited = outline().editing().editedTask();
     ASSERT_TRUE(edited);
     const QString uid = edited->uid();
-    // The new task's autosave and the sync after it send the task, still untitled.
+    // The autosave and the sync after it come and go while the new task is typed.
     waitForSave();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     ASSERT_TRUE(outline().editing().isEditing()) << "the autosave or its sync ended the editing";
-    // Another computer deleted it (as the service keeps it after both synced).
     synctest::SyncRecordStore remote = server.store(synctest::kUser);
     remote.apply(QJsonObject{{QStringLiteral("Task"),
                               QJsonObject{{uid, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
                  QStringLiteral("another computer"));
     server.setStore(synctest::kUser, remote);
 
+    const QString title = QStringLiteral("kept while a sync deletes it jkl");
     bool synced = false;
-    typeSlowly(QStringLiteral(" and gone"), [&] {
+    typeSlowly(title.mid(4), [&] {
         ordello().manager().sync();
         synced = true;
     });
     ASSERT_TRUE(synced);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return runningLibrary().taskWithUID(uid) == nullptr; }, 5000))
-        << "the service's deletion was not merged";
-    EXPECT_FALSE(outline().editing().isEditing()) << "the editor stayed on a deleted task";
     screenshot(QStringLiteral("scenario_x11_sync_typing_task_deleted"));
-    keyboard.tap(XKB_KEY_x);
+    ASSERT_TRUE(outline().editing().isEditing()) << "the sync's deletion ended the editing";
+    EXPECT_EQ(outline().editing().editedTask(), edited);
+    EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
+    // Time goes on (the scenario's clock stands still otherwise): the title renews the task's journal item.
+    advanceClock(2);
+    keyboard.tap(XKB_KEY_Return);
+    testsupport::spinUntil([] { return false; }, 300);
+    waitForSave();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedTitle(uid) == title; }, 20000))
+        << "the next sync did not send the task whole: " << recordedTitle(uid).toStdString();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_EQ(quit(), 0);
+    expectOnlyTheTypedTaskBeside(storedLibrary(), title, QStringLiteral("Inbox"));
+}
+
+// The service's answer moves the task being typed in Errands to Home: its row stays under the keys until
+// Return, then the whole title is in Home.
+TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsRowAndTitle) {
+    seedLibrary([](LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+        seed.list(QStringLiteral("Home"));
+        seedSignedInToLoopbackAccount(seed);
+    });
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    // A task of Errands that the service holds, its title taken up again (Enter) to be typed on.
+    keyboard.tap(XKB_KEY_Return);
+    typeSlowly(QStringLiteral("moved"), {});
+    ASSERT_TRUE(outline().editing().isEditing());
+    TDTask* edited = outline().editing().editedTask();
+    ASSERT_TRUE(edited);
+    const QString uid = edited->uid();
+    keyboard.tap(XKB_KEY_Return);
+    waitForSave();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTheServiceHolds(uid));
+    keyboard.tap(XKB_KEY_KP_Enter);
+    keyboard.tap(XKB_KEY_End);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().editedTask() == edited; }, 5000));
+    TDGroup* home = nullptr;
+    for (TDGroup* list : runningLibrary().allLists())
+        if (list->title() == QLatin1String("Home")) home = list;
+    ASSERT_TRUE(home);
+    synctest::SyncRecordStore remote = server.store(synctest::kUser);
+    std::optional<QJsonObject> record = remote.record(QStringLiteral("Task"), uid);
+    ASSERT_TRUE(record);
+    QJsonObject contents = record->value(QStringLiteral("contents")).toObject();
+    contents.insert(QStringLiteral("parentList"), home->uid());
+    remote.apply(QJsonObject{{QStringLiteral("Task"),
+                              QJsonObject{{uid, QJsonObject{{QStringLiteral("contents"), contents}}}}}},
+                 QStringLiteral("another computer"));
+    server.setStore(synctest::kUser, remote);
+
+    const QString title = QStringLiteral("moved while a sync moves it jkl");
+    bool synced = false;
+    typeSlowly(title.mid(5), [&] {
+        ordello().manager().sync();
+        synced = true;
+    });
+    ASSERT_TRUE(synced);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return static_cast<TDGroup*>(edited->parentList()) == home; }, 5000))
+        << "the service's move was not merged";
+    screenshot(QStringLiteral("scenario_x11_sync_typing_task_moved"));
+    ASSERT_TRUE(outline().editing().isEditing()) << "the sync's move ended the editing";
+    EXPECT_GE(outline().editing().editedRow(), 0) << "the row went from under the editor";
+    EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
     keyboard.tap(XKB_KEY_Return);
     testsupport::spinUntil([] { return false; }, 300);
     settle();
     ASSERT_EQ(quit(), 0);
-    const StoredLibrary stored = storedLibrary();
-    EXPECT_FALSE(stored.task(QStringLiteral("doomed and gone"))) << "the deleted task came back";
-    EXPECT_TRUE(stored.task(QStringLiteral("Buy stamps")));
+    expectOnlyTheTypedTaskBeside(storedLibrary(), title, QStringLiteral("Home"));
 }
 
 }  // namespace

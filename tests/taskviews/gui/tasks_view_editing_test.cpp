@@ -602,7 +602,7 @@ TEST_F(TasksViewEditingTest, ASaveEndsTheEditFirst) {
 
 // A sync merges whenever its answer comes: the rows it resets keep the title being typed, and a task
 // it deletes ends the editing without writing to it.
-TEST_F(TasksViewEditingTest, RowsResetUnderTheEditKeepItAndADeletedTaskEndsIt) {
+TEST_F(TasksViewEditingTest, RowsResetUnderTheEditKeepItAndADeletedTaskEndsItHoldingTheKeys) {
     TDTask* first = addTask(list, QStringLiteral("Draft"));
     TDTask* second = addTask(list, QStringLiteral("Call"));
     show();
@@ -629,6 +629,64 @@ TEST_F(TasksViewEditingTest, RowsResetUnderTheEditKeepItAndADeletedTaskEndsIt) {
     EXPECT_FALSE(titleEditor()->isVisible());
     EXPECT_TRUE(view->hasFocus());
     EXPECT_EQ(second->title(), QStringLiteral("Call"));
+    // The keys typed on were the title's: Space does not complete the task now selected.
+    view->selectItem(model->indexForItem(TDTaskRowItem::task(first)));
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(first->isCompleted()) << "a key meant for the title acted on the outline";
+}
+
+// What a sync or the day's change does to the task being typed moves nothing under the person: its row
+// stays where it stood and keeps the keys until the editing ends, then the whole title is written and
+// the row follows its task.
+TEST_F(TasksViewEditingTest, TheEditedRowStaysWhereverItsTaskGoesUntilTheEditingEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(TDTask*)> change;
+    };
+    TDTag* work = tag(QStringLiteral("work"));
+    TDList* elsewhere = newList(QStringLiteral("Home"));
+    const std::vector<Case> cases = {
+        {"moved to another list",
+         [&](TDTask* task) { ASSERT_TRUE(elsewhere->orderedTasks()->addObject(task).ok()); }},
+        {"made a subtask elsewhere",
+         [&](TDTask* task) {
+             ASSERT_TRUE(addTask(elsewhere, QStringLiteral("Parent"))->orderedTasks()->addObject(task).ok());
+         }},
+        {"out of the tag filter", [&](TDTask* task) { task->removeTagsObject(work); }},
+        {"the day's reload", [&](TDTask*) { controller->reloadAfterDateChange(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDTask* above = addTask(list, QStringLiteral("Above"));
+        TDTask* typed = addTask(list, QStringLiteral("Draft"));
+        TDTask* below = addTask(list, QStringLiteral("Below"));
+        for (TDTask* task : {above, typed, below}) task->addTagsObject(work);
+        show();
+        controller->setFilterTags({work});
+        settle();
+        const QString stored = typed->title();  // the tag's token is in it
+        edit(typed);
+        QTest::keyClicks(titleEditor(), QStringLiteral(" the le"));
+        const int rowBefore = editing().editedRow();
+        c.change(typed);
+        settle();
+        ASSERT_TRUE(editing().isEditing()) << "the change ended the editing";
+        EXPECT_TRUE(titleEditor()->hasFocus());
+        EXPECT_EQ(editing().editedRow(), rowBefore) << "the row moved under the editor";
+        const QModelIndex row = model->index(editing().editedRow() - 1, kTitle);
+        EXPECT_EQ(row.data(TDTaskTreeModel::TaskRole).value<TDTask*>(), above);
+        // Space and j act on the outline, never while the title has the keys.
+        QTest::keyClicks(titleEditor(), QStringLiteral("tter j"));
+        press(Qt::Key_Return);
+        settle();
+        EXPECT_EQ(typed->title(), stored + QStringLiteral(" the letter j"));
+        for (TDTask* task : {above, below}) EXPECT_FALSE(task->isCompleted()) << task->title().toStdString();
+        EXPECT_FALSE(typed->isCompleted());
+        for (TDTask* task : {above, typed, below}) task->deleteObject();
+        controller->setFilterTags({});
+        settle();
+    }
 }
 
 TEST_F(TasksViewEditingTest, TheEstimateSliderReportsItsSeconds) {
