@@ -1,3 +1,4 @@
+#include "app/gui/ordello_composition.h"
 #include "auxiliary/scripting_objects.h"
 #include "model/calendar_store_sync_settings.h"
 #include "model/group.h"
