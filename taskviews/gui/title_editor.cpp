@@ -396,7 +396,8 @@ bool TDTaskTitleTextView::p_completionListTakesKey(const QKeyEvent* event) {
             list->hide();
             // A tag typed out in full leaves Return nothing to complete: it ends the title as it would
             // without the list, so the keys typed next go where the person aims them.
-            if (event->key() != Qt::Key_Tab && (!current.isValid() || !p_completes(current.data().toString())))
+            if (event->key() != Qt::Key_Tab &&
+                (!current.isValid() || !p_completes(current.data().toString())))
                 return false;
             if (current.isValid()) p_insertCompletion(current.data().toString());
             return true;

@@ -85,7 +85,9 @@ TEST_F(AlertKeysScenario, EscapeCancelsArchivingAListWithOpenTasks) {
     });
     launch();
     // The rows without the selection, which the right click moves.
-    const auto rowsShown = [this] { return sourceListRows().replaceInStrings(QStringLiteral(" [x]"), QString()); };
+    const auto rowsShown = [this] {
+        return sourceListRows().replaceInStrings(QStringLiteral(" [x]"), QString());
+    };
     const QStringList rows = rowsShown();
     const std::optional<Asked> asked = answerWith(Qt::Key_Escape, [this] {
         chooseFromGroupMenu(QStringLiteral("Errands"), QStringLiteral("Archive List"));

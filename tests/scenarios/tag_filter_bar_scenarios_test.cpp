@@ -87,13 +87,15 @@ TEST_F(TagFilterBarScenario, ATagDeletedInTheSourceListLeavesTheBar) {
     seedLibrary([](LibrarySeed& seed) {
         TDGroup* errands = seed.list(QStringLiteral("Errands"));
         TDTag* home = seed.tag(QStringLiteral("home"));
-        seed.task(errands, QStringLiteral("Water plants"))->addTags({home, seed.tag(QStringLiteral("garden"))});
+        seed.task(errands, QStringLiteral("Water plants"))
+            ->addTags({home, seed.tag(QStringLiteral("garden"))});
         seed.task(errands, QStringLiteral("Rake leaves"))->addTags({home, seed.tag(QStringLiteral("yard"))});
     });
     launch();
     chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Tag Filter"));
     TDSourceListGradientBarSegmentedCell& lists = window().sourceListPane().modeSwitch();
-    QTest::mouseClick(&lists, Qt::LeftButton, Qt::NoModifier, QPoint(lists.width() * 3 / 4, lists.height() / 2));
+    QTest::mouseClick(&lists, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(lists.width() * 3 / 4, lists.height() / 2));
     settle();
     clickGroup(QStringLiteral("home"));
     ASSERT_EQ(shownCapsules(), (QStringList{QStringLiteral("garden"), QStringLiteral("yard")}));

@@ -71,9 +71,9 @@ TEST_F(TitleEntryScenario, AReturnThatTakesACompletionKeepsTheTitleInTheEditor) 
     EXPECT_EQ(titleEditor()->editedText(), QStringLiteral("Water the beans /greenhouse"));
     press(Qt::Key_Return);
     waitForSave();
-    EXPECT_EQ(storedInboxTitles(),
-              QStringList({QStringLiteral("Plant the beans /greenhouse"), QStringLiteral("Water the beans /greenhouse")}) +
-                  before);
+    EXPECT_EQ(storedInboxTitles(), QStringList({QStringLiteral("Plant the beans /greenhouse"),
+                                                QStringLiteral("Water the beans /greenhouse")}) +
+                                       before);
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ protected:
         std::vector<std::function<void()>> steps{[&] { pointer.moveTo(from); }, [&] { pointer.press(); }};
         for (const int dy : {4, 12, 24}) steps.push_back([&, dy] { pointer.moveTo(from + QPoint(0, dy)); });
         for (int part = 1; part <= 4; ++part)
-            steps.push_back([&, part] { pointer.moveTo(from + (to - from) * part / 4 + QPoint(0, 4 - part)); });
+            steps.push_back(
+                [&, part] { pointer.moveTo(from + (to - from) * part / 4 + QPoint(0, 4 - part)); });
         steps.push_back([&] { pointer.moveTo(to); });
         steps.push_back([&] { pointer.release(); });
         // A drag of the view's is its child while it lasts.
@@ -162,7 +163,8 @@ TEST_F(X11TaskDragScenario, ASubTasksRowDragsOutOfItsParent) {
     chooseGroupFromKeyboard(QStringLiteral("Trip"));
     click(QStringLiteral("Pack the bags"));
     press(Qt::Key_Right);  // shows its sub-tasks
-    ASSERT_TRUE(shownTasks().contains(QStringLiteral("  Buy sun cream"))) << shownTasks().join(u'|').toStdString();
+    ASSERT_TRUE(shownTasks().contains(QStringLiteral("  Buy sun cream")))
+        << shownTasks().join(u'|').toStdString();
 
     click(QStringLiteral("Buy sun cream"));
     EXPECT_TRUE(dragTask(QStringLiteral("Buy sun cream"), groupOnScreen(QStringLiteral("Errands"))))
