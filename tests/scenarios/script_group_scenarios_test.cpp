@@ -75,5 +75,76 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainByAScriptKeepsShowing
     screenshot(QStringLiteral("scenario_script_chooses_shown_calendar_list"));
 }
 
+
+// The titles of the tasks a script reads from a list.
+QStringList titlesOf(const QList<TDTask*>& tasks) {
+    QStringList titles;
+    for (const TDTask* task : tasks) titles.append(task->title());
+    return titles;
+}
+
+// Another program renames and completes or reopens half of the calendar's tasks each round; the pass
+// that takes the changes in is the one where a script chooses the shown list, at each of its steps on
+// the main thread. The outline shows what the script reads from the list, the changes included, and so
+// it does after the person clicks away and back.
+TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainWhileAPassWritesItsTasksShowsThem) {
+    const platform::Calendar chores = useCalendarFolder(QStringLiteral("Chores"));
+    seedLibrary([&](LibrarySeed& seed) {
+        TDGroup* home = seed.list(QStringLiteral("Home"));
+        for (int index = 1; index <= 6; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
+        seed.task(home, QStringLiteral("Done"))->setCompleted(true);
+        TDCalendarStoreSyncSettings settings = seed.library().calendarStoreSyncSettings();
+        settings.setSyncingEnabled(true, home->uid(), chores);
+        settings.setSyncingEnabled(true);
+        seed.manager().saveOptionsDictionary();
+    });
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    TDGroup* home = nullptr;
+    for (TDGroup* group : runningLibrary().allLists())
+        if (group->title() == QStringLiteral("Home")) home = group;
+    ASSERT_TRUE(home);
+    TDCalendarStoreSyncManager& sync = ordello().calendarSync();
+    sync.waitUntilIdle();
+    settle();
+
+    TDScriptingObjects objects(ordello().scriptingHost());
+    int stepsChoosing = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        platform::CalendarStore otherProgram(calendars->rootPath());
+        Result<QList<platform::CalendarTask>> written = otherProgram.tasksInCalendar(chores);
+        ASSERT_TRUE(written.ok());
+        ASSERT_EQ(written->size(), 7);
+        for (qsizetype index = round % 2; index < written->size(); index += 2) {
+            platform::CalendarTask task = written->at(index);
+            task.setTitle(task.title() + QStringLiteral("+"));
+            task.setCompletedDate(task.completedDate().isValid() ? QDateTime()
+                                                                 : QDateTime::currentDateTime());
+            ASSERT_TRUE(otherProgram.saveTask(task).ok());
+        }
+        sync.setPassObserver([&](TDCalendarStoreSyncManager::PassStep, const QString&) {
+            ++stepsChoosing;
+            EXPECT_TRUE(objects.setSelectedGroup(home).ok());
+            EXPECT_EQ(objects.tasks(home).size(), 7);
+        });
+        sync.startSync();
+        sync.waitUntilIdle();
+        sync.setPassObserver({});
+        settle();
+        ASSERT_TRUE(objects.setSelectedGroup(home).ok());
+        settle();
+        const QStringList listed = titlesOf(objects.tasks(home));
+        EXPECT_EQ(listed.filter(QStringLiteral("+")).size(), round == 0 ? 4 : 7);
+        EXPECT_EQ(shownTasks(), listed);
+    }
+    EXPECT_GE(stepsChoosing, 3);
+    const QStringList listed = titlesOf(objects.tasks(home));
+    chooseGroupFromKeyboard(QStringLiteral("Inbox"));
+    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    EXPECT_EQ(shownTasks(), listed);
+    screenshot(QStringLiteral("scenario_script_chooses_calendar_list_during_pass"));
+}
+
 }  // namespace
 }  // namespace scenario
