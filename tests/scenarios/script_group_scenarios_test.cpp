@@ -1,13 +1,22 @@
+#include "auxiliary/gui/scripting_bus.h"
 #include "auxiliary/scripting_objects.h"
 #include "model/calendar_store_sync_settings.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/task.h"
 #include "platform/calendarstore/calendar_store.h"
+#include "platform/desktop/bus/instance_service.h"
 #include "store/library_manager.h"
 #include "sync/calendar_store_sync_manager.h"
+#include "tests/platform/desktop/private_bus.h"
 #include "tests/scenarios/scenario_test.h"
+#include "tests/support/test_environment.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QDir>
 
 namespace scenario {
@@ -144,6 +153,95 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainWhileAPassWritesItsTa
     chooseGroupFromKeyboard(QStringLiteral("Home"));
     EXPECT_EQ(shownTasks(), listed);
     screenshot(QStringLiteral("scenario_script_chooses_calendar_list_during_pass"));
+}
+
+// A script on the bus sets SelectedGroup to the shown calendar-synced list and lists its tasks, over and
+// over while the pass that takes another program's changes in runs on its own: the outline shows what
+// the bus lists.
+TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTheBusLists) {
+    const platform::Calendar chores = useCalendarFolder(QStringLiteral("Chores"));
+    seedLibrary([&](LibrarySeed& seed) {
+        TDGroup* home = seed.list(QStringLiteral("Home"));
+        for (int index = 1; index <= 6; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
+        seed.task(home, QStringLiteral("Done"))->setCompleted(true);
+        TDCalendarStoreSyncSettings settings = seed.library().calendarStoreSyncSettings();
+        settings.setSyncingEnabled(true, home->uid(), chores);
+        settings.setSyncingEnabled(true);
+        seed.manager().saveOptionsDictionary();
+    });
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    TDGroup* home = nullptr;
+    for (TDGroup* group : runningLibrary().allLists())
+        if (group->title() == QStringLiteral("Home")) home = group;
+    ASSERT_TRUE(home);
+
+    testsupport::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    platform::InstanceService service(bus.connect(QStringLiteral("ordello")));
+    ASSERT_EQ(service.claim({}), platform::InstanceService::Claim::Owned);
+    TDScriptingBus scripting(ordello().scriptingHost(), service);
+    ASSERT_TRUE(scripting.isServed());
+    QDBusConnection script = bus.connect(QStringLiteral("script"));
+    const QString serviceName = QStringLiteral("com.vantorel.Ordello");
+    const QString root = QStringLiteral("/com/vantorel/Ordello");
+    const QString homePath = root + QStringLiteral("/groups/") + home->uid();
+    const auto call = [&](const QString& path, const QString& interface, const QString& member,
+                          const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(serviceName, path, interface, member);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher watcher(script.asyncCall(message));
+        EXPECT_TRUE(testsupport::spinUntil([&watcher] { return watcher.isFinished(); }));
+        return watcher.reply();
+    };
+    const auto listed = [&] {
+        const QDBusMessage reply =
+            call(homePath, QStringLiteral("com.vantorel.Ordello.Group"), QStringLiteral("Tasks"), {});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        QList<QDBusObjectPath> paths;
+        if (!reply.arguments().isEmpty()) qvariant_cast<QDBusArgument>(reply.arguments().first()) >> paths;
+        QStringList titles;
+        for (const QDBusObjectPath& path : std::as_const(paths))
+            if (TDTask* task = runningLibrary().taskWithUID(path.path().section(QLatin1Char('/'), -1)))
+                titles.append(task->title());
+        return titles;
+    };
+
+    TDCalendarStoreSyncManager& sync = ordello().calendarSync();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            platform::CalendarStore otherProgram(calendars->rootPath());
+            Result<QList<platform::CalendarTask>> written = otherProgram.tasksInCalendar(chores);
+            ASSERT_TRUE(written.ok());
+            for (qsizetype index = round % 2; index < written->size(); index += 2) {
+                platform::CalendarTask task = written->at(index);
+                task.setTitle(task.title() + QStringLiteral("+"));
+                task.setCompletedDate(task.completedDate().isValid() ? QDateTime()
+                                                                     : QDateTime::currentDateTime());
+                ASSERT_TRUE(otherProgram.saveTask(task).ok());
+            }
+            sync.startSync();
+        }
+        for (int again = 0; again < 5; ++again) {
+            const QDBusMessage reply = call(root, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                            QStringLiteral("Set"),
+                                            {QStringLiteral("com.vantorel.Ordello.Application"),
+                                             QStringLiteral("SelectedGroup"),
+                                             QVariant::fromValue(QDBusVariant(
+                                                 QVariant::fromValue(QDBusObjectPath(homePath))))});
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            const QStringList tasks = listed();
+            EXPECT_EQ(tasks.size(), 7);
+            EXPECT_EQ(shownTasks(), tasks);
+        }
+        sync.waitUntilIdle();
+        settle();
+        EXPECT_EQ(shownTasks(), listed());
+    }
+    chooseGroupFromKeyboard(QStringLiteral("Inbox"));
+    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    EXPECT_EQ(shownTasks(), listed());
 }
 
 }  // namespace
