@@ -244,5 +244,40 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTh
     EXPECT_EQ(shownTasks(), listed());
 }
 
+// The list shown in a tab the person left and came back to, then rearranged: a script choosing that list
+// again leaves the outline as the person arranged it.
+TEST_F(ScriptGroupScenario, TheShownListChosenAgainByAScriptKeepsItsArrangementInAReturnedTab) {
+    seedLibrary([&](LibrarySeed& seed) {
+        TDGroup* home = seed.list(QStringLiteral("Home"));
+        for (int index = 1; index <= 3; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
+        seed.list(QStringLiteral("Garden"));
+    });
+    launch();
+    clickGroup(QStringLiteral("Home"));
+    chooseMenuItem(QStringLiteral("Sort By"), QStringLiteral("Priority"));
+    const QStringList byPriority = shownRows();
+    clickGroup(QStringLiteral("Garden"), Qt::ControlModifier);
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    ASSERT_EQ(shownGroup(), QStringLiteral("Home"));
+    ASSERT_EQ(shownRows(), byPriority) << "the tab brings its own arrangement back";
+    chooseMenuItem(QStringLiteral("Sort By"), QStringLiteral("Manual Order"));
+    const QStringList arranged = shownRows();
+    ASSERT_NE(arranged, byPriority);
+    TDGroup* home = nullptr;
+    for (TDGroup* group : runningLibrary().allLists())
+        if (group->title() == QStringLiteral("Home")) home = group;
+    ASSERT_TRUE(home);
+
+    TDScriptingObjects objects(ordello().scriptingHost());
+    ASSERT_TRUE(objects.setSelectedGroup(home).ok());
+    settle();
+    EXPECT_EQ(shownRows(), arranged);
+    // Away and back, each tab shows what it showed when it was left.
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(shownGroup(), QStringLiteral("Garden"));
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(shownRows(), arranged);
+}
+
 }  // namespace
 }  // namespace scenario
