@@ -9,6 +9,8 @@
 #include "store/library_manager.h"
 #include "taskviews/tasks_controller.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 // Groups chosen while it lives show in the selected tab, whatever keys are held.
@@ -154,7 +156,7 @@ QString TDMainWindowController::selectedTabGroupUID() const {
 
 QVariantMap TDMainWindowController::selectedTabViewOptions() const {
     const int index = m_tabs.selectedTabIndex();
-    if (index < 0) return {};
+    if (index < 0 || !m_showingTabGroup) return {};
     return m_tabs.userInfoAtTabIndex(index).value(TDGroupTabs::ViewOptionsKey).toMap();
 }
 
@@ -226,6 +228,7 @@ void TDMainWindowController::p_tabWillBeSelected() {
 void TDMainWindowController::p_showTabGroup(TDGroup* group, const QVariantMap& history) {
     // A tab's group shows in place: Ctrl held while switching tabs must not open another tab.
     const InPlace inPlace(m_groups);
+    const QScopedValueRollback<bool> showingTab(m_showingTabGroup, true);
     m_groups.selectGroup(group);
     if (!history.isEmpty()) m_groups.setGroupHistoryState(history);
 }

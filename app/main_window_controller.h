@@ -155,6 +155,9 @@ private:
     TDCommandBarState* m_commandBar = nullptr;
     bool m_taskFilterEnabled = false;
     bool m_syncing = false;
+    // Set while a tab brings its group in: only then do the options the tab kept apply. A group chosen
+    // again in place (by a script, a go-to command) keeps the options it shows.
+    bool m_showingTabGroup = false;
     std::optional<TDError> m_syncError;
     QString m_syncNotice;
     std::function<void(const QList<TDTask*>&, TDTasksMode)> m_fileToGroupHandler;

@@ -1,14 +1,23 @@
 #include "app/gui/ordello_composition.h"
+#include "auxiliary/gui/scripting_bus.h"
 #include "auxiliary/scripting_objects.h"
 #include "model/calendar_store_sync_settings.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/task.h"
 #include "platform/calendarstore/calendar_store.h"
+#include "platform/desktop/bus/instance_service.h"
 #include "store/library_manager.h"
 #include "sync/calendar_store_sync_manager.h"
+#include "tests/platform/desktop/private_bus.h"
 #include "tests/scenarios/scenario_test.h"
+#include "tests/support/test_environment.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QDir>
 
 namespace scenario {
@@ -74,6 +83,201 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainByAScriptKeepsShowing
     settle();
     EXPECT_EQ(shownTasks(), tasks);
     screenshot(QStringLiteral("scenario_script_chooses_shown_calendar_list"));
+}
+
+
+// The titles of the tasks a script reads from a list.
+QStringList titlesOf(const QList<TDTask*>& tasks) {
+    QStringList titles;
+    for (const TDTask* task : tasks) titles.append(task->title());
+    return titles;
+}
+
+// Another program renames and completes or reopens half of the calendar's tasks each round; the pass
+// that takes the changes in is the one where a script chooses the shown list, at each of its steps on
+// the main thread. The outline shows what the script reads from the list, the changes included, and so
+// it does after the person clicks away and back.
+TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainWhileAPassWritesItsTasksShowsThem) {
+    const platform::Calendar chores = useCalendarFolder(QStringLiteral("Chores"));
+    seedLibrary([&](LibrarySeed& seed) {
+        TDGroup* home = seed.list(QStringLiteral("Home"));
+        for (int index = 1; index <= 6; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
+        seed.task(home, QStringLiteral("Done"))->setCompleted(true);
+        TDCalendarStoreSyncSettings settings = seed.library().calendarStoreSyncSettings();
+        settings.setSyncingEnabled(true, home->uid(), chores);
+        settings.setSyncingEnabled(true);
+        seed.manager().saveOptionsDictionary();
+    });
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    TDGroup* home = nullptr;
+    for (TDGroup* group : runningLibrary().allLists())
+        if (group->title() == QStringLiteral("Home")) home = group;
+    ASSERT_TRUE(home);
+    TDCalendarStoreSyncManager& sync = ordello().calendarSync();
+    sync.waitUntilIdle();
+    settle();
+
+    TDScriptingObjects objects(ordello().scriptingHost());
+    int stepsChoosing = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        platform::CalendarStore otherProgram(calendars->rootPath());
+        Result<QList<platform::CalendarTask>> written = otherProgram.tasksInCalendar(chores);
+        ASSERT_TRUE(written.ok());
+        ASSERT_EQ(written->size(), 7);
+        for (qsizetype index = round % 2; index < written->size(); index += 2) {
+            platform::CalendarTask task = written->at(index);
+            task.setTitle(task.title() + QStringLiteral("+"));
+            task.setCompletedDate(task.completedDate().isValid() ? QDateTime()
+                                                                 : QDateTime::currentDateTime());
+            ASSERT_TRUE(otherProgram.saveTask(task).ok());
+        }
+        sync.setPassObserver([&](TDCalendarStoreSyncManager::PassStep, const QString&) {
+            ++stepsChoosing;
+            EXPECT_TRUE(objects.setSelectedGroup(home).ok());
+            EXPECT_EQ(objects.tasks(home).size(), 7);
+        });
+        sync.startSync();
+        sync.waitUntilIdle();
+        sync.setPassObserver({});
+        settle();
+        ASSERT_TRUE(objects.setSelectedGroup(home).ok());
+        settle();
+        const QStringList listed = titlesOf(objects.tasks(home));
+        EXPECT_EQ(listed.filter(QStringLiteral("+")).size(), round == 0 ? 4 : 7);
+        EXPECT_EQ(shownTasks(), listed);
+    }
+    EXPECT_GE(stepsChoosing, 3);
+    const QStringList listed = titlesOf(objects.tasks(home));
+    chooseGroupFromKeyboard(QStringLiteral("Inbox"));
+    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    EXPECT_EQ(shownTasks(), listed);
+    screenshot(QStringLiteral("scenario_script_chooses_calendar_list_during_pass"));
+}
+
+// A script on the bus sets SelectedGroup to the shown calendar-synced list and lists its tasks, over and
+// over while the pass that takes another program's changes in runs on its own: the outline shows what
+// the bus lists.
+TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTheBusLists) {
+    const platform::Calendar chores = useCalendarFolder(QStringLiteral("Chores"));
+    seedLibrary([&](LibrarySeed& seed) {
+        TDGroup* home = seed.list(QStringLiteral("Home"));
+        for (int index = 1; index <= 6; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
+        seed.task(home, QStringLiteral("Done"))->setCompleted(true);
+        TDCalendarStoreSyncSettings settings = seed.library().calendarStoreSyncSettings();
+        settings.setSyncingEnabled(true, home->uid(), chores);
+        settings.setSyncingEnabled(true);
+        seed.manager().saveOptionsDictionary();
+    });
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    TDGroup* home = nullptr;
+    for (TDGroup* group : runningLibrary().allLists())
+        if (group->title() == QStringLiteral("Home")) home = group;
+    ASSERT_TRUE(home);
+
+    testsupport::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    platform::InstanceService service(bus.connect(QStringLiteral("ordello")));
+    ASSERT_EQ(service.claim({}), platform::InstanceService::Claim::Owned);
+    TDScriptingBus scripting(ordello().scriptingHost(), service);
+    ASSERT_TRUE(scripting.isServed());
+    QDBusConnection script = bus.connect(QStringLiteral("script"));
+    const QString serviceName = QStringLiteral("com.vantorel.Ordello");
+    const QString root = QStringLiteral("/com/vantorel/Ordello");
+    const QString homePath = root + QStringLiteral("/groups/") + home->uid();
+    const auto call = [&](const QString& path, const QString& interface, const QString& member,
+                          const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(serviceName, path, interface, member);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher watcher(script.asyncCall(message));
+        EXPECT_TRUE(testsupport::spinUntil([&watcher] { return watcher.isFinished(); }));
+        return watcher.reply();
+    };
+    const auto listed = [&] {
+        const QDBusMessage reply =
+            call(homePath, QStringLiteral("com.vantorel.Ordello.Group"), QStringLiteral("Tasks"), {});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        QList<QDBusObjectPath> paths;
+        if (!reply.arguments().isEmpty()) qvariant_cast<QDBusArgument>(reply.arguments().first()) >> paths;
+        QStringList titles;
+        for (const QDBusObjectPath& path : std::as_const(paths))
+            if (TDTask* task = runningLibrary().taskWithUID(path.path().section(QLatin1Char('/'), -1)))
+                titles.append(task->title());
+        return titles;
+    };
+
+    TDCalendarStoreSyncManager& sync = ordello().calendarSync();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            platform::CalendarStore otherProgram(calendars->rootPath());
+            Result<QList<platform::CalendarTask>> written = otherProgram.tasksInCalendar(chores);
+            ASSERT_TRUE(written.ok());
+            for (qsizetype index = round % 2; index < written->size(); index += 2) {
+                platform::CalendarTask task = written->at(index);
+                task.setTitle(task.title() + QStringLiteral("+"));
+                task.setCompletedDate(task.completedDate().isValid() ? QDateTime()
+                                                                     : QDateTime::currentDateTime());
+                ASSERT_TRUE(otherProgram.saveTask(task).ok());
+            }
+            sync.startSync();
+        }
+        for (int again = 0; again < 5; ++again) {
+            const QDBusMessage reply = call(root, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                            QStringLiteral("Set"),
+                                            {QStringLiteral("com.vantorel.Ordello.Application"),
+                                             QStringLiteral("SelectedGroup"),
+                                             QVariant::fromValue(QDBusVariant(
+                                                 QVariant::fromValue(QDBusObjectPath(homePath))))});
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            const QStringList tasks = listed();
+            EXPECT_EQ(tasks.size(), 7);
+            EXPECT_EQ(shownTasks(), tasks);
+        }
+        sync.waitUntilIdle();
+        settle();
+        EXPECT_EQ(shownTasks(), listed());
+    }
+    chooseGroupFromKeyboard(QStringLiteral("Inbox"));
+    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    EXPECT_EQ(shownTasks(), listed());
+}
+
+// The list shown in a tab the person left and came back to, then rearranged: a script choosing that list
+// again leaves the outline as the person arranged it.
+TEST_F(ScriptGroupScenario, TheShownListChosenAgainByAScriptKeepsItsArrangementInAReturnedTab) {
+    seedLibrary([&](LibrarySeed& seed) {
+        TDGroup* home = seed.list(QStringLiteral("Home"));
+        for (int index = 1; index <= 3; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
+        seed.list(QStringLiteral("Garden"));
+    });
+    launch();
+    clickGroup(QStringLiteral("Home"));
+    chooseMenuItem(QStringLiteral("Sort By"), QStringLiteral("Priority"));
+    const QStringList byPriority = shownRows();
+    clickGroup(QStringLiteral("Garden"), Qt::ControlModifier);
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    ASSERT_EQ(shownGroup(), QStringLiteral("Home"));
+    ASSERT_EQ(shownRows(), byPriority) << "the tab brings its own arrangement back";
+    chooseMenuItem(QStringLiteral("Sort By"), QStringLiteral("Manual Order"));
+    const QStringList arranged = shownRows();
+    ASSERT_NE(arranged, byPriority);
+    TDGroup* home = nullptr;
+    for (TDGroup* group : runningLibrary().allLists())
+        if (group->title() == QStringLiteral("Home")) home = group;
+    ASSERT_TRUE(home);
+
+    TDScriptingObjects objects(ordello().scriptingHost());
+    ASSERT_TRUE(objects.setSelectedGroup(home).ok());
+    settle();
+    EXPECT_EQ(shownRows(), arranged);
+    // Away and back, each tab shows what it showed when it was left.
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(shownGroup(), QStringLiteral("Garden"));
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(shownRows(), arranged);
 }
 
 }  // namespace
