@@ -50,6 +50,7 @@ protected:
         addTask(jobs, QStringLiteral("C"));
         shown = jobs;
         if (situation == Situation::Tag || situation == Situation::TagSortedByPriority) {
+            // Joining the tag writes its token into each title.
             TDTag* home = tag(QStringLiteral("home"));
             for (TDTask* task : library()->allTasks())
                 if (!task->parentTask()) (void)home->orderedTasks()->addObject(task);
@@ -341,15 +342,15 @@ const CommandCase kCases[] = {
      Situation::Tag,
      L({}),
      [](C& c) { c.addTask(); },
-     L({" /home", "A", "  A1", "  A2", "B", "C"}),
+     L({" /home", "A /home", "  A1", "  A2", "B /home", "C /home"}),
      L({" /home"}),
      QStringLiteral("New Task"),
      {}},
     {"ReturnAfterTheLastTaskOfATag",
      Situation::Tag,
-     L({"C"}),
+     L({"C /home"}),
      [](C& c) { c.insertNewline(false); },
-     L({"A", "  A1", "  A2", "B", "C", " /home"}),
+     L({"A /home", "  A1", "  A2", "B /home", "C /home", " /home"}),
      L({" /home"}),
      QStringLiteral("New Task"),
      {}},
@@ -371,10 +372,10 @@ const CommandCase kCases[] = {
      L({"beep"})},
     {"NoReorderingInASortedTag",
      Situation::TagSortedByPriority,
-     L({"B"}),
+     L({"B /home"}),
      [](C& c) { c.moveTasksVerticallyByDistance(1); },
-     kTree,
-     L({"B"}),
+     L({"A /home", "  A1", "  A2", "B /home", "C /home"}),
+     L({"B /home"}),
      {},
      L({"Cannot reorder tasks here", "beep"})},
     {"TheArchiveShakes",
