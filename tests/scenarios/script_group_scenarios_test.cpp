@@ -85,7 +85,6 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainByAScriptKeepsShowing
     screenshot(QStringLiteral("scenario_script_chooses_shown_calendar_list"));
 }
 
-
 // The titles of the tasks a script reads from a list.
 QStringList titlesOf(const QList<TDTask*>& tasks) {
     QStringList titles;
@@ -225,12 +224,10 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTh
             sync.startSync();
         }
         for (int again = 0; again < 5; ++again) {
-            const QDBusMessage reply = call(root, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                            QStringLiteral("Set"),
-                                            {QStringLiteral("com.vantorel.Ordello.Application"),
-                                             QStringLiteral("SelectedGroup"),
-                                             QVariant::fromValue(QDBusVariant(
-                                                 QVariant::fromValue(QDBusObjectPath(homePath))))});
+            const QDBusMessage reply =
+                call(root, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                     {QStringLiteral("com.vantorel.Ordello.Application"), QStringLiteral("SelectedGroup"),
+                      QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(homePath))))});
             EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
             const QStringList tasks = listed();
             EXPECT_EQ(tasks.size(), 7);
