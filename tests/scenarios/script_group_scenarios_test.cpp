@@ -42,31 +42,42 @@ protected:
         return made.ok() ? *made : platform::Calendar();
     }
 
+    // Starts Ordello showing the list "Home", synced with a calendar of the title: six open tasks and
+    // one completed.
+    platform::Calendar launchShowingHomeSyncedWith(const QString& calendarTitle) {
+        const platform::Calendar calendar = useCalendarFolder(calendarTitle);
+        seedLibrary([&](LibrarySeed& seed) {
+            TDGroup* home = seed.list(QStringLiteral("Home"));
+            for (int index = 1; index <= 6; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
+            seed.task(home, QStringLiteral("Done"))->setCompleted(true);
+            TDCalendarStoreSyncSettings settings = seed.library().calendarStoreSyncSettings();
+            settings.setSyncingEnabled(true, home->uid(), calendar);
+            settings.setSyncingEnabled(true);
+            seed.manager().saveOptionsDictionary();
+        });
+        launch();
+        chooseGroupFromKeyboard(QStringLiteral("Home"));
+        return calendar;
+    }
+
+    TDGroup* listNamed(const QString& title) {
+        for (TDGroup* group : runningLibrary().allLists())
+            if (group->title() == title) return group;
+        return nullptr;
+    }
+
     std::unique_ptr<platform::CalendarStore> calendars;
 };
 
 // A script sets the selected group to the list already shown, while the list's first calendar pass
 // runs and after it: the outline keeps showing the list's tasks each time.
 TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainByAScriptKeepsShowingItsTasks) {
-    const platform::Calendar chores = useCalendarFolder(QStringLiteral("Chores"));
-    seedLibrary([&](LibrarySeed& seed) {
-        TDGroup* home = seed.list(QStringLiteral("Home"));
-        for (int index = 1; index <= 6; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
-        seed.task(home, QStringLiteral("Done"))->setCompleted(true);
-        TDCalendarStoreSyncSettings settings = seed.library().calendarStoreSyncSettings();
-        settings.setSyncingEnabled(true, home->uid(), chores);
-        settings.setSyncingEnabled(true);
-        seed.manager().saveOptionsDictionary();
-    });
-    launch();
-    chooseGroupFromKeyboard(QStringLiteral("Home"));
+    launchShowingHomeSyncedWith(QStringLiteral("Chores"));
     const QStringList tasks{QStringLiteral("Open 1"), QStringLiteral("Open 2"), QStringLiteral("Open 3"),
                             QStringLiteral("Open 4"), QStringLiteral("Open 5"), QStringLiteral("Open 6"),
                             QStringLiteral("Done")};
     ASSERT_EQ(shownTasks(), tasks);
-    TDGroup* home = nullptr;
-    for (TDGroup* group : runningLibrary().allLists())
-        if (group->title() == QStringLiteral("Home")) home = group;
+    TDGroup* home = listNamed(QStringLiteral("Home"));
     ASSERT_TRUE(home);
 
     // What the bus's SelectedGroup property calls.
@@ -97,21 +108,8 @@ QStringList titlesOf(const QList<TDTask*>& tasks) {
 // the main thread. The outline shows what the script reads from the list, the changes included, and so
 // it does after the person clicks away and back.
 TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainWhileAPassWritesItsTasksShowsThem) {
-    const platform::Calendar chores = useCalendarFolder(QStringLiteral("Chores"));
-    seedLibrary([&](LibrarySeed& seed) {
-        TDGroup* home = seed.list(QStringLiteral("Home"));
-        for (int index = 1; index <= 6; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
-        seed.task(home, QStringLiteral("Done"))->setCompleted(true);
-        TDCalendarStoreSyncSettings settings = seed.library().calendarStoreSyncSettings();
-        settings.setSyncingEnabled(true, home->uid(), chores);
-        settings.setSyncingEnabled(true);
-        seed.manager().saveOptionsDictionary();
-    });
-    launch();
-    chooseGroupFromKeyboard(QStringLiteral("Home"));
-    TDGroup* home = nullptr;
-    for (TDGroup* group : runningLibrary().allLists())
-        if (group->title() == QStringLiteral("Home")) home = group;
+    const platform::Calendar chores = launchShowingHomeSyncedWith(QStringLiteral("Chores"));
+    TDGroup* home = listNamed(QStringLiteral("Home"));
     ASSERT_TRUE(home);
     TDCalendarStoreSyncManager& sync = ordello().calendarSync();
     sync.waitUntilIdle();
@@ -159,21 +157,8 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainWhileAPassWritesItsTa
 // over while the pass that takes another program's changes in runs on its own: the outline shows what
 // the bus lists.
 TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTheBusLists) {
-    const platform::Calendar chores = useCalendarFolder(QStringLiteral("Chores"));
-    seedLibrary([&](LibrarySeed& seed) {
-        TDGroup* home = seed.list(QStringLiteral("Home"));
-        for (int index = 1; index <= 6; ++index) seed.task(home, QStringLiteral("Open %1").arg(index));
-        seed.task(home, QStringLiteral("Done"))->setCompleted(true);
-        TDCalendarStoreSyncSettings settings = seed.library().calendarStoreSyncSettings();
-        settings.setSyncingEnabled(true, home->uid(), chores);
-        settings.setSyncingEnabled(true);
-        seed.manager().saveOptionsDictionary();
-    });
-    launch();
-    chooseGroupFromKeyboard(QStringLiteral("Home"));
-    TDGroup* home = nullptr;
-    for (TDGroup* group : runningLibrary().allLists())
-        if (group->title() == QStringLiteral("Home")) home = group;
+    const platform::Calendar chores = launchShowingHomeSyncedWith(QStringLiteral("Chores"));
+    TDGroup* home = listNamed(QStringLiteral("Home"));
     ASSERT_TRUE(home);
 
     testsupport::PrivateBus bus;
@@ -261,9 +246,7 @@ TEST_F(ScriptGroupScenario, TheShownListChosenAgainByAScriptKeepsItsArrangementI
     chooseMenuItem(QStringLiteral("Sort By"), QStringLiteral("Manual Order"));
     const QStringList arranged = shownRows();
     ASSERT_NE(arranged, byPriority);
-    TDGroup* home = nullptr;
-    for (TDGroup* group : runningLibrary().allLists())
-        if (group->title() == QStringLiteral("Home")) home = group;
+    TDGroup* home = listNamed(QStringLiteral("Home"));
     ASSERT_TRUE(home);
 
     TDScriptingObjects objects(ordello().scriptingHost());
