@@ -299,11 +299,7 @@ TEST_F(BackupRestoreScenario, NotesOfEveryKindLookAsFreshOnesAfterARestartAndARe
         for (const Kind& kind : kinds) seed.task(errands, kind.task);
     });
     launch();
-    press(Qt::Key_Comma, Qt::ControlModifier);
-    tabToControl(QStringLiteral("expandNotes"));
-    ASSERT_EQ(focusedWidgetName(), QStringLiteral("expandNotes"));
-    press(Qt::Key_Space);
-    press(Qt::Key_Escape);
+    ASSERT_TRUE(showEveryTasksNotesFromPreferences());
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     ASSERT_TRUE(outline().notes().expandAll()) << "every task's notes shown";
 

@@ -55,12 +55,7 @@ TEST_F(EveryNoteShownScenario, ANoteTallerThanARowCanBeIsDrawnBelowItsTitle) {
         seed.task(fencing, QStringLiteral("Gate"));
     });
     launch();
-    // Preferences, General: Show every task's notes.
-    press(Qt::Key_Comma, Qt::ControlModifier);
-    tabToControl(QStringLiteral("expandNotes"));
-    ASSERT_EQ(focusedWidgetName(), QStringLiteral("expandNotes"));
-    press(Qt::Key_Space);
-    press(Qt::Key_Escape);
+    ASSERT_TRUE(showEveryTasksNotesFromPreferences());
     ASSERT_TRUE(outline().notes().expandAll());
 
     chooseGroupFromKeyboard(QStringLiteral("Fencing"));

@@ -394,6 +394,15 @@ void ScenarioTest::tabToControl(const QString& name) {
     for (int control = 0; control < 20 && focusedWidgetName() != name; ++control) press(Qt::Key_Tab);
 }
 
+bool ScenarioTest::showEveryTasksNotesFromPreferences() {
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    tabToControl(QStringLiteral("expandNotes"));
+    if (focusedWidgetName() != QStringLiteral("expandNotes")) return false;
+    press(Qt::Key_Space);
+    press(Qt::Key_Escape);
+    return true;
+}
+
 QRect ScenarioTest::p_groupRect(const QString& title) const {
     TDGroupsView* view = window().sourceListPane().groupsView();
     const TDSourceListModel& model = *window().groupsController().model();

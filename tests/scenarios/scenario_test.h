@@ -127,6 +127,9 @@ protected:
     void chooseGroupFromKeyboard(const QString& title);
     // Tab, until the control of that name (focusedWidgetName) has the keyboard or twenty presses went.
     void tabToControl(const QString& name);
+    // Preferences (Ctrl+,), General: ticks "Show every task's notes" by Tab and Space, then Escape.
+    // False when the box never had the keyboard.
+    bool showEveryTasksNotesFromPreferences();
     // A click on the group's row in the source list.
     void clickGroup(const QString& title, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A double click on the group's row in the source list, which opens its title for renaming.

@@ -28,12 +28,7 @@ TEST_F(ScrollReturnScenario, AListComesBackWhereItWasLeftAboveATallSelectedNote)
         seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
     });
     launch();
-    // Preferences, General: Show every task's notes.
-    press(Qt::Key_Comma, Qt::ControlModifier);
-    tabToControl(QStringLiteral("expandNotes"));
-    ASSERT_EQ(focusedWidgetName(), QStringLiteral("expandNotes"));
-    press(Qt::Key_Space);
-    press(Qt::Key_Escape);
+    ASSERT_TRUE(showEveryTasksNotesFromPreferences());
     ASSERT_TRUE(outline().notes().expandAll());
 
     struct Place {
