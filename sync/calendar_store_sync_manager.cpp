@@ -223,12 +223,20 @@ void TDCalendarStoreSyncManager::tasksChangedExternally(const QStringList& inser
         return;
     }
     QHash<QString, TDTask*>& linked = *found;
+    // A file a pass wrote or already took in still carries the stamp the pass remembered: taken in
+    // again, it would undo what the person changed since.
+    const QHash<QString, TDCalendarStoreSyncMemory> memories = TDCalendarStoreSyncMemory::load();
+    const auto knownToAPass = [&memories](const platform::CalendarTask& calTask) {
+        const auto memory = memories.constFind(calTask.calendarUid());
+        return memory != memories.cend() && calTask.dateStamp().isValid() &&
+               memory->knownStamps.value(calTask.uid()) == calTask.dateStamp();
+    };
     if (undo) undo->disableUndoRegistration();
     m_updatingFromExternalChange = true;
     QList<platform::CalendarTask> takenIn;
     for (const QString& uid : inserted + updated) {
         const std::optional<platform::CalendarTask> calTask = store.taskWithUid(uid);
-        if (!calTask) continue;
+        if (!calTask || knownToAPass(*calTask)) continue;
         if (TDTask* task = linked.value(uid)) {
             task->updateFromCalTask(*calTask);
         } else if (TDTask* created = m_library->createTaskFromCalTask(*calTask)) {

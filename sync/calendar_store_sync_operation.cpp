@@ -407,7 +407,8 @@ void TDCalendarStoreSyncOperation::updateTaskOnMainThreadWithCalTask(const platf
         }
         task->updateFromCalTask(incoming);
     });
-    p_noteKnownStamp(work, calTask);
+    // Whatever its age: the folder's watcher, looking after the pass, must not take it in again.
+    if (calTask.dateStamp().isValid()) work.next.knownStamps.insert(calTask.uid(), calTask.dateStamp());
 }
 
 bool TDCalendarStoreSyncOperation::p_updateCalTask(const platform::CalendarTask& fetched,

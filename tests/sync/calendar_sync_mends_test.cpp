@@ -140,6 +140,35 @@ TEST_F(CalendarSyncTest, ATaskChangedAfterGatheringIsNotOverwrittenByTheCalendar
     EXPECT_EQ(tasks[QStringLiteral("Plan typed meanwhile")].notes(), QStringLiteral("from the calendar"));
 }
 
+// A pass takes another program's change in and the person edits the task right after; the folder's
+// watcher then looks, with no pass running: what the pass already took in is not taken in again over
+// the person's edit.
+TEST_F(CalendarSyncTest, AChangeAPassTookInIsNotTakenInAgainByTheWatcherOverALaterEdit) {
+    TDTask* task = addTask(home, QStringLiteral("Plan"));
+    runPass();
+    store->checkForExternalChanges();
+    // The watcher's look comes only after the pass, as when its timer fires once the pass is over.
+    store->holdChecks();
+    letTimePassForOthers();
+    platform::CalendarStore other(store->rootPath());
+    std::optional<platform::CalendarTask> calTask = other.taskWithUid(linkOf(task));
+    ASSERT_TRUE(calTask.has_value());
+    calTask->setNotes(QStringLiteral("from the calendar"));
+    ASSERT_TRUE(other.saveTask(*calTask).ok());
+    runPass();
+    ASSERT_EQ(TDTaskNotesString(task), QStringLiteral("from the calendar"));
+
+    task->setTitle(QStringLiteral("Plan edited after the pass"));
+    library->managedObjectContext()->processPendingChanges();
+    store->releaseChecks();
+    ASSERT_EQ(syncManager->syncQueue()->operationCount(), 0);
+    store->checkForExternalChanges();
+    EXPECT_EQ(task->title(), QStringLiteral("Plan edited after the pass"));
+    runPass();
+    EXPECT_EQ(task->title(), QStringLiteral("Plan edited after the pass"));
+    EXPECT_TRUE(calendarTasksByTitle(chores.uid()).contains(QStringLiteral("Plan edited after the pass")));
+}
+
 TEST_F(CalendarSyncTest, AChangeDuringAPassQueuesOneMorePass) {
     TDTask* task = addTask(home, QStringLiteral("First"));
     runPass();
