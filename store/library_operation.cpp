@@ -13,13 +13,67 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// The two threads hand the step over through the standard library's lock, which the thread sanitizer
+// follows (Qt's own blocking call waits where it cannot see); a step the event loop drops unrun, as when
+// the application goes away, still ends the wait.
+struct MainThreadHandOver {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+};
+
+class MainThreadStepEnd {
+public:
+    explicit MainThreadStepEnd(MainThreadHandOver& handOver) : m_handOver(handOver) {}
+    MainThreadStepEnd(const MainThreadStepEnd&) = delete;
+    MainThreadStepEnd& operator=(const MainThreadStepEnd&) = delete;
+    ~MainThreadStepEnd() {
+        // Told under the lock: the waiter, once awake, frees the hand-over with its stack.
+        const std::lock_guard lock(m_handOver.mutex);
+        m_handOver.over = true;
+        m_handOver.ended.notify_all();
+    }
+
+private:
+    MainThreadHandOver& m_handOver;
+};
+
+// Held while a step is posted and taken by the step before it reads anything the poster wrote.
+std::mutex& stepPostingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
 void TDPerformOnMainThreadAndWait(const std::function<void()>& function) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         function();
         return;
     }
-    QMetaObject::invokeMethod(app, function, Qt::BlockingQueuedConnection);
+    MainThreadHandOver handOver;
+    auto end = std::make_shared<MainThreadStepEnd>(handOver);
+    {
+        // What this thread wrote before the hop, the posted step included, is seen by the step.
+        const std::lock_guard posting(stepPostingLock());
+        QMetaObject::invokeMethod(
+            app,
+            [&function, end] {
+                { const std::lock_guard posted(stepPostingLock()); }
+                function();
+            },
+            Qt::QueuedConnection);
+    }
+    end.reset();  // the posted step holds the last reference: the wait ends when it is gone
+    std::unique_lock lock(handOver.mutex);
+    handOver.ended.wait(lock, [&handOver] { return handOver.over; });
 }
 
 TDLibraryOperation::TDLibraryOperation(platform::PersistentStoreCoordinator* coordinator)
