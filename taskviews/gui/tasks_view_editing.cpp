@@ -253,9 +253,12 @@ bool TDTasksViewEditing::commitEditing() {
     return true;
 }
 
+// A note being typed is stored only when its editing ends: its task counts as edited until then.
 QSet<QString> TDTasksViewEditing::editedObjectUIDs() const {
-    if (!isEditing() || m_task->isDeleted()) return {};
-    return {m_task->uid()};
+    QSet<QString> uids;
+    if (isEditing() && !m_task->isDeleted()) uids.insert(m_task->uid());
+    if (m_view.notes().isEditing()) uids.insert(m_view.notes().editedTaskUID());
+    return uids;
 }
 
 void TDTasksViewEditing::endEditingOnItsOwn(bool commit) {

@@ -45,6 +45,8 @@ public:
     // nullptr until a note was first edited.
     TDNotesTextView* editor() const { return m_editor; }
     bool isEditing() const { return !m_editedTaskUID.isEmpty(); }
+    // Empty while no note is edited.
+    const QString& editedTaskUID() const { return m_editedTaskUID; }
     bool isEditing(const TDTask* task) const;
     // The row of the note being edited is as tall as the notes editor needs; 0 for other rows.
     int heightOfRowWithEditor(const TDTask* task, const QModelIndex& index) const;

@@ -12,6 +12,7 @@
 #include "sync/corvane_keychain_manager.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "tests/scenarios/signed_in_seed.h"
 #include "tests/scenarios/x11/x11_sync_scenario.h"
 
@@ -80,6 +81,18 @@ protected:
             server.store(synctest::kUser).record(QStringLiteral("Task"), uid);
         if (!record) return QStringLiteral("<none>");
         return record->value(QStringLiteral("contents")).toObject().value(QStringLiteral("title")).toString();
+    }
+
+    // The plain text of the task's live notes record on the service.
+    QString recordedNote(const QString& taskUID) const {
+        const synctest::SyncRecordStore remote = server.store(synctest::kUser);
+        for (const synctest::SyncRecordStore::Entry& entry :
+             remote.entries().value(QStringLiteral("TaskNotes"))) {
+            const QJsonObject contents = entry.record.value(QStringLiteral("contents")).toObject();
+            if (contents.value(QStringLiteral("task")).toString() == taskUID)
+                return contents.value(QStringLiteral("string")).toString();
+        }
+        return QStringLiteral("<none>");
     }
 };
 
@@ -212,6 +225,57 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedKeepsItAndItsTitleWh
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     ASSERT_EQ(quit(), 0);
     expectOnlyTheTypedTaskBeside(storedLibrary(), title, QStringLiteral("Inbox"));
+}
+
+// The service's answer deletes the task whose note is being typed (another computer deleted it): the
+// notes editor stays on the task and keeps the keys, Esc stores the whole note in the task, and the next
+// sync sends the task with it.
+TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAndTheNoteWhole) {
+    launchSignedInOnToday();
+    keyboard.tap(XKB_KEY_Return);
+    const QString title = QStringLiteral("noted");
+    typeSlowly(title, {});
+    TDTask* noted = outline().editing().editedTask();
+    ASSERT_TRUE(noted);
+    const QString uid = noted->uid();
+    keyboard.tap(XKB_KEY_Return);
+    waitForSave();
+    ASSERT_NO_FATAL_FAILURE(waitUntilTheServiceHolds(uid));
+    keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(noted); }, 5000))
+        << "Edit Note did not open the task's note";
+    synctest::SyncRecordStore remote = server.store(synctest::kUser);
+    remote.apply(QJsonObject{{QStringLiteral("Task"),
+                              QJsonObject{{uid, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
+                 QStringLiteral("another computer"));
+    server.setStore(synctest::kUser, remote);
+
+    const QString note = QStringLiteral("a note typed while a sync deletes its task jkl");
+    bool synced = false;
+    typeSlowly(note, [&] {
+        ordello().manager().sync();
+        synced = true;
+    });
+    ASSERT_TRUE(synced);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    screenshot(QStringLiteral("scenario_x11_sync_typing_note_task_deleted"));
+    ASSERT_TRUE(outline().notes().isEditing(noted)) << "the sync's deletion ended the note's editing";
+    EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDNotesTextView"));
+    // Time goes on (the scenario's clock stands still otherwise): the note renews the task's journal item.
+    advanceClock(2);
+    keyboard.tap(XKB_KEY_Escape);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }, 5000));
+    waitForSave();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedNote(uid) == note; }, 20000))
+        << "the next sync did not send the whole note: " << recordedNote(uid).toStdString();
+    EXPECT_EQ(recordedTitle(uid), title) << "the task stayed deleted on the service";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_EQ(quit(), 0);
+    const StoredLibrary stored = storedLibrary();
+    expectOnlyTheTypedTaskBeside(stored, title, QStringLiteral("Inbox"));
+    const std::optional<StoredTask> saved = stored.task(title);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->notes, note);
 }
 
 // The service's answer moves the task being typed in Errands to Home: its row stays under the keys until
