@@ -30,6 +30,19 @@ TDTasksViewNotes::TDTasksViewNotes(TDTasksView& view, TDTaskCell& taskCell)
     m_collapseTimer->setInterval(kClosingDelay);
     connect(m_collapseTimer, &QTimer::timeout, this,
             [this] { p_collapse(QStringList(m_expanded.cbegin(), m_expanded.cend())); });
+    // Rows that come, go or move above the note being edited (a sync's answer) move its row: the editor
+    // follows once the change is over.
+    const TDTaskTreeModel* model = &m_view.treeModel();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TDTasksViewNotes::p_placeEditor,
+            Qt::QueuedConnection);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TDTasksViewNotes::p_placeEditor,
+            Qt::QueuedConnection);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &TDTasksViewNotes::p_placeEditor,
+            Qt::QueuedConnection);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TDTasksViewNotes::p_placeEditor,
+            Qt::QueuedConnection);
+    connect(model, &QAbstractItemModel::modelReset, this, &TDTasksViewNotes::p_placeEditor,
+            Qt::QueuedConnection);
 }
 
 TDTask* TDTasksViewNotes::p_taskWithUID(const QString& uid) const {
@@ -144,8 +157,9 @@ QRectF TDTasksViewNotes::p_noteFrameForEditing(const QModelIndex& index, const Q
 
 // Over the note's place in the row, as tall as its text; the row grows and shrinks with it.
 void TDTasksViewNotes::p_placeEditor() {
+    // A task that lost its row keeps its editor where it stood until the person ends the editing.
     const QModelIndex index = p_rowOfTask(p_taskWithUID(m_editedTaskUID));
-    if (!index.isValid()) return;
+    if (!m_editor || !index.isValid()) return;
     // A new height can bring or take the outline's scroll bar, which changes the task column's width:
     // the text wraps again at the new width until width and height agree.
     for (int pass = 0; pass < 3; ++pass) {

@@ -1,6 +1,6 @@
-// A title typed while a sync ends, typed through the window system as a person's keys come: the sync's
-// answer arrives in the middle of the typing, and nothing of it may end the editing, take the keys or
-// lose the title.
+// A title or a note typed while a sync ends, typed through the window system as a person's keys come:
+// the sync's answer arrives in the middle of the typing, and nothing of it may end the editing, take the
+// keys or lose what was typed.
 
 #include "app/gui/ordello_composition.h"
 #include "foundation/date_change_notifier.h"
@@ -10,9 +10,12 @@
 #include "model/task.h"
 #include "store/library_manager.h"
 #include "sync/corvane_keychain_manager.h"
+#include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/gui/tasks_view_notes.h"
+#include "taskviews/task_tree_model.h"
+#include "taskviews/tasks_controller.h"
 #include "tests/scenarios/signed_in_seed.h"
 #include "tests/scenarios/x11/x11_sync_scenario.h"
 
@@ -276,6 +279,71 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
     const std::optional<StoredTask> saved = stored.task(title);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->notes, note);
+}
+
+// The service's answer deletes the task above the one whose note is being typed: the notes editor moves
+// up with its task's row, and the rest of the keys land in the note.
+TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEditorOnItsRow) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        seed.task(errands, QStringLiteral("Buy stamps"));
+        seed.task(errands, QStringLiteral("Post letter"));
+        seedSignedInToLoopbackAccount(seed);
+    });
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    TDTask* letter = nullptr;
+    QString stampsUID;
+    for (TDTask* task : runningLibrary().allTasks()) {
+        if (task->title() == QLatin1String("Post letter")) letter = task;
+        if (task->title() == QLatin1String("Buy stamps")) stampsUID = task->uid();
+    }
+    ASSERT_TRUE(letter);
+    ASSERT_FALSE(stampsUID.isEmpty());
+    keyboard.tap(XKB_KEY_Down);
+    keyboard.tap(XKB_KEY_Down);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return outline().tasksController().selection() == QList<TDTask*>{letter}; }, 5000))
+        << "Down, Down did not select the second task";
+    keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(letter); }, 5000))
+        << "Edit Note did not open the task's note";
+    synctest::SyncRecordStore remote = server.store(synctest::kUser);
+    remote.apply(
+        QJsonObject{{QStringLiteral("Task"),
+                     QJsonObject{{stampsUID, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
+        QStringLiteral("another computer"));
+    server.setStore(synctest::kUser, remote);
+
+    const QString note = QStringLiteral("stamps are gone jkl");
+    typeSlowly(note.left(note.size() / 2), {});
+    ordello().manager().sync();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shownTasks() == QStringList{letter->title()}; }, 5000))
+        << "the service's deletion was not merged: " << shownTasks().join(u',').toStdString();
+    settle();
+    screenshot(QStringLiteral("scenario_x11_sync_typing_note_row_moved_up"));
+    ASSERT_TRUE(outline().notes().isEditing(letter)) << "the sync's answer ended the note's editing";
+    const QModelIndex row = outline().treeModel().indexForItem(TDTaskRowItem::task(letter));
+    const QRect rowFrame = outline().visualRect(row.siblingAtColumn(TDTaskTreeModel::TaskColumn));
+    const QRect editorFrame = outline().notes().editor()->geometry();
+    EXPECT_TRUE(rowFrame.contains(editorFrame))
+        << "the notes editor stands at " << editorFrame.y() << " to " << editorFrame.bottom()
+        << ", its task's row at " << rowFrame.y() << " to " << rowFrame.bottom();
+    EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDNotesTextView"));
+    typeSlowly(note.mid(note.size() / 2), {});
+    keyboard.tap(XKB_KEY_Escape);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }, 5000));
+    waitForSave();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_EQ(quit(), 0);
+    const StoredLibrary stored = storedLibrary();
+    ASSERT_EQ(stored.tasks.size(), 1) << stored.titlesIn(QStringLiteral("Errands")).join(u',').toStdString();
+    EXPECT_EQ(stored.tasks.first().title, QStringLiteral("Post letter"));
+    EXPECT_EQ(stored.tasks.first().list, QStringLiteral("Errands"));
+    EXPECT_TRUE(stored.tasks.first().status.isEmpty());
+    EXPECT_EQ(stored.tasks.first().notes, note);
 }
 
 // The service's answer moves the task being typed in Errands to Home: its row stays under the keys until
