@@ -68,6 +68,9 @@ QString readMetadata(const QString& path) {
     return QString::fromUtf8(file.read(kMaximumMetadataSize)).trimmed();
 }
 
+// Reads of a file that keeps changing under them before it counts as half written.
+constexpr int kReadAttempts = 3;
+
 Status writeAtomically(const QString& path, const QByteArray& data,
                        WriteDurability durability = WriteDurability::Full) {
     const Status written = writeFileAtomically(path, data, durability);
@@ -209,8 +212,20 @@ std::optional<CalendarTask> CalendarStore::p_readTaskFile(const QString& path, c
         warn(file.errorString());
         return std::nullopt;
     }
-    // One byte past the limit, in case the file grew since it was measured.
-    Result<CalendarTask> task = CalendarTask::fromICalendarData(file.read(CalendarTask::maximumFileSize + 1));
+    // The content and the time it is stamped with must be of one version of the file: a time read after
+    // the content may be that of a change made meanwhile, which would then pass for the older content.
+    // A file that changes while it is read is read again; one still changing counts as half written.
+    QByteArray data;
+    std::optional<FileState> read;
+    for (int attempt = 0; attempt < kReadAttempts && !read; ++attempt) {
+        const std::optional<FileState> before = p_openFileState(file.handle());
+        if (!file.seek(0)) break;
+        // One byte past the limit, in case the file grew since it was measured.
+        data = file.read(CalendarTask::maximumFileSize + 1);
+        if (before && before == p_openFileState(file.handle())) read = before;
+    }
+    if (!read) return std::nullopt;
+    Result<CalendarTask> task = CalendarTask::fromICalendarData(data);
     if (!task) {
         warn(task.error().description);
         return std::nullopt;
@@ -219,7 +234,7 @@ std::optional<CalendarTask> CalendarStore::p_readTaskFile(const QString& path, c
         const std::lock_guard lock(ledger.mutex);
         ledger.unreadable.remove(path);
     }
-    p_advanceDateStamp(*task, path);
+    p_advanceDateStamp(*task, *read);
     task->m_calendarUid = calendarUid;
     task->m_filePath = path;
     return std::move(task).value();
@@ -430,22 +445,40 @@ void CalendarStore::takeNoteOfWrites(const QList<CalendarTask>& written, const Q
 }
 
 void CalendarStore::p_advanceDateStamp(CalendarTask& task, const QString& path) {
+    if (const std::optional<FileState> state = p_fileState(path)) p_advanceDateStamp(task, *state);
+}
+
+void CalendarStore::p_advanceDateStamp(CalendarTask& task, const FileState& state) {
     // Tools that leave LAST-MODIFIED alone still change the file: its time counts too.
-    const std::optional<FileState> state = p_fileState(path);
-    if (!state) return;
-    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(state->modifiedNanoseconds / 1000000, Qt::UTC);
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(state.modifiedNanoseconds / 1000000, Qt::UTC);
     if (!task.m_dateStamp.isValid() || modified > task.m_dateStamp) task.m_dateStamp = modified;
 }
 
-std::optional<CalendarStore::FileState> CalendarStore::p_fileState(const QString& path) {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-    FileState state;
+namespace {
+
+// Named by the store's own members, whose state type is theirs alone.
+template <typename State>
+State fileStateOf(const struct stat& info) {
+    State state;
     state.inode = info.st_ino;
     state.size = info.st_size;
     state.modifiedNanoseconds = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     state.changedNanoseconds = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return state;
+}
+
+}  // namespace
+
+std::optional<CalendarStore::FileState> CalendarStore::p_openFileState(int descriptor) {
+    struct stat info;
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0) return std::nullopt;
+    return fileStateOf<FileState>(info);
+}
+
+std::optional<CalendarStore::FileState> CalendarStore::p_fileState(const QString& path) {
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return fileStateOf<FileState>(info);
 }
 
 void CalendarStore::p_noteOwnWrite(const QString& path, const QString& uid) {

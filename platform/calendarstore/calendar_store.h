@@ -110,7 +110,9 @@ private:
     QString p_calendarFolder(const QString& calendarUid) const;
     Calendar p_calendarAt(const QString& folderName) const;
     static std::optional<FileState> p_fileState(const QString& path);
+    static std::optional<FileState> p_openFileState(int descriptor);
     static void p_advanceDateStamp(CalendarTask& task, const QString& path);
+    static void p_advanceDateStamp(CalendarTask& task, const FileState& state);
     std::optional<CalendarTask> p_readTaskFile(const QString& path, const QString& calendarUid);
     std::optional<CalendarTask> p_taskAt(const QString& path, const QString& uid);
     std::optional<CalendarTask> p_findTask(const QString& uid);
