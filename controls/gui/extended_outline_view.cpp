@@ -212,15 +212,18 @@ QModelIndex TDExtendedOutlineView::selectedItem() const {
     return m_selectedItems.isEmpty() ? QModelIndex() : QModelIndex(m_selectedItems.last());
 }
 
+bool TDExtendedOutlineView::isItemShown(const QModelIndex& item) const {
+    bool isShown = item.isValid() && !isRowHidden(item.row(), item.parent());
+    for (QModelIndex parent = item.parent(); isShown && parent.isValid() && parent != rootIndex();
+         parent = parent.parent())
+        isShown = isExpanded(parent) && !isRowHidden(parent.row(), parent.parent());
+    return isShown;
+}
+
 QList<QModelIndex> TDExtendedOutlineView::p_shownItems(const QList<QPersistentModelIndex>& items) const {
     QList<QModelIndex> shown;
-    for (const QPersistentModelIndex& item : items) {
-        bool isShown = item.isValid() && !isRowHidden(item.row(), item.parent());
-        for (QModelIndex parent = item.parent(); isShown && parent.isValid() && parent != rootIndex();
-             parent = parent.parent())
-            isShown = isExpanded(parent) && !isRowHidden(parent.row(), parent.parent());
-        if (isShown) shown.append(item);
-    }
+    for (const QPersistentModelIndex& item : items)
+        if (isItemShown(item)) shown.append(item);
     return shown;
 }
 

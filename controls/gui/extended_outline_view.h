@@ -66,6 +66,8 @@ public:
     QList<QPersistentModelIndex> selectedOrClickedItems() const;
     // The rows of the items, or nothing as soon as one item has no row.
     std::optional<QList<int>> rowsOfItems(const QList<QPersistentModelIndex>& items) const;
+    // Whether the item has a row: neither it nor an item above it is hidden, and those above are expanded.
+    bool isItemShown(const QModelIndex& item) const;
     // The row under the pointer while a context menu is open; -1 otherwise.
     int clickedRow() const { return m_clickedRow; }
     void revealItem(const QModelIndex& item);

@@ -123,11 +123,24 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
         p_updateInstructionMessage();
         p_updateHeaderBand();
     });
+    // Rows that change places may be other rows than before: sections stay open, and the empty list's
+    // message never stands over rows.
+    const auto rowsRearranged = [this] {
+        p_expandGroupItems();
+        p_updateInstructionMessage();
+    };
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this, rowsRearranged);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, rowsRearranged);
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) { m_rowHeights->forget(first, last); });
     connect(this, &QTreeView::expanded, this,
             [this](const QModelIndex& item) { m_expansion->rowExpanded(item); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& item) {
+        // A section has no disclosure: folded, its tasks would be rows no one sees.
+        if (!m_resetting && isGrouping() && p_kind(item) == int(Kind::Section)) {
+            expand(item);
+            return;
+        }
         m_expansion->rowCollapsed(item);
         p_selectCollapsedRowForHiddenRows(item);
     });
@@ -480,7 +493,7 @@ QList<TDTaskRowItem> TDTasksView::selectedItems() const {
     // The selected rows are gone while the rows reset; the new selection comes after.
     if (m_resetting) return {};
     QList<TDTaskRowItem> items;
-    for (const QPersistentModelIndex& item : TDExtendedOutlineView::selectedItems()) {
+    for (const QPersistentModelIndex& item : p_seenSelection()) {
         const TDTaskRowItem row = m_model.itemForIndex(item);
         if (row.kind == Kind::Task) items.append(row);
     }
@@ -498,6 +511,14 @@ void TDTasksView::selectItems(const QList<TDTaskRowItem>& items, bool makeVisibl
         if (const QModelIndex index = m_model.indexForItem(item); index.isValid()) indexes.append(index);
     revealItems(indexes);
     TDExtendedOutlineView::selectItems(indexes, makeVisible);
+}
+
+QList<QPersistentModelIndex> TDTasksView::p_seenSelection() const {
+    if (!m_instructionMessage.isEmpty()) return {};
+    QList<QPersistentModelIndex> seen;
+    for (const QPersistentModelIndex& item : TDExtendedOutlineView::selectedItems())
+        if (isItemShown(item)) seen.append(item);
+    return seen;
 }
 
 // A selected row that a collapse hides hands its selection to the row collapsed, which stays in sight:
@@ -611,6 +632,8 @@ void TDTasksView::p_modelAboutToBeReset() {
 
 void TDTasksView::p_modelReset() {
     m_resetting = false;
+    // First: the selection restored below is read as soon as it is made.
+    p_updateInstructionMessage();
     m_rowHeights->rowsWereReset();
     setRootIsDecorated(!isGrouping());
     // New view options bring their own expansion, scroll and selection.
@@ -629,7 +652,6 @@ void TDTasksView::p_modelReset() {
     m_expandAllAfterReset = false;
     if (std::exchange(m_centerAfterReset, false)) TDExtendedOutlineView::centerSelectionIfNotVisible();
     if (m_editing) m_editing->rowsWereReset();
-    p_updateInstructionMessage();
     p_updateHeaderBand();
 }
 

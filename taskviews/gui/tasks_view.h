@@ -236,6 +236,9 @@ private:
     void p_measureVisibleRows();
     void p_changeColors();
     void p_selectCollapsedRowForHiddenRows(const QModelIndex& collapsed);
+    // The selected rows the person sees, which are all that keys and commands act on: none while the
+    // empty list's message shows, and none hidden or under a collapsed row.
+    QList<QPersistentModelIndex> p_seenSelection() const;
     void p_updateRowSpans();
     void p_expandGroupItems();
     void p_modelAboutToBeReset();

@@ -102,7 +102,7 @@ bool TDTasksView::p_takesKey(const QKeyEvent* event) const {
             return false;
         case IndentSelected:
         case OutdentSelected:
-            return TDExtendedOutlineView::selectedItems().size() >= 2;
+            return p_seenSelection().size() >= 2;
         default:
             return true;
     }
@@ -191,7 +191,7 @@ bool TDTasksView::p_performKey(QKeyEvent* event) {
 // The tree extends a selection from its current cell, which the hidden list column leaves without a
 // place: Shift+Up and Shift+Down take the row above or below the selection into it here.
 void TDTasksView::p_extendSelection(bool down) {
-    QList<QPersistentModelIndex> items = TDExtendedOutlineView::selectedItems();
+    QList<QPersistentModelIndex> items = p_seenSelection();
     const std::optional<QList<int>> rows = rowsOfItems(items);
     if (!rows || rows->isEmpty()) {
         down ? moveDown() : moveUp();
@@ -220,7 +220,7 @@ void TDTasksView::p_collapseOrSelectParent(const QModelIndex& item) {
 }
 
 void TDTasksView::moveBackward() {
-    const QList<QPersistentModelIndex> start = TDExtendedOutlineView::selectedItems();
+    const QList<QPersistentModelIndex> start = p_seenSelection();
     QList<QPersistentModelIndex> result;
     // From the last row up, so that a subtask is met before its parent folds it away.
     for (auto it = start.crbegin(); it != start.crend(); ++it) {
@@ -253,7 +253,7 @@ void TDTasksView::moveSelection(SelectionMove move) {
 }
 
 void TDTasksView::moveForward() {
-    const QList<QPersistentModelIndex> selected = TDExtendedOutlineView::selectedItems();
+    const QList<QPersistentModelIndex> selected = p_seenSelection();
     if (selected.isEmpty()) return;
     const auto expanded = [this](const QModelIndex& item) {
         return isExpanded(item) && m_model.hasChildren(item);

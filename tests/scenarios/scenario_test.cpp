@@ -579,12 +579,14 @@ QStringList ScenarioTest::shownTasks() const {
     QStringList lines;
     const TDTasksView& view = outline();
     const QAbstractItemModel& model = view.treeModel();
+    // Rows the tree hides, or holds under a row it keeps closed, are not seen.
     std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int level) {
         for (int row = 0; row < model.rowCount(parent); ++row) {
+            if (view.isRowHidden(row, parent)) continue;
             const QModelIndex index = model.index(row, 0, parent);
             const auto* task = index.data(TDTaskTreeModel::TaskRole).value<TDTask*>();
             if (task) lines << QString(level * 2, QLatin1Char(' ')) + task->title();
-            if (view.isExpanded(index) || !task) walk(index, task ? level + 1 : level);
+            if (view.isExpanded(index)) walk(index, task ? level + 1 : level);
         }
     };
     walk({}, 0);
@@ -614,14 +616,13 @@ QStringList ScenarioTest::shownRows() const {
     const TDTaskTreeModel& model = view.treeModel();
     std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int level) {
         for (int row = 0; row < model.rowCount(parent); ++row) {
+            if (view.isRowHidden(row, parent)) continue;
             const QModelIndex index = model.index(row, 0, parent);
             const TDTaskRowItem::Kind kind = model.itemForIndex(index).kind;
             if (kind != TDTaskRowItem::Kind::Root) lines << shownRowLine(index, level);
-            // A section's tasks stand at its own level; a task's children only while it is open.
-            if (kind != TDTaskRowItem::Kind::Task)
-                walk(index, level);
-            else if (view.isExpanded(index))
-                walk(index, level + 1);
+            // A section's tasks stand at its own level, a task's children one further; either only while
+            // the row is open.
+            if (view.isExpanded(index)) walk(index, kind == TDTaskRowItem::Kind::Task ? level + 1 : level);
         }
     };
     walk({}, 0);

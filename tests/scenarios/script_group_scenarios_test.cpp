@@ -9,6 +9,8 @@
 #include "platform/desktop/bus/instance_service.h"
 #include "store/library_manager.h"
 #include "sync/calendar_store_sync_manager.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/task_tree_model.h"
 #include "tests/platform/desktop/private_bus.h"
 #include "tests/scenarios/scenario_test.h"
 #include "tests/support/test_environment.h"
@@ -225,6 +227,54 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTh
     chooseGroupFromKeyboard(QStringLiteral("Inbox"));
     chooseGroupFromKeyboard(QStringLiteral("Home"));
     EXPECT_EQ(shownTasks(), listed());
+}
+
+// The shown calendar list, chosen again by a script, with rows the tree no longer shows though the
+// outline holds them (every task row hidden, one selected): the keys typed into the empty-looking list
+// change none of its tasks, and Return makes a task where it is seen.
+TEST_F(ScriptGroupScenario, KeysTypedIntoAShownListWhoseRowsAreNotSeenLeaveItsTasksAlone) {
+    launchShowingHomeSyncedWith(QStringLiteral("Chores"));
+    TDGroup* home = listNamed(QStringLiteral("Home"));
+    ASSERT_TRUE(home);
+    ordello().calendarSync().waitUntilIdle();
+    TDScriptingObjects objects(ordello().scriptingHost());
+    ASSERT_TRUE(objects.setSelectedGroup(home).ok());
+    settle();
+    click(QStringLiteral("Open 3"));
+    const QStringList listed = titlesOf(objects.tasks(home));
+
+    const TDTaskTreeModel& rows = outline().treeModel();
+    for (int row = 0; row < rows.rowCount(); ++row)
+        if (rows.index(row, 0).data(TDTaskTreeModel::ItemKindRole).toInt() == int(TDTaskRowItem::Kind::Task))
+            outline().setRowHidden(row, {}, true);
+    settle();
+    ASSERT_EQ(shownTasks(), QStringList());
+    screenshot(QStringLiteral("scenario_keys_into_unseen_rows"));
+
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Space, Qt::NoModifier},  {Qt::Key_W, Qt::NoModifier},
+        {Qt::Key_S, Qt::NoModifier},      {Qt::Key_Right, Qt::ControlModifier},
+        {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier},
+    };
+    for (const auto& [key, modifiers] : keys) press(key, modifiers);
+    press(Qt::Key_Return);
+    type(QStringLiteral("Seen"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(shownTasks(), QStringList{QStringLiteral("Seen")});
+    waitForSave();
+
+    const StoredLibrary stored = storedLibrary();
+    QStringList kept = stored.titlesIn(QStringLiteral("Home"));
+    EXPECT_EQ(kept.removeAll(QStringLiteral("Seen")), 1);
+    EXPECT_EQ(kept, listed) << "in the order the script lists";
+    for (const QString& title : listed) {
+        const std::optional<StoredTask> task = stored.task(title);
+        ASSERT_TRUE(task) << title.toStdString();
+        EXPECT_EQ(task->status, title == QStringLiteral("Done") ? QStringLiteral("C") : QString())
+            << title.toStdString();
+        EXPECT_TRUE(task->parent.isEmpty()) << title.toStdString();
+    }
+    EXPECT_EQ(stored.task(QStringLiteral("Seen")).value_or(StoredTask()).parent, QString());
 }
 
 // The list shown in a tab the person left and came back to, then rearranged: a script choosing that list

@@ -14,9 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -257,6 +260,94 @@ TEST_F(TasksViewKeysTest, LeftAndRightFoldAndUnfoldEverySelectedTask) {
     press(Qt::Key_Left);
     EXPECT_EQ(selectedTitles(), QStringList{QStringLiteral("q")});
     EXPECT_FALSE(expanded(q));
+}
+
+// The list's tasks as stored, depth first, with what a key could change of each.
+QStringList storedTasks(TDGroup* group) {
+    QStringList lines;
+    const std::function<void(TDOrderedCollection*, int)> walk = [&](TDOrderedCollection* tasks, int depth) {
+        for (TDTask* task : tasks->objectsAs<TDTask>()) {
+            lines << QString(depth * 2, QLatin1Char(' ')) + task->title() +
+                         (task->isCompleted() ? QStringLiteral(" [x]") : QString());
+            walk(task->orderedTasks(), depth + 1);
+        }
+    };
+    walk(group->orderedTasks(), 0);
+    return lines;
+}
+
+TEST_F(TasksViewKeysTest, KeysLeaveTheTasksOfRowsNoOneSeesAlone) {
+    struct Shown {
+        TDList* list;
+        TDTask* p;
+        TDTask* p1;
+        TDTask* b;
+    };
+    // a, p with p1 and p2, b; every row open.
+    const auto showTasks = [this] {
+        TDList* list = showList({QStringLiteral("a"), QStringLiteral("p"), QStringLiteral("b")});
+        TDTask* p = task(list, QStringLiteral("p"));
+        TDTask* p1 = addSubtask(p, QStringLiteral("p1"));
+        addSubtask(p, QStringLiteral("p2"));
+        show(list);
+        view->expandAll();
+        return Shown{list, p, p1, task(list, QStringLiteral("b"))};
+    };
+    const auto rowOf = [this](TDTask* task) { return model->indexForItem(TDTaskRowItem::task(task)); };
+    // Selected rows the tree stopped showing without telling the outline: a subtask whose parent
+    // folded, and a hidden row.
+    struct Unseen {
+        const char* name;
+        std::function<void(const Shown&)> make;
+    } unseen[] = {
+        {"under a folded parent",
+         [&](const Shown& shown) {
+             select({shown.p1});
+             const QSignalBlocker untold(view.get());
+             const QSignalBlocker selectionUntold(view->selectionModel());
+             view->collapse(rowOf(shown.p));
+         }},
+        {"hidden",
+         [&](const Shown& shown) {
+             select({shown.b});
+             view->setRowHidden(rowOf(shown.b).row(), {}, true);
+         }},
+    };
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {Qt::Key_Space, kNone},
+        {Qt::Key_Delete, kNone},
+        {Qt::Key_Backspace, kNone},
+        {Qt::Key_W, kNone},
+        {Qt::Key_S, kNone},
+        {Qt::Key_W, kShift},
+        {Qt::Key_S, kAlt},
+        {Qt::Key_Right, kCtrl},
+        {Qt::Key_Left, kCtrl},
+        {Qt::Key_Up, kAlt | kShift},
+        {Qt::Key_Down, kAlt | kShift},
+    };
+    for (const Unseen& state : unseen) {
+        for (const Key& key : keys) {
+            SCOPED_TRACE(testing::Message() << state.name << ", key " << key.key << " " << key.modifiers);
+            const Shown shown = showTasks();
+            const QStringList stored = storedTasks(shown.list);
+            state.make(shown);
+            settleOutline();
+            ASSERT_EQ(view->TDExtendedOutlineView::selectedItems().size(), 1);
+            EXPECT_TRUE(controller->selection().isEmpty());
+            press(key.key, key.modifiers);
+            EXPECT_EQ(storedTasks(shown.list), stored);
+        }
+    }
+
+    // Seen, the same row takes the same key.
+    const Shown shown = showTasks();
+    select({shown.p1});
+    press(Qt::Key_Space);
+    EXPECT_TRUE(shown.p1->isCompleted());
 }
 
 TEST_F(TasksViewKeysTest, JAndKMoveTheSelectionAndShiftExtendsIt) {

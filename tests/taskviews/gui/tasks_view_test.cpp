@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -462,6 +463,52 @@ TEST_F(TasksViewTest, EmptyListsShowTheirInstructions) {
     controller->setTitleFilterString(QStringLiteral("nothing like it"));
     settle();
     EXPECT_EQ(view->instructionMessage(), QStringLiteral("No matching tasks found."));
+}
+
+// The message of an empty list follows every change of the rows, a change of their layout too, and
+// while it shows nothing selected under it is acted on.
+TEST_F(TasksViewTest, TheEmptyListsMessageFollowsEveryChangeOfTheRows) {
+    TDList* list = newList(QStringLiteral("Errands"));
+    processChanges();
+    show(list);
+    ASSERT_FALSE(view->instructionMessage().isEmpty());
+
+    // A row the outline was not told of, laid out under the message that says there is none.
+    TDTask* stamps = nullptr;
+    {
+        const QSignalBlocker untold(model.get());
+        stamps = addTask(list, QStringLiteral("stamps"));
+        processChanges();
+    }
+    view->doItemsLayout();
+    select({stamps});
+    EXPECT_TRUE(controller->selection().isEmpty());
+
+    Q_EMIT model->layoutAboutToBeChanged();
+    Q_EMIT model->layoutChanged();
+    EXPECT_TRUE(view->instructionMessage().isEmpty());
+    EXPECT_EQ(taskTitles(controller->selection()), QStringList{QStringLiteral("stamps")});
+}
+
+// Sections have no disclosure: a section folded opens again, and its selected task stays seen and
+// selected.
+TEST_F(TasksViewTest, SectionsStayOpen) {
+    TDList* list = newList(QStringLiteral("Errands"));
+    addTask(list, QStringLiteral("stamps"))->setPriority(1);
+    TDTask* milk = addTask(list, QStringLiteral("milk"));
+    processChanges();
+    show(list);
+    controller->sortBy(QStringLiteral("Priority"), false);
+    settle();
+    ASSERT_TRUE(controller->isGrouping());
+    select({milk});
+    const QModelIndex section = indexOf(milk, 0).parent();
+    ASSERT_EQ(section.data(TDTaskTreeModel::ItemKindRole).toInt(), int(TDTaskRowItem::Kind::Section));
+
+    view->collapse(section);
+    settle();
+    EXPECT_TRUE(view->isExpanded(section));
+    EXPECT_EQ(selectedTitles(), QStringList{QStringLiteral("milk")});
 }
 
 // A list's look blends the match's grey 0.8 toward the pale yellow: where no glyph covers it, the
