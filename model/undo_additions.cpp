@@ -30,6 +30,12 @@ QString demangledTypeName(const std::type_info& type) {
     return QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
 }
 
+// The name or title the wrapped manager answered, logged as the answer to `what`.
+QString loggedAnswer(const char* what, const QString& answer) {
+    logWithLevel(TDLogDebug, "DEBUG", "returning %@: %@", QString::fromLatin1(what), answer);
+    return answer;
+}
+
 }  // namespace
 
 void TDProxyUndoManager::registerUndo(const void* target, platform::UndoManager::Action action) {
@@ -41,15 +47,11 @@ void TDProxyUndoManager::registerUndo(const void* target, platform::UndoManager:
 }
 
 QString TDProxyUndoManager::undoActionName() const {
-    const QString name = m_undoManager.undoActionName();
-    logWithLevel(TDLogDebug, "DEBUG", "returning undo action name: %@", name);
-    return name;
+    return loggedAnswer("undo action name", m_undoManager.undoActionName());
 }
 
 QString TDProxyUndoManager::redoActionName() const {
-    const QString name = m_undoManager.redoActionName();
-    logWithLevel(TDLogDebug, "DEBUG", "returning redo action name: %@", name);
-    return name;
+    return loggedAnswer("redo action name", m_undoManager.redoActionName());
 }
 
 void TDProxyUndoManager::setActionName(const QString& name) {
@@ -58,15 +60,11 @@ void TDProxyUndoManager::setActionName(const QString& name) {
 }
 
 QString TDProxyUndoManager::undoMenuItemTitle() const {
-    const QString title = m_undoManager.undoMenuItemTitle();
-    logWithLevel(TDLogDebug, "DEBUG", "returning undo menu title: %@", title);
-    return title;
+    return loggedAnswer("undo menu title", m_undoManager.undoMenuItemTitle());
 }
 
 QString TDProxyUndoManager::redoMenuItemTitle() const {
-    const QString title = m_undoManager.redoMenuItemTitle();
-    logWithLevel(TDLogDebug, "DEBUG", "returning redo menu title: %@", title);
-    return title;
+    return loggedAnswer("redo menu title", m_undoManager.redoMenuItemTitle());
 }
 
 void TDProxyUndoManager::beginUndoGrouping() {

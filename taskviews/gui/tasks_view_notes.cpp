@@ -30,19 +30,6 @@ TDTasksViewNotes::TDTasksViewNotes(TDTasksView& view, TDTaskCell& taskCell)
     m_collapseTimer->setInterval(kClosingDelay);
     connect(m_collapseTimer, &QTimer::timeout, this,
             [this] { p_collapse(QStringList(m_expanded.cbegin(), m_expanded.cend())); });
-    // Rows that come, go or move above the note being edited (a sync's answer) move its row: the editor
-    // follows once the change is over.
-    const TDTaskTreeModel* model = &m_view.treeModel();
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TDTasksViewNotes::p_placeEditor,
-            Qt::QueuedConnection);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TDTasksViewNotes::p_placeEditor,
-            Qt::QueuedConnection);
-    connect(model, &QAbstractItemModel::rowsMoved, this, &TDTasksViewNotes::p_placeEditor,
-            Qt::QueuedConnection);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &TDTasksViewNotes::p_placeEditor,
-            Qt::QueuedConnection);
-    connect(model, &QAbstractItemModel::modelReset, this, &TDTasksViewNotes::p_placeEditor,
-            Qt::QueuedConnection);
 }
 
 TDTask* TDTasksViewNotes::p_taskWithUID(const QString& uid) const {
@@ -125,6 +112,15 @@ void TDTasksViewNotes::editNoteInRow(const QModelIndex& index) {
         m_placeEditorSoon->setInterval(0);
         connect(m_placeEditorSoon, &QTimer::timeout, this, &TDTasksViewNotes::p_placeEditor);
         connect(m_editor, &QTextEdit::textChanged, m_placeEditorSoon, qOverload<>(&QTimer::start));
+        // Rows that come, go or move above the note being edited (a sync's answer) move its row: the
+        // editor follows once the change is over, once for a burst of changes.
+        const TDTaskTreeModel* model = &m_view.treeModel();
+        const auto placeSoon = qOverload<>(&QTimer::start);
+        connect(model, &QAbstractItemModel::rowsInserted, m_placeEditorSoon, placeSoon);
+        connect(model, &QAbstractItemModel::rowsRemoved, m_placeEditorSoon, placeSoon);
+        connect(model, &QAbstractItemModel::rowsMoved, m_placeEditorSoon, placeSoon);
+        connect(model, &QAbstractItemModel::layoutChanged, m_placeEditorSoon, placeSoon);
+        connect(model, &QAbstractItemModel::modelReset, m_placeEditorSoon, placeSoon);
         // Up, Down and Backspace at the note's edges move editing to a title.
         m_editor->setLeavingHandler([this](TDEditorCommand command) {
             TDTask* edited = p_taskWithUID(m_editedTaskUID);
@@ -159,7 +155,7 @@ QRectF TDTasksViewNotes::p_noteFrameForEditing(const QModelIndex& index, const Q
 void TDTasksViewNotes::p_placeEditor() {
     // A task that lost its row keeps its editor where it stood until the person ends the editing.
     const QModelIndex index = p_rowOfTask(p_taskWithUID(m_editedTaskUID));
-    if (!m_editor || !index.isValid()) return;
+    if (!index.isValid()) return;
     // A new height can bring or take the outline's scroll bar, which changes the task column's width:
     // the text wraps again at the new width until width and height agree.
     for (int pass = 0; pass < 3; ++pass) {

@@ -62,6 +62,23 @@ protected:
         return calendar;
     }
 
+    // Another program renames half of the calendar's tasks and completes or reopens them (the even ones
+    // in even rounds, the odd ones in odd rounds); answers how many tasks the calendar held.
+    qsizetype editHalfAsAnotherProgram(const platform::Calendar& calendar, int round) {
+        platform::CalendarStore otherProgram(calendars->rootPath());
+        Result<QList<platform::CalendarTask>> written = otherProgram.tasksInCalendar(calendar);
+        EXPECT_TRUE(written.ok());
+        if (!written) return 0;
+        for (qsizetype index = round % 2; index < written->size(); index += 2) {
+            platform::CalendarTask task = written->at(index);
+            task.setTitle(task.title() + QStringLiteral("+"));
+            task.setCompletedDate(task.completedDate().isValid() ? QDateTime()
+                                                                 : QDateTime::currentDateTime());
+            EXPECT_TRUE(otherProgram.saveTask(task).ok());
+        }
+        return written->size();
+    }
+
     TDGroup* listNamed(const QString& title) {
         for (TDGroup* group : runningLibrary().allLists())
             if (group->title() == title) return group;
@@ -121,17 +138,7 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainWhileAPassWritesItsTa
     int stepsChoosing = 0;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        platform::CalendarStore otherProgram(calendars->rootPath());
-        Result<QList<platform::CalendarTask>> written = otherProgram.tasksInCalendar(chores);
-        ASSERT_TRUE(written.ok());
-        ASSERT_EQ(written->size(), 7);
-        for (qsizetype index = round % 2; index < written->size(); index += 2) {
-            platform::CalendarTask task = written->at(index);
-            task.setTitle(task.title() + QStringLiteral("+"));
-            task.setCompletedDate(task.completedDate().isValid() ? QDateTime()
-                                                                 : QDateTime::currentDateTime());
-            ASSERT_TRUE(otherProgram.saveTask(task).ok());
-        }
+        ASSERT_EQ(editHalfAsAnotherProgram(chores, round), 7);
         sync.setPassObserver([&](TDCalendarStoreSyncManager::PassStep, const QString&) {
             ++stepsChoosing;
             EXPECT_TRUE(objects.setSelectedGroup(home).ok());
@@ -198,16 +205,7 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTh
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         if (round > 0) {
-            platform::CalendarStore otherProgram(calendars->rootPath());
-            Result<QList<platform::CalendarTask>> written = otherProgram.tasksInCalendar(chores);
-            ASSERT_TRUE(written.ok());
-            for (qsizetype index = round % 2; index < written->size(); index += 2) {
-                platform::CalendarTask task = written->at(index);
-                task.setTitle(task.title() + QStringLiteral("+"));
-                task.setCompletedDate(task.completedDate().isValid() ? QDateTime()
-                                                                     : QDateTime::currentDateTime());
-                ASSERT_TRUE(otherProgram.saveTask(task).ok());
-            }
+            ASSERT_GT(editHalfAsAnotherProgram(chores, round), 0);
             sync.startSync();
         }
         for (int again = 0; again < 5; ++again) {

@@ -79,6 +79,16 @@ protected:
         ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     }
 
+    // Another computer deletes the task: the service's next answer carries the deletion.
+    void deleteOnTheServiceFromAnotherComputer(const QString& uid) {
+        synctest::SyncRecordStore remote = server.store(synctest::kUser);
+        remote.apply(
+            QJsonObject{{QStringLiteral("Task"),
+                         QJsonObject{{uid, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
+            QStringLiteral("another computer"));
+        server.setStore(synctest::kUser, remote);
+    }
+
     QString recordedTitle(const QString& uid) const {
         const std::optional<QJsonObject> record =
             server.store(synctest::kUser).record(QStringLiteral("Task"), uid);
@@ -200,11 +210,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedKeepsItAndItsTitleWh
     waitForSave();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     ASSERT_TRUE(outline().editing().isEditing()) << "the autosave or its sync ended the editing";
-    synctest::SyncRecordStore remote = server.store(synctest::kUser);
-    remote.apply(QJsonObject{{QStringLiteral("Task"),
-                              QJsonObject{{uid, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
-                 QStringLiteral("another computer"));
-    server.setStore(synctest::kUser, remote);
+    deleteOnTheServiceFromAnotherComputer(uid);
 
     const QString title = QStringLiteral("kept while a sync deletes it jkl");
     bool synced = false;
@@ -247,11 +253,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
     keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
     ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(noted); }, 5000))
         << "Edit Note did not open the task's note";
-    synctest::SyncRecordStore remote = server.store(synctest::kUser);
-    remote.apply(QJsonObject{{QStringLiteral("Task"),
-                              QJsonObject{{uid, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
-                 QStringLiteral("another computer"));
-    server.setStore(synctest::kUser, remote);
+    deleteOnTheServiceFromAnotherComputer(uid);
 
     const QString note = QStringLiteral("a note typed while a sync deletes its task jkl");
     bool synced = false;
@@ -309,12 +311,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEd
     keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
     ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(letter); }, 5000))
         << "Edit Note did not open the task's note";
-    synctest::SyncRecordStore remote = server.store(synctest::kUser);
-    remote.apply(
-        QJsonObject{{QStringLiteral("Task"),
-                     QJsonObject{{stampsUID, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
-        QStringLiteral("another computer"));
-    server.setStore(synctest::kUser, remote);
+    deleteOnTheServiceFromAnotherComputer(stampsUID);
 
     const QString note = QStringLiteral("stamps are gone jkl");
     typeSlowly(note.left(note.size() / 2), {});
