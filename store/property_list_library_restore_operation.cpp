@@ -5,14 +5,12 @@
 #include "model/managed_object_context.h"
 #include "model/record_keys.h"
 #include "model/smart_folder.h"
-#include "model/task_lsm_classifier.h"
 #include "platform/base/format.h"
 #include "platform/base/log.h"
 #include "platform/objectstore/entity_description.h"
 #include "platform/objectstore/object_model.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/plist/property_list.h"
-#include "store/group_view_options.h"
 #include "store/library_backup.h"
 #include "store/library_maintenance.h"
 #include "store/library_manager.h"
@@ -121,11 +119,6 @@ void TDPropertyListLibraryRestoreOperation::main() {
             TDPerformOnMainThreadAndWait([this] { postActiveLibraryDidChangeNotification(); });
         return;
     }
-    // After the close, which wrote the options as the window left them.
-    if (const Status carried = p_carryViewOptions(temporaryPath); !carried.ok())
-        logWithLevel(TDLogWarning, "WARNING",
-                     "Could not carry the lists' view options into the restored library: %@",
-                     carried.error().detailedDescription());
     p_carryBackups(temporaryPath);
     const Status swapped = TDSwapPackageIntoPlace(temporaryPath, m_writePath);
     if (m_restoringActiveLibrary)
@@ -211,9 +204,6 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
     TDFixLibrary(library);
     library->setSmartFoldersShouldIgnoreMOCChange(false);
     if (Status saved = saveContext(); !saved.ok()) return saved;
-    // Tag predictions are learnt here from the library in memory and written into the package, so
-    // that its first open reads them as every later open does instead of relearning every task.
-    const TDTaskLSMClassifier predictions(library, packagePath);
 
     // The store written is of the current version; the library keeps the backup's, so that the data
     // upgrade runs on it when the library opens.
@@ -223,17 +213,6 @@ Status TDPropertyListLibraryRestoreOperation::p_buildPackage(const TDLibraryBack
         if (backup.header.contains(key)) info.insert(key, backup.header.value(key));
     info.insert(TDBackupLibraryVersionKey, TDCurrentLibraryVersion);
     return platform::writePropertyListFile(QDir(packagePath).filePath(QStringLiteral("Info.plist")), info);
-}
-
-// How each list is shown (outline or cards, its sorting, its open rows) is the person's choice, not the
-// backup's: it carries over to the restored groups, which keep their UIDs. Nothing else of the options
-// does, and a missing or unreadable options file carries nothing.
-Status TDPropertyListLibraryRestoreOperation::p_carryViewOptions(const QString& packagePath) const {
-    const auto current = platform::readPropertyListFile(QDir(m_writePath).filePath(TDLibraryOptionsFileName));
-    if (!current.ok() || !current->toMap().contains(TDGroupViewOptionsKey)) return {};
-    return platform::writePropertyListFile(
-        QDir(packagePath).filePath(TDLibraryOptionsFileName),
-        QVariantMap{{TDGroupViewOptionsKey, current->toMap().value(TDGroupViewOptionsKey)}});
 }
 
 // The old package goes to the Trash whole, and its backups stay with the library too, so that its history

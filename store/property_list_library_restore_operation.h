@@ -17,6 +17,8 @@ inline const QString TDRestoreFailureReasonKey = QStringLiteral("TDRestoreFailur
 // then is the open library closed, the old package renamed aside, the new one moved in and the old one put in
 // the Trash. Any failure leaves the old package in place and reports error 200 (101 for a backup of a newer
 // version), as a cancel up to the swap leaves it quietly; finishing is reported only after the swap.
+// Building first matters: closing the open library saves it and writes a backup, whose pruning may take the
+// very backup file that the build still reads a piece at a time.
 class TDPropertyListLibraryRestoreOperation final : public TDLibraryOperation {
 public:
     TDPropertyListLibraryRestoreOperation(const QString& backupPath, const QString& packagePath);
@@ -40,7 +42,6 @@ protected:
 
 private:
     Status p_buildPackage(const TDLibraryBackupSummary& backup, const QString& packagePath);
-    Status p_carryViewOptions(const QString& packagePath) const;
     void p_carryBackups(const QString& packagePath) const;
     void p_fail(const TDError& error);
 

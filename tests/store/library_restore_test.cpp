@@ -237,21 +237,21 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
-TEST_F(LibraryRestoreTest, TheRestoredPackageHoldsTheTagPredictionsOfItsTasks) {
+TEST_F(LibraryRestoreTest, TheRestoredLibraryLearnsTagPredictionsFromItsTasksWhenItFirstOpens) {
     const QString dataPath = QDir(packagePath()).filePath(TDTaskLSMClassifier::DataFileName);
     ASSERT_TRUE(manager->close().ok());
-    ASSERT_TRUE(QFile::remove(dataPath));
     const Outcome outcome = restore(write(QStringLiteral("plain.odlbackup.gz"), true));
     ASSERT_TRUE(outcome.errors.isEmpty());
+    // The old package's predictions went with it; the backup holds none.
+    EXPECT_FALSE(QFileInfo::exists(dataPath));
 
-    // Learnt from the restored tasks before the package took the old one's place.
+    ASSERT_TRUE(newManager().loadLibrary().ok());
+    EXPECT_EQ(allTitles(manager->library()), titles);
     const Result<platform::SemanticMap> map = platform::SemanticMap::readFromFile(dataPath);
     ASSERT_TRUE(map.ok()) << map.error().description.toStdString();
     const auto scores = map->evaluate(QStringLiteral("deep task"), 1);
     ASSERT_TRUE(scores.ok());
     EXPECT_FALSE(scores->isEmpty());
-    ASSERT_TRUE(newManager().loadLibrary().ok());
-    EXPECT_EQ(allTitles(manager->library()), titles);
 }
 
 TEST_F(LibraryRestoreTest, AnOlderRestoredLibraryIsUpgradedWithNothingLeftToProcessAndOneArchive) {
