@@ -232,8 +232,8 @@ TEST_F(ListModesScenario, AnUndoneDeletionInTodayBringsTheSubtasksBackAsCardsAnd
               (QStringList{QStringLiteral("Write the summary"), QStringLiteral("  Check the figures")}));
 }
 
-// A restore replaces the library under the window: each list comes back in the mode it had, whichever
-// was shown when the backup came in.
+// A restore replaces the library under the window, and how its lists are shown with it: the backup holds
+// none of that, so every list shows as a new library's does, whichever was shown when the backup came in.
 class ListModesAfterRestoreScenario : public ListModesScenario,
                                       public testing::WithParamInterface<const char*> {
 protected:
@@ -245,7 +245,7 @@ protected:
     }
 };
 
-TEST_P(ListModesAfterRestoreScenario, EachListComesBackInItsMode) {
+TEST_P(ListModesAfterRestoreScenario, EachListShowsAsTheRestoredLibraryHasIt) {
     seedLists();
     clickGroup(QStringLiteral("Errands"));
     switchToCards();
@@ -271,8 +271,7 @@ TEST_P(ListModesAfterRestoreScenario, EachListComesBackInItsMode) {
         clickGroup(QStringLiteral("Household"));
         expectOutlineOf(QStringLiteral("Household"));
         clickGroup(QStringLiteral("Errands"));
-        expectCardsOf(QStringLiteral("Errands"),
-                      {QStringLiteral("Buy stamps"), QStringLiteral("Pick up the shirts")});
+        expectOutlineOf(QStringLiteral("Errands"));
     }
 }
 
