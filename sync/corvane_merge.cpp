@@ -164,6 +164,7 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes,
     const bool quietSmartFolders = m_syncType != TDCorvaneSyncType::Incremental;
     if (quietSmartFolders) m_library->setSmartFoldersShouldIgnoreMOCChange(true);
     p_prepareLookups();
+    p_holdBackEditedTrees(changes);
     m_downloadedTasks = &changes.changedTasks();
     // Sized once for the whole download rather than grown (and rehashed) record by record.
     const auto records = qsizetype(changes.totalNumberOfObjects());
@@ -182,6 +183,8 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes,
             if (!object->isDeleted()) p_deleteKeepingLocalChildren(object);
         p_sweepGroups();
         p_sweepTasksAndNotes(changes);
+        for (TDLibraryObject* held : std::as_const(m_heldBackTrees))
+            if (!held->isDeleted()) p_journalTree(held);
         p_cleanUpRecurrences();
         return {};
     }();
@@ -197,6 +200,28 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes,
     m_context->processPendingChanges();
     if (undo) undo->enableUndoRegistration();
     return merged;
+}
+
+// Decided before any record is applied, on the tree as it is here: the records come by UID, those
+// of sub-tasks and notes before or after their task's.
+void TDCorvaneMerge::p_holdBackEditedTrees(const ODLCorvaneChangeSet& changes) {
+    const auto deletedThere = [&changes](const TDLibraryObject* object) {
+        return changes.changes(object->entity()->name()).value(object->uid()).contains(kDeletedTime);
+    };
+    const auto holderOf = [](const TDLibraryObject* object) -> const TDLibraryObject* {
+        if (const auto* task = dynamic_cast<const TDTask*>(object)) return task->parentObject();
+        if (const auto* group = dynamic_cast<const TDGroup*>(object)) return group->parentGroup();
+        return nullptr;
+    };
+    for (const QString& uid : std::as_const(m_edited)) {
+        TDLibraryObject* edited = p_cached(uid);
+        bool deleted = false;
+        for (const TDLibraryObject* object = edited; object && !deleted; object = holderOf(object))
+            deleted = deletedThere(object);
+        if (!deleted) continue;
+        m_heldBackTrees.append(edited);
+        p_forEachInTree(edited, [this](TDLibraryObject* inTree) { m_heldBack.insert(inTree->uid()); });
+    }
 }
 
 // Records name objects by UID: the cache answers from the UID index, so that a merge looks up only the
@@ -232,9 +257,8 @@ Status TDCorvaneMerge::p_mergeEntity(const QString& entityName,
         }
         QVariantMap record = std::move(prepared.record);
         const bool deletion = record.contains(kDeletedTime);
-        if (deletion && existing && m_edited.contains(uid)) {
+        if (deletion && existing && m_heldBack.contains(uid)) {
             logWithLevel(TDLogDebug, "DEBUG", "Keeping %@ %@, being edited here", entityName, uid);
-            p_journal(existing);
             continue;
         }
         // Read before the record is applied, which takes the parents out of a new task's record.
@@ -564,12 +588,18 @@ void TDCorvaneMerge::p_cleanUpRecurrences() {
 }
 
 void TDCorvaneMerge::p_journalTree(TDLibraryObject* object) {
-    p_journal(object);
-    // The tree of folders, lists and tasks; smart folders and tags only show tasks.
+    p_forEachInTree(object, [this](TDLibraryObject* inTree) { p_journal(inTree); });
+}
+
+// The object and what a deletion of it would take: the tree of folders, lists and tasks, with the
+// tasks' notes; smart folders and tags only show tasks.
+void TDCorvaneMerge::p_forEachInTree(TDLibraryObject* object,
+                                     const std::function<void(TDLibraryObject*)>& visit) {
+    visit(object);
     QString childrenKey;
     if (auto* task = dynamic_cast<TDTask*>(object)) {
         childrenKey = kSubtasks;
-        if (TDTaskNotes* notes = task->notes(); notes && !notes->isDeleted()) p_journal(notes);
+        if (TDTaskNotes* notes = task->notes(); notes && !notes->isDeleted()) visit(notes);
     } else if (dynamic_cast<TDList*>(object)) {
         childrenKey = kTasks;
     } else if (auto* group = dynamic_cast<TDGroup*>(object); group && group->isFolder()) {
@@ -578,7 +608,7 @@ void TDCorvaneMerge::p_journalTree(TDLibraryObject* object) {
     if (childrenKey.isEmpty()) return;
     for (ManagedObject* child : object->objectList(childrenKey))
         if (auto* libraryChild = dynamic_cast<TDLibraryObject*>(child); libraryChild && !child->isDeleted())
-            p_journalTree(libraryChild);
+            p_forEachInTree(libraryChild, visit);
 }
 
 void TDCorvaneMerge::p_journal(TDLibraryObject* object) {

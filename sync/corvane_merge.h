@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -37,8 +38,9 @@ inline const QString TDSyncMainThreadMergeWillStart = QStringLiteral("TDSyncMain
 // Records of objects changed here since the upload (their journal item added or renewed after it was
 // read) are not applied: this side's version goes up with the next sync. A parent's list of members
 // moves nothing either: each child's own record says where it lives. An object a person is editing
-// (the manager's editors say which) is not deleted, nor taken with a deleted parent: it is journalled
-// as changed here and goes up whole with the next sync; its other records are applied.
+// (the manager's editors say which) is not deleted, nor taken with a deleted parent, and neither is
+// anything under it (notes, sub-tasks at every depth): the tree is journalled as changed here and goes
+// up whole with the next sync; the other records of its objects are applied.
 class TDCorvaneMerge {
 public:
     TDCorvaneMerge(TDLibrary* library, TDCorvaneSyncType syncType, TDLibraryManager* manager = nullptr);
@@ -68,6 +70,7 @@ private:
     QSet<QString> p_journalledUIDs() const;
     Status p_mergeChanges(const ODLCorvaneChangeSet& changes, TDCorvanePreparedDownload prepared);
     void p_prepareLookups();
+    void p_holdBackEditedTrees(const ODLCorvaneChangeSet& changes);
     Status p_mergeEntity(const QString& entityName, std::vector<TDCorvanePreparedRecord>& records);
     void p_settleNotesOfOneTask(const QString& uid, QVariantMap& record);
     void p_rememberNotesUIDOnServer(platform::ManagedObject* task);
@@ -82,6 +85,7 @@ private:
     void p_cleanUpRecurrences();
     void p_journal(TDLibraryObject* object);
     void p_journalTree(TDLibraryObject* object);
+    static void p_forEachInTree(TDLibraryObject* object, const std::function<void(TDLibraryObject*)>& visit);
     Status p_commit(const std::optional<QString>& token, const QList<TDCorvaneJournalEntry>& uploaded);
     void p_rollback();
     TDLibraryObject* p_cached(const QString& uid) const;
@@ -97,6 +101,10 @@ private:
     // Changed here since the last sync (in the journal when the merge began), and being edited.
     QSet<QString> m_journalled;
     QSet<QString> m_edited;
+    // Edited objects the download deletes, or the list or task holding them: their deletions and those
+    // of everything under them are not applied; the trees go up whole.
+    QList<TDLibraryObject*> m_heldBackTrees;
+    QSet<QString> m_heldBack;
     QSet<QString> m_applied;
     // Their objects, in the order the records came (some deleted since).
     QList<TDLibraryObject*> m_appliedObjects;

@@ -374,6 +374,91 @@ TEST_F(MergeConvergenceTest, NotesDeletedWithTheirTaskWhileTheOtherEditsItLeaveN
     }
 }
 
+// A task whose title is being typed here while the other machine deletes it, or the task or list
+// holding it: the deletions of everything under it are held back with its own (its notes, its
+// sub-tasks at every depth and theirs), the whole tree is journalled, and the sync after the typing
+// brings it all back to the deleting machine.
+TEST_F(MergeConvergenceTest, ATaskTypedHereWhileDeletedThereComesBackWholeWithNotesAndSubtasks) {
+    enum class Deleted { TheTask, ItsParentTask, ItsList };
+    struct Case {
+        const char* what;
+        Deleted deleted;
+    };
+    for (const Case& c : {Case{"the task deleted there", Deleted::TheTask},
+                          Case{"its parent task deleted there", Deleted::ItsParentTask},
+                          Case{"its list deleted there", Deleted::ItsList}}) {
+        SCOPED_TRACE(c.what);
+        TDList* list = a->library->createList(text("Move house"), a->library->foldersGroup());
+        const auto addTask = [&](const char* title, TDTask* parent) {
+            TDTask* task = a->library->createTask();
+            task->setTitle(text(title));
+            EXPECT_TRUE((parent ? parent->orderedTasks() : list->orderedTasks())->addObject(task).ok());
+            return task;
+        };
+        TDTask* parent = addTask("Pack", nullptr);
+        TDTask* typed = addTask("Book the van", parent);
+        typed->setNotesString(text("Before Friday"));
+        TDTask* subtask = addTask("Ask for a trolley", typed);
+        subtask->setNotesString(text("Two wheels"));
+        TDTask* subSubtask = addTask("Measure the door", subtask);
+        const QString listUID = list->uid(), parentUID = parent->uid(), typedUID = typed->uid(),
+                      subtaskUID = subtask->uid(), subSubtaskUID = subSubtask->uid(),
+                      notesUID = typed->notes()->uid(), subtaskNotesUID = subtask->notes()->uid();
+        ASSERT_TRUE(a->manager->saveLibrary());
+        expectConverged();
+
+        switch (c.deleted) {
+            case Deleted::TheTask:
+                taskIn(b->library, typedUID)->deleteObject();
+                break;
+            case Deleted::ItsParentTask:
+                taskIn(b->library, parentUID)->deleteObject();
+                break;
+            case Deleted::ItsList:
+                b->library->groupWithUID(listUID)->deleteObject();
+                break;
+        }
+        ASSERT_TRUE(b->manager->saveLibrary());
+        ASSERT_TRUE(sync(*b).ok());
+        {
+            TypingEditor editor(a->manager->editorRegistry(), {typedUID});
+            const Status synced = sync(*a);
+            ASSERT_TRUE(synced.ok()) << synced.error().detailedDescription().toStdString();
+            for (const QString& uid : {typedUID, subtaskUID, subSubtaskUID})
+                ASSERT_NE(taskIn(a->library, uid), nullptr) << "the typed task's tree was cut";
+            EXPECT_EQ(taskIn(a->library, subSubtaskUID)->parentTask(), taskIn(a->library, subtaskUID));
+            EXPECT_EQ(taskIn(a->library, subtaskUID)->notesString(), text("Two wheels"));
+            EXPECT_EQ(taskIn(a->library, typedUID)->notesString(), text("Before Friday"));
+            const QStringList journalled = journalledUIDs(*a);
+            for (const QString& uid : {typedUID, notesUID, subtaskUID, subtaskNotesUID, subSubtaskUID})
+                EXPECT_TRUE(journalled.contains(uid)) << "not journalled: " << uid.toStdString();
+            // The typing ends: the title is written.
+            taskIn(a->library, typedUID)->setTitle(text("Book the big van"));
+            ASSERT_TRUE(a->manager->saveLibrary());
+        }
+        ASSERT_TRUE(sync(*a).ok());
+        ASSERT_TRUE(sync(*b).ok());
+
+        for (TDLibrary* library : {a->library, b->library}) {
+            SCOPED_TRACE(library == a->library ? "A" : "B");
+            TDTask* kept = taskIn(library, typedUID);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->title(), text("Book the big van"));
+            EXPECT_EQ(kept->notesString(), text("Before Friday"));
+            ASSERT_NE(taskIn(library, subtaskUID), nullptr);
+            EXPECT_EQ(taskIn(library, subtaskUID)->parentTask(), kept);
+            EXPECT_EQ(taskIn(library, subtaskUID)->notesString(), text("Two wheels"));
+            ASSERT_NE(taskIn(library, subSubtaskUID), nullptr);
+            EXPECT_EQ(taskIn(library, subSubtaskUID)->parentTask(), taskIn(library, subtaskUID));
+            if (c.deleted == Deleted::TheTask)
+                EXPECT_EQ(kept->parentTask(), taskIn(library, parentUID));
+            else
+                EXPECT_EQ(kept->parentList(), library->inboxGroup());
+        }
+        expectConverged();
+    }
+}
+
 // Completing the last open sub-task closes its parent: the other machine takes the parent as closed
 // there, with the same date, and neither side stamps it again.
 TEST_F(MergeConvergenceTest, AParentClosedByItsLastSubtaskThereIsClosedAlikeOnBothSides) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/clock.h"
+#include "store/editor_registry.h"
 #include "store/library_manager.h"
 #include "sync/corvane_library_sync.h"
 #include "tests/support/core/recording_app_delegate.h"
@@ -8,10 +9,12 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class TDLibrary;
 class TDSyncSet;
@@ -36,6 +39,19 @@ private:
     QList<QHash<QString, QJsonObject>> m_queued;  // per node: entity name to {UID: record}
     QHash<QString, QJsonObject> m_held;
     qint64 m_counter = 0;
+};
+
+// Plays a view whose edit of the given objects is under way (a title being typed) for as long as it lives.
+struct TypingEditor : TDEditor {
+    explicit TypingEditor(TDEditorRegistry& registry, QSet<QString> uids = {})
+        : registry(registry), uids(std::move(uids)) {
+        registry.registerEditor(this);
+    }
+    ~TypingEditor() override { registry.unregisterEditor(this); }
+    bool commitEditing() override { return true; }
+    QSet<QString> editedObjectUIDs() const override { return uids; }
+    TDEditorRegistry& registry;
+    QSet<QString> uids;
 };
 
 // One side of a sync: a library package of its own, with its manager and a sync set.

@@ -263,15 +263,7 @@ TEST_F(MergeMendsTest, ARemoteDeletionTakesUnchangedChildrenAndKeepsWhatIsLiveOn
 // A task a person is typing outlives a deletion there, of itself or of its list, journalled so that the
 // next sync sends it whole; the records that change it otherwise are applied as ever.
 TEST_F(MergeMendsTest, ATaskBeingEditedOutlivesDeletionsThereAndGoesUpWhole) {
-    struct Editor : TDEditor {
-        explicit Editor(TDEditorRegistry& registry) : registry(registry) { registry.registerEditor(this); }
-        ~Editor() override { registry.unregisterEditor(this); }
-        bool commitEditing() override { return true; }
-        QSet<QString> editedObjectUIDs() const override { return uids; }
-        TDEditorRegistry& registry;
-        QSet<QString> uids;
-    } editor(side->manager->editorRegistry());
-    editor.uids = {first->uid()};
+    TypingEditor editor(side->manager->editorRegistry(), {first->uid()});
     const QString firstUID = first->uid(), secondUID = second->uid(), listUID = list->uid();
 
     QJsonObject completed = contentsOf(first);
