@@ -13,6 +13,7 @@
 #include "taskviews/gui/recurrence_edit_view.h"
 #include "taskviews/gui/task_info_text_field.h"
 #include "taskviews/notes_comparison.h"
+#include "taskviews/tag_completion_keys.h"
 #include "taskviews/task_cell_values.h"
 #include "taskviews/task_info_controller.h"
 #include "taskviews/task_row_facts.h"
@@ -330,6 +331,10 @@ void TDCardController::editorDidResignFirstResponder(TDTasksViewTextView* editor
 
 QStringList TDCardController::completions(TDTasksViewTextView*, const QString& partialWord) {
     return TDCardTitleCompletions(m_tasksController.library(), partialWord);
+}
+
+bool TDCardController::isWholeTagTitle(TDTasksViewTextView*, const QString& partialWord) {
+    return TDTagCompletionKeys::isWholeTagTitle(m_tasksController.library(), partialWord);
 }
 
 QList<TDToken> TDCardController::predictedTokens(const QString& title) {

@@ -50,6 +50,7 @@ public:
     void editorTextDidChange(TDTasksViewTextView* editor) override;
     void editorDidResignFirstResponder(TDTasksViewTextView* editor) override;
     QStringList completions(TDTasksViewTextView* editor, const QString& partialWord) override;
+    bool isWholeTagTitle(TDTasksViewTextView* editor, const QString& partialWord) override;
     QList<TDToken> predictedTokens(const QString& title) override;
 
 Q_SIGNALS:

@@ -18,6 +18,7 @@
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_find_highlight.h"
 #include "taskviews/gui/tasks_view_notes.h"
+#include "taskviews/tag_completion_keys.h"
 #include "taskviews/task_cell_values.h"
 #include "taskviews/task_find.h"
 #include "taskviews/task_key_map.h"
@@ -374,6 +375,10 @@ QStringList TDTasksViewEditing::completions(TDTasksViewTextView*, const QString&
     return titles;
 }
 
+bool TDTasksViewEditing::isWholeTagTitle(TDTasksViewTextView*, const QString& partialWord) {
+    return TDTagCompletionKeys::isWholeTagTitle(m_view.tasksController().library(), partialWord);
+}
+
 QList<TDToken> TDTasksViewEditing::predictedTokens(const QString& title) {
     return TDTask::predictedTokensFromTitle(title, m_view.tasksController().library());
 }
@@ -568,9 +573,16 @@ bool TDTasksViewEditing::p_changeEditingColumn(int direction, int caret) {
                (m_view.treeModel().flags(p_itemOfTask(m_task).siblingAtColumn(column)) & Qt::ItemIsEditable);
     };
     // The list and priority columns are never edited: left of the title wraps to the last column,
-    // right of the last to the title.
+    // right of the last to the title. The quick-entry panel's list is one control among the panel's:
+    // past its edges the keyboard goes on to the panel's previous or next control.
+    const bool leavesAtEdges = m_view.displayMode() == TDTasksController::QuickEntryMode;
     do {
         target += direction;
+        if (leavesAtEdges && (target < kTask || target >= count)) {
+            endEditing(true);
+            p_focusControlBesideOutline(direction > 0);
+            return true;
+        }
         if (target < kTask) target = count - 1;
         if (target >= count) target = kTask;
     } while (target != m_column && !editable(target));
@@ -587,6 +599,20 @@ bool TDTasksViewEditing::p_changeEditingColumn(int direction, int caret) {
     if (caret == CaretAtEnd) editor->moveCursor(QTextCursor::End);
     if (caret == CaretAtStart) editor->moveCursor(QTextCursor::Start);
     return true;
+}
+
+void TDTasksViewEditing::p_focusControlBesideOutline(bool next) {
+    QWidget* window = m_view.window();
+    const auto step = [next](QWidget* widget) {
+        return next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+    };
+    for (QWidget* widget = step(&m_view); widget && widget != &m_view; widget = step(widget)) {
+        if (m_view.isAncestorOf(widget) || widget->window() != window) continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(window)) {
+            widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 int TDTasksViewEditing::p_firstEditableRow() const {

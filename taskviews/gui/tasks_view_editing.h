@@ -95,6 +95,7 @@ public:
     void editorTextDidChange(TDTasksViewTextView* editor) override;
     void editorDidResignFirstResponder(TDTasksViewTextView* editor) override;
     QStringList completions(TDTasksViewTextView* editor, const QString& partialWord) override;
+    bool isWholeTagTitle(TDTasksViewTextView* editor, const QString& partialWord) override;
     QList<TDToken> predictedTokens(const QString& title) override;
     // TDCompletionDelegate.
     void completionViewController(TDCompletionViewController* controller, const QVariant& value,
@@ -115,6 +116,8 @@ private:
     bool p_indent();
     bool p_outdent();
     bool p_changeEditingColumn(int direction, int caret);
+    // Gives the keyboard to the window's control before or after the outline in the Tab order.
+    void p_focusControlBesideOutline(bool next);
     bool p_moveVertically(bool down);
     // Commits nothing: selects the row above or below the task's and edits the column there, the caret
     // at `x` (the outline's coordinates) on the line next to the one left.

@@ -5,6 +5,7 @@
 #include "language/title_parser.h"
 #include "platform/base/clock.h"
 #include "platform/defaults/user_defaults.h"
+#include "taskviews/tag_completion_keys.h"
 #include "taskviews/task_title_styling.h"
 
 #include <QAbstractItemView>
@@ -368,6 +369,7 @@ void TDTaskTitleTextView::complete() {
     const QStringList titles = delegate()->completions(this, partial);
     if (titles.isEmpty()) return m_completer->popup()->hide();
     m_completions->setStringList(titles);
+    m_completionListMoved = false;
     QRect rect = cursorRect();
     rect.setWidth(qMax(160, m_completer->popup()->sizeHintForColumn(0) + 24));
     TDSetTransientParent(*m_completer->popup(), *this);
@@ -377,43 +379,47 @@ void TDTaskTitleTextView::complete() {
 
 bool TDTaskTitleTextView::p_completionListTakesKey(const QKeyEvent* event) {
     QAbstractItemView* list = m_completer->popup();
-    if (!list->isVisible() || !isPlainKey(event)) return false;
-    const int rows = list->model()->rowCount();
+    if (!list->isVisible()) return false;
     const QModelIndex current = list->currentIndex();
-    switch (event->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            const int step = event->key() == Qt::Key_Down ? 1 : -1;
+    TDTagCompletionKeys::State state;
+    state.chosenCompletion = current.isValid() ? current.data().toString() : QString();
+    state.movedInList = m_completionListMoved;
+    if (const int start = p_partialWordStart(); start > 0) {
+        const QString text = editedText();
+        const int caret = qMin(textCursor().position(), int(text.size()));
+        state.typedWord = text.mid(start, caret - start);
+        state.typedWordIsWholeTag =
+            TDTagCompletionKeys::mayTakeCompletion(event->key(), event->modifiers()) && delegate() &&
+            delegate()->isWholeTagTitle(this, text.mid(start - 1, caret - start + 1));
+    }
+    using Action = TDTagCompletionKeys::Action;
+    switch (const Action action =
+                TDTagCompletionKeys::actionForKey(event->key(), event->modifiers(), state)) {
+        case Action::ChooseNext:
+        case Action::ChoosePrevious: {
+            const int rows = list->model()->rowCount();
+            const int step = action == Action::ChooseNext ? 1 : -1;
             const int row = current.isValid() ? (current.row() + step + rows) % rows
                             : step > 0        ? 0
                                               : rows - 1;
             list->setCurrentIndex(list->model()->index(row, 0));
+            m_completionListMoved = true;
             return true;
         }
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-            list->hide();
-            // A tag typed out in full leaves Return nothing to complete: it ends the title as it would
-            // without the list, so the keys typed next go where the person aims them.
-            if (event->key() != Qt::Key_Tab &&
-                (!current.isValid() || !p_completes(current.data().toString())))
-                return false;
-            if (current.isValid()) p_insertCompletion(current.data().toString());
-            return true;
-        case Qt::Key_Escape:
+        case Action::Close:
             list->hide();
             return true;
-        default:
+        case Action::TakeCompletion:
+            list->hide();
+            p_insertCompletion(state.chosenCompletion);
+            return true;
+        case Action::CloseAndPassOn:
+            list->hide();
+            return false;
+        case Action::PassOn:
             return false;
     }
-}
-
-bool TDTaskTitleTextView::p_completes(const QString& completion) const {
-    const int start = p_partialWordStart();
-    const QString text = editedText();
-    const int caret = qMin(textCursor().position(), int(text.size()));
-    return start > 0 && text.mid(start, caret - start) != completion;
+    return false;
 }
 
 void TDTaskTitleTextView::p_insertCompletion(const QString& completion) {

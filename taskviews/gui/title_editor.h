@@ -47,6 +47,8 @@ public:
     virtual void editorDidResignFirstResponder(TDTasksViewTextView* editor) = 0;
     // The tag titles completing the partial token (marker included) at the caret.
     virtual QStringList completions(TDTasksViewTextView* editor, const QString& partialWord) = 0;
+    // Whether the partial token names a tag by its whole title, offered or not.
+    virtual bool isWholeTagTitle(TDTasksViewTextView* editor, const QString& partialWord) = 0;
     virtual QList<TDToken> predictedTokens(const QString& title) = 0;
 };
 
@@ -134,11 +136,10 @@ protected:
 
 private:
     void p_predictionTimerFired();
-    // Up and Down move in the open completion list; Return, Enter and Tab take its choice; Esc closes it.
+    // Up and Down move in the open completion list; Esc closes it; Return, Enter, Tab and Shift-Tab take
+    // its choice when it changes the tag typed (TDTagCompletionKeys). True when the list took the key.
     bool p_completionListTakesKey(const QKeyEvent* event);
     void p_insertCompletion(const QString& completion);
-    // Whether taking the completion would change the word typed (a word of several gets its closing "/").
-    bool p_completes(const QString& completion) const;
     void p_afterTyping(bool typedAtEnd);
     // Typing after a second of quiet becomes an undo step of its own.
     void p_breakUndoCoalescingAfterQuiet();
@@ -154,6 +155,8 @@ private:
     QTimer* m_predictionTimer = nullptr;
     QCompleter* m_completer = nullptr;
     QStringListModel* m_completions = nullptr;
+    // Up or Down chose in the completion list since it was last filled.
+    bool m_completionListMoved = false;
     qint64 m_predictionTime = 0;
     bool m_dontStripPredictedTokens = false;
     // Where the caret stood after the last typed or singly deleted character; -1 after anything else.

@@ -7,6 +7,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/task_tree_model.h"
 
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace scenario {
@@ -350,6 +352,71 @@ TEST_F(QuickEntryScenario, AfterTheTargetMenuClosesThePanelKeepsTheKeyboard) {
     EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Inbox")), QStringList{QStringLiteral("Call")});
     EXPECT_EQ(QApplication::activeWindow(), &window());
     EXPECT_EQ(focusedWidget(), &outline());
+}
+
+// The panel's list is one control among the panel's: Tab past the last cell and Shift-Tab at the start
+// of a title commit the cell and give the keyboard to the target, where the columns would wrap in a
+// window's outline.
+TEST_F(QuickEntryScenario, TabAndShiftTabAtTheEdgesOfTheListGoToTheTargetKeepingWhatWasTyped) {
+    seedLibrary([](LibrarySeed&) {});
+    recordShortcut();
+    launch();
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitForTitleEditorToType());
+    TDTasksView& list = panel()->tasksViewController().tasksView();
+    const auto firstTitle = [&list] {
+        return list.model()->index(0, TDTaskTreeModel::TaskColumn).data().toString();
+    };
+
+    // Tab goes through the row's cells left to right, a date typed in Due, and the Tab after the last
+    // cell leaves the list.
+    type(QStringLiteral("Probe task"));
+    QList<int> visited{TDTaskTreeModel::TaskColumn};
+    for (int tabs = 0; tabs < TDTaskTreeModel::ColumnCount && list.editing().isEditing(); ++tabs) {
+        press(Qt::Key_Tab);
+        if (!list.editing().isEditing()) break;
+        visited << list.editing().editedColumn();
+        if (visited.last() == TDTaskTreeModel::DueColumn) type(QStringLiteral("fri"));
+    }
+    screenshot(QStringLiteral("quick_entry_tab_past_last_cell"));
+    EXPECT_EQ(focusedWidget(), &panel()->targetButton()) << focusedWidgetName().toStdString();
+    EXPECT_FALSE(list.editing().isEditing());
+    EXPECT_TRUE(std::is_sorted(visited.begin(), visited.end()) &&
+                std::adjacent_find(visited.begin(), visited.end()) == visited.end())
+        << "the columns wrapped: "
+        << ::testing::PrintToString(std::vector<int>(visited.begin(), visited.end()));
+    EXPECT_TRUE(visited.contains(TDTaskTreeModel::DueColumn));
+    EXPECT_EQ(firstTitle(), QStringLiteral("Probe task"));
+
+    // Back in the list, Return makes the next task; Shift-Tab at the start of its title goes to the
+    // target too, without opening another cell.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(list.editing().editedColumn(), TDTaskTreeModel::TaskColumn);
+    type(QStringLiteral("Second probe"));
+    press(Qt::Key_Home);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    screenshot(QStringLiteral("quick_entry_shift_tab_at_title_start"));
+    EXPECT_EQ(focusedWidget(), &panel()->targetButton()) << focusedWidgetName().toStdString();
+    EXPECT_FALSE(list.editing().isEditing()) << "editing went on in column " << list.editing().editedColumn();
+    EXPECT_FALSE(list.editing().estimatePanel() && list.editing().estimatePanel()->isVisible());
+    EXPECT_FALSE(list.editing().datePanel() && list.editing().datePanel()->isVisible());
+
+    // The hot key files what the row holds.
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    waitForSave();
+    ASSERT_TRUE(waitForPanelToClose());
+    const StoredLibrary stored = storedLibrary();
+    EXPECT_EQ(stored.titlesIn(QStringLiteral("Inbox")),
+              (QStringList{QStringLiteral("Probe task"), QStringLiteral("Second probe")}));
+    const std::optional<StoredTask> first = stored.task(QStringLiteral("Probe task"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->due.dayOfWeek(), 5);
+    const std::optional<StoredTask> second = stored.task(QStringLiteral("Second probe"));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->due.isValid());
+    EXPECT_FALSE(second->start.isValid());
 }
 
 }  // namespace
