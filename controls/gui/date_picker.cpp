@@ -128,8 +128,17 @@ void ODLDatePicker::scrollToRow(int row) {
 }
 
 void ODLDatePicker::animateScrollToMonthInDistance(int months, bool animated) {
+    p_page(int(std::lround(m_offset)), months, animated);
+}
+
+void ODLDatePicker::p_pageWhileHeld(int months) {
+    // A page still turning counts as turned: the held press turns on from the month it brings.
+    const bool turning = m_animation->state() == QAbstractAnimation::Running;
+    p_page(int(std::lround(turning ? m_animation->endValue().toReal() : m_offset)), months, true);
+}
+
+void ODLDatePicker::p_page(int row, int months, bool animated) {
     if (months == 0) return;
-    const int row = int(std::lround(m_offset));
     if ((months < 0 && row <= 12) || (months > 0 && row >= kNumberOfRows - 1)) return;
     const qreal target = qBound(12.0, qreal(row + months), qreal(kNumberOfRows - 1));
     m_animation->stop();
@@ -222,59 +231,60 @@ int ODLDatePicker::p_monthOffsetAt(QPoint point) const {
     return offset;
 }
 
+QDate ODLDatePicker::p_dayOfShownMonthAt(QPoint point) const {
+    DayType type = DayType::Weekday;
+    const QDate date = dateAt(point, &type);
+    if (type == DayType::Trailing || type == DayType::Leading || p_monthOffsetAt(point) != 0) return {};
+    return date;
+}
+
 void ODLDatePicker::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    m_lastMousePoint = event->position().toPoint();
     // Only a press on a day starts tracking: the month's title and the weekday names are no buttons.
-    const QDate pressed = dateAt(m_lastMousePoint);
-    if (!pressed.isValid()) return;
+    if (!dateAt(event->position().toPoint()).isValid()) return;
     m_tracking = true;
-    const int offset = p_monthOffsetAt(m_lastMousePoint);
-    if (offset != 0) {
-        animateScrollToMonthInDistance(offset, false);
-        m_holdTimer->start();
-        return;
-    }
-    m_pressedDate = m_highlightedDate = pressed;
-    update();
+    p_track(event->position().toPoint());
 }
 
 void ODLDatePicker::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_tracking) return;
-    m_lastMousePoint = event->position().toPoint();
-    const int offset = p_monthOffsetAt(m_lastMousePoint);
-    if (offset != 0 && !m_holdTimer->isActive()) {
-        animateScrollToMonthInDistance(offset, false);
-        m_holdTimer->start();
-    } else if (offset == 0) {
+    if (m_tracking) p_track(event->position().toPoint());
+}
+
+void ODLDatePicker::p_track(QPoint point) {
+    m_lastMousePoint = point;
+    const int offset = p_monthOffsetAt(point);
+    if (offset == 0) {
         m_holdTimer->stop();
+    } else if (!m_holdTimer->isActive()) {
+        p_pageWhileHeld(offset);
+        m_holdTimer->start();
     }
-    const QDate under = dateAt(m_lastMousePoint);
-    if (under != m_highlightedDate) {
-        m_highlightedDate = under == m_pressedDate ? under : QDate();
-        update();
-    }
+    const QDate day = p_dayOfShownMonthAt(point);
+    if (day == m_highlightedDate) return;
+    m_highlightedDate = day;
+    update();
 }
 
 void ODLDatePicker::p_heldPaging() {
     const int offset = m_tracking ? p_monthOffsetAt(m_lastMousePoint) : 0;
     if (offset == 0) return m_holdTimer->stop();
-    animateScrollToMonthInDistance(offset, false);
+    p_pageWhileHeld(offset);
 }
 
 void ODLDatePicker::mouseReleaseEvent(QMouseEvent* event) {
     m_holdTimer->stop();
     if (!m_tracking) return;
     m_tracking = false;
-    DayType type = DayType::Weekday;
-    const QDate date = dateAt(event->position().toPoint(), &type);
-    const bool picked =
-        date.isValid() && date == m_pressedDate && type != DayType::Trailing && type != DayType::Leading;
-    m_pressedDate = m_highlightedDate = QDate();
+    const QPoint point = event->position().toPoint();
+    const QDate day = p_dayOfShownMonthAt(point);
+    // The day the pointer came onto, before the release or with it: a page that turned under a pointer
+    // held still (on a grey day) brings no day to pick.
+    const bool picked = day.isValid() && (day == m_highlightedDate || point != m_lastMousePoint);
+    m_highlightedDate = QDate();
     update();
     if (!picked) return;
-    setDateValue(date);
-    Q_EMIT dateSelected(date);
+    setDateValue(day);
+    Q_EMIT dateSelected(day);
 }
 
 void ODLDatePicker::paintEvent(QPaintEvent*) {
@@ -346,7 +356,8 @@ void ODLDatePicker::p_paintPage(QPainter& painter, int row, int top) const {
         }
         const bool inMonth = cell.monthOffset() == 0;
         const bool on = inMonth && selectedRow && m_dateValue.day() == cell.day;
-        const bool highlighted = inMonth && highlightedRow && m_highlightedDate.day() == cell.day;
+        // The selected day keeps its mark under the held pointer.
+        const bool highlighted = inMonth && !on && highlightedRow && m_highlightedDate.day() == cell.day;
         const QRect numberFrame = frame.adjusted(0, -2, 0, -2);
         const QString number = QString::number(cell.day);
         if (on || highlighted) {

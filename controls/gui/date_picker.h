@@ -13,8 +13,9 @@ class QVariantAnimation;
 // year 1 to 9999, painted (no widget per day). Header arrows page by a month (Ctrl: ten years, Alt: one
 // year), the middle button returns to the selected date; the wheel scrolls slowly and the view snaps
 // to the month under its middle; holding the mouse on a grey day of a neighbouring month, or dragging
-// from a day above or below the grid, pages on every 0.65 s. A click on a day of the shown month picks
-// it; a click on the month's title does nothing.
+// from a day above or below the grid, turns the page at once and then every 0.65 s, each turn taking
+// 0.2 s. A press held on the days highlights the day of the shown month under the pointer, and the
+// release picks the day it is over; a press on the month's title does nothing.
 class ODLDatePicker final : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,8 @@ public:
 
     // The month shown at the top of the page area.
     int topRow() const;
+    // How far the months are scrolled, in pages: the top month's row and the part of it scrolled past.
+    qreal scrollOffset() const { return m_offset; }
     void scrollToRow(int row);
     // Pages by `months` with a short animation (immediately when `animated` is false).
     void animateScrollToMonthInDistance(int months, bool animated = true);
@@ -70,6 +73,11 @@ private:
     void p_snap();
     void p_paintPage(QPainter& painter, int row, int top) const;
     int p_monthOffsetAt(QPoint point) const;
+    // The day of the shown month at the point; invalid over a grey day or outside the grid.
+    QDate p_dayOfShownMonthAt(QPoint point) const;
+    void p_page(int fromRow, int months, bool animated);
+    void p_pageWhileHeld(int months);
+    void p_track(QPoint point);
     void p_heldPaging();
 
     qreal m_offset = 12;  // in rows: the month at the top of the page area and how far it is scrolled
@@ -83,7 +91,8 @@ private:
     QVariantAnimation* m_animation = nullptr;
     QTimer* m_snapTimer = nullptr;
     QTimer* m_holdTimer = nullptr;
-    QDate m_pressedDate;
+    // The day of the shown month the held press was brought onto: drawn highlighted, picked by a release
+    // over it.
     QDate m_highlightedDate;
     QPoint m_lastMousePoint;
     // A press on a day is being followed until the release.

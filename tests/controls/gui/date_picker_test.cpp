@@ -1,6 +1,7 @@
 #include "controls/gui/date_picker.h"
 #include "tests/support/test_environment.h"
 
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
@@ -8,6 +9,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,15 +29,26 @@ protected:
         picker.scrollToRow(june);
     }
 
-    // The last cell of the grid: a grey day of the next month.
-    QPoint lastCell() const {
+    // The middle of a cell of the grid, by its line and column.
+    QPoint cell(int line, int column) const {
         const int c = picker.width() / 7;
         const int h = (picker.height() - ODLDatePicker::kHeaderHeight - ODLDatePicker::kGridTop) / 6;
-        return QPoint((picker.width() - 7 * c) / 2 + 6 * c + c / 2,
-                      ODLDatePicker::kHeaderHeight + ODLDatePicker::kGridTop + 5 * h + h / 2);
+        return QPoint((picker.width() - 7 * c) / 2 + column * c + c / 2,
+                      ODLDatePicker::kHeaderHeight + ODLDatePicker::kGridTop + line * h + h / 2);
     }
+    // The last cell of the grid: a grey day of the next month.
+    QPoint lastCell() const { return cell(5, 6); }
+    // Whether the page has turned to the month and rests there.
+    bool restsAt(int row) const { return picker.scrollOffset() == row; }
     // The month's title, above the weekday names.
     static QPoint monthTitle() { return QPoint(98, ODLDatePicker::kHeaderHeight + 10); }
+
+    // Whether the day's cell shows the grey mark of the day under a held press.
+    bool highlighted(const QDate& day) {
+        const QRect cell = picker.rectOfDay(day);
+        const QColor color = picker.grab().toImage().pixelColor(cell.left() + 3, cell.center().y());
+        return qAbs(color.red() - 191) <= 1 && color.red() == color.green() && color.red() == color.blue();
+    }
 
     // Holds the mouse for a few paging intervals.
     static void hold() { QTest::qWait(ODLDatePicker::kHeldPagingInterval * 2 + 100); }
@@ -64,8 +78,18 @@ TEST_F(DatePickerMouseTest, PressesOnDaysStillPageAndPick) {
     ASSERT_EQ(type, Geometry::Leading);
     QSignalSpy picked(&picker, &ODLDatePicker::dateSelected);
     QTest::mousePress(&picker, Qt::LeftButton, {}, lastCell());
-    EXPECT_EQ(picker.topRow(), june + 1);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june + 1); }, 1000));
     QTest::mouseRelease(&picker, Qt::LeftButton, {}, lastCell());
+    EXPECT_TRUE(picked.isEmpty());
+
+    // Nor does the release over a day of the month that the turn brought under the pointer held still:
+    // the grey 2nd of July turns into the 30th.
+    picker.scrollToRow(june);
+    ASSERT_EQ(picker.dateAt(cell(4, 4), &type), QDate(2026, 7, 2));
+    QTest::mousePress(&picker, Qt::LeftButton, {}, cell(4, 4));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june + 1); }, 1000));
+    ASSERT_EQ(picker.dateAt(cell(4, 4)), QDate(2026, 7, 30));
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, cell(4, 4));
     EXPECT_TRUE(picked.isEmpty());
 
     // Dragging from a day of the shown month up onto the title pages backwards while held.
@@ -73,7 +97,7 @@ TEST_F(DatePickerMouseTest, PressesOnDaysStillPageAndPick) {
     const QPoint fifteenth = picker.rectOfDay(QDate(2026, 6, 15)).center();
     QTest::mousePress(&picker, Qt::LeftButton, {}, fifteenth);
     QTest::mouseMove(&picker, monthTitle());
-    EXPECT_EQ(picker.topRow(), june - 1);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june - 1); }, 1000));
     hold();
     EXPECT_LT(picker.topRow(), june - 1);
     QTest::mouseRelease(&picker, Qt::LeftButton, {}, monthTitle());
@@ -84,6 +108,80 @@ TEST_F(DatePickerMouseTest, PressesOnDaysStillPageAndPick) {
     QTest::mouseClick(&picker, Qt::LeftButton, {}, fifteenth);
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked.first().first().toDate(), QDate(2026, 6, 15));
+}
+
+// Pressed on one day and released on another, the release picks the day it is over: the held pointer
+// highlights the day it is over, and only that one.
+TEST_F(DatePickerMouseTest, TheReleasePicksTheDayUnderItAndTheHeldPointerHighlightsIt) {
+    const QDate fifteenth(2026, 6, 15), sixteenth(2026, 6, 16), seventeenth(2026, 6, 17);
+    QSignalSpy picked(&picker, &ODLDatePicker::dateSelected);
+    QTest::mousePress(&picker, Qt::LeftButton, {}, picker.rectOfDay(fifteenth).center());
+    EXPECT_TRUE(highlighted(fifteenth));
+    QTest::mouseMove(&picker, picker.rectOfDay(sixteenth).center());
+    QTest::mouseMove(&picker, picker.rectOfDay(seventeenth).center());
+    EXPECT_TRUE(highlighted(seventeenth));
+    EXPECT_FALSE(highlighted(fifteenth));
+    EXPECT_FALSE(highlighted(sixteenth));
+    EXPECT_TRUE(picked.isEmpty());
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, picker.rectOfDay(seventeenth).center());
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked.first().first().toDate(), seventeenth);
+    EXPECT_EQ(picker.dateValue(), seventeenth);
+    EXPECT_FALSE(highlighted(seventeenth));
+}
+
+// A clock for the animations that moves only when told, so that a page turn is watched step by step.
+class SteppedAnimationClock : public QAnimationDriver {
+public:
+    SteppedAnimationClock() { install(); }
+    // Only while animations run, as Qt's own clock: ticks while none runs would restart it unasked.
+    void advanceBy(int milliseconds) {
+        if (!isRunning()) return;
+        m_elapsed += milliseconds;
+        advance();
+    }
+    qint64 elapsed() const override { return m_elapsed; }
+
+protected:
+    void start() override {
+        m_elapsed = 0;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
+// Held on a grey day of the next month, the page turns over 0.2 s through the places between the two
+// months rather than jumping, and the held press turns the next page the same way.
+TEST_F(DatePickerMouseTest, AHeldPressOnAGreyDayTurnsThePagesOverAFifthOfASecond) {
+    SteppedAnimationClock clock;
+    // The offsets the page passes through while the clock moves on 20 ms at a time, until it rests at
+    // the month.
+    auto watchTurnTo = [&](int row) {
+        QList<qreal> offsets{picker.scrollOffset()};
+        testsupport::spinUntil(
+            [&] {
+                clock.advanceBy(20);
+                offsets.append(picker.scrollOffset());
+                return offsets.last() == row;
+            },
+            ODLDatePicker::kHeldPagingInterval * 3);
+        return offsets;
+    };
+    QTest::mousePress(&picker, Qt::LeftButton, {}, lastCell());
+    for (const int row : {june + 1, june + 2}) {
+        SCOPED_TRACE(row);
+        const QList<qreal> offsets = watchTurnTo(row);
+        const auto between = std::count_if(offsets.cbegin(), offsets.cend(),
+                                           [row](qreal offset) { return offset > row - 1 && offset < row; });
+        EXPECT_GE(between, 4) << offsets.size() << " offsets, the last " << offsets.last();
+        EXPECT_TRUE(std::is_sorted(offsets.cbegin(), offsets.cend()));
+        EXPECT_GE(offsets.first(), row - 1);
+        EXPECT_EQ(offsets.last(), row);
+    }
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, lastCell());
+    EXPECT_EQ(picker.topRow(), june + 2);
 }
 
 // A wheel notch (angle 120) or a trackpad's pixels over the days.
