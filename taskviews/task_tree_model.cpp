@@ -66,6 +66,8 @@ TDTaskTreeModel::TDTaskTreeModel(TDTasksController* controller, QObject* parent)
     connect(this, &QAbstractItemModel::rowsMoved, this, forgetSectionValues);
     connect(this, &QAbstractItemModel::layoutChanged, this, forgetSectionValues);
     connect(this, &QAbstractItemModel::modelReset, this, forgetSectionValues);
+    // Before the views hear of the reset: the editor they place over the held row finds it.
+    connect(this, &QAbstractItemModel::modelReset, this, &TDTaskTreeModel::p_holdRowAgainAfterReset);
 }
 
 TDTaskTreeModel::~TDTaskTreeModel() = default;
@@ -241,6 +243,33 @@ void TDTaskTreeModel::p_endReset() {
     if (--m_resetDepth > 0) return;
     m_inReset = false;
     endResetModel();
+}
+
+void TDTaskTreeModel::holdRow(const QModelIndex& row, const void* holder) {
+    TDTask* task = itemForIndex(row).task();
+    if (!task || !holder) return;
+    TDOrderedCollection* collection = collectionOfRow(row);
+    const QPointer<TDOrderedCollection> before = std::exchange(m_held.collection, collection);
+    m_held.holder = holder;
+    m_held.task = task;
+    m_held.row = row.siblingAtColumn(0);
+    // The new hold first: the task the last hold kept may leave the rows now, never the one held.
+    if (collection) collection->holdPublishedObject(task);
+    if (before && before != collection) before->holdPublishedObject(nullptr);
+}
+
+void TDTaskTreeModel::releaseRow(const void* holder) {
+    if (!holder || holder != m_held.holder) return;
+    const QPointer<TDOrderedCollection> collection = std::exchange(m_held, {}).collection;
+    if (collection) collection->holdPublishedObject(nullptr);
+}
+
+// The reset took the held row's node: the task's row is found again where its collection still holds
+// it, or where the new rows show it.
+void TDTaskTreeModel::p_holdRowAgainAfterReset() {
+    if (!m_held.holder || !m_held.task || m_held.task->isDeleted()) return;
+    if (const QModelIndex row = indexForItem(TDTaskRowItem::task(m_held.task)); row.isValid())
+        holdRow(row, m_held.holder);
 }
 
 bool TDTaskTreeModel::p_refusesReadDuringReset() const {
@@ -535,6 +564,10 @@ QModelIndex TDTaskTreeModel::indexForItem(const TDTaskRowItem& item) const {
             return section.isValid() ? indexIn(p_node(section), item) : QModelIndex();
         }
         case TDTaskRowItem::Kind::Task:
+            // The held row stands for its task wherever the task went meanwhile.
+            if (item.task() == m_held.task && m_held.row.isValid() &&
+                itemForIndex(m_held.row).task() == m_held.task)
+                return QModelIndex(m_held.row);
             break;
     }
     // The task and its ancestors, nearest first; the highest of them shown at the top finds the way down.

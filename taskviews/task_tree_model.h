@@ -7,6 +7,8 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
+#include <QPointer>
 
 #include <memory>
 
@@ -45,6 +47,14 @@ public:
     QModelIndex indexForItem(const TDTaskRowItem& item) const;
     // The collection whose published list the row stands in; nullptr for rows of no collection.
     TDOrderedCollection* collectionOfRow(const QModelIndex& row) const;
+
+    // The row of a task edited in place, its title or its note, stays where it stands until the editing
+    // ends, also once its task leaves the row's collection (a sync moves it, a filter drops it) and
+    // across a reset of the rows (the day's reload), so that nothing moves under the person typing; the
+    // task's index is that row meanwhile. One row is held at a time: a hold takes over from the one
+    // before, whose holder then lets nothing go. Let go, the row goes or moves as its task says.
+    void holdRow(const QModelIndex& row, const void* holder);
+    void releaseRow(const void* holder);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -98,6 +108,7 @@ private:
 
     void p_beginReset();
     void p_endReset();
+    void p_holdRowAgainAfterReset();
     bool p_refusesReadDuringReset() const;
     void p_clearNodes();
     void p_beginStep();
@@ -133,6 +144,13 @@ private:
     // the rows waits until none is.
     int m_stepDepth = 0;
     bool m_rowsNeedUpdate = false;
+    struct HeldRow {
+        const void* holder = nullptr;
+        TDTask* task = nullptr;
+        QPersistentModelIndex row;
+        QPointer<TDOrderedCollection> collection;
+    };
+    HeldRow m_held;
     // Section rows' sums and earliest dates, which walk the section's tasks: read once between the
     // changes the model announces, not on every paint.
     mutable QHash<QPair<TDOrderedCollection*, int>, QVariant> m_sectionValues;

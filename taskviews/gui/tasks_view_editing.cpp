@@ -62,7 +62,10 @@ public:
 }  // namespace
 
 TDTasksViewEditing::TDTasksViewEditing(TDTasksView& view)
-    : QObject(&view), m_view(view), m_registry(view.tasksController().libraryManager().editorRegistry()) {
+    : QObject(&view),
+      m_view(view),
+      m_registry(view.tasksController().libraryManager().editorRegistry()),
+      m_rows(view.treeModel()) {
     m_popUpTimer = new QTimer(this);
     m_popUpTimer->setSingleShot(true);
     connect(m_popUpTimer, &QTimer::timeout, this, &TDTasksViewEditing::p_openBalloon);
@@ -86,28 +89,18 @@ TDTasksViewEditing::~TDTasksViewEditing() {
 
 // --- Starting and ending
 
+// The held row of a task that moved elsewhere is found where it stands, not where the task lives.
 QModelIndex TDTasksViewEditing::p_itemOfTask(TDTask* task) const {
     if (!task || task->isDeleted()) return {};
-    // The held row of a task that moved elsewhere is found where it stands, not where the task lives.
-    if (task == m_task && m_editedRow.isValid() &&
-        m_editedRow.data(TDTaskTreeModel::TaskRole).value<TDTask*>() == task)
-        return QModelIndex(m_editedRow).siblingAtColumn(0);
-    return m_view.treeModel().indexForItem(TDTaskRowItem::task(task));
+    return m_rows.indexForItem(TDTaskRowItem::task(task));
 }
 
 void TDTasksViewEditing::p_holdRow(const QModelIndex& item) {
-    p_releaseRow();
-    m_editedRow = item.siblingAtColumn(0);
-    m_holdingCollection = m_view.treeModel().collectionOfRow(item);
-    if (m_holdingCollection) m_holdingCollection->holdPublishedObject(m_task);
+    m_rows.holdRow(item, this);
 }
 
 void TDTasksViewEditing::p_releaseRow() {
-    m_editedRow = QPersistentModelIndex();
-    if (TDOrderedCollection* collection = m_holdingCollection.data()) {
-        m_holdingCollection.clear();
-        collection->holdPublishedObject(nullptr);
-    }
+    m_rows.releaseRow(this);
 }
 
 int TDTasksViewEditing::editedRow() const {
@@ -175,7 +168,9 @@ bool TDTasksViewEditing::editColumn(int column, const QModelIndex& item, bool se
         editor->setEditedText(task->title());
     } else {
         editor->setFont(m_view.font());
-        editor->setEditedText(m_view.treeModel().data(cell, Qt::EditRole).toString());
+        // Read where the row stands now: the hold may have let another task's row go above it.
+        editor->setEditedText(
+            m_rows.data(p_itemOfTask(task).siblingAtColumn(column), Qt::EditRole).toString());
     }
     updateEditorGeometry();
     editor->show();
@@ -243,9 +238,6 @@ void TDTasksViewEditing::rowsWereReset() {
     if (!isEditing() || m_ending) return;
     // Deleted by what does not keep an edited task (a full sync, the calendar's sync): nothing to write.
     if (m_task->isDeleted()) return endEditingOnItsOwn(false);
-    // A reset made new rows: the task's new row is held from now on.
-    if (!m_editedRow.isValid())
-        if (const QModelIndex item = p_itemOfTask(m_task); item.isValid()) p_holdRow(item);
     updateEditorGeometry();
 }
 

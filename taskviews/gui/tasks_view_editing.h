@@ -7,7 +7,6 @@
 #include "taskviews/task_row_item.h"
 
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 class QKeyEvent;
@@ -16,6 +15,7 @@ class TDNotesTextView;
 class TDTask;
 class TDTasksView;
 class TDTasksViewFindHighlight;
+class TDTaskTreeModel;
 class TDOrderedCollection;
 
 // In-place editing in the task outline: the title editor over a task's title and a plain field editor
@@ -107,7 +107,7 @@ Q_SIGNALS:
 
 private:
     QModelIndex p_itemOfTask(TDTask* task) const;
-    // The edited row stays in its collection until the editing ends, wherever its task goes meanwhile.
+    // The edited row stays where it stands until the editing ends, wherever its task goes meanwhile.
     void p_holdRow(const QModelIndex& item);
     void p_releaseRow();
     TDTasksViewTextView* p_editorForColumn(int column);
@@ -131,12 +131,12 @@ private:
 
     TDTasksView& m_view;
     TDEditorRegistry& m_registry;
+    // The rows, whose held row is let go at the end, once the view is being torn down.
+    TDTaskTreeModel& m_rows;
     TDTaskTitleTextView* m_titleEditor = nullptr;
     TDTasksViewTextView* m_cellEditor = nullptr;
     TDTask* m_task = nullptr;
     int m_column = -1;
-    QPersistentModelIndex m_editedRow;
-    QPointer<TDOrderedCollection> m_holdingCollection;
     QTimer* m_popUpTimer = nullptr;
     QPointer<TDBalloonPanel> m_datePanel;
     QPointer<TDBalloonPanel> m_estimatePanel;

@@ -134,6 +134,8 @@ void TDTasksViewNotes::editNoteInRow(const QModelIndex& index) {
     m_editor->viewport()->setAutoFillBackground(true);
     m_editor->setAttributedString(task->attributedNotes().get());
     m_editedTaskUID = task->uid();
+    // The row stays under the editor until the editing ends, wherever a sync or a filter sends its task.
+    m_view.treeModel().holdRow(index, this);
     // Open in full while it is edited.
     m_expanded.insert(task->uid());
     m_taskCell.setExpandedNotes(m_expanded);
@@ -187,13 +189,17 @@ void TDTasksViewNotes::p_editorDidEndEditing(bool byMouse) {
     m_editor->hide();
     m_editorHeight = 0;
     TDTask* task = p_taskWithUID(uid);
-    if (!task) return;
-    const std::unique_ptr<QTextDocument> edited = m_editor->attributedString();
-    if (TDNotesDiffer(task->attributedNotes().get(), edited.get())) {
-        task->setAttributedNotes(edited.get());
-        if (platform::UndoManager* undo = m_view.tasksController().undoManager())
-            undo->setActionName(tr("Edit Note"));
+    if (task) {
+        const std::unique_ptr<QTextDocument> edited = m_editor->attributedString();
+        if (TDNotesDiffer(task->attributedNotes().get(), edited.get())) {
+            task->setAttributedNotes(edited.get());
+            if (platform::UndoManager* undo = m_view.tasksController().undoManager())
+                undo->setActionName(tr("Edit Note"));
+        }
     }
+    // Stored, the row follows its task.
+    m_view.treeModel().releaseRow(this);
+    if (!task) return;
     // A click elsewhere keeps the note open; other ways of leaving close it.
     if (byMouse)
         m_view.rowHeightChanged(p_rowOfTask(task));
@@ -203,4 +209,5 @@ void TDTasksViewNotes::p_editorDidEndEditing(bool byMouse) {
 
 void TDTasksViewNotes::detachEditor() {
     if (m_editor) m_editor->disconnect(this);
+    m_view.treeModel().releaseRow(this);
 }

@@ -1,0 +1,155 @@
+// The row of the task being edited in place, its title or its note, stays under the editor whatever
+// sends the task away meanwhile, and follows the task once the editing ends.
+
+#include "model/ordered_collection.h"
+#include "taskviews/gui/notes_editor.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/tasks_view_notes.h"
+#include "taskviews/gui/title_editor.h"
+#include "taskviews/task_tree_model.h"
+#include "tests/taskviews/gui/outline_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+class TasksViewHeldRowTest : public taskviewstest::OutlineTest<> {
+protected:
+    void SetUp() override {
+        OutlineTest::SetUp();
+        openOutline();
+        view->resize(760, 420);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        list = newList(QStringLiteral("Errands"));
+        work = tag(QStringLiteral("work"));
+        elsewhere = newList(QStringLiteral("Home"));
+    }
+
+    void settle() { settleOutline(); }
+
+    // The first words of the shown tasks' titles, top to bottom, one blank between them.
+    QString shownTitles() const {
+        QStringList titles;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (auto* task = model->index(row, 0).data(TDTaskTreeModel::TaskRole).value<TDTask*>())
+                titles << task->title().section(u' ', 0, 0);
+        return titles.join(u' ');
+    }
+
+    // The task of the row under the middle of the widget (an editor over the outline's rows).
+    TDTask* taskUnder(const QWidget* editor) const {
+        return view->indexAt(editor->geometry().center()).data(TDTaskTreeModel::TaskRole).value<TDTask*>();
+    }
+
+    TDList* list = nullptr;
+    TDTag* work = nullptr;
+    TDList* elsewhere = nullptr;
+};
+
+// What a sync, a filter or the day's change does to the task whose note is typed moves nothing under the
+// person: its row stays under the notes editor until the editing ends, then the whole note is stored and
+// the row follows its task.
+TEST_F(TasksViewHeldRowTest, TheRowOfANoteBeingTypedStaysUnderItsEditorWhereverItsTaskGoes) {
+    struct Case {
+        const char* name;
+        std::function<void(TDTask*)> change;
+        bool leaves;  // the task's row goes once the editing ends
+    };
+    const std::vector<Case> cases = {
+        {"moved to another list",
+         [&](TDTask* task) { ASSERT_TRUE(elsewhere->orderedTasks()->addObject(task).ok()); }, true},
+        {"made a subtask elsewhere",
+         [&](TDTask* task) {
+             ASSERT_TRUE(addTask(elsewhere, QStringLiteral("Parent"))->orderedTasks()->addObject(task).ok());
+         },
+         true},
+        {"out of the tag filter", [&](TDTask* task) { task->removeTagsObject(work); }, true},
+        {"the day's reload", [&](TDTask*) { controller->reloadAfterDateChange(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDTask* above = addTask(list, QStringLiteral("Above"));
+        TDTask* typed = addTask(list, QStringLiteral("Draft"));
+        TDTask* below = addTask(list, QStringLiteral("Below"));
+        below->setNotesString(QStringLiteral("the note below"));
+        for (TDTask* task : {above, typed, below}) task->addTagsObject(work);
+        processChanges();
+        controller->setGroup(list);
+        controller->setFilterTags({work});
+        settle();
+        view->notes().editNoteInRow(model->indexForItem(TDTaskRowItem::task(typed)));
+        TDNotesTextView* notes = view->notes().editor();
+        ASSERT_TRUE(notes->hasFocus());
+        QTest::keyClicks(notes, QStringLiteral("call the le"));
+        c.change(typed);
+        settle();
+        ASSERT_TRUE(view->notes().isEditing(typed)) << "the change ended the editing";
+        EXPECT_TRUE(notes->hasFocus());
+        EXPECT_EQ(shownTitles(), QStringLiteral("Above Draft Below")) << "the rows moved under the editor";
+        EXPECT_EQ(taskUnder(notes), typed) << "the notes editor lies over another task's row";
+        const QModelIndex row = model->indexForItem(TDTaskRowItem::task(typed));
+        EXPECT_TRUE(
+            view->visualRect(row.siblingAtColumn(TDTaskTreeModel::TaskColumn)).contains(notes->geometry()));
+        QTest::keyClicks(notes, QStringLiteral("tter"));
+        QTest::keyClick(notes, Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(view->notes().isEditing());
+        EXPECT_EQ(typed->notesString(), QStringLiteral("call the letter"));
+        EXPECT_EQ(below->notesString(), QStringLiteral("the note below"));
+        EXPECT_EQ(shownTitles(),
+                  c.leaves ? QStringLiteral("Above Below") : QStringLiteral("Above Draft Below"))
+            << "the row did not follow its task";
+        for (TDTask* task : {above, typed, below}) task->deleteObject();
+        controller->setFilterTags({});
+        settle();
+    }
+}
+
+// The title and the note editors hold the row by turns: the editing taken up last holds its row, and the
+// row the last one held goes to its task unless it is the same.
+TEST_F(TasksViewHeldRowTest, TheEditingTakenUpLastHoldsItsRowAndTheRowBeforeFollowsItsTask) {
+    TDTask* moved = addTask(list, QStringLiteral("Draft"));
+    TDTask* other = addTask(list, QStringLiteral("Call"));
+    processChanges();
+    controller->setGroup(list);
+    settle();
+
+    view->notes().editNoteInRow(model->indexForItem(TDTaskRowItem::task(moved)));
+    QTest::keyClicks(view->notes().editor(), QStringLiteral("by noon"));
+    ASSERT_TRUE(elsewhere->orderedTasks()->addObject(moved).ok());
+    settle();
+    ASSERT_EQ(shownTitles(), QStringLiteral("Draft Call"));
+    // Its title, as a click on it takes it up: the note is stored, the row stays.
+    ASSERT_TRUE(view->editing().editTask(moved, TDTaskTreeModel::TaskColumn, false));
+    settle();
+    EXPECT_FALSE(view->notes().isEditing());
+    EXPECT_EQ(moved->notesString(), QStringLiteral("by noon"));
+    EXPECT_EQ(shownTitles(), QStringLiteral("Draft Call")) << "the row went between the note and its title";
+    EXPECT_EQ(taskUnder(view->editing().titleEditor()), moved);
+
+    // The other task's note: the moved task's row goes, the other's is held.
+    view->notes().editNoteInRow(model->indexForItem(TDTaskRowItem::task(other)));
+    settle();
+    EXPECT_FALSE(view->editing().isEditing());
+    ASSERT_TRUE(view->notes().isEditing(other));
+    EXPECT_EQ(shownTitles(), QStringLiteral("Call"));
+    ASSERT_TRUE(elsewhere->orderedTasks()->addObject(other).ok());
+    settle();
+    EXPECT_EQ(shownTitles(), QStringLiteral("Call"))
+        << "the note's row was not held after the title's editing";
+    EXPECT_EQ(taskUnder(view->notes().editor()), other);
+    QTest::keyClick(view->notes().editor(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(shownTitles().isEmpty()) << shownTitles().toStdString();
+}
+
+}  // namespace
