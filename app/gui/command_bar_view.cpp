@@ -40,7 +40,9 @@ void TDCommandBarView::paintEvent(QPaintEvent* event) {
     painter.drawImage(rect(), backgroundImage(isActiveWindow()));
 }
 
-void TDCommandBarView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) update();
-    QWidget::changeEvent(event);
+bool TDCommandBarView::event(QEvent* event) {
+    // The band follows the window's state as a whole. Only the window itself hears ActivationChange; a
+    // band left as it was would show the other state wherever a control of the bar repaints.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) update();
+    return QWidget::event(event);
 }

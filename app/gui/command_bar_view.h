@@ -24,8 +24,8 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     TDCommandViewController* m_controller = nullptr;
