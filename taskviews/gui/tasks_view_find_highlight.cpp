@@ -31,6 +31,9 @@ TDTasksViewFindHighlight::TDTasksViewFindHighlight(TDTasksView& view) : QObject(
     connect(model, &QAbstractItemModel::dataChanged, this, &TDTasksViewFindHighlight::p_dataChanged);
     connect(view.header(), &QHeaderView::sectionResized, this, &TDTasksViewFindHighlight::remove);
     view.installEventFilter(this);
+    // Whatever moved the rows (a row above opened, closed or measured anew), the rows are laid out
+    // again before they are painted.
+    view.viewport()->installEventFilter(this);
 }
 
 bool TDTasksViewFindHighlight::showMatch(TDTask* task, qsizetype start, qsizetype length) {
@@ -68,6 +71,8 @@ bool TDTasksViewFindHighlight::showMatch(TDTask* task, qsizetype start, qsizetyp
     match.setPosition(qBound(0, int(start + length), end), QTextCursor::KeepAnchor);
     m_matchesTextView->setTextCursor(match);
     m_matchedItem = cell;
+    m_placedCell = option.rect;
+    m_placedOverlay = m_matchesTextView->pos();
     m_matchesTextView->show();
     m_matchesTextView->raise();
     // Set last: showing the match set the selection, which takes any earlier overlay away.
@@ -130,12 +135,23 @@ bool TDTasksViewFindHighlight::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Resize:
         case QEvent::WindowDeactivate:
-            if (isShown()) remove();
+            if (watched == &m_view && isShown()) remove();
+            break;
+        case QEvent::Paint:
+            // Hidden before the rows paint, the overlay is not drawn over another row even once.
+            if (watched == m_view.viewport() && isShown() && p_rowMovedUnderOverlay()) remove();
             break;
         default:
             break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TDTasksViewFindHighlight::p_rowMovedUnderOverlay() const {
+    // A row under a closed one has no rectangle.
+    const QRect cell = m_view.visualRect(m_matchedItem);
+    return cell.size() != m_placedCell.size() ||
+           cell.topLeft() - m_placedCell.topLeft() != m_matchesTextView->pos() - m_placedOverlay;
 }
 
 void TDTasksViewFindHighlight::p_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPoint>
+#include <QRect>
 
 class TDTask;
 class TDTasksView;
@@ -9,8 +11,9 @@ class TDTasksViewTextView;
 
 // The read-only overlay a find shows its match on while no cell is edited: the found title laid over
 // the row's own, the match marked. It takes neither keys nor clicks, so the next key does what it would
-// have done without the find. It goes when the selection is set, the rows reload or move, the outline
-// or its columns are resized, a cell starts being edited, or the window stops being the active one.
+// have done without the find. It goes when the selection is set, the rows reload or move, the found row
+// moves or changes height under it (a row above opened, closed or grown), the outline or its columns
+// are resized, a cell starts being edited, or the window stops being the active one.
 class TDTasksViewFindHighlight final : public QObject {
     Q_OBJECT
 
@@ -38,9 +41,14 @@ protected:
 private:
     void p_makeTextView();
     void p_dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    bool p_rowMovedUnderOverlay() const;
 
     TDTasksView& m_view;
     TDTasksViewTextView* m_matchesTextView = nullptr;
     QPersistentModelIndex m_matchedItem;
+    // The found cell's rectangle and the overlay's place when it was laid over the cell; scrolling
+    // moves both alike.
+    QRect m_placedCell;
+    QPoint m_placedOverlay;
     QMetaObject::Connection m_selectionWatch;
 };

@@ -1,10 +1,13 @@
 #include "tests/scenarios/scenario_test.h"
 
 #include "app/gui/main_window.h"
+#include "model/task.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/task_tree_model.h"
 
 #include <QApplication>
 
+#include <QTest>
 #include <QTextEdit>
 
 #include <functional>
@@ -107,6 +110,78 @@ const FindCase kFindCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, FindScenario, ::testing::ValuesIn(kFindCases),
                          [](const ::testing::TestParamInfo<FindCase>& info) { return info.param.name; });
+
+// A row above the match that opens or closes by its arrow moves the found row, the selection left as it
+// is: the overlay never stays where the row was, over another task's title.
+struct RowAboveCase {
+    const char* name;
+    bool planOpen;  // "Plan trip" shows its sub-tasks before the find
+};
+
+void PrintTo(const RowAboveCase& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class FindOverlayScenario : public ScenarioTest, public ::testing::WithParamInterface<RowAboveCase> {
+protected:
+    QTextEdit* overlay() const { return outline().findChild<QTextEdit*>(QStringLiteral("findHighlight")); }
+    QModelIndex taskCell(const QString& title) const {
+        for (QModelIndex row = outline().treeModel().index(0, 0); row.isValid();
+             row = outline().indexBelow(row)) {
+            const auto* task = row.data(TDTaskTreeModel::TaskRole).value<TDTask*>();
+            if (task && task->title() == title) return row.siblingAtColumn(TDTaskTreeModel::TaskColumn);
+        }
+        return {};
+    }
+    // A click on the arrow before the task's title, which leaves the selection as it is.
+    void clickArrow(const QString& title) {
+        const QRect cell = outline().visualRect(taskCell(title));
+        ASSERT_TRUE(cell.isValid()) << title.toStdString();
+        QTest::mouseClick(outline().viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(cell.left() - outline().indentation() / 2, cell.center().y()));
+        settle();
+    }
+};
+
+TEST_P(FindOverlayScenario, TheOverlayGoesWhenARowAboveTheMatchMoves) {
+    const RowAboveCase& change = GetParam();
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* trip = seed.list(QStringLiteral("Trip"));
+        TDTask* plan = seed.task(trip, QStringLiteral("Plan trip"));
+        for (const char* step : {"Book the train", "Pack the bags", "Water the plants"})
+            seed.task(trip, QString::fromUtf8(step), plan);
+        seed.task(trip, QStringLiteral("Buy milk"));
+    });
+    launch();
+    clickGroup(QStringLiteral("Trip"));
+    if (change.planOpen) clickArrow(QStringLiteral("Plan trip"));
+    click(QStringLiteral("Plan trip"));
+    press(Qt::Key_F, Qt::ControlModifier);
+    type(QStringLiteral("milk"));
+    press(Qt::Key_Return);
+    if (!QApplication::activeWindow()) window().activateWindow();
+    settle();
+    ASSERT_TRUE(overlay() && overlay()->isVisible());
+    ASSERT_EQ(overlay()->toPlainText(), QStringLiteral("Buy milk"));
+    const QPersistentModelIndex milk = taskCell(QStringLiteral("Buy milk"));
+    ASSERT_TRUE(outline().visualRect(milk).contains(overlay()->geometry().center()));
+
+    clickArrow(QStringLiteral("Plan trip"));
+    ASSERT_EQ(shownTasks().size(), change.planOpen ? 2 : 5);
+    ASSERT_EQ(outline().selectedItems().size(), 1);
+    ASSERT_EQ(outline().selectedItems().first().task()->title(), QStringLiteral("Buy milk"));
+    const QRect milkRow = outline().visualRect(milk);
+    screenshot(QStringLiteral("find-row-above-%1").arg(QString::fromUtf8(change.name)));
+    if (overlay()->isVisible())
+        EXPECT_TRUE(milkRow.contains(overlay()->geometry().center()))
+            << "the overlay stands at y " << overlay()->geometry().center().y() << ", its row spans "
+            << milkRow.top() << " to " << milkRow.bottom();
+}
+
+const RowAboveCase kRowAboveCases[] = {{"Expanded", false}, {"Collapsed", true}};
+
+INSTANTIATE_TEST_SUITE_P(RowsAbove, FindOverlayScenario, ::testing::ValuesIn(kRowAboveCases),
+                         [](const ::testing::TestParamInfo<RowAboveCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace scenario
