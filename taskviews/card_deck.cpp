@@ -57,6 +57,9 @@ void TDCardDeck::setGroup(TDGroup* group) {
 
 void TDCardDeck::setTask(TDTask* task, bool changeSelection) {
     if (task == m_task && (!task || !task->isDeleted())) return;
+    // The person's moves end the card's editing first; anything else that changes the card under an
+    // editor ends it here, while the card's task is still the selection its fields write to.
+    if (m_view && m_view->isEditing()) m_view->endEditingOnItsOwn();
     m_task = task;
     if (changeSelection) {
         m_ignoreNotification = true;
@@ -473,6 +476,10 @@ bool TDCardDeck::isEditingNote() const {
 
 void TDCardDeck::finishEditing() {
     if (m_view && m_view->isEditing()) m_view->endEditing();
+}
+
+void TDCardDeck::finishEditingOnItsOwn() {
+    if (m_view && m_view->isEditing()) m_view->endEditingOnItsOwn();
 }
 
 QVariant TDCardDeck::interruptEditing() {

@@ -6,6 +6,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/undo/undo_manager.h"
+#include "store/library_manager.h"
 #include "taskviews/card_facts.h"
 #include "taskviews/gui/card_view.h"
 #include "taskviews/gui/notes_editor.h"
@@ -21,6 +22,7 @@
 #include "taskviews/task_title_styling.h"
 #include "taskviews/tasks_controller.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,7 @@ QFont bigTitleFont() {
 TDCardController::TDCardController(TDTasksController& tasksController, QWidget* parent)
     : QObject(parent),
       m_tasksController(tasksController),
+      m_registry(tasksController.libraryManager().editorRegistry()),
       m_view(new TDCardView(tasksController, parent)),
       m_fields(std::make_unique<TDTaskInfoViewController>(tasksController)) {
     TDTaskTitleTextView* title = m_view->titleField();
@@ -58,15 +61,8 @@ TDCardController::TDCardController(TDTasksController& tasksController, QWidget* 
         if (task()) heightOfTitleFieldChanged();
     });
     m_view->notesTextView()->installEventFilter(this);
-    connect(m_view->notesTextView(), &TDNotesTextView::editingFinished, this, [this](bool) {
-        TDTask* shown = task();
-        if (!shown) return;
-        const std::unique_ptr<QTextDocument> edited = m_view->notesTextView()->attributedString();
-        if (!TDNotesDiffer(shown->attributedNotes().get(), edited.get())) return;
-        shown->setAttributedNotes(edited.get());
-        if (platform::UndoManager* undo = m_tasksController.undoManager())
-            undo->setActionName(tr("Edit Note"));
-    });
+    connect(m_view->notesTextView(), &TDNotesTextView::editingFinished, this,
+            &TDCardController::p_commitNotes);
     for (int field = 0; field < TDCardView::FieldCount; ++field) {
         QLineEdit* edit = m_view->field(TDCardView::Field(field));
         edit->installEventFilter(this);
@@ -99,9 +95,11 @@ TDCardController::TDCardController(TDTasksController& tasksController, QWidget* 
     platform::NotificationCenter::defaultCenter().addObserver(
         this, TDLibraryMOCDidChangeNotification, nullptr,
         [this](const platform::Notification&) { p_refresh(); });
+    m_registry.registerEditor(this);
 }
 
 TDCardController::~TDCardController() {
+    m_registry.unregisterEditor(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -114,6 +112,8 @@ void TDCardController::setTask(TDTask* task) {
         p_refresh();
         return;
     }
+    // An editor never goes on to another card: what was typed stays with its own task.
+    if (isEditing()) endEditingOnItsOwn();
     // A task completed on the card leaves the deck at once: its box turns before the next task comes.
     if (TDTask* leaving = this->task(); leaving && leaving == m_refreshedTask) p_showCheckbox(leaving);
     m_task = task;
@@ -208,24 +208,28 @@ QString TDCardController::subtaskCountDisplayString() const {
     return TDCardSubtaskCountDisplayString(m_subtaskCount);
 }
 
+bool TDCardController::p_hasKeyboard(const QWidget* editor) const {
+    return editor->isVisible() && editor == editor->window()->focusWidget();
+}
+
 bool TDCardController::isEditingTitle() const {
-    return m_view->titleField()->hasFocus();
+    return p_hasKeyboard(m_view->titleField());
 }
 
 bool TDCardController::isEditingNote() const {
-    return m_view->notesTextView()->hasFocus();
+    return p_hasKeyboard(m_view->notesTextView());
 }
 
 bool TDCardController::isEditingStartDate() const {
-    return m_view->field(TDCardView::StartField)->hasFocus();
+    return p_hasKeyboard(m_view->field(TDCardView::StartField));
 }
 
 bool TDCardController::isEditingDueDate() const {
-    return m_view->field(TDCardView::DueField)->hasFocus();
+    return p_hasKeyboard(m_view->field(TDCardView::DueField));
 }
 
 bool TDCardController::isEditingEstimate() const {
-    return m_view->field(TDCardView::EstimateField)->hasFocus();
+    return p_hasKeyboard(m_view->field(TDCardView::EstimateField));
 }
 
 bool TDCardController::isEditing() const {
@@ -248,9 +252,30 @@ void TDCardController::editNote() {
 }
 
 void TDCardController::endEditing() {
+    // Written here, not only as the focus leaves: a window that is not active moves no focus.
     if (isEditingTitle()) p_commitTitle();
-    // Losing the focus commits the notes and the fields.
+    if (isEditingNote()) p_commitNotes();
+    for (int field = 0; field < TDCardView::FieldCount; ++field)
+        if (p_hasKeyboard(m_view->field(TDCardView::Field(field)))) p_commitField(field);
     Q_EMIT editingEnded();
+}
+
+void TDCardController::endEditingOnItsOwn() {
+    const QWidget* focused = QApplication::focusWidget();
+    const bool typing = focused && m_view->isAncestorOf(focused);
+    endEditing();
+    if (typing) Q_EMIT editingEndedOnItsOwn();
+}
+
+bool TDCardController::commitEditing() {
+    if (isEditing()) endEditing();
+    return true;
+}
+
+QSet<QString> TDCardController::editedObjectUIDs() const {
+    const TDTask* shown = task();
+    if (!shown || !isEditing()) return {};
+    return {shown->uid()};
 }
 
 void TDCardController::insertTextAtEndOfTitle(const QString& text) {
@@ -271,6 +296,15 @@ void TDCardController::heightOfTitleFieldChanged() {
     text->setTextWidth(m_view->titleField()->width());
     const int needed = int(std::ceil(text->size().height())) + 6;
     m_view->setTitleHeight(int(TDCardTitleHeight(needed, base)));
+}
+
+void TDCardController::p_commitNotes() {
+    TDTask* shown = task();
+    if (!shown) return;
+    const std::unique_ptr<QTextDocument> edited = m_view->notesTextView()->attributedString();
+    if (!TDNotesDiffer(shown->attributedNotes().get(), edited.get())) return;
+    shown->setAttributedNotes(edited.get());
+    if (platform::UndoManager* undo = m_tasksController.undoManager()) undo->setActionName(tr("Edit Note"));
 }
 
 void TDCardController::p_commitTitle() {

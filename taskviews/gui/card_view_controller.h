@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/editor_registry.h"
 #include "taskviews/gui/title_editor.h"
 
 #include <QObject>
@@ -14,8 +15,9 @@ class TDTasksController;
 // Keeps one card in step with its task: the title in the card's large style (growing to three lines),
 // the notes, the checkbox, the priority, the dates and the estimate, and the number of subtasks. Edits
 // on the card reach the library as the outline's and the inspector's do, each an undo step; typing in
-// the notes has the notes editor's own undo.
-class TDCardController final : public QObject, public TDFieldEditorDelegate {
+// the notes has the notes editor's own undo. What is typed on the card counts as an edit under way, as
+// the outline's does: a save ends it first, and a sync leaves its task standing meanwhile.
+class TDCardController final : public QObject, public TDFieldEditorDelegate, public TDEditor {
     Q_OBJECT
 
 public:
@@ -30,6 +32,8 @@ public:
     void setSubtaskCount(quint64 count);
     QString subtaskCountDisplayString() const;
 
+    // An editor of the card is the one its window gives the keyboard to, even while another window is
+    // active: the person comes back to it.
     bool isEditing() const;
     bool isEditingTitle() const;
     bool isEditingNote() const;
@@ -40,9 +44,16 @@ public:
     void editNote();
     // Ends any edit, keeping what was typed; the card's owner takes the keyboard.
     void endEditing();
+    // The same, when the program ends it on its own (the task left the cards shown or was deleted, the
+    // group went away): the keys the person typed on are held.
+    void endEditingOnItsOwn();
     void insertTextAtEndOfTitle(const QString& text);
     // The title field's height for its text, within one to three lines.
     void heightOfTitleFieldChanged();
+
+    // TDEditor.
+    bool commitEditing() override;
+    QSet<QString> editedObjectUIDs() const override;
 
     // TDFieldEditorDelegate (the title editor).
     bool doCommand(TDTasksViewTextView* editor, TDEditorCommand command) override;
@@ -56,6 +67,8 @@ public:
 Q_SIGNALS:
     // Editing ended on the card (Escape, Return, a commit): the keyboard goes back to the cards.
     void editingEnded();
+    // The program ended the editing the person was typing in: the keys typed on were aimed at it.
+    void editingEndedOnItsOwn();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,11 +79,14 @@ private:
     void p_showTitle();
     void p_showNotes();
     void p_showFields();
+    bool p_hasKeyboard(const QWidget* editor) const;
     void p_commitTitle();
+    void p_commitNotes();
     void p_commitField(int field);
     int p_baseTitleHeight() const;
 
     TDTasksController& m_tasksController;
+    TDEditorRegistry& m_registry;
     TDCardView* m_view;
     std::unique_ptr<TDTaskInfoViewController> m_fields;
     TDTask* m_task = nullptr;

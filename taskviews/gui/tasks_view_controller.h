@@ -1,5 +1,7 @@
 #pragma once
 
+#include "taskviews/tasks_mode.h"
+
 #include <QWidget>
 
 #include <memory>

@@ -13,6 +13,7 @@
 #include "taskviews/gui/priority_box_cell.h"
 #include "taskviews/gui/task_info_text_field.h"
 #include "taskviews/gui/title_editor.h"
+#include "taskviews/typing_gate.h"
 #include "tests/support/gui/touchpad.h"
 #include "tests/taskviews/tasks_controller_fixture.h"
 
@@ -174,6 +175,69 @@ TEST_F(CardsViewTest, EditsOnTheCardReachTheLibraryWithUndo) {
     EXPECT_EQ(undoName(), QStringLiteral("Change Priority"));
     undo();
     EXPECT_EQ(b->priority(), 0);
+}
+
+// Each editor on the card holds an edit under way, which a sync leaves standing. When the card's task
+// changes under it all the same (the task left the cards), what was typed is stored in its own task, none
+// of it in the next card's, and the keys typed on are held instead of acting on the cards.
+TEST_F(CardsViewTest, EveryEditorOnTheCardKeepsItsTextWithItsTask) {
+    TDTypingGate gate;
+    view->setTypingGate(&gate);
+    const struct {
+        const char* name;
+        std::function<QWidget*()> edit;
+        QString typed;
+        std::function<QString(TDTask*)> stored;
+    } editors[] = {
+        {"title",
+         [&]() -> QWidget* {
+             view->editTitle();
+             return card().titleField();
+         },
+         QStringLiteral("Buy milk"), [](TDTask* task) { return task->title(); }},
+        {"note",
+         [&]() -> QWidget* {
+             view->editNote();
+             return card().notesTextView();
+         },
+         QStringLiteral("Semi-skimmed"),
+         [](TDTask* task) {
+             return task->attributedNotes() ? task->attributedNotes()->toPlainText() : QString();
+         }},
+        {"due date",
+         [&]() -> QWidget* {
+             card().field(TDCardView::DueField)->setFocus();
+             return card().field(TDCardView::DueField);
+         },
+         QStringLiteral("tomorrow"),
+         [](TDTask* task) { return task->dueDate().isValid() ? QStringLiteral("tomorrow") : QString(); }},
+    };
+    for (const auto& editor : editors) {
+        SCOPED_TRACE(editor.name);
+        TDTask* b = find(QStringLiteral("B"));
+        TDTask* c = find(QStringLiteral("C"));
+        ASSERT_TRUE(b && c);
+        deck().setTask(b);
+        QWidget* typedIn = editor.edit();
+        QTest::keyClicks(typedIn, editor.typed);
+        EXPECT_EQ(manager->editorRegistry().editedObjectUIDs(), QSet<QString>{b->uid()});
+
+        deck().setTask(c, false);
+        processChanges();
+        EXPECT_EQ(editor.stored(b), editor.typed);
+        EXPECT_EQ(c->title(), QStringLiteral("C"));
+        EXPECT_FALSE(c->attributedNotes() && !c->attributedNotes()->isEmpty());
+        EXPECT_FALSE(c->dueDate().isValid());
+        EXPECT_TRUE(view->hasFocus());
+        EXPECT_TRUE(manager->editorRegistry().editedObjectUIDs().isEmpty());
+        key(Qt::Key_Space);
+        key(Qt::Key_L);
+        EXPECT_TRUE(c->isIncomplete()) << "a held key completed the next card's task";
+        EXPECT_EQ(shown(), QStringLiteral("C"));
+        undo();
+        // A second's pause opens the gate again.
+        QTest::qWait(1100);
+    }
 }
 
 // The pointer over the priority box lights it up: a task without a priority shows a grey "!" there, so

@@ -1,0 +1,229 @@
+// A title or a note typed on a card, through the window system at a person's pace, while a sync's answer
+// deletes the card's task or the list holding it: the card's editing counts as editing, so the task stays
+// with what was typed, no key lands in another task, and the next sync sends the task whole.
+
+#include "app/gui/ordello_composition.h"
+#include "model/group.h"
+#include "model/library.h"
+#include "model/task.h"
+#include "store/library_manager.h"
+#include "sync/corvane_keychain_manager.h"
+#include "taskviews/card_deck.h"
+#include "taskviews/gui/card_view.h"
+#include "taskviews/gui/cards_view.h"
+#include "taskviews/gui/notes_editor.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/title_editor.h"
+#include "tests/scenarios/signed_in_seed.h"
+#include "tests/scenarios/x11/x11_sync_scenario.h"
+
+#include <QJsonObject>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace scenario {
+namespace {
+
+constexpr int kCardKeyInterval = 90;  // about eleven keys a second
+
+struct CardTypingCase {
+    const char* name;
+    bool note;         // the note is typed, else the title
+    bool listDeleted;  // the service deletes the card's list, else its task
+};
+
+class X11CardSyncTypingScenario : public X11SyncScenario,
+                                  public ::testing::WithParamInterface<CardTypingCase> {
+protected:
+    void SetUp() override {
+        X11SyncScenario::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(
+            keychain
+                .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
+                .ok());
+    }
+
+    // One key every kCardKeyInterval ms, the event loop running meanwhile; `halfway` runs once half of
+    // the text has gone.
+    void typeAtAPersonsPace(const QString& text, const std::function<void()>& halfway = {}) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (i == text.size() / 2 && halfway) halfway();
+            // Lower-case letters and the blank have their character's code as their keysym.
+            keyboard.tap(xcb_keysym_t(text.at(i).unicode()));
+            testsupport::spinUntil([] { return false; }, kCardKeyInterval);
+        }
+    }
+
+    bool waitUntilNotSyncing() {
+        return testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000);
+    }
+
+    // Another computer deletes the object: the service's next answer carries the deletion.
+    void deleteOnTheService(const QString& entity, const QString& uid) {
+        synctest::SyncRecordStore remote = server.store(synctest::kUser);
+        remote.apply(
+            QJsonObject{
+                {entity, QJsonObject{{uid, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
+            QStringLiteral("another computer"));
+        server.setStore(synctest::kUser, remote);
+    }
+
+    std::optional<QJsonObject> recordedContents(const QString& uid) const {
+        const std::optional<QJsonObject> record =
+            server.store(synctest::kUser).record(QStringLiteral("Task"), uid);
+        if (!record || record->contains(QStringLiteral("deleted_time"))) return std::nullopt;
+        return record->value(QStringLiteral("contents")).toObject();
+    }
+
+    // The plain text of the task's live notes record on the service; empty for none.
+    QString recordedNote(const QString& taskUID) const {
+        const synctest::SyncRecordStore remote = server.store(synctest::kUser);
+        for (const synctest::SyncRecordStore::Entry& entry :
+             remote.entries().value(QStringLiteral("TaskNotes"))) {
+            if (entry.record.contains(QStringLiteral("deleted_time"))) continue;
+            const QJsonObject contents = entry.record.value(QStringLiteral("contents")).toObject();
+            if (contents.value(QStringLiteral("task")).toString() == taskUID)
+                return contents.value(QStringLiteral("string")).toString();
+        }
+        return {};
+    }
+
+    TDCardsView* cards() const { return window().tasksViewController().cardsView(); }
+};
+
+// Errands holds Buy stamps and a task typed in the outline that the service holds; its card is shown,
+// its title or note is typed on, and halfway through the service's answer deletes it or Errands.
+TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncsDeletion) {
+    const CardTypingCase& c = GetParam();
+    seedLibrary([](LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+        seedSignedInToLoopbackAccount(seed);
+    });
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    ASSERT_TRUE(waitUntilNotSyncing());
+    QString errandsUID;
+    for (TDGroup* list : runningLibrary().allLists())
+        if (list->title() == QLatin1String("Errands")) errandsUID = list->uid();
+    ASSERT_FALSE(errandsUID.isEmpty());
+
+    const QString title = QStringLiteral("post letter");
+    keyboard.tap(XKB_KEY_Return);
+    typeAtAPersonsPace(title);
+    TDTask* typed = outline().editing().editedTask();
+    ASSERT_TRUE(typed);
+    const QString uid = typed->uid();
+    keyboard.tap(XKB_KEY_Return);
+    waitForSave();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return recordedContents(uid).has_value(); }, 20000))
+        << "the task never reached the service";
+    ASSERT_TRUE(waitUntilNotSyncing());
+
+    keyboard.tap(XKB_KEY_c, {XKB_KEY_Control_L, XKB_KEY_Alt_L});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cards() && cards()->isVisible(); }, 5000))
+        << "Ctrl+Alt+C did not show the cards";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cards()->deck().task() == typed; }, 5000))
+        << "the card does not show the typed task";
+    TDCardView* card = cards()->frontCardView();
+    QWidget* editor = c.note ? static_cast<QWidget*>(card->notesTextView()) : card->titleField();
+    if (c.note) {
+        keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
+    } else {
+        keyboard.tap(XKB_KEY_e, {XKB_KEY_Control_L});
+        keyboard.tap(XKB_KEY_End);
+    }
+    ASSERT_TRUE(testsupport::spinUntil([&] { return focusedWidget() == editor; }, 5000))
+        << "the card's editor never got the keyboard: " << focusedWidgetName().toStdString();
+    if (c.listDeleted)
+        deleteOnTheService(QStringLiteral("List"), errandsUID);
+    else
+        deleteOnTheService(QStringLiteral("Task"), uid);
+
+    const QString keys = c.note ? QStringLiteral("a note typed on the card while a sync deletes jkl")
+                                : QStringLiteral(" typed on its card while a sync deletes jkl");
+    bool synced = false;
+    typeAtAPersonsPace(keys, [&] {
+        ordello().manager().sync();
+        synced = true;
+    });
+    ASSERT_TRUE(synced);
+    ASSERT_TRUE(waitUntilNotSyncing());
+    // Time goes on (the scenario's clock stands still otherwise): the edit renews the task's journal item.
+    advanceClock(2);
+    if (c.listDeleted) {
+        // The task went to the Inbox, away from the cards shown: the editing ended there on its own,
+        // and the keys typed on, and the Return and blank after them, act on no card.
+        EXPECT_NE(focusedWidget(), editor) << "the editor went on to another card";
+        keyboard.tap(XKB_KEY_Return);
+        keyboard.tap(XKB_KEY_space);
+    } else {
+        EXPECT_EQ(cards()->deck().task(), typed) << "the sync's deletion took the card's task";
+        EXPECT_EQ(focusedWidget(), editor) << "the sync's deletion ended the card's editing";
+        keyboard.tap(c.note ? XKB_KEY_Escape : XKB_KEY_Return);
+    }
+    testsupport::spinUntil([] { return false; }, 300);
+    screenshot(QStringLiteral("scenario_x11_card_sync_typing_%1").arg(QLatin1String(c.name)));
+    ASSERT_FALSE(typed->isDeleted()) << "the sync deleted the task typed on";
+
+    // Stored whole, the typed task goes up with the next sync.
+    waitForSave();
+    ASSERT_TRUE(waitUntilNotSyncing());
+    ordello().manager().sync();
+    ASSERT_TRUE(waitUntilNotSyncing());
+    const QString storedTitle = typed->title();
+    const QString storedNote = typed->notesString();
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            const std::optional<QJsonObject> contents = recordedContents(uid);
+            return contents && contents->value(QStringLiteral("title")).toString() == storedTitle &&
+                   (!c.note || recordedNote(uid) == storedNote);
+        },
+        20000))
+        << "the next sync did not send the task whole";
+    ASSERT_TRUE(waitUntilNotSyncing());
+    ASSERT_EQ(quit(), 0);
+
+    const StoredLibrary stored = storedLibrary();
+    const std::optional<StoredTask> saved = stored.task(storedTitle);
+    ASSERT_TRUE(saved) << "the typed task is not stored: " << storedTitle.toStdString();
+    EXPECT_TRUE(saved->status.isEmpty()) << "a key completed the typed task";
+    EXPECT_EQ(saved->notes, storedNote);
+    const QString typedText = c.note ? saved->notes : saved->title.mid(title.size());
+    const QString unchanged = c.note ? saved->title : saved->notes;
+    EXPECT_EQ(unchanged, c.note ? title : QString()) << "keys went into the other field";
+    if (c.listDeleted) {
+        // Typed until the editing ended, none of it lost: at least what came before the sync.
+        EXPECT_EQ(saved->list, QStringLiteral("Inbox"));
+        EXPECT_TRUE(keys.startsWith(typedText)) << typedText.toStdString();
+        EXPECT_GE(typedText.size(), keys.size() / 2) << typedText.toStdString();
+        // Buy stamps went with its list; nothing else was made.
+        EXPECT_EQ(stored.tasks.size(), 1u)
+            << stored.titlesIn(QStringLiteral("Inbox")).join(u',').toStdString();
+    } else {
+        EXPECT_EQ(saved->list, QStringLiteral("Errands"));
+        EXPECT_EQ(typedText, keys);
+        ASSERT_EQ(stored.tasks.size(), 2u)
+            << stored.titlesIn(QStringLiteral("Errands")).join(u',').toStdString();
+        const std::optional<StoredTask> stamps = stored.task(QStringLiteral("Buy stamps"));
+        ASSERT_TRUE(stamps) << "Buy stamps was renamed or deleted";
+        EXPECT_EQ(stamps->list, QStringLiteral("Errands"));
+        EXPECT_TRUE(stamps->status.isEmpty()) << "a key completed Buy stamps";
+        EXPECT_TRUE(stamps->notes.isEmpty())
+            << "keys went into Buy stamps' note: " << stamps->notes.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CardEdits, X11CardSyncTypingScenario,
+                         ::testing::Values(CardTypingCase{"note_task_deleted", true, false},
+                                           CardTypingCase{"title_task_deleted", false, false},
+                                           CardTypingCase{"note_list_deleted", true, true},
+                                           CardTypingCase{"title_list_deleted", false, true}),
+                         [](const ::testing::TestParamInfo<CardTypingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace scenario
