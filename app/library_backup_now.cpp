@@ -1,6 +1,5 @@
 #include "app/library_backup_now.h"
 
-#include "app/library_save_when_free.h"
 #include "platform/base/log.h"
 #include "platform/operations/operation_queue.h"
 #include "store/library_backup.h"
@@ -48,7 +47,7 @@ void TDBackupLibraryNow(TDLibraryManager& manager, const QString& path, QObject*
     const QPointer<TDLibraryManager> managed(&manager);
     const QPointer<QObject> target(receiver);
     // The backup reads the store, so what is only in memory goes there first, once the store is free.
-    TDSaveLibraryWhenFree(manager, receiver, [managed, target, path, finished](bool saved) {
+    manager.saveLibraryWhenStoreIsFree(receiver, [managed, target, path, finished](bool saved) {
         if (!saved || !managed || !managed->library()) {
             logWithLevel(TDLogError, "ERROR", "Could not back up the library to '%@': it could not be saved",
                          path);

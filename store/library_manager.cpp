@@ -48,6 +48,7 @@
 #include "store/library_package_watcher.h"
 #include "store/library_version.h"
 #include "store/smart_folder_reload_operation.h"
+#include "store/store_release_waiter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,6 +63,7 @@
 #include <sys/time.h>
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 using platform::Notification;
@@ -613,6 +615,8 @@ void TDLibraryManager::p_installObservers() {
 
 Status TDLibraryManager::close() {
     if (!m_context) return {};
+    // The waits below turn the event loop: a save waited for must not start a backup or a sync now.
+    p_dropSavesWaitingForStore();
     cancelWaitingSyncs();
     finishPendingOperations();
     if (m_library) {
@@ -638,12 +642,15 @@ Status TDLibraryManager::close() {
 }
 
 void TDLibraryManager::closeDiscardingChanges() {
+    p_dropSavesWaitingForStore();
     // A queued operation works on the coordinator that the teardown drops.
     p_waitForQueues();
     p_teardown();
 }
 
 void TDLibraryManager::announceActiveLibraryWillChange() {
+    // Before the end's steps, which may turn the event loop while the store is let go.
+    p_dropSavesWaitingForStore();
     Q_EMIT activeLibraryWillChange();
 }
 
@@ -687,6 +694,8 @@ void TDLibraryManager::p_teardown() {
     m_undoManager.reset();
     // It looks at the store and the lock.
     m_packageWatcher.reset();
+    p_dropSavesWaitingForStore();
+    if (m_storeReleaseWaiter && m_coordinator) m_storeReleaseWaiter->cancel(*m_coordinator);
     m_coordinator.reset();
     m_packageLock.reset();
 }
@@ -728,13 +737,14 @@ void TDLibraryManager::finishPendingOperations() {
     // reach the library opened next.
     const TDUserInputDropper dropInput;
     QEventLoop loop;
-    std::unique_ptr<QThread> waiter(QThread::create([wait, &loop] {
+    // A standard thread, joined, and the loop told by name: hand-overs the thread sanitizer follows, so
+    // that a race in a step this loop serves is reported.
+    std::thread waiter([wait, &loop] {
         wait();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }));
-    waiter->start();
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
     loop.exec();
-    waiter->wait();
+    waiter.join();
     // What the window system delivered as the wait ended.
     QCoreApplication::processEvents();
 }
@@ -953,6 +963,45 @@ bool TDLibraryManager::saveLibraryWithoutSyncing(EditingOnSave editing) {
     const bool saved = saveLibrary(editing);
     m_disableSyncOnSave = wasDisabled;
     return saved;
+}
+
+void TDLibraryManager::saveLibraryWhenStoreIsFree(QObject* receiver, std::function<void(bool saved)> done) {
+    if (!m_library) {
+        if (done) done(false);
+        return;
+    }
+    m_savesWaitingForStore.push_back({receiver, std::move(done)});
+    // The store's release answers every save waiting for it.
+    if (!m_storeReleaseWaiter || !m_storeReleaseWaiter->isWaiting()) p_saveForThoseWaiting();
+}
+
+void TDLibraryManager::p_saveForThoseWaiting() {
+    if (m_savesWaitingForStore.empty()) return;
+    switch (saveLibraryOrReschedule()) {
+        case TDLibrarySaveOutcome::Saved:
+            p_answerSavesWaitingForStore(true);
+            return;
+        case TDLibrarySaveOutcome::Failed:
+            p_answerSavesWaitingForStore(false);
+            return;
+        case TDLibrarySaveOutcome::Rescheduled:
+            break;
+    }
+    logWithLevel(TDLogInfo, "INFO", "The library is busy; it is saved once the store is let go");
+    if (!m_storeReleaseWaiter) m_storeReleaseWaiter = std::make_unique<TDStoreReleaseWaiter>();
+    m_storeReleaseWaiter->waitFor(*m_coordinator, [this] { p_saveForThoseWaiting(); });
+}
+
+void TDLibraryManager::p_answerSavesWaitingForStore(bool saved) {
+    // An answer may ask for another save.
+    for (const SaveWaitingForStore& waiting : std::exchange(m_savesWaitingForStore, {}))
+        if (waiting.receiver && waiting.done) waiting.done(saved);
+}
+
+void TDLibraryManager::p_dropSavesWaitingForStore() {
+    if (m_savesWaitingForStore.empty()) return;
+    logWithLevel(TDLogInfo, "INFO", "The library ended while its save waited for the store");
+    p_answerSavesWaitingForStore(false);
 }
 
 Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {

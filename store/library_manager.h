@@ -10,6 +10,7 @@
 #include "store/library_save_outcome.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,8 +18,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TDInfoDictionaryWriter;
+class TDStoreReleaseWaiter;
 class TDLibraryPackageWatcher;
 class QTimer;
 class TDLibrary;
@@ -204,6 +207,12 @@ public:
     // rescheduled because an operation holds the store: nothing was written then, and a caller that
     // needs the edits on disk waits for the store or says why it cannot.
     bool saveLibrary(EditingOnSave editing = EditingOnSave::End);
+    // For a command that reads the saved store (Back Up Now, Sync Now, the anonymized copy): saves now or,
+    // while another thread holds the store, as soon as it lets go (no polling), then calls `done` on the
+    // main thread, while `receiver` lives, with whether the edits are on disk. A failed save has been
+    // reported. A library that ends first, or none open, answers false: its end saves it, and nothing
+    // runs on it after.
+    void saveLibraryWhenStoreIsFree(QObject* receiver, std::function<void(bool saved)> done);
     bool saveLibraryWithoutSyncing(EditingOnSave editing = EditingOnSave::End);
     // (Re)starts the one-shot autosave timer, unless the context says changes trigger no save.
     void scheduleSave();
@@ -333,6 +342,11 @@ private:
     bool p_writesIntoPackage() const;
     // Whether Info.plist, the options and the backups go into the package of the open store.
     bool p_writesIntoOpenStorePackage() const;
+    void p_saveForThoseWaiting();
+    // Ends the waits of saveLibraryWhenStoreIsFree with `saved`.
+    void p_answerSavesWaitingForStore(bool saved);
+    // The library ends: those waiting hear that it was not saved (its end saves it).
+    void p_dropSavesWaitingForStore();
 
     QString m_packagePath;
     std::unique_ptr<platform::FileLock> m_packageLock;
@@ -368,4 +382,11 @@ private:
     std::function<bool()> m_loadInterruption;
     // While closeWithoutWriting ends the library: no save and no options reach the package.
     bool m_writesNothing = false;
+    struct SaveWaitingForStore {
+        QPointer<QObject> receiver;
+        std::function<void(bool saved)> done;
+    };
+    std::vector<SaveWaitingForStore> m_savesWaitingForStore;
+    // Made on first use.
+    std::unique_ptr<TDStoreReleaseWaiter> m_storeReleaseWaiter;
 };

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <thread>
+
 namespace {
 
 constexpr int kSyncDelayMilliseconds = 1000;
@@ -100,7 +102,7 @@ void TDCalendarStoreSyncManager::p_followLibrary(TDLibrary* library) {
     store.setWatchingForChanges(true);
 }
 
-void TDCalendarStoreSyncManager::activeLibraryWillChange() {
+void TDCalendarStoreSyncManager::libraryWillEnd() {
     cancelSync();
     p_stopObservingLibrary();
     p_forgetLibrary();
@@ -179,16 +181,17 @@ void TDCalendarStoreSyncManager::waitUntilIdle() {
     platform::OperationQueue* queue = m_syncQueue;
     while (queue->operationCount() > 0) {
         QEventLoop loop;
-        std::unique_ptr<QThread> waiter(QThread::create([queue, &loop] {
+        // A standard thread, joined, and the loop told by name: hand-overs the thread sanitizer follows,
+        // so that a race in a step this loop serves is reported.
+        std::thread waiter([queue, &loop] {
             queue->waitUntilAllOperationsAreFinished();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        }));
-        waiter->start();
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
         // A step posted before the event being handled now is not seen by the loop below as new: it
         // would wait for this wait to end, and the pass for it.
         QCoreApplication::sendPostedEvents();
         loop.exec();
-        waiter->wait();
+        waiter.join();
     }
 }
 

@@ -70,7 +70,7 @@ public:
     // running one is waited for (what a person types or clicks meanwhile is dropped), so that none is
     // left holding the library's objects. Met inside a step of that pass, which cannot end before the
     // step returns, the pass is only cancelled: its next step finds it so.
-    void activeLibraryWillChange();
+    void libraryWillEnd();
 
     // Changes other programs made to the calendar folder (uids of calendar tasks).
     void tasksChangedExternally(const QStringList& inserted, const QStringList& updated,

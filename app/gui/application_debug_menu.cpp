@@ -8,7 +8,6 @@
 #include "app/gui/groups_view.h"
 #include "app/gui/main_window.h"
 #include "app/gui/source_list_pane.h"
-#include "app/library_save_when_free.h"
 #include "controls/menu_shortcut_text.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/dialog_folder.h"
@@ -167,7 +166,7 @@ void TDApplicationMenus::saveAnonymizedLibrary() {
         QStringLiteral("Ordello libraries (*.odllibrary)"));
     if (!path) return;
     // The copy is made of the store: the edits go there first, once an operation lets it go.
-    TDSaveLibraryWhenFree(m_manager, this, [this, target = *path](bool saved) {
+    m_manager.saveLibraryWhenStoreIsFree(this, [this, target = *path](bool saved) {
         if (!saved || !m_manager.library()) return;
         // Copying and scrambling a library takes a while: never on the main thread.
         m_manager.exportOperationQueue()->addOperation(

@@ -7,7 +7,6 @@
 #include "app/gui/group_menu_actions.h"
 #include "app/gui/main_window.h"
 #include "app/library_backup_now.h"
-#include "app/library_save_when_free.h"
 #include "foundation/alert.h"
 #include "foundation/dialog_folder.h"
 #include "foundation/paths.h"
@@ -297,7 +296,7 @@ void TDApplicationMenus::restoreLibrary() {
 
 void TDApplicationMenus::sync() {
     // The sync sends what the store holds: the edits go there first, once an operation lets it go.
-    TDSaveLibraryWhenFree(m_manager, this, [this](bool saved) {
+    m_manager.saveLibraryWhenStoreIsFree(this, [this](bool saved) {
         if (saved && m_manager.library()) p_syncSavedLibrary();
     });
 }

@@ -276,7 +276,7 @@ void TDOrdelloComposition::beginLibraryScope(TDLibrary& library) {
 // scope close; the timer punches its task out; the main window's controllers save their view options
 // and let go; last, the options, with what the controllers left in them, are saved.
 void TDOrdelloComposition::endLibraryScope() {
-    m_calendarSync->activeLibraryWillChange();
+    m_calendarSync->libraryWillEnd();
     m_delegate->syncNews().libraryWillEnd();
     m_delegate->libraryWillEnd();
     const bool open = m_manager->library() != nullptr;

@@ -2,11 +2,11 @@
 
 #include "platform/base/error.h"
 #include "platform/objectstore/object_model.h"
+#include "platform/objectstore/store_lock.h"
 
 #include <QByteArrayView>
 #include <QHash>
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QVariantMap>
 
@@ -197,6 +197,10 @@ public:
     void lock() { m_lock.lock(); }
     bool tryLock() { return m_lock.tryLock(); }
     void unlock() { m_lock.unlock(); }
+    // Calls `unlocked` once no thread holds the lock (on the thread that let it go last, or at once when it
+    // is free): for a caller whose tryLock failed to wait on, instead of trying again and again. Replaces
+    // the call asked for before; an empty function asks for none.
+    void callWhenUnlocked(std::function<void()> unlocked) { m_lock.callWhenLetGo(std::move(unlocked)); }
 
 private:
     friend class ManagedObjectContext;
@@ -269,7 +273,7 @@ private:
                      const std::vector<int>& columns, std::vector<QByteArray>& bytes);
 
     std::shared_ptr<const ObjectModel> m_model;
-    QRecursiveMutex m_lock;
+    StoreLock m_lock;
     sqlite3* m_db = nullptr;
     QString m_path;
     // Where the file went when it was moved while open; its own lock, as whoever tells of the move

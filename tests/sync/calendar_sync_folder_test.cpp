@@ -27,7 +27,7 @@ TEST_F(CalendarSyncTest, ALibraryOpenedWithChangesWaitingInTheFolderShowsThemWit
         std::optional<platform::CalendarTask> calTask = other.taskWithUid(calendarTaskUidOf(edited));
         ASSERT_TRUE(calTask.has_value());
         // As the composition root's end and beginning of a library tell the calendar sync.
-        syncManager->activeLibraryWillChange();
+        syncManager->libraryWillEnd();
         ASSERT_TRUE(manager->close().ok());
         library = nullptr;
 

@@ -206,7 +206,7 @@ TEST_F(CalendarSyncTest, ALibrarySwitchInMidPassEndsThePassAndWritesNothingToThe
                                        .filePath(row.told ? QStringLiteral("Told.odllibrary")
                                                           : QStringLiteral("Not told.odllibrary"));
         const auto switchLibrary = [&] {
-            if (row.told) syncManager->activeLibraryWillChange();
+            if (row.told) syncManager->libraryWillEnd();
             passOverWhenTold = syncManager->syncQueue()->operationCount() == 0;
             ASSERT_TRUE(manager->close().ok());
             manager->setLibraryPath(secondPath);
@@ -232,7 +232,7 @@ TEST_F(CalendarSyncTest, ALibrarySwitchInMidPassEndsThePassAndWritesNothingToThe
         EXPECT_TRUE(TDCalendarStoreSyncSettings::calendarSyncDates().isEmpty());
 
         // The next row starts from the new library, followed and synced with the calendar.
-        syncManager->activeLibraryWillChange();
+        syncManager->libraryWillEnd();
         library = second;
         syncManager->libraryDidFinishLoading(library);
         home = library->createList(QStringLiteral("Home"), library->foldersGroup());
