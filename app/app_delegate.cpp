@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
@@ -556,6 +557,8 @@ void AppDelegate::libraryWillEnd() {
 void AppDelegate::p_activeLibraryDidChange() {
     m_services.mainWindow.setWaitingForSync(false);
     if (m_launcher->isLaunching()) return;  // the launch opens the restored library itself
+    // Also when no library loaded anew: an end that failed leaves the old one shown.
+    const auto shown = qScopeGuard([this] { m_services.lifecycle.libraryDidShow(); });
     if (!m_manager.library()) {
         // A restore replaced the package: read the new one.
         m_manager.copyOptionsToUserDefaults();

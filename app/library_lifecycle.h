@@ -12,4 +12,6 @@ public:
     virtual void beginLibraryScope(TDLibrary& library) = 0;
     // The open library (if any) is about to go, still open: everything lets go of it.
     virtual void endLibraryScope() = 0;
+    // After an end, the window shows a library again: the next one, or the same one when its end failed.
+    virtual void libraryDidShow() {}
 };

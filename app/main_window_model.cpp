@@ -7,6 +7,7 @@
 #include "app/main_window_controller.h"
 #include "taskviews/task_info_controller.h"
 #include "taskviews/task_list_model.h"
+#include "taskviews/task_presentation.h"
 #include "taskviews/tasks_controller.h"
 
 TDMainWindowModel::TDMainWindowModel(TDLibraryManager& manager, platform::UserDefaults& defaults,
@@ -59,6 +60,8 @@ void TDMainWindowModel::libraryDidLoad() {
 }
 
 void TDMainWindowModel::libraryWillEnd() {
+    // The title being typed is written whole while its row stands; the keys typed on are held.
+    if (TDTaskPresentation* shown = tasks().presentation()) shown->finishEditingOnItsOwn();
     // The tasks shown still name their group: they let go before the source list does.
     m_controller->libraryWillEnd();
     tasks().releaseObjects();

@@ -12,6 +12,10 @@ void TDTypingGate::close() {
     m_last = m_clock();
 }
 
+bool TDTypingGate::isHolding() const {
+    return m_closed && m_clock() - m_last < kQuietMilliseconds;
+}
+
 bool TDTypingGate::holdsKey() {
     if (!m_closed) return false;
     const qint64 now = m_clock();

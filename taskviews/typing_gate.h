@@ -17,6 +17,8 @@ public:
 
     // The program has just ended the editing.
     void close();
+    // A key arriving now would be held; asking changes nothing.
+    bool isHolding() const;
     // A key arrives: true when it is held (and the gate stays closed a second from now).
     bool holdsKey();
 

@@ -13,6 +13,7 @@
 #include "app/gui/main_window.h"
 #include "app/gui/main_window_scripting_host.h"
 #include "app/gui/message_box_prompter.h"
+#include "app/library_end_input_guard.h"
 #include "app/locale_change_watcher.h"
 #include "app/main_window_controller.h"
 #include "app/network_return_watcher.h"
@@ -62,6 +63,7 @@
 #include <QDialog>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 
 void TDRegisterValueTransformers() {
     registerIntegerTransformers();
@@ -107,6 +109,11 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
         return *m_importWindow;
     });
     m_syncControl = std::make_unique<TDSyncWindows>(*m_manager);
+    // The main window shows the library; the others (a full sync's, a restore's, the timer) outlive it.
+    m_endInput = std::make_unique<TDLibraryEndInputGuard>([main = &window](const QObject* target) {
+        if (const auto* widget = qobject_cast<const QWidget*>(target)) return widget->window() != main;
+        return target != static_cast<const QObject*>(main->windowHandle());
+    });
     m_badge = std::make_unique<TDLauncherBadgeSink>(seams.sessionBus);
     m_delegate = std::make_unique<AppDelegate>(
         *m_manager,
@@ -257,25 +264,36 @@ void TDOrdelloComposition::p_showPreferences() {
 
 // The one order in which everything that works with a library takes it up, as it loads (at launch, after
 // a switch, a restore or a full sync): the sync news take it for the open one, the calendar sync follows
-// it, the main window's source list, tasks and tabs show it, the timer follows its changes, and last the
-// delegate takes up the task timed when it last closed, the badge and the first sync. A window made for
-// the library later is made in its scope (m_libraryScope) and handed the library there.
+// it, the main window's source list, tasks and tabs show it, the timer follows its changes, the delegate
+// takes up the task timed when it last closed, the badge and the first sync, and last the keys dropped
+// since the end reach it again once the person pauses. A window made for the library later is made in its
+// scope (m_libraryScope) and handed the library there.
 void TDOrdelloComposition::beginLibraryScope(TDLibrary& library) {
     m_delegate->syncNews().libraryDidBegin();
     m_calendarSync->libraryDidFinishLoading(&library);
     m_mainWindow->model().libraryDidLoad();
     m_timer->libraryDidLoad();
     m_delegate->libraryDidBegin(library);
+    libraryDidShow();
+}
+
+void TDOrdelloComposition::libraryDidShow() {
+    m_endInput->libraryDidShow();
 }
 
 // The one order in which everything of a library lets go of it, however it ends (close, switch, restore,
-// full sync, every quit), while it is still open: the calendar sync's passes are cancelled; the sync news
-// of it are kept for it from now on; the delegate lets go of its badge and lets a running sync end while
-// the window still shows it; the sync windows let go of its objects and close its alerts (a full sync
-// moves over the main window before the preferences it was started over close); the windows made in its
-// scope close; the timer punches its task out; the main window's controllers save their view options
-// and let go; last, the options, with what the controllers left in them, are saved.
+// full sync, every quit), while it is still open: what a person types or clicks from here until a library
+// shows again is dropped, and so are the keys they type on after it until a second's pause (the editing
+// they were in is written whole by the main window's model); the calendar sync's passes are cancelled;
+// the sync news of it are kept for it from now on; the delegate lets go of its badge and lets a running
+// sync end while the window still shows it; the sync windows let go of its objects and close its alerts
+// (a full sync moves over the main window before the preferences it was started over close); the windows
+// made in its scope close; the timer punches its task out; the main window's controllers write the
+// editing, save their view options and let go; last, the options, with what the controllers left in
+// them, are saved.
 void TDOrdelloComposition::endLibraryScope() {
+    const QWidget* focus = QApplication::focusWidget();
+    m_endInput->libraryWillEnd(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
     m_calendarSync->libraryWillEnd();
     m_delegate->syncNews().libraryWillEnd();
     m_delegate->libraryWillEnd();

@@ -23,6 +23,7 @@ class TDImportWindowController;
 class TDImportWindowRestorer;
 class TDLauncherBadgeSink;
 class TDLibraryLocationChooser;
+class TDLibraryEndInputGuard;
 class TDLibraryManager;
 class TDLibraryScope;
 class TDLibraryUpdateWindowController;
@@ -125,6 +126,7 @@ private:
     // The library's beginning and its end, each in the one order everything of it follows.
     void beginLibraryScope(TDLibrary& library) override;
     void endLibraryScope() override;
+    void libraryDidShow() override;
     void p_makeTheTimer();
     // Contact Support, after the steps that make its log tell of the library; addressed to the recipient
     // a support link names.
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<TDFileDialogLibraryChooser> m_fileDialogs;
     std::unique_ptr<TDImportWindowRestorer> m_restorer;
     std::unique_ptr<TDSyncWindows> m_syncControl;
+    std::unique_ptr<TDLibraryEndInputGuard> m_endInput;
     std::unique_ptr<TDLauncherBadgeSink> m_badge;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TDLibraryUpdateWindowController> m_updateWindow;

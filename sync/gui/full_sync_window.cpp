@@ -29,6 +29,11 @@ TDFullSyncWindow::TDFullSyncWindow(TDLibraryManager& manager, QWidget* parent)
     title->setFont(bold);
     m_progress->setTextVisible(false);
     m_progress->setMinimumWidth(360);
+    // The progress, not Cancel, has the keyboard while the full sync runs: keys typed on from another
+    // window must not cancel it. Escape cancels, and Tab reaches Cancel.
+    m_progress->setFocusPolicy(Qt::StrongFocus);
+    m_progress->setAccessibleName(tr("Full sync progress"));
+    m_cancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
@@ -75,9 +80,19 @@ void TDFullSyncWindow::p_showPage() {
     }
     m_alertView->setAccessoryWidget(chooser ? m_chooser : nullptr);
     m_pages->setCurrentIndex(progress ? 1 : 0);
+    // A question or a result holds the keyboard while it shows; the progress leaves the window under
+    // it free, so that keys typed there are seen (and dropped while the library is replaced) rather than
+    // lost unseen, and a result that shows then is not answered by the keys typed on.
+    if (const Qt::WindowModality modality = progress ? Qt::NonModal : Qt::WindowModal;
+        windowModality() != modality) {
+        const bool shown = isVisible();
+        if (shown) hide();
+        setWindowModality(modality);
+        if (shown) show();
+    }
     // The page's buttons are new: the default one takes the keyboard, so Return and Space answer it.
     if (QWidget* button =
-            progress ? m_cancel : m_alertView->buttonWithTag(TDSyncAlertPanelController::kFirstButtonTag))
+            progress ? m_progress : m_alertView->buttonWithTag(TDSyncAlertPanelController::kFirstButtonTag))
         button->setFocus();
     // The result comes after the library reopened, which brings the main window forward: the window
     // that holds the answer takes the keyboard back.

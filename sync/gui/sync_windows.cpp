@@ -72,7 +72,8 @@ void TDSyncWindows::fullSync(QWidget* parent) {
     if (m_fullSyncWindow || !m_manager.optionForKey(QStringLiteral("corvaneSyncEnabled")).toBool()) return;
     TDFullSyncWindow* window = p_openFullSyncWindow(parent);
     window->controller().showFullSyncAlert();
-    window->open();
+    // Modal while its page asks (TDFullSyncWindow sets it).
+    window->show();
     window->activateWindow();
 }
 
@@ -80,7 +81,7 @@ void TDSyncWindows::performFullSync(TDCorvaneSyncType type, QWidget* parent) {
     if (m_fullSyncWindow) return;
     TDFullSyncWindow* window = p_openFullSyncWindow(parent);
     window->controller().performFullSync(type);
-    window->open();
+    window->show();
     window->activateWindow();
 }
 

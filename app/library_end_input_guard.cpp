@@ -1,0 +1,80 @@
+#include "app/library_end_input_guard.h"
+
+#include "foundation/user_input_dropper.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+
+namespace {
+
+// A key's press, its override check before the shortcuts, or text from an input method.
+bool isKeyTyped(const QEvent& event) {
+    return event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride ||
+           event.type() == QEvent::InputMethod;
+}
+
+}  // namespace
+
+TDLibraryEndInputGuard::TDLibraryEndInputGuard(OutlivingTarget outliving, TDTypingGate::Clock clock)
+    : m_outliving(std::move(outliving)), m_keysTypedOn(clock), m_anyKey(clock) {
+}
+
+TDLibraryEndInputGuard::~TDLibraryEndInputGuard() {
+    p_setPhase(Phase::Idle);
+}
+
+void TDLibraryEndInputGuard::libraryWillEnd(bool typing) {
+    if (typing) m_keysTypedOn.close();
+    m_loopLevel = QThread::currentThread()->loopLevel();
+    p_setPhase(Phase::Ended);
+}
+
+void TDLibraryEndInputGuard::libraryDidShow() {
+    if (m_phase != Phase::Ended) return;
+    // The second of keys held starts as the library shows, for a person still typing.
+    if (m_keysTypedOn.isHolding() || m_anyKey.isHolding()) {
+        m_keysTypedOn.close();
+        p_setPhase(Phase::Shown);
+        return;
+    }
+    p_setPhase(Phase::Idle);
+}
+
+void TDLibraryEndInputGuard::p_setPhase(Phase phase) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && (phase == Phase::Idle) != (m_phase == Phase::Idle)) {
+        if (phase == Phase::Idle)
+            application->removeEventFilter(this);
+        else
+            application->installEventFilter(this);
+    }
+    m_phase = phase;
+}
+
+bool TDLibraryEndInputGuard::p_drops(const QObject* watched, const QEvent& event) {
+    if (!TDUserInputDropper::isUserInput(event)) return false;
+    if (QThread::currentThread()->loopLevel() > m_loopLevel) return false;
+    const bool key = isKeyTyped(event);
+    if (m_phase == Phase::Shown) {
+        if (!key) return false;
+        if (m_keysTypedOn.holdsKey()) return true;
+        // A pause: the person types for the library shown.
+        p_setPhase(Phase::Idle);
+        return false;
+    }
+    if (key) m_anyKey.close();
+    if (m_outliving && m_outliving(watched)) return key && m_keysTypedOn.holdsKey();
+    // A key typed now is typed on from here: once a library shows, the ones after it still go.
+    if (key) m_keysTypedOn.close();
+    return true;
+}
+
+bool TDLibraryEndInputGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (event && p_drops(watched, *event)) {
+        // Accepted, a key's override check keeps the shortcuts from taking it.
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

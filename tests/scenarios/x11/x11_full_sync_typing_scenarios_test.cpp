@@ -1,0 +1,248 @@
+// A title typed while a full sync, started from the preferences, ends the library and opens the merged
+// one, typed through the window system as a person's keys come: what was typed before the end is stored
+// whole, and no key of the rest acts on the outline or answers the full sync's window.
+
+#include "app/gui/ordello_composition.h"
+#include "model/library.h"
+#include "model/task.h"
+#include "store/library_manager.h"
+#include "sync/corvane_keychain_manager.h"
+#include "sync/full_sync_window_controller.h"
+#include "sync/gui/corvane_sync_preference_pane.h"
+#include "sync/gui/full_sync_window.h"
+#include "sync/gui/sync_alert_panel.h"
+#include "sync/gui/sync_windows.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/title_editor.h"
+#include "tests/scenarios/signed_in_seed.h"
+#include "tests/scenarios/x11/x11_sync_scenario.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace scenario {
+namespace {
+
+using Fault = synctest::LoopbackSyncServer::Fault;
+
+constexpr int kKeyInterval = 90;  // about eleven keys a second
+
+class X11FullSyncTypingScenario : public X11SyncScenario {
+protected:
+    void SetUp() override {
+        X11SyncScenario::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(
+            keychain
+                .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
+                .ok());
+        seedLibrary([](LibrarySeed& seed) {
+            TDGroup* errands = seed.list(QStringLiteral("Errands"));
+            seed.task(errands, QStringLiteral("Buy stamps"));
+            seed.task(errands, QStringLiteral("Post letter"));
+            seedSignedInToLoopbackAccount(seed);
+        });
+        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+        chooseGroupFromKeyboard(QStringLiteral("Errands"));
+        // The sync after the launch has come and gone.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                for (const auto& request : server.requests())
+                    if (request.path.startsWith("/sync/library")) return true;
+                return false;
+            },
+            20000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    }
+
+    // Preferences, Sync, Full Sync…: the question is answered with Return (a merge) once `beforeAnswer`
+    // has run; the full sync's window then shows its progress over the preferences.
+    void startAFullSyncFromThePreferences(const std::function<void()>& beforeAnswer) {
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        auto* pane = stepToPreferencePane<TDCorvaneSyncPane>(1);
+        ASSERT_TRUE(pane);
+        for (int step = 0; step < 12; ++step) {
+            const auto* button = qobject_cast<QPushButton*>(focusedWidget());
+            if (button && button->text() == QStringLiteral("Full Sync…")) break;
+            press(Qt::Key_Tab);
+        }
+        const auto* button = qobject_cast<QPushButton*>(focusedWidget());
+        ASSERT_TRUE(button && button->text() == QStringLiteral("Full Sync…"));
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+            auto* question = qobject_cast<TDSyncAlertPanel*>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible()) return;
+            if (!question->isAncestorOf(focusedWidget())) {
+                question->activateWindow();
+                return;
+            }
+            answer.stop();
+            beforeAnswer();
+            answered = true;
+            press(Qt::Key_Return);
+        });
+        answer.start(10);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return answered; }, 20000)) << "no full-sync question came";
+        ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncWindow() != nullptr; }, 5000));
+    }
+
+    TDFullSyncWindow* fullSyncWindow() const { return ordello().syncWindows().fullSyncWindow(); }
+
+    bool fullSyncFinished() const {
+        TDFullSyncWindow* shown = fullSyncWindow();
+        return shown && shown->isVisible() &&
+               shown->controller().alert().messageText == QStringLiteral("Sync finished");
+    }
+
+    // Back in the main window, which takes the X server's keyboard again.
+    void backToTheMainWindow() {
+        window().activateWindow();
+        ASSERT_TRUE(testsupport::spinUntil(
+            [this] { return QGuiApplication::focusWindow() == window().windowHandle(); }, 5000))
+            << "the main window never got the keyboard back";
+    }
+
+    // Types the text through the X server, one key every kKeyInterval ms; `halfway` runs once half of
+    // it has gone. While the title is edited, what its editor holds is noted after each key.
+    void typeSlowly(const QString& text, const std::function<void()>& halfway) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (i == text.size() / 2 && halfway) halfway();
+            // Lower-case letters and the blank have their character's code as their keysym.
+            keyboard.tap(xcb_keysym_t(text.at(i).unicode()));
+            testsupport::spinUntil([] { return false; }, kKeyInterval);
+            noteTheEditedTitle();
+        }
+    }
+
+    void noteTheEditedTitle() {
+        if (libraryEnded || !ordello().manager().library()) {
+            libraryEnded = true;
+            return;
+        }
+        if (const TDTasksViewTextView* editor = outline().editing().currentEditor())
+            titleBeforeTheEnd = editor->editedText();
+    }
+
+    // Only what the person asked for: the two tasks stand open in Errands in their order, untouched,
+    // with the `typed` title beside them when there is one.
+    void expectErrandsUntouched(const StoredLibrary& stored, const QString& typed) {
+        const QStringList seeded{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")};
+        QStringList expected = seeded;
+        if (!typed.isEmpty()) expected << typed;
+        QStringList errands = stored.titlesIn(QStringLiteral("Errands"));
+        EXPECT_EQ(errands.size(), expected.size()) << errands.join(u',').toStdString();
+        errands.removeAll(typed);
+        EXPECT_EQ(errands, seeded) << "the keys moved a task";
+        QStringList all;
+        for (const StoredTask& task : stored.tasks) {
+            all << task.title;
+            EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
+            EXPECT_TRUE(task.parent.isEmpty()) << task.title.toStdString() << " was moved under another";
+            EXPECT_TRUE(task.notes.isEmpty()) << task.title.toStdString() << " was given a note";
+        }
+        EXPECT_EQ(all.size(), expected.size()) << all.join(u',').toStdString();
+    }
+
+    bool libraryEnded = false;
+    QString titleBeforeTheEnd;
+};
+
+// The service holds its check of the account while the person goes back to the main window and starts
+// a title; halfway through, it answers, and the full sync ends the library and opens the merged one while
+// the keys go on. What the editor held at the end is stored whole; the rest of the keys, the last Return
+// among them, do nothing; "Sync finished" waits for a key aimed at it.
+TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTheRestOfTheKeysDoNothing) {
+    ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
+        [&] { server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold)); }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
+        << "the full sync never asked the service about the account";
+    ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().isEditing(); }, 5000))
+        << "Return did not start a new task";
+
+    const QString title = QStringLiteral("swift wash jokes over the kettle while the full sync runs jkl ws");
+    bool released = false;
+    typeSlowly(title, [&] {
+        server.releaseHeldAnswers();
+        released = true;
+    });
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(released);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 30000))
+        << "the full sync did not finish";
+    // The person stops typing and looks.
+    testsupport::spinUntil([] { return false; }, 1500);
+    settle();
+    screenshot(QStringLiteral("scenario_x11_full_sync_typing_finished"));
+    EXPECT_TRUE(libraryEnded) << "the library did not end while the title was typed";
+    ASSERT_FALSE(titleBeforeTheEnd.isEmpty()) << "nothing was typed before the library ended";
+    ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
+    EXPECT_TRUE(fullSyncWindow()->isAncestorOf(focusedWidget()))
+        << "the finished window does not hold the keyboard; focus: " << focusedWidgetName().toStdString();
+    const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000))
+        << "Return aimed at the finished window did not close it";
+    settle();
+    ASSERT_EQ(quit(), 0);
+
+    const StoredLibrary stored = storedLibrary();
+    QString typed;
+    for (const StoredTask& task : stored.tasks)
+        if (task.title != QLatin1String("Buy stamps") && task.title != QLatin1String("Post letter"))
+            typed = task.title;
+    EXPECT_TRUE(typed.startsWith(titleBeforeTheEnd.trimmed()) && title.startsWith(typed) && !typed.isEmpty())
+        << "stored \"" << typed.toStdString() << "\", the editor held \"" << titleBeforeTheEnd.toStdString()
+        << "\" at the end";
+    expectErrandsUntouched(stored, typed);
+}
+
+// The service holds the full sync's inner sync, with the library already closed, while the person goes
+// back to the main window and types a title (Enter, the words, Return) until after the merged library
+// opens: none of the keys acts on either library or answers the full sync's window.
+TEST_F(X11FullSyncTypingScenario, KeysTypedWhileTheFullSyncsWindowIsUpDoNothing) {
+    ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
+        [&] { server.injectFault(QStringLiteral("/sync/library"), Fault::of(Fault::Kind::Hold)); }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
+        << "the full sync never reached the service";
+    ASSERT_FALSE(ordello().manager().library()) << "the full sync did not close the library";
+    ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
+    keyboard.tap(XKB_KEY_KP_Enter);
+    testsupport::spinUntil([] { return false; }, kKeyInterval);
+    bool released = false;
+    typeSlowly(QStringLiteral("keys while the window is up jkl ws"), [&] {
+        server.releaseHeldAnswers();
+        released = true;
+    });
+    ASSERT_TRUE(released);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 30000))
+        << "the full sync did not finish: "
+        << (fullSyncWindow() ? fullSyncWindow()->progressLabel().text().toStdString() : "no window")
+        << (ordello().manager().library() ? ", the library is open" : ", no library") << ", "
+        << server.heldAnswerCount() << " answers held";
+    typeSlowly(QStringLiteral(" and on after it jkl ws"), {});
+    keyboard.tap(XKB_KEY_Return);
+    testsupport::spinUntil([] { return false; }, 1500);
+    settle();
+    screenshot(QStringLiteral("scenario_x11_full_sync_window_up_keys"));
+    ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
+    const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000));
+    settle();
+    EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing";
+    ASSERT_EQ(quit(), 0);
+    expectErrandsUntouched(storedLibrary(), {});
+}
+
+}  // namespace
+}  // namespace scenario
