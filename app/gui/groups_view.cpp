@@ -167,11 +167,6 @@ void TDGroupsView::drawBranches(QPainter* painter, const QRect& rect, const QMod
     painter->restore();
 }
 
-void TDGroupsView::changeEvent(QEvent* event) {
-    TDExtendedOutlineView::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) viewport()->update();
-}
-
 // --- Context menu
 
 std::unique_ptr<QMenu> TDGroupsView::contextMenuAt(const QPoint& point) {
