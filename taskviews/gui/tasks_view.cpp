@@ -780,6 +780,8 @@ void TDTasksView::finishEditing() {
 
 void TDTasksView::finishEditingOnItsOwn() {
     if (m_editing) m_editing->endEditingOnItsOwn(true);
+    // A note being typed is stored whole too, and the keys typed on are held as for a title.
+    if (m_notes && m_notes->endEditing()) m_typingGate.close();
 }
 
 QVariant TDTasksView::interruptEditing() {

@@ -207,6 +207,15 @@ void TDTasksViewNotes::p_editorDidEndEditing(bool byMouse) {
         p_collapse({uid});
 }
 
+bool TDTasksViewNotes::endEditing() {
+    if (!isEditing()) return false;
+    // The editor's losing the keyboard stores the note; without the keyboard it is stored here.
+    const bool hadFocus = m_editor->hasFocus();
+    if (hadFocus) m_view.setFocus(Qt::OtherFocusReason);
+    if (isEditing()) p_editorDidEndEditing(false);
+    return hadFocus;
+}
+
 void TDTasksViewNotes::detachEditor() {
     if (m_editor) m_editor->disconnect(this);
     m_view.treeModel().releaseRow(this);

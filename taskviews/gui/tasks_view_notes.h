@@ -48,6 +48,9 @@ public:
     // Empty while no note is edited.
     const QString& editedTaskUID() const { return m_editedTaskUID; }
     bool isEditing(const TDTask* task) const;
+    // Stores the note being edited and closes the editor, as leaving it by the keyboard does; true when
+    // the editor had the keyboard.
+    bool endEditing();
     // The row of the note being edited is as tall as the notes editor needs; 0 for other rows.
     int heightOfRowWithEditor(const TDTask* task, const QModelIndex& index) const;
     // The outline is going: an editor losing the focus has nowhere left to store its note.

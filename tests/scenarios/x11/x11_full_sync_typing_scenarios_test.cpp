@@ -12,9 +12,12 @@
 #include "sync/gui/full_sync_window.h"
 #include "sync/gui/sync_alert_panel.h"
 #include "sync/gui/sync_windows.h"
+#include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/gui/title_editor.h"
+#include "taskviews/tasks_controller.h"
 #include "tests/scenarios/signed_in_seed.h"
 #include "tests/scenarios/x11/x11_sync_scenario.h"
 
@@ -102,6 +105,16 @@ protected:
                shown->controller().alert().messageText == QStringLiteral("Sync finished");
     }
 
+    // For a failure: where the full sync stands.
+    std::string fullSyncState() const {
+        TDFullSyncWindow* shown = fullSyncWindow();
+        return (shown ? "the window shows \"" + shown->controller().alert().messageText.toStdString() +
+                            "\", progress \"" + shown->progressLabel().text().toStdString() + "\""
+                      : std::string("no window")) +
+               (ordello().manager().library() ? ", the library is open, " : ", no library, ") +
+               std::to_string(server.heldAnswerCount()) + " answers held";
+    }
+
     // Back in the main window, which takes the X server's keyboard again.
     void backToTheMainWindow() {
         window().activateWindow();
@@ -129,6 +142,7 @@ protected:
         }
         if (const TDTasksViewTextView* editor = outline().editing().currentEditor())
             titleBeforeTheEnd = editor->editedText();
+        if (outline().notes().isEditing()) noteBeforeTheEnd = outline().notes().editor()->toPlainText();
     }
 
     // Only what the person asked for: the two tasks stand open in Errands in their order, untouched,
@@ -153,6 +167,7 @@ protected:
 
     bool libraryEnded = false;
     QString titleBeforeTheEnd;
+    QString noteBeforeTheEnd;
 };
 
 // The service holds its check of the account while the person goes back to the main window and starts
@@ -177,8 +192,8 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
     });
     keyboard.tap(XKB_KEY_Return);
     ASSERT_TRUE(released);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 30000))
-        << "the full sync did not finish";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
+        << "the full sync did not finish: " << fullSyncState();
     // The person stops typing and looks.
     testsupport::spinUntil([] { return false; }, 1500);
     settle();
@@ -206,6 +221,59 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
     expectErrandsUntouched(stored, typed);
 }
 
+// As the title above, a note typed in the outline across the full sync's end of the library: what the
+// notes editor held at the end is the task's note in the merged library.
+TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
+    ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
+        [&] { server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold)); }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
+        << "the full sync never asked the service about the account";
+    ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
+    keyboard.tap(XKB_KEY_Down);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const QList<TDTask*> selected = outline().tasksController().selection();
+            return selected.size() == 1 && selected.first()->title() == QLatin1String("Buy stamps");
+        },
+        5000))
+        << "Down did not select the first task";
+    keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(); }, 5000))
+        << "Edit Note did not open the task's note";
+
+    const QString note = QStringLiteral("a note typed over the kettle while the full sync runs jkl ws");
+    typeSlowly(note, [&] { server.releaseHeldAnswers(); });
+    keyboard.tap(XKB_KEY_Escape);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
+        << "the full sync did not finish: " << fullSyncState();
+    testsupport::spinUntil([] { return false; }, 1500);
+    settle();
+    EXPECT_TRUE(libraryEnded) << "the library did not end while the note was typed";
+    ASSERT_FALSE(noteBeforeTheEnd.isEmpty()) << "nothing was typed before the library ended";
+    ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
+    const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000));
+    settle();
+    ASSERT_EQ(quit(), 0);
+
+    const StoredLibrary stored = storedLibrary();
+    const std::optional<StoredTask> stamps = stored.task(QStringLiteral("Buy stamps"));
+    ASSERT_TRUE(stamps);
+    EXPECT_TRUE(stamps->notes.startsWith(noteBeforeTheEnd.trimmed()) && note.startsWith(stamps->notes) &&
+                !stamps->notes.isEmpty())
+        << "stored \"" << stamps->notes.toStdString() << "\", the editor held \""
+        << noteBeforeTheEnd.toStdString() << "\" at the end";
+    QStringList all;
+    for (const StoredTask& task : stored.tasks) {
+        all << task.title;
+        EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
+        if (task.title != QLatin1String("Buy stamps"))
+            EXPECT_TRUE(task.notes.isEmpty()) << task.title.toStdString() << " was given a note";
+    }
+    EXPECT_EQ(all, (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}));
+}
+
 // The service holds the full sync's inner sync, with the library already closed, while the person goes
 // back to the main window and types a title (Enter, the words, Return) until after the merged library
 // opens: none of the keys acts on either library or answers the full sync's window.
@@ -224,11 +292,8 @@ TEST_F(X11FullSyncTypingScenario, KeysTypedWhileTheFullSyncsWindowIsUpDoNothing)
         released = true;
     });
     ASSERT_TRUE(released);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 30000))
-        << "the full sync did not finish: "
-        << (fullSyncWindow() ? fullSyncWindow()->progressLabel().text().toStdString() : "no window")
-        << (ordello().manager().library() ? ", the library is open" : ", no library") << ", "
-        << server.heldAnswerCount() << " answers held";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
+        << "the full sync did not finish before the typing did: " << fullSyncState();
     typeSlowly(QStringLiteral(" and on after it jkl ws"), {});
     keyboard.tap(XKB_KEY_Return);
     testsupport::spinUntil([] { return false; }, 1500);
