@@ -150,6 +150,23 @@ void TDExtendedOutlineView::p_scrollContentTopTo(int y) {
     verticalScrollBar()->setValue(y);
 }
 
+void TDExtendedOutlineView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid()) return;
+    // Qt scrolls by the cell. A hidden column's cell has no width, and Qt would not scroll at all: items
+    // are column-0 indexes, and a list hides its list column. A shown cell of the row stands for it, and
+    // only the rows move.
+    const bool hidden = isColumnHidden(index.column());
+    const int horizontal = horizontalScrollBar()->value();
+    QTreeView::scrollTo(hidden ? index.siblingAtColumn(p_firstShownColumn()) : index, hint);
+    if (hidden) horizontalScrollBar()->setValue(horizontal);
+    // Qt's EnsureVisible leaves a row's last line below the view: the row's rectangle is brought in whole.
+    if (hint != EnsureVisible) return;
+    const QRect row = p_rectOfItem(index.siblingAtColumn(0));
+    const int height = viewport()->height();
+    if (row.isEmpty() || row.height() > height || row.top() < 0 || row.bottom() < height) return;
+    p_scrollContentTopTo(verticalOffset() + row.bottom() + 1 - height);
+}
+
 // --- Selection by item
 
 void TDExtendedOutlineView::setModel(QAbstractItemModel* newModel) {

@@ -44,6 +44,9 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
     using QTreeView::edit;
+    // Also for a cell of a hidden column, which Qt finds no place for: its row is brought into sight,
+    // whole.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // Where the selection is kept per library; none keeps nothing.
     void setOptions(TDLibraryOptions* options) { m_options = options; }

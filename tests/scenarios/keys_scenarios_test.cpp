@@ -2,6 +2,8 @@
 // keyboard, and a note typed after moving into it from its title, each judged by what was saved.
 
 #include "model/task.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/task_tree_model.h"
 #include "tests/scenarios/scenario_test.h"
 
 namespace scenario {
@@ -102,6 +104,47 @@ TEST_F(KeysScenario, DownFromATitleEntersItsNoteAndWhatIsTypedThereIsSaved) {
     ASSERT_TRUE(task);
     EXPECT_EQ(task->notes, QStringLiteral("Birthday, bring cake"));
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTasksView"));
+}
+
+// Down and k through a list longer than the window keep the selected task in sight, so the task Space
+// completes is the one the person sees selected.
+TEST_F(KeysScenario, TheArrowsAndJAndKKeepTheSelectedTaskInSightInALongList) {
+    QStringList titles;
+    for (int i = 1; i <= 40; ++i) titles << QStringLiteral("Errand %1").arg(i);
+    seedLibrary([&titles](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        for (const QString& title : titles) seed.task(errands, title);
+    });
+    launch();
+    clickGroup(QStringLiteral("Errands"));
+    click(titles.first());
+    TDTasksView& tasks = outline();
+    const auto selectedTitle = [&tasks] {
+        const auto* task = tasks.selectedItem().data(TDTaskTreeModel::TaskRole).value<TDTask*>();
+        return task ? task->title() : QString();
+    };
+    const auto selectedRowInSight = [&tasks] {
+        const QRect row = tasks.rectOfRow(tasks.rowForItem(tasks.selectedItem()));
+        return !row.isEmpty() && tasks.viewport()->rect().contains(row);
+    };
+    for (int i = 1; i <= 30; ++i) {
+        press(i % 2 ? Qt::Key_Down : Qt::Key_J);
+        ASSERT_EQ(selectedTitle(), titles[i]);
+        EXPECT_TRUE(selectedRowInSight()) << "after " << i << " steps down";
+    }
+    screenshot(QStringLiteral("keys_selection_in_sight_down"));
+    press(Qt::Key_Space);
+    waitForSave();
+    EXPECT_EQ(statusOf(storedLibrary(), titles[30]), QStringLiteral("C"));
+    for (int i = 1; i <= 30; ++i) {
+        press(i % 2 ? Qt::Key_Up : Qt::Key_K);
+        ASSERT_EQ(selectedTitle(), titles[30 - i]);
+        EXPECT_TRUE(selectedRowInSight()) << "after " << i << " steps up";
+    }
+    screenshot(QStringLiteral("keys_selection_in_sight_up"));
+    press(Qt::Key_Space);
+    waitForSave();
+    EXPECT_EQ(statusOf(storedLibrary(), titles.first()), QStringLiteral("C"));
 }
 
 }  // namespace

@@ -366,6 +366,52 @@ TEST_F(TasksViewKeysTest, JAndKMoveTheSelectionAndShiftExtendsIt) {
     EXPECT_EQ(selectedTitles(), QStringList{QStringLiteral("c")});
 }
 
+// A list shows no list column, so its rows are scrolled into sight by their own rectangles: the row the
+// keys move the selection to, or take into it, is in the window after every press.
+TEST_F(TasksViewKeysTest, TheRowTheKeysMoveToIsScrolledIntoSight) {
+    view->resize(760, 200);
+    QStringList titles;
+    for (int i = 0; i < 40; ++i) titles << QStringLiteral("task %1").arg(i);
+    TDList* list = showList(titles);
+    ASSERT_TRUE(view->isColumnHidden(TDTaskTreeModel::ListColumn));
+    const auto rectOf = [&](int index) {
+        return view->rectOfRow(
+            view->rowForItem(model->indexForItem(TDTaskRowItem::task(task(list, titles[index])))));
+    };
+    ASSERT_GT(rectOf(15).bottom(), view->viewport()->height());
+    const struct {
+        const char* what;
+        int down, up;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Down and Up", Qt::Key_Down, Qt::Key_Up, kNone},
+        {"j and k", Qt::Key_J, Qt::Key_K, kNone},
+        {"Shift with Down and Up", Qt::Key_Down, Qt::Key_Up, kShift},
+        {"Shift with j and k", Qt::Key_J, Qt::Key_K, kShift},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Down from the first task, Up from the sixteenth back to it; Shift takes rows below the first
+        // task into the selection, then rows above the last one.
+        const bool extends = c.modifiers == kShift;
+        const struct { int key, start, step; } runs[] = {{c.down, 0, 1}, {c.up, extends ? 39 : 15, -1}};
+        for (const auto& run : runs) {
+            select({task(list, titles[run.start])});
+            view->scrollToTop();
+            settleOutline();
+            for (int i = 1; i <= 15; ++i) {
+                press(run.key, c.modifiers);
+                const int moved = run.start + run.step * i;
+                ASSERT_TRUE(selectedTitles().contains(titles[moved])) << i;
+                const QRect row = rectOf(moved);
+                EXPECT_TRUE(view->viewport()->rect().contains(row))
+                    << titles[moved].toStdString() << " at " << row.y() << ".." << row.bottom() << " of "
+                    << view->viewport()->height();
+            }
+        }
+    }
+}
+
 TEST_F(TasksViewKeysTest, CtrlArrowsScrollAndPagingTakesTheSelectionAlong) {
     QStringList titles;
     for (int i = 0; i < 80; ++i) titles << QStringLiteral("task %1").arg(i);
