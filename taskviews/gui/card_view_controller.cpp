@@ -267,8 +267,9 @@ void TDCardController::endEditingOnItsOwn() {
     if (typing) Q_EMIT editingEndedOnItsOwn();
 }
 
+// A save asks: the person did not end the editing, so the keys they type on are held.
 bool TDCardController::commitEditing() {
-    if (isEditing()) endEditing();
+    if (isEditing()) endEditingOnItsOwn();
     return true;
 }
 

@@ -241,8 +241,9 @@ void TDTasksViewEditing::rowsWereReset() {
     updateEditorGeometry();
 }
 
+// A save asks: the person did not end the editing, so the keys they type on are held.
 bool TDTasksViewEditing::commitEditing() {
-    endEditing(true);
+    endEditingOnItsOwn(true);
     return true;
 }
 

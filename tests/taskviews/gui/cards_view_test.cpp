@@ -240,6 +240,24 @@ TEST_F(CardsViewTest, EveryEditorOnTheCardKeepsItsTextWithItsTask) {
     }
 }
 
+// A save ends the card's editing first so that what was typed is stored; the person did not end it, so
+// the keys typed on are held as when the card's task changes.
+TEST_F(CardsViewTest, ASaveEndingTheCardsEditingHoldsTheKeysTypedOn) {
+    TDTypingGate gate;
+    view->setTypingGate(&gate);
+    TDTask* b = find(QStringLiteral("B"));
+    ASSERT_TRUE(b);
+    deck().setTask(b);
+    view->editTitle();
+    QTest::keyClicks(card().titleField(), QStringLiteral("Buy milk"));
+    EXPECT_TRUE(manager->editorRegistry().commitEditing());
+    processChanges();
+    EXPECT_EQ(b->title(), QStringLiteral("Buy milk"));
+    EXPECT_TRUE(view->hasFocus());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(b->isIncomplete()) << "a key meant for the title completed the card's task";
+}
+
 // The pointer over the priority box lights it up: a task without a priority shows a grey "!" there, so
 // a person finds where to click; the look goes when the pointer leaves.
 TEST_F(CardsViewTest, ThePriorityBoxLightsUpUnderThePointer) {

@@ -598,6 +598,11 @@ TEST_F(TasksViewEditingTest, ASaveEndsTheEditFirst) {
     EXPECT_TRUE(manager->editorRegistry().commitEditing());
     EXPECT_FALSE(editing().isEditing());
     EXPECT_EQ(task->title(), QStringLiteral("Draft letter"));
+    // The save, not the person, ended the editing: the keys typed on were the title's.
+    view->selectItem(model->indexForItem(TDTaskRowItem::task(task)));
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(task->isCompleted()) << "a key meant for the title acted on the outline";
 }
 
 // A sync merges whenever its answer comes: the rows it resets keep the title being typed, and a task
