@@ -98,6 +98,8 @@ void TDMainWindowController::swipeWithEvent(int deltaX) {
 }
 
 void TDMainWindowController::revealGroup(TDGroup* group) {
+    // A link, a script or another window asks, not a key typed here: before the focus moves.
+    m_tasks.finishEditingOnItsOwn();
     if (m_view) {
         m_view->showWindow();
         m_view->focusTasksView();
@@ -109,6 +111,7 @@ void TDMainWindowController::revealGroup(TDGroup* group) {
 }
 
 void TDMainWindowController::revealTask(TDTask* task) {
+    m_tasks.finishEditingOnItsOwn();
     if (m_view) {
         m_view->showWindow();
         m_view->focusTasksView();

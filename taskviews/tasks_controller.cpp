@@ -129,8 +129,7 @@ void TDTasksController::setDisplayMode(int displayMode) {
 
 void TDTasksController::setGroup(TDGroup* group) {
     // The group shown was deleted (by a sync): the window moves on without the person asking.
-    if (TDTaskPresentation* shown = presentation(); shown && m_group && m_group->isDeleted())
-        shown->finishEditingOnItsOwn();
+    if (m_group && m_group->isDeleted()) finishEditingOnItsOwn();
     finishEditing();
     if (m_window && m_window->isTitleFilterFieldFirstResponder()) m_window->focusInitialFirstResponder();
     m_changeGroupToRestoreSelection = false;
@@ -202,6 +201,10 @@ void TDTasksController::setMode(TDTasksMode mode) {
 
 void TDTasksController::finishEditing() {
     if (TDTaskPresentation* shown = presentation()) shown->finishEditing();
+}
+
+void TDTasksController::finishEditingOnItsOwn() {
+    if (TDTaskPresentation* shown = presentation()) shown->finishEditingOnItsOwn();
 }
 
 bool TDTasksController::isEditingTitle() const {

@@ -216,6 +216,8 @@ public:
     bool isEditingTitle() const;
     bool isEditingNote() const;
     void finishEditing();
+    // Something other than the person's own key or click ends the editing: the keys typed on are held.
+    void finishEditingOnItsOwn();
 
     // Commands the rows send.
     void toggleCompletionOfTasks(const QList<TDTask*>& tasks);

@@ -33,6 +33,7 @@ QList<TDTask*> TDMainWindowScriptingHost::selectedTasks() const {
 }
 
 void TDMainWindowScriptingHost::setSelectedTasks(const QList<TDTask*>& tasks) {
+    m_window.tasksViewController().tasksController().finishEditingOnItsOwn();
     m_window.tasksViewController().tasksController().setSelection(tasks);
 }
 
@@ -41,6 +42,8 @@ TDGroup* TDMainWindowScriptingHost::selectedGroup() const {
 }
 
 bool TDMainWindowScriptingHost::selectGroup(TDGroup* group) {
+    // A script ends the editing, not the person: the keys typed on are held.
+    m_window.tasksViewController().tasksController().finishEditingOnItsOwn();
     return m_window.groupsController().selectGroup(group);
 }
 
