@@ -625,9 +625,16 @@ bool TDTasksViewEditing::p_moveVertically(bool down) {
     // Down from a title goes into its task's note first, also in the last row.
     if (down && column == kTask && task->hasNotes()) {
         const HiddenCursorWhileMoving hidden;
+        // The note takes the row over from the title, so that a row held away from its task's new
+        // place stays for the note; were it gone all the same, the keys typed on are held.
+        m_rows.holdRow(p_itemOfTask(task), &m_view.notes());
         endEditing(true);
         p_processPendingChanges();
         p_editNote(task, x, false);
+        if (!m_view.notes().isEditing(task)) {
+            m_rows.releaseRow(&m_view.notes());
+            m_view.typingGate().close();
+        }
         return true;
     }
     const int row = editedRow();
@@ -690,6 +697,8 @@ bool TDTasksViewEditing::leaveNote(TDNotesTextView& notes, TDTask* task, TDEdito
     }
     const int x = notes.x() + notes.cursorRect().x();
     const HiddenCursorWhileMoving hidden;
+    // Back to the title, the title takes the row over from the note before the note lets it go.
+    if (command != TDEditorCommand::MoveDown) p_holdRow(item);
     // The outline taking the keyboard ends the note's editing and stores it.
     m_view.setFocus(Qt::OtherFocusReason);
     p_processPendingChanges();
@@ -697,8 +706,13 @@ bool TDTasksViewEditing::leaveNote(TDNotesTextView& notes, TDTask* task, TDEdito
         p_editRowBeside(task, kTask, true, x);
         return true;
     }
-    // Up and Backspace go back to the task's title, Up on its last line, Backspace at its end.
-    if (!editTask(task, kTask, false)) return true;
+    // Up and Backspace go back to the task's title, Up on its last line, Backspace at its end. Without
+    // its row the keys typed on were the title's all the same: they are held.
+    if (!editTask(task, kTask, false)) {
+        p_releaseRow();
+        m_view.typingGate().close();
+        return true;
+    }
     m_titleEditor->moveCursor(QTextCursor::End);
     if (command == TDEditorCommand::MoveUp) m_titleEditor->placeCaretAtX(x - m_titleEditor->x(), false);
     return true;

@@ -152,4 +152,61 @@ TEST_F(TasksViewHeldRowTest, TheEditingTakenUpLastHoldsItsRowAndTheRowBeforeFoll
     EXPECT_TRUE(shownTitles().isEmpty()) << shownTitles().toStdString();
 }
 
+// Up and Down between a title and its note hand the row from one editor to the other: a task a sync
+// sent away keeps its row under the person until the editing ends, and what they type lands in it.
+TEST_F(TasksViewHeldRowTest, MovingBetweenATitleAndItsNoteKeepsTheRowOfATaskSentAway) {
+    const struct {
+        const char* name;
+        bool fromTitle;
+    } moves[] = {{"Down from the title into the note", true}, {"Up from the note into the title", false}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        TDTask* above = addTask(list, QStringLiteral("Above"));
+        TDTask* typed = addTask(list, QStringLiteral("Draft"));
+        TDTask* below = addTask(list, QStringLiteral("Below"));
+        typed->setNotesString(QStringLiteral("note"));
+        processChanges();
+        controller->setGroup(list);
+        settle();
+        QWidget* first = nullptr;
+        if (move.fromTitle) {
+            ASSERT_TRUE(view->editing().editTask(typed, TDTaskTreeModel::TaskColumn, false));
+            first = view->editing().titleEditor();
+        } else {
+            view->notes().editNoteInRow(model->indexForItem(TDTaskRowItem::task(typed)));
+            first = view->notes().editor();
+        }
+        QTest::keyClick(first, move.fromTitle ? Qt::Key_End : Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(first, QStringLiteral(" one"));
+        ASSERT_TRUE(elsewhere->orderedTasks()->addObject(typed).ok());
+        settle();
+        QTest::keyClick(first, move.fromTitle ? Qt::Key_Down : Qt::Key_Up);
+        settle();
+        QWidget* second = QApplication::focusWidget();
+        if (move.fromTitle)
+            EXPECT_TRUE(view->notes().isEditing(typed)) << "the note's editing found no row";
+        else
+            EXPECT_EQ(view->editing().editedTask(), typed) << "the title's editing found no row";
+        EXPECT_EQ(shownTitles(), QStringLiteral("Above Draft Below"));
+        // Space, s and Return act on the outline when no editor has the keys.
+        QTest::keyClicks(second, QStringLiteral(" two s"));
+        QTest::keyClick(second, move.fromTitle ? Qt::Key_Escape : Qt::Key_Return);
+        settle();
+        // Both texts whole, with the keys typed before and after the move in them.
+        QString typedIn = typed->title() + u'|' + typed->notesString();
+        EXPECT_EQ(typedIn.count(QStringLiteral(" two s")), 1) << "the keys typed on were lost";
+        EXPECT_EQ(typedIn.remove(QStringLiteral(" two s")).remove(QStringLiteral(" one")),
+                  QStringLiteral("Draft|note"));
+        for (TDTask* task : {above, typed, below}) {
+            EXPECT_FALSE(task->isCompleted()) << task->title().toStdString();
+            EXPECT_EQ(task->list(), task == typed ? elsewhere : list) << task->title().toStdString();
+        }
+        EXPECT_EQ(list->orderedTasks()->count(), 2) << "a key made a task";
+        for (TDTask* task : {above, typed, below}) task->deleteObject();
+        settle();
+        // A second's pause opens the gate for the next case.
+        QTest::qWait(1100);
+    }
+}
+
 }  // namespace
