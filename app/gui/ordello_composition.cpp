@@ -292,6 +292,9 @@ void TDOrdelloComposition::libraryDidShow() {
 // editing, save their view options and let go; last, the options, with what the controllers left in
 // them, are saved.
 void TDOrdelloComposition::endLibraryScope() {
+    // Tasks typed into quick entry go with the library's scope: they are filed first, as its Save files
+    // them, so that the library's close saves them.
+    if (m_quickEntry && m_quickEntry->controller().isOpen()) m_quickEntry->controller().done();
     const QWidget* focus = QApplication::focusWidget();
     m_endInput->libraryWillEnd(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
     m_calendarSync->libraryWillEnd();

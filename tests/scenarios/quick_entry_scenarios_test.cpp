@@ -1,10 +1,12 @@
 #include "tests/scenarios/scenario_test.h"
 
+#include "app/desktop_requests.h"
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/quick_entry_window.h"
 #include "model/library.h"
 #include "platform/defaults/user_defaults.h"
+#include "store/library_manager.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/gui/tasks_view_editing.h"
@@ -12,6 +14,7 @@
 #include "taskviews/task_tree_model.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -417,6 +420,31 @@ TEST_F(QuickEntryScenario, TabAndShiftTabAtTheEdgesOfTheListGoToTheTargetKeeping
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->due.isValid());
     EXPECT_FALSE(second->start.isValid());
+}
+
+// Another library opens while tasks typed into quick entry wait to be filed: they are filed into the
+// library that ends, which is saved with them, the title being typed too.
+TEST_F(QuickEntryScenario, TasksTypedInThePanelAreFiledBeforeAnotherLibraryOpens) {
+    const QString other = QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary"));
+    seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Garden")); }, other);
+    seedLibrary([](LibrarySeed& seed) { seed.task(seed.library().inboxGroup(), QStringLiteral("earlier")); });
+    recordShortcut();
+    launch();
+    const QString first = packagePath();
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitForTitleEditorToType()) << focusedWidgetName().toStdString();
+    type(QStringLiteral("Call the bank"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    type(QStringLiteral("Pay the rent"));
+
+    ordello().requests().open({other});
+    settle();
+    ASSERT_EQ(ordello().manager().libraryPath(), other);
+    const StoredLibrary stored = readStoredLibrary(first);
+    EXPECT_EQ(stored.titlesIn(QStringLiteral("Inbox")),
+              (QStringList{QStringLiteral("Call the bank"), QStringLiteral("Pay the rent"),
+                           QStringLiteral("earlier")}));
+    EXPECT_EQ(quit(), 0);
 }
 
 }  // namespace
