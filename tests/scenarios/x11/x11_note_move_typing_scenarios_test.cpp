@@ -71,6 +71,54 @@ protected:
         return nullptr;
     }
 
+    // In Errands, between Buy stamps and Post letter (both with notes), a new task sent to the service
+    // has its note opened and `typed` typed into it; meanwhile the service's answer moves the task to
+    // Home.
+    void typeANoteWhileASyncMovesItsTask(const QString& typed, TDTask*& moved) {
+        seedLibrary([](LibrarySeed& seed) {
+            TDGroup* errands = seed.list(QStringLiteral("Errands"));
+            seed.task(errands, kMovedNoteStamps)->setNotesString(kMovedNoteStampsNote);
+            seed.task(errands, kMovedNoteLetter)->setNotesString(kMovedNoteLetterNote);
+            seed.list(QStringLiteral("Home"));
+            seedSignedInToLoopbackAccount(seed);
+        });
+        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+        chooseGroupFromKeyboard(QStringLiteral("Errands"));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+
+        // A new task under Buy stamps, typed and sent to the service.
+        keyboard.tap(XKB_KEY_Down);
+        keyboard.tap(XKB_KEY_Return);
+        typeSlowly(kMovedNotePlants);
+        moved = outline().editing().editedTask();
+        ASSERT_TRUE(moved);
+        const QString uid = moved->uid();
+        keyboard.tap(XKB_KEY_Return);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000));
+        ASSERT_EQ(shownTasks(), (QStringList{kMovedNoteStamps, kMovedNotePlants, kMovedNoteLetter}));
+        waitForSave();
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return server.store(synctest::kUser).record(QStringLiteral("Task"), uid).has_value(); },
+            20000))
+            << "the task never reached the service";
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+
+        keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
+        ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(moved); }, 5000))
+            << "Edit Note did not open the task's note";
+        TDGroup* home = listTitled(QStringLiteral("Home"));
+        ASSERT_TRUE(home);
+        ASSERT_NO_FATAL_FAILURE(moveOnTheServiceFromAnotherComputer(uid, home->uid()));
+
+        typeSlowly(typed);
+        ordello().manager().sync();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return static_cast<TDGroup*>(moved->parentList()) == home; }, 5000))
+            << "the service's move was not merged";
+        settle();
+    }
+
     // The task whose row lies under the notes editor's middle; nullptr for none.
     TDTask* taskUnderTheNotesEditor() {
         const QRect editor = outline().notes().editor()->geometry();
@@ -82,48 +130,9 @@ protected:
 // service's answer moves the task to Home. The task's row stays under the editor, over neither
 // neighbour's note, until Escape stores the whole note on the task in Home; then the row goes with it.
 TEST_F(X11NoteMoveTypingScenario, ASyncMovingTheTaskWhoseNoteIsTypedKeepsItsRowUnderTheEditor) {
-    seedLibrary([](LibrarySeed& seed) {
-        TDGroup* errands = seed.list(QStringLiteral("Errands"));
-        seed.task(errands, kMovedNoteStamps)->setNotesString(kMovedNoteStampsNote);
-        seed.task(errands, kMovedNoteLetter)->setNotesString(kMovedNoteLetterNote);
-        seed.list(QStringLiteral("Home"));
-        seedSignedInToLoopbackAccount(seed);
-    });
-    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
-    chooseGroupFromKeyboard(QStringLiteral("Errands"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
-
-    // A new task under Buy stamps, typed and sent to the service.
-    keyboard.tap(XKB_KEY_Down);
-    keyboard.tap(XKB_KEY_Return);
-    typeSlowly(kMovedNotePlants);
-    TDTask* moved = outline().editing().editedTask();
-    ASSERT_TRUE(moved);
-    const QString uid = moved->uid();
-    keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000));
-    ASSERT_EQ(shownTasks(), (QStringList{kMovedNoteStamps, kMovedNotePlants, kMovedNoteLetter}));
-    waitForSave();
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return server.store(synctest::kUser).record(QStringLiteral("Task"), uid).has_value(); }, 20000))
-        << "the task never reached the service";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
-
-    keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(moved); }, 5000))
-        << "Edit Note did not open the task's note";
-    TDGroup* home = listTitled(QStringLiteral("Home"));
-    ASSERT_TRUE(home);
-    ASSERT_NO_FATAL_FAILURE(moveOnTheServiceFromAnotherComputer(uid, home->uid()));
-
     const QString note = QStringLiteral("fern on monday and the cactus in june jkl");
-    typeSlowly(note.left(note.size() / 2));
-    ordello().manager().sync();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return static_cast<TDGroup*>(moved->parentList()) == home; }, 5000))
-        << "the service's move was not merged";
-    settle();
+    TDTask* moved = nullptr;
+    ASSERT_NO_FATAL_FAILURE(typeANoteWhileASyncMovesItsTask(note.left(note.size() / 2), moved));
     screenshot(QStringLiteral("scenario_x11_note_typing_task_moved"));
     ASSERT_TRUE(outline().notes().isEditing(moved)) << "the sync's move ended the note's editing";
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDNotesTextView"));
@@ -176,6 +185,43 @@ TEST_F(X11NoteMoveTypingScenario, ASyncMovingTheTaskWhoseNoteIsTypedKeepsItsRowU
     EXPECT_EQ(letter->list, QStringLiteral("Errands"));
     EXPECT_EQ(stamps->notes, kMovedNoteStampsNote);
     EXPECT_EQ(letter->notes, kMovedNoteLetterNote);
+}
+
+// The note typed while the sync moved its task, Up goes on into the task's title, still shown where it
+// stood: the typing lands in the title, and the row goes with its task only once the title is stored.
+TEST_F(X11NoteMoveTypingScenario, UpFromANoteWhoseTaskASyncMovedGoesOnIntoItsTitle) {
+    TDTask* moved = nullptr;
+    ASSERT_NO_FATAL_FAILURE(typeANoteWhileASyncMovesItsTask(QStringLiteral("fern"), moved));
+    ASSERT_TRUE(outline().notes().isEditing(moved));
+    keyboard.tap(XKB_KEY_Up);
+    typeSlowly(QStringLiteral(" sw today"));
+    screenshot(QStringLiteral("scenario_x11_note_typing_task_moved_up_into_title"));
+    EXPECT_EQ(outline().editing().editedTask(), moved) << "the title's editing found no row";
+    keyboard.tap(XKB_KEY_End);
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            return shownTasks() == QStringList{kMovedNoteStamps, kMovedNoteLetter};
+        },
+        5000))
+        << shownTasks().join(u',').toStdString();
+    waitForSave();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_EQ(quit(), 0);
+
+    const StoredLibrary stored = storedLibrary();
+    ASSERT_EQ(stored.tasks.size(), 3) << "a key made a task";
+    for (const StoredTask& task : stored.tasks)
+        EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
+    QStringList titles;
+    for (const StoredTask& task : stored.tasks)
+        if (task.list == QStringLiteral("Home")) titles << task.title + u'|' + task.notes;
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(QString(titles.first()).remove(QStringLiteral(" sw today")),
+              kMovedNotePlants + QStringLiteral("|fern"))
+        << titles.first().toStdString();
+    EXPECT_TRUE(titles.first().contains(QStringLiteral(" sw today"))) << "the keys typed on were lost";
 }
 
 }  // namespace
