@@ -14,6 +14,7 @@
 #include "taskviews/task_tree_model.h"
 #include "taskviews/tasks_controller.h"
 
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
@@ -112,6 +113,7 @@ void TDTasksViewNotes::editNoteInRow(const QModelIndex& index) {
         m_placeEditorSoon->setInterval(0);
         connect(m_placeEditorSoon, &QTimer::timeout, this, &TDTasksViewNotes::p_placeEditor);
         connect(m_editor, &QTextEdit::textChanged, m_placeEditorSoon, qOverload<>(&QTimer::start));
+        connect(m_editor, &QTextEdit::cursorPositionChanged, this, &TDTasksViewNotes::keepCaretInSight);
         // Rows that come, go or move above the note being edited (a sync's answer) move its row: the
         // editor follows once the change is over, once for a burst of changes.
         const TDTaskTreeModel* model = &m_view.treeModel();
@@ -142,6 +144,18 @@ void TDTasksViewNotes::editNoteInRow(const QModelIndex& index) {
     p_placeEditor();
     m_editor->show();
     m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TDTasksViewNotes::keepCaretInSight() {
+    if (!m_editor || !m_editor->isVisible()) return;
+    const QRect caret =
+        m_editor->cursorRect().translated(m_editor->viewport()->mapTo(m_view.viewport(), QPoint()));
+    const QRect shown = m_view.viewport()->rect();
+    QScrollBar* bar = m_view.verticalScrollBar();
+    if (caret.bottom() > shown.bottom())
+        bar->setValue(bar->value() + caret.bottom() - shown.bottom());
+    else if (caret.top() < shown.top())
+        bar->setValue(bar->value() - (shown.top() - caret.top()));
 }
 
 // The note's place in the row: under the title, as wide as the note (one line under the title for a

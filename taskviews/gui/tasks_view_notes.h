@@ -44,6 +44,9 @@ public:
     void editNoteInRow(const QModelIndex& index);
     // nullptr until a note was first edited.
     TDNotesTextView* editor() const { return m_editor; }
+    // Scrolls the outline as little as it takes to show the editor's caret, which a row taller than the
+    // outline may hold out of sight.
+    void keepCaretInSight();
     bool isEditing() const { return !m_editedTaskUID.isEmpty(); }
     // Empty while no note is edited.
     const QString& editedTaskUID() const { return m_editedTaskUID; }

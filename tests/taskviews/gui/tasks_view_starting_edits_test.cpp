@@ -381,4 +381,22 @@ TEST_F(StartingEditsTest, ADoubleClickOnTheDueCellEditsTheDate) {
     EXPECT_EQ(post->dueDate().date(), QDate(2026, 12, 31));
 }
 
+// Up from a title goes on at the end of the note above: on a note taller than the outline, the caret
+// is scrolled into sight, not only the note's row, whose top would show and its end below the window.
+TEST_F(StartingEditsTest, UpFromATitleIntoATallNoteAboveShowsTheCaret) {
+    QStringList lines;
+    for (int line = 1; line <= 80; ++line) lines << QStringLiteral("line %1").arg(line);
+    milk->setNotesString(lines.join(u'\n'));
+    show(list);
+    ASSERT_TRUE(editing().editTask(post, kTitle, false));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    settleOutline();
+    auto* notes = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+    ASSERT_NE(notes, nullptr) << "Up left no note editor with the keyboard";
+    EXPECT_EQ(notes->textCursor().blockNumber(), 79) << "the caret is not on the note's last line";
+    const QRect caret = notes->cursorRect().translated(notes->viewport()->mapTo(view->viewport(), QPoint()));
+    EXPECT_TRUE(view->viewport()->rect().contains(caret))
+        << "caret at y " << caret.y() << ", the outline shows 0 to " << view->viewport()->height();
+}
+
 }  // namespace
