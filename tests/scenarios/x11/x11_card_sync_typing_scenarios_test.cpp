@@ -26,37 +26,15 @@
 namespace scenario {
 namespace {
 
-constexpr int kCardKeyInterval = 90;  // about eleven keys a second
-
 struct CardTypingCase {
     const char* name;
     bool note;         // the note is typed, else the title
     bool listDeleted;  // the service deletes the card's list, else its task
 };
 
-class X11CardSyncTypingScenario : public X11SyncScenario,
+class X11CardSyncTypingScenario : public X11SignedInSyncScenario,
                                   public ::testing::WithParamInterface<CardTypingCase> {
 protected:
-    void SetUp() override {
-        X11SyncScenario::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(
-            keychain
-                .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
-                .ok());
-    }
-
-    // One key every kCardKeyInterval ms, the event loop running meanwhile; `halfway` runs once half of
-    // the text has gone.
-    void typeAtAPersonsPace(const QString& text, const std::function<void()>& halfway = {}) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (i == text.size() / 2 && halfway) halfway();
-            // Lower-case letters and the blank have their character's code as their keysym.
-            keyboard.tap(xcb_keysym_t(text.at(i).unicode()));
-            testsupport::spinUntil([] { return false; }, kCardKeyInterval);
-        }
-    }
-
     bool waitUntilNotSyncing() {
         return testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000);
     }
@@ -112,7 +90,7 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
 
     const QString title = QStringLiteral("post letter");
     keyboard.tap(XKB_KEY_Return);
-    typeAtAPersonsPace(title);
+    keyboard.typeAtAPersonsPace(title);
     TDTask* typed = outline().editing().editedTask();
     ASSERT_TRUE(typed);
     const QString uid = typed->uid();
@@ -145,7 +123,7 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     const QString keys = c.note ? QStringLiteral("a note typed on the card while a sync deletes jkl")
                                 : QStringLiteral(" typed on its card while a sync deletes jkl");
     bool synced = false;
-    typeAtAPersonsPace(keys, [&] {
+    keyboard.typeAtAPersonsPace(keys, [&] {
         ordello().manager().sync();
         synced = true;
     });

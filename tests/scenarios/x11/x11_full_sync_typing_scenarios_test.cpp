@@ -34,17 +34,11 @@ namespace {
 
 using Fault = synctest::LoopbackSyncServer::Fault;
 
-constexpr int kKeyInterval = 90;  // about eleven keys a second
-
-class X11FullSyncTypingScenario : public X11SyncScenario {
+class X11FullSyncTypingScenario : public X11SignedInSyncScenario {
 protected:
     void SetUp() override {
-        X11SyncScenario::SetUp();
+        X11SignedInSyncScenario::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(
-            keychain
-                .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
-                .ok());
         seedLibrary([](LibrarySeed& seed) {
             TDGroup* errands = seed.list(QStringLiteral("Errands"));
             seed.task(errands, QStringLiteral("Buy stamps"));
@@ -123,16 +117,9 @@ protected:
             << "the main window never got the keyboard back";
     }
 
-    // Types the text through the X server, one key every kKeyInterval ms; `halfway` runs once half of
-    // it has gone. While the title is edited, what its editor holds is noted after each key.
+    // While the title is edited, what its editor holds is noted after each key.
     void typeSlowly(const QString& text, const std::function<void()>& halfway) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (i == text.size() / 2 && halfway) halfway();
-            // Lower-case letters and the blank have their character's code as their keysym.
-            keyboard.tap(xcb_keysym_t(text.at(i).unicode()));
-            testsupport::spinUntil([] { return false; }, kKeyInterval);
-            noteTheEditedTitle();
-        }
+        keyboard.typeAtAPersonsPace(text, halfway, [this] { noteTheEditedTitle(); });
     }
 
     void noteTheEditedTitle() {
@@ -285,7 +272,7 @@ TEST_F(X11FullSyncTypingScenario, KeysTypedWhileTheFullSyncsWindowIsUpDoNothing)
     ASSERT_FALSE(ordello().manager().library()) << "the full sync did not close the library";
     ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
     keyboard.tap(XKB_KEY_KP_Enter);
-    testsupport::spinUntil([] { return false; }, kKeyInterval);
+    pauseAsAPerson();
     bool released = false;
     typeSlowly(QStringLiteral("keys while the window is up jkl ws"), [&] {
         server.releaseHeldAnswers();

@@ -1,13 +1,27 @@
 #pragma once
 
+#include "tests/support/test_environment.h"
+
+#include <QString>
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 
 namespace scenario {
+
+// About eleven keys a second, as a person types.
+inline constexpr int kPersonsKeyInterval = 90;
+
+// Lets the event loop run for a person's pause between two keys.
+inline void pauseAsAPerson(int milliseconds = kPersonsKeyInterval) {
+    testsupport::spinUntil([] { return false; }, milliseconds);
+}
 
 // A keyboard on the X server: its keys reach whichever window has the server's input focus, as a
 // person's keys do, through the window system.
@@ -30,6 +44,23 @@ public:
         send(XCB_KEY_RELEASE, key);
         for (auto it = modifiers.end(); it != modifiers.begin();) send(XCB_KEY_RELEASE, *--it);
         xcb_flush(m_connection);
+    }
+
+    // The text one key every kPersonsKeyInterval ms, the event loop running meanwhile, capitals with Shift
+    // held (lower-case letters, digits, the blank and "/" have their character's code as their keysym);
+    // `halfway` runs once half of the text has gone, `afterEachKey` after every key.
+    void typeAtAPersonsPace(const QString& text, const std::function<void()>& halfway = {},
+                            const std::function<void()>& afterEachKey = {}) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (i == text.size() / 2 && halfway) halfway();
+            const QChar character = text.at(i);
+            if (character.isUpper())
+                tap(xcb_keysym_t(character.toLower().unicode()), {XKB_KEY_Shift_L});
+            else
+                tap(xcb_keysym_t(character.unicode()));
+            pauseAsAPerson();
+            if (afterEachKey) afterEachKey();
+        }
     }
 
     // Lets go of every key the server holds down, whatever an earlier program left pressed.

@@ -25,33 +25,14 @@
 namespace scenario {
 namespace {
 
-constexpr int kNoteKeyInterval = 90;  // about eleven keys a second
-
 const QString kMovedNoteStamps = QStringLiteral("Buy stamps");
 const QString kMovedNoteLetter = QStringLiteral("Post letter");
 const QString kMovedNotePlants = QStringLiteral("water plants");
 const QString kMovedNoteStampsNote = QStringLiteral("the blue ones from the post office");
 const QString kMovedNoteLetterNote = QStringLiteral("to the old address");
 
-class X11NoteMoveTypingScenario : public X11SyncScenario {
+class X11NoteMoveTypingScenario : public X11SignedInSyncScenario {
 protected:
-    void SetUp() override {
-        X11SyncScenario::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(
-            keychain
-                .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
-                .ok());
-    }
-
-    // Lower-case letters and the blank, one key every kNoteKeyInterval ms, the event loop running meanwhile.
-    void typeSlowly(const QString& text) {
-        for (const QChar character : text) {
-            keyboard.tap(xcb_keysym_t(character.unicode()));
-            testsupport::spinUntil([] { return false; }, kNoteKeyInterval);
-        }
-    }
-
     // Another computer moves the task to the list: the service's next answer carries the move.
     void moveOnTheServiceFromAnotherComputer(const QString& uid, const QString& listUID) {
         synctest::SyncRecordStore remote = server.store(synctest::kUser);
@@ -89,7 +70,7 @@ protected:
         // A new task under Buy stamps, typed and sent to the service.
         keyboard.tap(XKB_KEY_Down);
         keyboard.tap(XKB_KEY_Return);
-        typeSlowly(kMovedNotePlants);
+        keyboard.typeAtAPersonsPace(kMovedNotePlants);
         moved = outline().editing().editedTask();
         ASSERT_TRUE(moved);
         const QString uid = moved->uid();
@@ -110,7 +91,7 @@ protected:
         ASSERT_TRUE(home);
         ASSERT_NO_FATAL_FAILURE(moveOnTheServiceFromAnotherComputer(uid, home->uid()));
 
-        typeSlowly(typed);
+        keyboard.typeAtAPersonsPace(typed);
         ordello().manager().sync();
         ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
         ASSERT_TRUE(
@@ -148,7 +129,7 @@ TEST_F(X11NoteMoveTypingScenario, ASyncMovingTheTaskWhoseNoteIsTypedKeepsItsRowU
     EXPECT_EQ(shownTasks(), (QStringList{kMovedNoteStamps, kMovedNotePlants, kMovedNoteLetter}))
         << "the rows moved under the person typing";
 
-    typeSlowly(note.mid(note.size() / 2));
+    keyboard.typeAtAPersonsPace(note.mid(note.size() / 2));
     screenshot(QStringLiteral("scenario_x11_note_typing_task_moved_typed_on"));
     EXPECT_EQ(taskUnderTheNotesEditor(), moved);
     keyboard.tap(XKB_KEY_Escape);
@@ -194,7 +175,7 @@ TEST_F(X11NoteMoveTypingScenario, UpFromANoteWhoseTaskASyncMovedGoesOnIntoItsTit
     ASSERT_NO_FATAL_FAILURE(typeANoteWhileASyncMovesItsTask(QStringLiteral("fern"), moved));
     ASSERT_TRUE(outline().notes().isEditing(moved));
     keyboard.tap(XKB_KEY_Up);
-    typeSlowly(QStringLiteral(" sw today"));
+    keyboard.typeAtAPersonsPace(QStringLiteral(" sw today"));
     screenshot(QStringLiteral("scenario_x11_note_typing_task_moved_up_into_title"));
     EXPECT_EQ(outline().editing().editedTask(), moved) << "the title's editing found no row";
     keyboard.tap(XKB_KEY_End);

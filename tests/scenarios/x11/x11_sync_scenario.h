@@ -2,6 +2,7 @@
 
 #include "app/gui/main_window.h"
 #include "platform/keychain/memory_keychain.h"
+#include "sync/corvane_keychain_manager.h"
 #include "tests/scenarios/scenario_test.h"
 #include "tests/scenarios/x11/x11_keyboard.h"
 #include "tests/sync/support/loopback_account.h"
@@ -39,6 +40,19 @@ protected:
     synctest::StandardKeychainScope keychainInstalled{keychain};
     synctest::LoopbackSyncServer server;
     X11Keyboard keyboard;
+};
+
+// The same, with the test account's password in the keyring: the program syncs as soon as it is asked.
+class X11SignedInSyncScenario : public X11SyncScenario {
+protected:
+    void SetUp() override {
+        X11SyncScenario::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(
+            keychain
+                .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
+                .ok());
+    }
 };
 
 }  // namespace scenario

@@ -32,19 +32,8 @@ namespace {
 
 using Fault = synctest::LoopbackSyncServer::Fault;
 
-constexpr int kKeyInterval = 90;  // about eleven keys a second
-
-class X11SyncTypingScenario : public X11SyncScenario {
+class X11SyncTypingScenario : public X11SignedInSyncScenario {
 protected:
-    void SetUp() override {
-        X11SyncScenario::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(
-            keychain
-                .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
-                .ok());
-    }
-
     void launchSignedInOnToday() {
         seedLibrary([](LibrarySeed& seed) {
             seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
@@ -52,17 +41,6 @@ protected:
         });
         ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
         chooseGroupFromKeyboard(QStringLiteral("Today"));
-    }
-
-    // Types the text through the X server, one key every kKeyInterval ms, running the event loop
-    // meanwhile; `halfway` runs once half of it has gone.
-    void typeSlowly(const QString& text, const std::function<void()>& halfway) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (i == text.size() / 2 && halfway) halfway();
-            // Lower-case letters and the blank have their character's code as their keysym.
-            keyboard.tap(xcb_keysym_t(text.at(i).unicode()));
-            testsupport::spinUntil([] { return false; }, kKeyInterval);
-        }
     }
 
     // The sync's upload reaches the service, which keeps its answer back.
@@ -115,7 +93,7 @@ TEST_F(X11SyncTypingScenario, ATitleTypedWhileASyncEndsLandsWholeAndTheNextSyncS
     launchSignedInOnToday();
     holdTheNextSyncAnswer();
     keyboard.tap(XKB_KEY_Return);
-    typeSlowly(QStringLiteral("first"), {});
+    keyboard.typeAtAPersonsPace(QStringLiteral("first"));
     keyboard.tap(XKB_KEY_Return);
     ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
         << "the autosave's sync never reached the service";
@@ -123,7 +101,7 @@ TEST_F(X11SyncTypingScenario, ATitleTypedWhileASyncEndsLandsWholeAndTheNextSyncS
     const QString title = QStringLiteral("second task typed while syncing");
     keyboard.tap(XKB_KEY_Return);
     bool released = false;
-    typeSlowly(title, [&] {
+    keyboard.typeAtAPersonsPace(title, [&] {
         server.releaseHeldAnswers();
         released = true;
     });
@@ -179,7 +157,7 @@ TEST_F(X11SyncTypingScenario, ATitleTypedAcrossTheDaysChangeLandsWhole) {
     keyboard.tap(XKB_KEY_Return);
     const QString title = QStringLiteral("a title typed across midnight jkl");
     bool midnight = false;
-    typeSlowly(title, [&] {
+    keyboard.typeAtAPersonsPace(title, [&] {
         advanceClock(5);
         TDDateChangeNotifier::shared().checkDate();
         midnight = true;
@@ -201,7 +179,7 @@ TEST_F(X11SyncTypingScenario, ATitleTypedAcrossTheDaysChangeLandsWhole) {
 TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedKeepsItAndItsTitleWhole) {
     launchSignedInOnToday();
     keyboard.tap(XKB_KEY_Return);
-    typeSlowly(QStringLiteral("kept"), {});
+    keyboard.typeAtAPersonsPace(QStringLiteral("kept"));
     ASSERT_TRUE(outline().editing().isEditing());
     TDTask* edited = outline().editing().editedTask();
     ASSERT_TRUE(edited);
@@ -214,7 +192,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedKeepsItAndItsTitleWh
 
     const QString title = QStringLiteral("kept while a sync deletes it jkl");
     bool synced = false;
-    typeSlowly(title.mid(4), [&] {
+    keyboard.typeAtAPersonsPace(title.mid(4), [&] {
         ordello().manager().sync();
         synced = true;
     });
@@ -243,7 +221,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
     launchSignedInOnToday();
     keyboard.tap(XKB_KEY_Return);
     const QString title = QStringLiteral("noted");
-    typeSlowly(title, {});
+    keyboard.typeAtAPersonsPace(title);
     TDTask* noted = outline().editing().editedTask();
     ASSERT_TRUE(noted);
     const QString uid = noted->uid();
@@ -257,7 +235,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
 
     const QString note = QStringLiteral("a note typed while a sync deletes its task jkl");
     bool synced = false;
-    typeSlowly(note, [&] {
+    keyboard.typeAtAPersonsPace(note, [&] {
         ordello().manager().sync();
         synced = true;
     });
@@ -314,7 +292,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEd
     deleteOnTheServiceFromAnotherComputer(stampsUID);
 
     const QString note = QStringLiteral("stamps are gone jkl");
-    typeSlowly(note.left(note.size() / 2), {});
+    keyboard.typeAtAPersonsPace(note.left(note.size() / 2));
     ordello().manager().sync();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     ASSERT_TRUE(testsupport::spinUntil([&] { return shownTasks() == QStringList{letter->title()}; }, 5000))
@@ -329,7 +307,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEd
         << "the notes editor stands at " << editorFrame.y() << " to " << editorFrame.bottom()
         << ", its task's row at " << rowFrame.y() << " to " << rowFrame.bottom();
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDNotesTextView"));
-    typeSlowly(note.mid(note.size() / 2), {});
+    keyboard.typeAtAPersonsPace(note.mid(note.size() / 2));
     keyboard.tap(XKB_KEY_Escape);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }, 5000));
     waitForSave();
@@ -356,7 +334,7 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     // A task of Errands that the service holds, its title taken up again (Enter) to be typed on.
     keyboard.tap(XKB_KEY_Return);
-    typeSlowly(QStringLiteral("moved"), {});
+    keyboard.typeAtAPersonsPace(QStringLiteral("moved"));
     ASSERT_TRUE(outline().editing().isEditing());
     TDTask* edited = outline().editing().editedTask();
     ASSERT_TRUE(edited);
@@ -383,7 +361,7 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
 
     const QString title = QStringLiteral("moved while a sync moves it jkl");
     bool synced = false;
-    typeSlowly(title.mid(5), [&] {
+    keyboard.typeAtAPersonsPace(title.mid(5), [&] {
         ordello().manager().sync();
         synced = true;
     });

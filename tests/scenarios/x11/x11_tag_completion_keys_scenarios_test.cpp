@@ -28,8 +28,6 @@
 namespace scenario {
 namespace {
 
-constexpr int kKeyInterval = 90;  // about eleven keys a second
-
 // One line per stored task that was there before: what a key acting on the outline would change.
 QStringList describedTasks(const StoredLibrary& stored, const QStringList& uids) {
     QStringList lines;
@@ -81,26 +79,9 @@ protected:
         });
     }
 
-    // Lets the event loop run for a person's pause between two keys.
-    static void pause(int milliseconds = kKeyInterval) {
-        testsupport::spinUntil([] { return false; }, milliseconds);
-    }
-
     void tap(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> modifiers = {}) {
         keyboard.tap(key, modifiers);
-        pause();
-    }
-
-    // Through the X server, one key every kKeyInterval ms; capitals with Shift held.
-    void typeSlowly(const QString& text) {
-        for (const QChar character : text) {
-            // Lower-case letters, digits, the blank and "/" have their character's code as their keysym.
-            if (character.isUpper())
-                keyboard.tap(xcb_keysym_t(character.toLower().unicode()), {XKB_KEY_Shift_L});
-            else
-                keyboard.tap(xcb_keysym_t(character.unicode()));
-            pause();
-        }
+        pauseAsAPerson();
     }
 
     // The open completion list of the focused title editor offers the titles, or nothing when closed.
@@ -151,7 +132,7 @@ TEST_F(X11TagCompletionKeysScenario, ReturnAfterAWholeTagInTheTagsViewEndsTheTit
 
     tap(XKB_KEY_n, {XKB_KEY_Control_L});
     ASSERT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
-    typeSlowly(QStringLiteral("W2 repro /blue"));
+    keyboard.typeAtAPersonsPace(QStringLiteral("W2 repro /blue"));
     EXPECT_EQ(offeredCompletions(), QStringList{QStringLiteral("bluetomorrow")});
     screenshot(QStringLiteral("x11_tag_completion_whole_tag_in_tag_view"));
     tap(XKB_KEY_Return);
@@ -159,9 +140,9 @@ TEST_F(X11TagCompletionKeysScenario, ReturnAfterAWholeTagInTheTagsViewEndsTheTit
 
     // The next title, as a person goes on: Return makes it, Return ends it.
     tap(XKB_KEY_Return);
-    typeSlowly(QStringLiteral("next one /blue"));
+    keyboard.typeAtAPersonsPace(QStringLiteral("next one /blue"));
     tap(XKB_KEY_Return);
-    pause(300);
+    pauseAsAPerson(300);
     screenshot(QStringLiteral("x11_tag_completion_whole_tag_in_tag_view_next"));
 
     const QList<StoredTask> made = tasksMadeSince(before);
@@ -187,21 +168,21 @@ TEST_F(X11TagCompletionKeysScenario, TabAfterAWholeTagMovesToTheNextCell) {
 
     tap(XKB_KEY_n, {XKB_KEY_Control_L});
     ASSERT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
-    typeSlowly(QStringLiteral("Tabtest /greenh"));
+    keyboard.typeAtAPersonsPace(QStringLiteral("Tabtest /greenh"));
     EXPECT_EQ(offeredCompletions(), QStringList{QStringLiteral("greenhouse")});
     tap(XKB_KEY_Tab);
     EXPECT_EQ(outline().editing().editedColumn(), TDTaskTreeModel::TaskColumn);
-    typeSlowly(QStringLiteral(" /green"));
+    keyboard.typeAtAPersonsPace(QStringLiteral(" /green"));
     EXPECT_TRUE(offeredCompletions().contains(QStringLiteral("green")))
         << offeredCompletions().join(QLatin1Char(',')).toStdString();
     tap(XKB_KEY_Tab);
     const int column = outline().editing().editedColumn();
     EXPECT_TRUE(column == TDTaskTreeModel::StartColumn || column == TDTaskTreeModel::DueColumn)
         << "Tab left editing in column " << column;
-    typeSlowly(QStringLiteral("fri"));
+    keyboard.typeAtAPersonsPace(QStringLiteral("fri"));
     screenshot(QStringLiteral("x11_tag_completion_tab_after_whole_tag"));
     tap(XKB_KEY_Return);
-    pause(300);
+    pauseAsAPerson(300);
 
     const QList<StoredTask> made = tasksMadeSince(before);
     ASSERT_EQ(made.size(), 1) << titlesOf(made).join(QLatin1Char('|')).toStdString();
@@ -233,14 +214,14 @@ TEST_F(X11QuickEntryTagCompletionScenario, TabAfterAWholeTagPutsTheDateWhereItIs
                QGuiApplication::focusWindow() == panel()->windowHandle();
     })) << focusedWidgetName().toStdString();
 
-    typeSlowly(QStringLiteral("Quick tabtest /green"));
+    keyboard.typeAtAPersonsPace(QStringLiteral("Quick tabtest /green"));
     EXPECT_TRUE(offeredCompletions().contains(QStringLiteral("green")));
     TDTasksView& list = panel()->tasksViewController().tasksView();
     tap(XKB_KEY_Tab);
     const int first = list.editing().editedColumn();
     tap(XKB_KEY_Tab);
     EXPECT_EQ(list.editing().editedColumn(), TDTaskTreeModel::DueColumn) << "after Tab: " << first;
-    typeSlowly(QStringLiteral("fri"));
+    keyboard.typeAtAPersonsPace(QStringLiteral("fri"));
     screenshot(QStringLiteral("x11_tag_completion_quick_entry_due"));
     tap(XKB_KEY_Return);
     ASSERT_TRUE(testsupport::spinUntil([this] { return !panel()->isPanelVisible(); }))
