@@ -13,5 +13,5 @@ public:
     // The open library (if any) is about to go, still open: everything lets go of it.
     virtual void endLibraryScope() = 0;
     // After an end, the window shows a library again: the next one, or the same one when its end failed.
-    virtual void libraryDidShow() {}
+    virtual void libraryDidShow() = 0;
 };

@@ -7,7 +7,6 @@
 #include "app/main_window_controller.h"
 #include "taskviews/task_info_controller.h"
 #include "taskviews/task_list_model.h"
-#include "taskviews/task_presentation.h"
 #include "taskviews/tasks_controller.h"
 
 TDMainWindowModel::TDMainWindowModel(TDLibraryManager& manager, platform::UserDefaults& defaults,
@@ -61,7 +60,7 @@ void TDMainWindowModel::libraryDidLoad() {
 
 void TDMainWindowModel::libraryWillEnd() {
     // The title being typed is written whole while its row stands; the keys typed on are held.
-    if (TDTaskPresentation* shown = tasks().presentation()) shown->finishEditingOnItsOwn();
+    tasks().finishEditingOnItsOwn();
     // The tasks shown still name their group: they let go before the source list does.
     m_controller->libraryWillEnd();
     tasks().releaseObjects();

@@ -30,6 +30,8 @@ public:
         EstimateColumn = int(TDTaskColumn::Estimate),
         ColumnCount
     };
+    // The start and due columns, which take dates and open the date balloon.
+    static bool isDateColumn(int column) { return column == StartColumn || column == DueColumn; }
     enum Role {
         ItemKindRole = Qt::UserRole + 1,  // int(TDTaskRowItem::Kind)
         TaskRole,                         // TDTask*, tasks only

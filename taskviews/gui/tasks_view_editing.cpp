@@ -41,10 +41,6 @@ constexpr int kTask = TDTaskTreeModel::TaskColumn;
 // Where the caret goes in the cell editing moves to.
 enum CaretPlacement { SelectAll = 0, CaretAtStart = 1, CaretAtEnd = 2 };
 
-bool isDateColumn(int column) {
-    return column == TDTaskTreeModel::StartColumn || column == TDTaskTreeModel::DueColumn;
-}
-
 // The pointer stays out of sight while the keyboard moves editing from cell to cell.
 class HiddenCursorWhileMoving {
 public:
@@ -183,7 +179,7 @@ bool TDTasksViewEditing::editColumn(int column, const QModelIndex& item, bool se
     editor->setTextCursor(cursor);
     m_view.viewport()->update();
     // A date cell offers its balloon at once, an estimate only where the time is the task's own.
-    if (isDateColumn(column) ||
+    if (TDTaskTreeModel::isDateColumn(column) ||
         (column == TDTaskTreeModel::EstimateColumn && !task->estimatedTimeIsCalculated()))
         TDStartBalloonPopUpTimer(*m_popUpTimer);
     return true;

@@ -12,14 +12,6 @@
 #include <QTextCursor>
 #include <QTimer>
 
-namespace {
-
-bool takesDates(int column) {
-    return column == TDTaskTreeModel::StartColumn || column == TDTaskTreeModel::DueColumn;
-}
-
-}  // namespace
-
 bool TDTasksViewEditing::editedCellReadsText() const {
     const TDTasksViewTextView* editor = currentEditor();
     return !editor || TDTaskCellReadsText(TDTaskColumn(m_column), editor->editedText());
@@ -29,10 +21,10 @@ void TDTasksViewEditing::editorTextDidChange(TDTasksViewTextView* editor) {
     if (editor != currentEditor()) return;
     updateEditorGeometry();
     Q_EMIT editedTextChanged();
-    TDBalloonPanel* panel = takesDates(m_column)                          ? m_datePanel.data()
+    TDBalloonPanel* panel = TDTaskTreeModel::isDateColumn(m_column)       ? m_datePanel.data()
                             : m_column == TDTaskTreeModel::EstimateColumn ? m_estimatePanel.data()
                                                                           : nullptr;
-    if (!takesDates(m_column) && m_column != TDTaskTreeModel::EstimateColumn) return;
+    if (!TDTaskTreeModel::isDateColumn(m_column) && m_column != TDTaskTreeModel::EstimateColumn) return;
     if (panel && panel->isVisible() && panel->viewController()) {
         panel->viewController()->setStringValue(editor->editedText());
         return;
@@ -59,7 +51,7 @@ void TDTasksViewEditing::p_openBalloon() {
     const QPoint location(target.center().x(), target.bottom() + 1);
     m_balloonTask = m_task;
     m_balloonColumn = m_column;
-    if (!takesDates(m_column)) {
+    if (!TDTaskTreeModel::isDateColumn(m_column)) {
         TDShowEstimateBalloon(m_estimatePanel, &m_view, location, target, this, editor->editedText());
         return;
     }

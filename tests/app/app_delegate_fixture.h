@@ -97,6 +97,8 @@ public:
         m_delegate->libraryDidBegin(library);
     }
     void endLibraryScope() override;
+    // The delegate's parts hold no input across an end.
+    void libraryDidShow() override {}
 
 private:
     TDLibraryManager& m_manager;
