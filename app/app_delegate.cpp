@@ -603,7 +603,8 @@ void AppDelegate::localeChanged() {
 void AppDelegate::systemWillSleep() {
     TDLibrary* library = m_manager.library();
     if (!library) return;
-    m_manager.saveLibrary();
+    // Nobody at the keyboard asked: what is typed so far is saved, the editing stays open.
+    m_manager.saveLibrary(TDLibraryManager::EditingOnSave::Write);
     if (!m_manager.optionForKey(QStringLiteral("corvaneSyncEnabled")).toBool()) return;
     const TDSyncSet* syncSet = library->corvaneSyncSet(false);
     if (!syncSet || syncSet->items().isEmpty()) return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "taskviews/typing_gate.h"
+#include "controls/typing_gate.h"
 
 #include <QObject>
 

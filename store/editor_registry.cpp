@@ -17,8 +17,17 @@ bool TDEditorRegistry::commitEditing() {
     return committed;
 }
 
+void TDEditorRegistry::writeEditing() {
+    const QList<TDEditor*> editors = m_editors;
+    for (TDEditor* editor : editors) editor->writeEditing();
+}
+
 QSet<QString> TDEditorRegistry::editedObjectUIDs() const {
     QSet<QString> uids;
     for (const TDEditor* editor : m_editors) uids.unite(editor->editedObjectUIDs());
     return uids;
+}
+
+void TDEditorRegistry::editingEndedUnderTyping() {
+    if (m_typingInterrupted) m_typingInterrupted();
 }

@@ -1006,6 +1006,7 @@ void TDLibraryManager::p_dropSavesWaitingForStore() {
 
 Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     if (!m_context || !m_library || m_writesNothing) return TDLibrarySaveOutcome::Saved;
+    if (editing == EditingOnSave::Write) m_editors.writeEditing();
     if (editing == EditingOnSave::End && !m_editors.commitEditing()) {
         logWithLevel(TDLogError, "ERROR", "Could not commit editing on managed object context");
         return TDError::make(TDErrorLibraryEditingNotEnded, QStringLiteral("Could not commit editing"));

@@ -186,8 +186,9 @@ public:
     // Whether a save ends the editing in the editor registry first. The saves the program makes on its
     // own (the autosave, a sync's, the wake's) leave a person typing alone: what is being typed reaches
     // the model when the editing ends, and that change is saved then. The saves a person asks for, a
-    // quit and a library's end take the typing with them.
-    enum class EditingOnSave { End, Leave };
+    // quit and a library's end take the typing with them. A save nobody at the keyboard asked for (a
+    // script's Save, the save before sleep) writes what is typed so far and leaves the editors open.
+    enum class EditingOnSave { End, Write, Leave };
 
     // Ends editing (unless told to leave it), then saves the store, the sync journal, Info.plist and
     // the options. Saved also when there was nothing to save; Rescheduled while an operation holds the

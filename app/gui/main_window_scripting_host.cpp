@@ -48,7 +48,8 @@ bool TDMainWindowScriptingHost::selectGroup(TDGroup* group) {
 }
 
 TDLibrarySaveOutcome TDMainWindowScriptingHost::save() {
-    return m_manager.saveLibraryOrReschedule();
+    // A script saves while a person may be typing: what is typed so far is saved, the editing goes on.
+    return m_manager.saveLibraryOrReschedule(TDLibraryManager::EditingOnSave::Write);
 }
 
 TDTimerController* TDMainWindowScriptingHost::timerController() {

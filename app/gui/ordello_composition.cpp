@@ -34,6 +34,7 @@
 #include "auxiliary/support_request.h"
 #include "auxiliary/timer_window_controller.h"
 #include "auxiliary/url_handler.h"
+#include "controls/gui/typing_guard.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/gui/tooltip_shortcut.h"
 #include "foundation/is_integer_transformer.h"
@@ -77,10 +78,14 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
       m_hotKeys(std::make_unique<TDHotKeyManager>(
           seams.hotKeyBackend ? seams.hotKeyBackend() : platform::makeSessionHotKeyBackend(seams.sessionBus),
           platform::UserDefaults::standard())),
+      m_typingGuard(std::make_unique<TDTypingGuard>()),
       m_manager(std::make_unique<TDLibraryManager>()),
       m_libraryScope(std::make_unique<TDLibraryScope>()) {
     // A filter that goes is removed from the application with it.
     qApp->installEventFilter(m_tooltipShortcuts.get());
+    // Whichever editor the program ends under a person's typing, the keys typed on are held.
+    m_manager->editorRegistry().setTypingInterruptedHandler(
+        [guard = m_typingGuard.get()] { guard->holdKeysTypedOn(); });
     TDHotKeyManager::setDefaultManager(m_hotKeys.get());
     if (!seams.workspace) {
         m_desktopWorkspace = std::make_unique<platform::DesktopWorkspace>();
@@ -294,9 +299,11 @@ void TDOrdelloComposition::libraryDidShow() {
 void TDOrdelloComposition::endLibraryScope() {
     // Tasks typed into quick entry go with the library's scope: they are filed first, as its Save files
     // them, so that the library's close saves them.
-    if (m_quickEntry && m_quickEntry->controller().isOpen()) m_quickEntry->controller().done();
+    // Whether a person types is asked first: filing closes the panel they may be typing in.
     const QWidget* focus = QApplication::focusWidget();
-    m_endInput->libraryWillEnd(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
+    const bool typing = focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
+    if (m_quickEntry && m_quickEntry->controller().isOpen()) m_quickEntry->controller().done();
+    m_endInput->libraryWillEnd(typing);
     m_calendarSync->libraryWillEnd();
     m_delegate->syncNews().libraryWillEnd();
     m_delegate->libraryWillEnd();

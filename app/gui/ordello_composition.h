@@ -40,6 +40,7 @@ class TDTimerWindowController;
 class TDQuickEntryWindow;
 class TDSyncWindows;
 class TDTooltipShortcutFilter;
+class TDTypingGuard;
 class TDURLHandler;
 
 namespace platform {
@@ -138,6 +139,8 @@ private:
     // In the order of their making; they go in reverse, the library manager last.
     std::unique_ptr<TDTooltipShortcutFilter> m_tooltipShortcuts;
     std::unique_ptr<TDHotKeyManager> m_hotKeys;
+    // Outlives the manager, whose editors tell it of an editing the program ended under typing.
+    std::unique_ptr<TDTypingGuard> m_typingGuard;
     std::unique_ptr<TDLibraryManager> m_manager;
     std::unique_ptr<platform::Workspace> m_desktopWorkspace;
     std::unique_ptr<TDCalendarStoreSyncManager> m_calendarSync;

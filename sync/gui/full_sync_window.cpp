@@ -1,5 +1,6 @@
 #include "sync/gui/full_sync_window.h"
 
+#include "controls/gui/typing_guard.h"
 #include "sync/corvane_full_sync_alert.h"
 #include "sync/full_sync_window_controller.h"
 #include "sync/gui/full_sync_kind_chooser.h"
@@ -22,6 +23,8 @@ TDFullSyncWindow::TDFullSyncWindow(TDLibraryManager& manager, QWidget* parent)
       m_progressText(new QLabel(this)),
       m_cancel(new QPushButton(tr("Cancel"), this)) {
     setWindowTitle(tr("Full Sync"));
+    // Its result and errors come when the full sync ends, whatever the person is typing then.
+    TDMarkRaisedOnItsOwn(*this);
     auto* syncView = new QWidget(this);
     auto* title = new QLabel(tr("Syncing with the sync service"), syncView);
     QFont bold = title->font();
@@ -95,8 +98,8 @@ void TDFullSyncWindow::p_showPage() {
             progress ? m_progress : m_alertView->buttonWithTag(TDSyncAlertPanelController::kFirstButtonTag))
         button->setFocus();
     // The result comes after the library reopened, which brings the main window forward: the window
-    // that holds the answer takes the keyboard back.
-    if (!progress && isVisible()) activateWindow();
+    // that holds the answer takes the keyboard back, unless it showed while a person typed elsewhere.
+    if (!progress && isVisible() && !testAttribute(Qt::WA_ShowWithoutActivating)) activateWindow();
     // The window takes the height of the page shown, its top edge staying where it is.
     m_pages->currentWidget()->adjustSize();
     m_pages->setFixedHeight(m_pages->currentWidget()->sizeHint().height());
@@ -121,6 +124,8 @@ int TDRunFullSyncQuestion(QWidget* parent, TDCorvaneFullSyncAlert& question) {
     TDSyncAlertPanel panel(parent);
     panel.setWindowTitle(QObject::tr("Full Sync"));
     panel.setWindowModality(Qt::WindowModal);
+    // It comes after the account check, while the person may be typing in another window.
+    TDMarkRaisedOnItsOwn(panel);
     TDFullSyncKindChooser* chooser = nullptr;
     if (question.offersSyncType) {
         chooser = new TDFullSyncKindChooser(question.syncType, &panel);

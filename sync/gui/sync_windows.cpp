@@ -1,6 +1,7 @@
 #include "sync/gui/sync_windows.h"
 
 #include "controls/gui/floating_panel.h"
+#include "controls/gui/typing_guard.h"
 #include "store/library_manager.h"
 #include "sync/full_sync_window_controller.h"
 #include "sync/gui/full_sync_window.h"
@@ -87,6 +88,8 @@ void TDSyncWindows::performFullSync(TDCorvaneSyncType type, QWidget* parent) {
 
 int TDSyncWindows::p_run(TDSyncAlertPanel& panel, const std::function<int()>& run) {
     if (TDAnyFloatingPanelShown()) panel.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // A sync's alert comes when the sync ends, whatever the person is typing then.
+    TDMarkRaisedOnItsOwn(panel);
     m_runningAlerts.append(&panel);
     const int tag = run();
     m_runningAlerts.removeAll(&panel);

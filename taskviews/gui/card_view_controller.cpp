@@ -264,13 +264,28 @@ void TDCardController::endEditingOnItsOwn() {
     const QWidget* focused = QApplication::focusWidget();
     const bool typing = focused && m_view->isAncestorOf(focused);
     endEditing();
-    if (typing) Q_EMIT editingEndedOnItsOwn();
+    if (typing) m_registry.editingEndedUnderTyping();
 }
 
 // A save asks: the person did not end the editing, so the keys they type on are held.
 bool TDCardController::commitEditing() {
     if (isEditing()) endEditingOnItsOwn();
     return true;
+}
+
+// A save nobody at the keyboard asked for: the title and note typed so far are stored, and a date or
+// estimate that reads; the field being typed in keeps its words and its caret.
+void TDCardController::writeEditing() {
+    if (isEditingTitle()) p_commitTitle();
+    if (isEditingNote()) p_commitNotes();
+    TDTask* shown = task();
+    for (int field = 0; field < TDCardView::FieldCount && shown; ++field) {
+        const QLineEdit* edit = m_view->field(TDCardView::Field(field));
+        if (!p_hasKeyboard(edit) || edit->isReadOnly()) continue;
+        if (m_fields->readsText(infoField(field), edit->text()) &&
+            edit->text() != m_fields->value(infoField(field)).text)
+            m_fields->setText(infoField(field), edit->text());
+    }
 }
 
 QSet<QString> TDCardController::editedObjectUIDs() const {

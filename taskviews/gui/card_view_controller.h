@@ -53,6 +53,7 @@ public:
 
     // TDEditor.
     bool commitEditing() override;
+    void writeEditing() override;
     QSet<QString> editedObjectUIDs() const override;
 
     // TDFieldEditorDelegate (the title editor).
@@ -67,8 +68,6 @@ public:
 Q_SIGNALS:
     // Editing ended on the card (Escape, Return, a commit): the keyboard goes back to the cards.
     void editingEnded();
-    // The program ended the editing the person was typing in: the keys typed on were aimed at it.
-    void editingEndedOnItsOwn();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

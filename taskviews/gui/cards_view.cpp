@@ -11,7 +11,6 @@
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/recurrence_edit_controller.h"
 #include "taskviews/tasks_controller.h"
-#include "taskviews/typing_gate.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -152,9 +151,6 @@ TDCardsView::TDCardsView(TDTasksController& tasksController, TDCardDeck& deck, Q
             m_deck.toggleCompleted();
     });
     connect(m_front.get(), &TDCardController::editingEnded, this, [this] { setFocus(Qt::OtherFocusReason); });
-    connect(m_front.get(), &TDCardController::editingEndedOnItsOwn, this, [this] {
-        if (m_typingGate) m_typingGate->close();
-    });
     connect(&m_deck, &TDCardDeck::taskChanged, this, [this] {
         m_front->setTask(m_deck.task());
         p_describeFrontCard();
@@ -360,12 +356,6 @@ void TDCardsView::wheelEvent(QWheelEvent* event) {
 }
 
 bool TDCardsView::event(QEvent* event) {
-    // Typed on after the program ended the card's editing, the keys were the editor's: no command here.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && m_typingGate &&
-        m_typingGate->holdsKey()) {
-        event->accept();
-        return true;
-    }
     if (event->type() == QEvent::NativeGesture) {
         if (const int deltaX = TDSwipeRecognizer::swipeDeltaX(*static_cast<QNativeGestureEvent*>(event))) {
             p_swipe(deltaX);

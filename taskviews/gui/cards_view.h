@@ -24,7 +24,6 @@ class TDOverlayView;
 class TDRecurrenceEditView;
 class TDTask;
 class TDTasksController;
-class TDTypingGate;
 
 // The tasks of the shown group as cards: the front card over a drawn stack, arrow buttons at either
 // side, the message of an empty list, and the flips between cards. It draws the controller's card deck
@@ -47,10 +46,6 @@ public:
     int activeAnimationCount() const { return m_activeAnimations; }
     // The band at the top left to the window's toolbar strip; the cards lie below it.
     static constexpr int kToolbarBandHeight = 40;
-
-    // The gate that holds the keys typed on after the program ended an editing on its own: the outline's,
-    // as the keys were aimed at one editor whichever view shows the tasks. Not owned; none: no keys held.
-    void setTypingGate(TDTypingGate* gate) { m_typingGate = gate; }
 
     // The front card's title in this view's coordinates (empty with no task).
     QRect titleFrame() const;
@@ -115,6 +110,5 @@ private:
     QPointer<TDRecurrenceEditView> m_recurrenceEditView;
     QPixmap m_snapshot;
     TDSwipeRecognizer m_swipe;
-    TDTypingGate* m_typingGate = nullptr;
     int m_activeAnimations = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "model/group.h"
 #include "model/task.h"
+#include "store/library_manager.h"
 #include "taskviews/gui/attribute_cells.h"
 #include "taskviews/gui/priority_box_cell.h"
 #include "taskviews/gui/task_cell.h"
@@ -748,7 +749,8 @@ void TDTasksView::finishEditing() {
 void TDTasksView::finishEditingOnItsOwn() {
     if (m_editing) m_editing->endEditingOnItsOwn(true);
     // A note being typed is stored whole too, and the keys typed on are held as for a title.
-    if (m_notes && m_notes->endEditing()) m_typingGate.close();
+    if (m_notes && m_notes->endEditing())
+        tasksController().libraryManager().editorRegistry().editingEndedUnderTyping();
 }
 
 QVariant TDTasksView::interruptEditing() {

@@ -4,7 +4,6 @@
 #include "taskviews/task_expansion_memory.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_row_tracking.h"
-#include "taskviews/typing_gate.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -158,8 +157,6 @@ public:
     bool isEditingNote() const override;
     void finishEditing() override;
     void finishEditingOnItsOwn() override;
-    // Holds the keys typed on after the program ended an editing on its own.
-    TDTypingGate& typingGate() { return m_typingGate; }
     QVariant interruptEditing() override;
     void resumeEditing(const QVariant& editing) override;
     // The row and area under the pointer (tasks_view_input.cpp).
@@ -285,7 +282,6 @@ private:
     TDPriorityBoxCell* m_priorityCell = nullptr;
     TDTasksCornerView* m_cornerView = nullptr;
     TDTasksViewEditing* m_editing = nullptr;
-    TDTypingGate m_typingGate;
     std::unique_ptr<TDTasksViewRowHeights> m_rowHeights;
     // The tree's own expansion, as the expansion memory opens and closes rows.
     std::unique_ptr<TDTaskExpansionMemory::Outline> m_expansionOutline;

@@ -45,7 +45,6 @@ void TDTasksViewController::p_modeChanged(TDTasksMode mode) {
     const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
     if (mode == TDTasksMode::Cards && !m_cardsView && m_controller.cardDeck()) {
         m_cardsView = new TDCardsView(m_controller, *m_controller.cardDeck(), this);
-        m_cardsView->setTypingGate(&m_view->typingGate());
         m_layout->addWidget(m_cardsView);
     }
     QWidget* shown = mode == TDTasksMode::Cards && m_cardsView ? static_cast<QWidget*>(m_cardsView) : m_view;

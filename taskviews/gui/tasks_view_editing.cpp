@@ -241,6 +241,18 @@ bool TDTasksViewEditing::commitEditing() {
     return true;
 }
 
+// A save nobody at the keyboard asked for: what is typed so far goes to the task, the editor stays open.
+// Words a date or estimate cell cannot read yet wait for the end of the editing.
+void TDTasksViewEditing::writeEditing() {
+    if (isEditing() && !m_ending && !m_task->isDeleted()) {
+        const QString text = currentEditor()->editedText();
+        const auto column = TDTaskColumn(m_column);
+        if (TDTaskCellReadsText(column, text) && TDTaskCellValue(m_task, column) != QVariant(text))
+            TDSetTaskCellValue(m_task, column, text);
+    }
+    m_view.notes().writeEditing();
+}
+
 // A note being typed is stored only when its editing ends: its task counts as edited until then.
 QSet<QString> TDTasksViewEditing::editedObjectUIDs() const {
     QSet<QString> uids;
@@ -253,7 +265,7 @@ void TDTasksViewEditing::endEditingOnItsOwn(bool commit) {
     const TDTasksViewTextView* editor = currentEditor();
     const bool typing = editor && editor->hasFocus();
     endEditing(commit);
-    if (typing) m_view.typingGate().close();
+    if (typing) m_registry.editingEndedUnderTyping();
 }
 
 void TDTasksViewEditing::endEditing(bool commit) {
@@ -548,7 +560,7 @@ bool TDTasksViewEditing::p_moveVertically(bool down) {
         p_editNote(task, x, false);
         if (!m_view.notes().isEditing(task)) {
             m_rows.releaseRow(&m_view.notes());
-            m_view.typingGate().close();
+            m_registry.editingEndedUnderTyping();
         }
         return true;
     }
@@ -626,7 +638,7 @@ bool TDTasksViewEditing::leaveNote(TDNotesTextView& notes, TDTask* task, TDEdito
     // its row the keys typed on were the title's all the same: they are held.
     if (!editTask(task, kTask, false)) {
         p_releaseRow();
-        m_view.typingGate().close();
+        m_registry.editingEndedUnderTyping();
         return true;
     }
     m_titleEditor->moveCursor(QTextCursor::End);

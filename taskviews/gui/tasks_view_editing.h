@@ -88,6 +88,7 @@ public:
 
     // TDEditor.
     bool commitEditing() override;
+    void writeEditing() override;
     QSet<QString> editedObjectUIDs() const override;
     // TDFieldEditorDelegate.
     bool doCommand(TDTasksViewTextView* editor, TDEditorCommand command) override;

@@ -71,12 +71,6 @@ constexpr int kMinimumListColumnWidth = 30;
 }  // namespace
 
 bool TDTasksView::event(QEvent* event) {
-    // Typed on after the program ended the editing, the keys were the title's: they do nothing here.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-        m_typingGate.holdsKey()) {
-        event->accept();
-        return true;
-    }
     // The table's keys are the outline's while it has the keyboard: a menu shortcut on the same key
     // does not take them first. Return and Enter stay with the menus.
     if (event->type() == QEvent::ShortcutOverride && p_takesKey(static_cast<QKeyEvent*>(event))) {

@@ -203,14 +203,7 @@ void TDTasksViewNotes::p_editorDidEndEditing(bool byMouse) {
     m_editor->hide();
     m_editorHeight = 0;
     TDTask* task = p_taskWithUID(uid);
-    if (task) {
-        const std::unique_ptr<QTextDocument> edited = m_editor->attributedString();
-        if (TDNotesDiffer(task->attributedNotes().get(), edited.get())) {
-            task->setAttributedNotes(edited.get());
-            if (platform::UndoManager* undo = m_view.tasksController().undoManager())
-                undo->setActionName(tr("Edit Note"));
-        }
-    }
+    if (task) p_storeNote(*task);
     // Stored, the row follows its task.
     m_view.treeModel().releaseRow(this);
     if (!task) return;
@@ -219,6 +212,18 @@ void TDTasksViewNotes::p_editorDidEndEditing(bool byMouse) {
         m_view.rowHeightChanged(p_rowOfTask(task));
     else
         p_collapse({uid});
+}
+
+void TDTasksViewNotes::p_storeNote(TDTask& task) {
+    const std::unique_ptr<QTextDocument> edited = m_editor->attributedString();
+    if (!TDNotesDiffer(task.attributedNotes().get(), edited.get())) return;
+    task.setAttributedNotes(edited.get());
+    if (platform::UndoManager* undo = m_view.tasksController().undoManager())
+        undo->setActionName(tr("Edit Note"));
+}
+
+void TDTasksViewNotes::writeEditing() {
+    if (TDTask* task = isEditing() ? p_taskWithUID(m_editedTaskUID) : nullptr) p_storeNote(*task);
 }
 
 bool TDTasksViewNotes::endEditing() {

@@ -54,6 +54,8 @@ public:
     // Stores the note being edited and closes the editor, as leaving it by the keyboard does; true when
     // the editor had the keyboard.
     bool endEditing();
+    // Stores what the note holds so far; the editor stays open with its caret.
+    void writeEditing();
     // The row of the note being edited is as tall as the notes editor needs; 0 for other rows.
     int heightOfRowWithEditor(const TDTask* task, const QModelIndex& index) const;
     // The outline is going: an editor losing the focus has nowhere left to store its note.
@@ -66,6 +68,7 @@ private:
     void p_placeEditor();
     void p_editorDidEndEditing(bool byMouse);
     TDTask* p_taskWithUID(const QString& uid) const;
+    void p_storeNote(TDTask& task);
     QModelIndex p_rowOfTask(TDTask* task) const;
 
     TDTasksView& m_view;

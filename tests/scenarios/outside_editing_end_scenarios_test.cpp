@@ -1,6 +1,6 @@
 // A title being typed when something other than the person's own keys ends its editing (a script's
-// save or choice of list, a link, another window showing a task): what was typed is stored, and the keys
-// typed on before a pause act on nothing.
+// choice of list, a link, another window showing a task): what was typed is stored, and the keys typed
+// on before a pause act on nothing. A script's save ends nothing: it stores what is typed so far.
 
 #include "app/gui/ordello_composition.h"
 #include "auxiliary/scripting_host.h"
@@ -46,7 +46,6 @@ TEST_F(OutsideEditingEndScenario, KeysTypedOnAfterAnEndNotThePersonsActOnNothing
         const char* name;
         std::function<void()> end;
     } cases[] = {
-        {"the bus's Save", [&] { EXPECT_TRUE(objects.save().ok()); }},
         {"the bus's SelectedGroup",
          [&] { EXPECT_TRUE(objects.setSelectedGroup(listNamed(QStringLiteral("Work"))).ok()); }},
         {"a link to a list", [&] { objects.host().revealObject(listNamed(QStringLiteral("Work"))); }},
@@ -85,6 +84,34 @@ TEST_F(OutsideEditingEndScenario, KeysTypedOnAfterAnEndNotThePersonsActOnNothing
         // A second's pause opens the gate for the next case.
         QTest::qWait(1100);
     }
+}
+
+// A script saves while the person types a title: what is typed so far is in the store, the editor stays
+// open with its caret, and every key typed on lands in the title.
+TEST_F(OutsideEditingEndScenario, AScriptsSaveStoresTheTitleSoFarAndTheTypingGoesOn) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        seed.task(errands, QStringLiteral("Buy stamps"));
+        seed.task(errands, QStringLiteral("Water plants"));
+    });
+    launch();
+    TDScriptingObjects objects(ordello().scriptingHost());
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    click(QStringLiteral("Buy stamps"));
+    press(Qt::Key_E, Qt::ControlModifier);
+    press(Qt::Key_End);
+    type(QStringLiteral(" and balloo"));
+
+    EXPECT_TRUE(objects.save().ok());
+    settle();
+    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Errands")),
+              (QStringList{QStringLiteral("Buy stamps and balloo"), QStringLiteral("Water plants")}));
+    ASSERT_TRUE(qobject_cast<TDTaskTitleTextView*>(focusedWidget())) << "the save ended the editing";
+    type(QStringLiteral("ns"));
+    press(Qt::Key_Return);
+    waitForSave();
+    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Errands")),
+              (QStringList{QStringLiteral("Buy stamps and balloons"), QStringLiteral("Water plants")}));
 }
 
 }  // namespace

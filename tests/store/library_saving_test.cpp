@@ -278,6 +278,7 @@ TEST_F(LibrarySavingTest, EditorsEndEditingBeforeTheSave) {
             if (accept) list->setValue(QStringLiteral("title"), QStringLiteral("typed"));
             return accept;
         }
+        void writeEditing() override {}
     } editor;
     createLibrary();
     editor.list = insertList(*manager, QStringLiteral("old"));
@@ -311,6 +312,16 @@ TEST_F(LibrarySavingTest, SavesOfTheProgramsOwnLeaveEditingOpenWhereAnExplicitSa
               TDLibrarySaveOutcome::Saved);
     insertList(*manager, QStringLiteral("Downloaded"));
     EXPECT_TRUE(manager->saveLibraryWithoutSyncing(TDLibraryManager::EditingOnSave::Leave));
+    EXPECT_EQ(editor.commits, 0);
+    EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
+
+    EXPECT_EQ(editor.writes, 0);
+
+    // A script's Save writes what is typed so far and leaves the editing open.
+    insertList(*manager, QStringLiteral("Scripted"));
+    EXPECT_EQ(manager->saveLibraryOrReschedule(TDLibraryManager::EditingOnSave::Write),
+              TDLibrarySaveOutcome::Saved);
+    EXPECT_EQ(editor.writes, 1);
     EXPECT_EQ(editor.commits, 0);
     EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
 

@@ -16,6 +16,7 @@ using Fault = LoopbackSyncServer::Fault;
 class RefusingEditor : public TDEditor {
 public:
     bool commitEditing() override { return false; }
+    void writeEditing() override {}
 };
 
 class FullSyncWindowTest : public SyncWindowsTest {

@@ -49,6 +49,7 @@ struct TypingEditor : TDEditor {
     }
     ~TypingEditor() override { registry.unregisterEditor(this); }
     bool commitEditing() override { return true; }
+    void writeEditing() override {}
     QSet<QString> editedObjectUIDs() const override { return uids; }
     TDEditorRegistry& registry;
     QSet<QString> uids;

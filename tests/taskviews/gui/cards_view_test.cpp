@@ -2,6 +2,7 @@
 // a picture of the message of an empty list.
 #include "taskviews/gui/cards_view.h"
 #include "controls/gui/balloon_panel.h"
+#include "controls/gui/typing_guard.h"
 #include "language/natural_language_value_transformers.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/card_deck.h"
@@ -13,7 +14,6 @@
 #include "taskviews/gui/priority_box_cell.h"
 #include "taskviews/gui/task_info_text_field.h"
 #include "taskviews/gui/title_editor.h"
-#include "taskviews/typing_gate.h"
 #include "tests/support/gui/touchpad.h"
 #include "tests/taskviews/tasks_controller_fixture.h"
 
@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -181,8 +182,9 @@ TEST_F(CardsViewTest, EditsOnTheCardReachTheLibraryWithUndo) {
 // changes under it all the same (the task left the cards), what was typed is stored in its own task, none
 // of it in the next card's, and the keys typed on are held instead of acting on the cards.
 TEST_F(CardsViewTest, EveryEditorOnTheCardKeepsItsTextWithItsTask) {
-    TDTypingGate gate;
-    view->setTypingGate(&gate);
+    TDTypingGuard guard;
+    manager->editorRegistry().setTypingInterruptedHandler([&guard] { guard.holdKeysTypedOn(); });
+    const auto unhook = qScopeGuard([&] { manager->editorRegistry().setTypingInterruptedHandler({}); });
     const struct {
         const char* name;
         std::function<QWidget*()> edit;
@@ -243,8 +245,9 @@ TEST_F(CardsViewTest, EveryEditorOnTheCardKeepsItsTextWithItsTask) {
 // A save ends the card's editing first so that what was typed is stored; the person did not end it, so
 // the keys typed on are held as when the card's task changes.
 TEST_F(CardsViewTest, ASaveEndingTheCardsEditingHoldsTheKeysTypedOn) {
-    TDTypingGate gate;
-    view->setTypingGate(&gate);
+    TDTypingGuard guard;
+    manager->editorRegistry().setTypingInterruptedHandler([&guard] { guard.holdKeysTypedOn(); });
+    const auto unhook = qScopeGuard([&] { manager->editorRegistry().setTypingInterruptedHandler({}); });
     TDTask* b = find(QStringLiteral("B"));
     ASSERT_TRUE(b);
     deck().setTask(b);

@@ -1,4 +1,4 @@
-#include "taskviews/typing_gate.h"
+#include "controls/typing_gate.h"
 
 TDTypingGate::TDTypingGate(Clock clock) : m_clock(std::move(clock)) {
     if (!m_clock) {

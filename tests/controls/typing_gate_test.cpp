@@ -1,4 +1,4 @@
-#include "taskviews/typing_gate.h"
+#include "controls/typing_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "controls/typing_gate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// Marks a window the program raises on its own, after a wait rather than at once in answer to a key or
+// click (the full sync's question after the account check, its result and errors, a sync's alert): the
+// typing guard keeps the keys typed for another window from answering it. Set before it shows.
+void TDMarkRaisedOnItsOwn(QWidget& window);
+
+// The one place that keeps the keys a person types from doing what they did not aim at, for the whole
+// application:
+// - When the program ends an editing on its own while a person types in it (a save, a sync, a script,
+//   a card's task changing), the keys typed on were aimed at the editor: each one within a second of
+//   the one before is held, wherever it would go, until a second's pause.
+// - A window raised on its own while a person types shows without taking the keyboard from the text
+//   they type in; the keys of that typing that reach it all the same are held until they pause, so
+//   none answers its buttons or pop-ups. Raised while nobody types, it takes the keyboard as usual.
+// - When such a window goes (answered or closed) while a person types, the keys typed on are held
+//   until a pause too.
+// Installed on the application while it lives; main thread.
+class TDTypingGuard final : public QObject {
+public:
+    explicit TDTypingGuard(TDTypingGate::Clock clock = {});
+    ~TDTypingGuard() override;
+    TDTypingGuard(const TDTypingGuard&) = delete;
+    TDTypingGuard& operator=(const TDTypingGuard&) = delete;
+
+    // The program ended an editing a person was typing in.
+    void holdKeysTypedOn();
+    // A key arriving now would be held, wherever it went.
+    bool isHoldingKeys() const { return m_keysTypedOn.isHolding(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A key arrives: whether it goes on a typing that began before it (the key before it came within a
+    // second).
+    bool p_keyGoesOnTyping();
+    bool p_isTyping() const;
+    bool p_holdsKey(QObject* watched, bool goesOn);
+    void p_windowShows(QWidget& window);
+    void p_windowHides(QWidget& window);
+
+    TDTypingGate::Clock m_clock;
+    QElapsedTimer m_steady;
+    // When the last key came; the same key passes several receivers within a few milliseconds.
+    qint64 m_lastKey = -1;
+    bool m_lastKeyWentOn = false;
+    TDTypingGate m_keysTypedOn;
+    // Raised while a person typed: the keys of that typing are held from them until a pause.
+    QList<QPointer<QWidget>> m_raisedUnderTyping;
+};
