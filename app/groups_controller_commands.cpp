@@ -398,7 +398,8 @@ void TDGroupsController::duplicateGroup() {
 }
 
 void TDGroupsController::archiveList() {
-    TDGroup* list = selectedGroup();
+    // The row whose menu it came from, as the item's validation reads it.
+    TDGroup* list = p_anchor();
     if (!list || !list->isList() || list->isSpecial() || list->isArchived()) return;
     const QList<TDTask*> tasks = list->allTasksInTree();
     const bool hasOpenTasks =
@@ -417,12 +418,13 @@ void TDGroupsController::archiveList() {
 
 void TDGroupsController::p_archive(TDGroup* list) {
     // The selection leaves for a row that stays in view: the next one, unless that is archived too.
-    const QModelIndex below = p_nearestSelectableRow(true);
-    const TDGroup* next = m_model->groupForIndex(below);
-    if (!next || next->isArchived())
-        selectPreviousGroup();
-    else
-        selectNextGroup();
+    if (list == selectedGroup()) {
+        const TDGroup* next = m_model->groupForIndex(p_nearestSelectableRow(true));
+        if (!next || next->isArchived())
+            selectPreviousGroup();
+        else
+            selectNextGroup();
+    }
     static_cast<TDList*>(list)->archive();
     if (platform::UndoManager* undo = m_manager.undoManager())
         undo->setActionName(TDLocalizedString("Archive List"));

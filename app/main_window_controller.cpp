@@ -172,7 +172,8 @@ TDGroup* TDMainWindowController::shownGroup() const {
 }
 
 QVariantMap TDMainWindowController::tabViewOptions() const {
-    return m_tasks.viewOptions();
+    // A tab keeps its tag and title filters with the rest of what it shows.
+    return m_tasks.tabViewOptions();
 }
 
 QVariantMap TDMainWindowController::groupHistoryState() const {

@@ -259,7 +259,11 @@ void TDGroupsView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    TDExtendedOutlineView::mousePressEvent(event);
+    // A right press only opens the row's menu, which acts on that row: the tab keeps showing its group.
+    if (event->button() == Qt::RightButton)
+        event->accept();
+    else
+        TDExtendedOutlineView::mousePressEvent(event);
     if (m_controller) m_controller->setEventModifiers(Qt::NoModifier);
     if (state() != EditingState) Q_EMIT focusReturnRequested();
 }

@@ -242,6 +242,21 @@ void TDHintsCommandViewController::filterByTitle() {
     searchField()->setFocus(Qt::ShortcutFocusReason);
 }
 
+bool TDHintsCommandViewController::performKeyEquivalent(QKeyCombination key) {
+    TDTasksController* controller = tasksController();
+    if (!controller) return false;
+    TDTaskMenu menu = TDTaskMenuTemplate();
+    for (qsizetype index = 0; index < m_buttons.size(); ++index) {
+        TDDarkButton* button = m_buttons.at(index);
+        if (button->keyEquivalent() != key || !button->isVisible() || !button->isEnabled()) continue;
+        const TDTaskMenuItem* item = menu.itemWithAction(QLatin1String(kButtons[index].action));
+        if (!item || !controller->validateMenuItem(*item)) return false;
+        button->click();
+        return true;
+    }
+    return false;
+}
+
 void TDHintsCommandViewController::p_layoutShownStrip() {
     QWidget* shown = shownStrip();
     if (shown == m_mainButtonsView)

@@ -50,6 +50,9 @@ public:
     TDDarkButton* button(Button which);
     // Makes the title filter field the focus.
     void filterByTitle();
+    // A key the window's focus left over: the shown button of that key acts, where its command applies
+    // (Tab edits the one selected task). False when no button took the key.
+    bool performKeyEquivalent(QKeyCombination key);
 
     // The task buttons' states, as the Task menu validates their commands.
     bool completeButtonEnabled() const { return m_completeButtonEnabled; }

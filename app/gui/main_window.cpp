@@ -6,6 +6,7 @@
 #include "app/gui/file_to_group_panel.h"
 #include "app/gui/group_tab_control.h"
 #include "app/gui/groups_view.h"
+#include "app/gui/hints_command_view_controller.h"
 #include "app/gui/main_status_bar.h"
 #include "app/gui/main_window_menus.h"
 #include "app/gui/message_box_prompter.h"
@@ -504,6 +505,11 @@ void TDMainWindow::keyDown(QKeyEvent* event) {
         m_controller->selectNextTab();
     else
         m_controller->selectPreviousTab();
+}
+
+bool TDMainWindow::performKeyEquivalent(QKeyEvent* event) {
+    const QKeyCombination key(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+    return m_commandBarHost->hintsCommandViewController().performKeyEquivalent(key);
 }
 
 // --- The split views

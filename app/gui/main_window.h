@@ -164,6 +164,7 @@ private:
     // TDTasksWindowDelegate
     void windowDidSetFirstResponder(QWidget* responder, bool changed) override;
     void keyDown(QKeyEvent* event) override;
+    bool performKeyEquivalent(QKeyEvent* event) override;
     // TDSplitViewDelegate
     bool canCollapseSubview(TDSplitView& splitView, int index) override;
     int constrainMinCoordinate(TDSplitView& splitView, int proposed, int dividerIndex) override;

@@ -255,6 +255,8 @@ private:
     void p_installCells();
     // The key table's commands; false for keys the tree handles itself.
     bool p_performKey(QKeyEvent* event);
+    // A key the rows leave, handed to the window's buttons of that key.
+    bool p_performWindowKey(QKeyEvent* event);
     bool p_takesKey(const QKeyEvent* event) const;
     void p_collapseOrSelectParent(const QModelIndex& item);
     void p_extendSelection(bool down);

@@ -580,6 +580,10 @@ bool TDTasksViewEditing::p_moveVertically(bool down) {
 void TDTasksViewEditing::p_editRowBeside(TDTask* task, int column, bool down, int x) {
     const QModelIndex item = p_itemOfTask(task);
     if (item.isValid() && m_view.selectedItem() != item) m_view.selectItem(item);
+    // A row beside that lies out of sight comes to the middle, not to the edge: the rows after it show.
+    const QRect beside = m_view.rectOfRow(m_view.rowForItem(m_view.selectedItem()) + (down ? 1 : -1));
+    const QRect visible = m_view.viewport()->rect();
+    const bool besideOutOfSight = down ? beside.bottom() > visible.bottom() : beside.top() < visible.top();
     if (down)
         m_view.moveDown();
     else
@@ -592,6 +596,7 @@ void TDTasksViewEditing::p_editRowBeside(TDTask* task, int column, bool down, in
         p_editNote(nextTask, x, true);
         return;
     }
+    if (besideOutOfSight) m_view.centerSelectionInVisibleArea();
     if (!editColumn(column, next, column != kTask)) return;
     TDTasksViewTextView* nextEditor = currentEditor();
     if (column == kTask) {

@@ -17,6 +17,7 @@
 #include "taskviews/gui/tasks_header_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/gui/tasks_view_notes.h"
+#include "taskviews/gui/tasks_window.h"
 #include "taskviews/task_key_map.h"
 #include "taskviews/task_menus.h"
 #include "taskviews/task_sections.h"
@@ -77,9 +78,11 @@ bool TDTasksView::event(QEvent* event) {
         event->accept();
         return true;
     }
-    // Tab over several rows indents them instead of moving the keyboard on to the next widget.
+    // Tab over several rows indents them instead of moving the keyboard on to the next widget. Over one,
+    // it is the key of the window's Edit button, which edits the task.
     if (event->type() == QEvent::KeyPress && isTab(static_cast<QKeyEvent*>(event)) &&
-        p_performKey(static_cast<QKeyEvent*>(event))) {
+        (p_performKey(static_cast<QKeyEvent*>(event)) ||
+         p_performWindowKey(static_cast<QKeyEvent*>(event)))) {
         event->accept();
         return true;
     }
@@ -100,6 +103,11 @@ bool TDTasksView::p_takesKey(const QKeyEvent* event) const {
         default:
             return true;
     }
+}
+
+bool TDTasksView::p_performWindowKey(QKeyEvent* event) {
+    auto* window = qobject_cast<TDTasksWindow*>(this->window());
+    return hasFocus() && window && window->performKeyEquivalent(event);
 }
 
 bool TDTasksView::p_performKey(QKeyEvent* event) {

@@ -14,6 +14,9 @@ public:
     virtual void windowDidSetFirstResponder(QWidget* responder, bool changed) = 0;
     // Ctrl+Tab and Ctrl+Shift+Tab, taken before any widget sees them (tab switching).
     virtual void keyDown(QKeyEvent* event) = 0;
+    // A key the focused widget leaves to the window: a shown button whose key it is acts on it. False
+    // when none did.
+    virtual bool performKeyEquivalent(QKeyEvent* event) = 0;
 };
 
 // The main task window: reports each change of the keyboard focus to its delegate, hands the
@@ -34,6 +37,10 @@ public:
     void makeFloatingWindow();
     void makeNormalWindow();
     bool isFloatingWindow() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+    // The window's buttons' own keys, for a key its widget leaves over (the delegate's).
+    bool performKeyEquivalent(QKeyEvent* event) {
+        return m_delegate && m_delegate->performKeyEquivalent(event);
+    }
 
 protected:
     // Key events go to the focused widget first: the window looks at them on their way there.

@@ -52,11 +52,18 @@ const QStringList kMainWindowRound =
         "Back and Forward|Outline or Cards|Show Completed")
         .split(QLatin1Char('|'));
 
+// The same round walked the other way from its first control.
+QStringList backwards(const QStringList& round) {
+    QStringList reversed{round.value(0)};
+    for (qsizetype index = round.size() - 1; index > 0; --index) reversed << round.at(index);
+    return reversed;
+}
+
 class FocusOrderScenario : public ScenarioTest {
 protected:
-    // Tab from the control that has the keyboard round the window until the keyboard is back there: the
-    // controls in the order visited. A control met twice before that is a failure.
-    QList<QWidget*> tabRound(QWidget* window) {
+    // Tab (Shift+Tab backwards) from the control that has the keyboard round the window until the keyboard
+    // is back there: the controls in the order visited. A control met twice before that is a failure.
+    QList<QWidget*> tabRound(QWidget* window, bool back = false) {
         QList<QWidget*> visited;
         QWidget* first = focusedWidget();
         if (!first || first->window() != window) {
@@ -65,7 +72,10 @@ protected:
         }
         visited << first;
         for (int step = 0; step < 60; ++step) {
-            press(Qt::Key_Tab);
+            if (back)
+                press(Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                press(Qt::Key_Tab);
             QWidget* now = focusedWidget();
             if (now == first) return visited;
             if (!now || now->window() != window) {
@@ -147,9 +157,10 @@ TEST_F(FocusOrderScenario, TheMainWindowIsWalkedInReadingOrderWithTheOutlineAndW
     seedErrands();
     launch();
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    // Over a selected task Tab edits it (the Edit button's key): Shift+Tab walks the round the other way.
     press(Qt::Key_Down);
     ASSERT_EQ(focusedWidget(), &outline());
-    EXPECT_EQ(spokenNames(tabRound(&window())), kMainWindowRound);
+    EXPECT_EQ(spokenNames(tabRound(&window(), true)), backwards(kMainWindowRound));
     screenshot(QStringLiteral("main_window_keyboard_focus"));
 
     // The cards: from the deck, Tab goes through the front card's fields as they are laid out, and on
@@ -174,9 +185,9 @@ TEST_F(FocusOrderScenario, GoToTakesTheKeyboardAndTabGoesOnToTheTasksOfTheListTy
     press(Qt::Key_Tab);
     EXPECT_EQ(focusedWidget(), &outline());
     EXPECT_EQ(shownGroup(), QStringLiteral("Errands"));
-    // From there the window is walked as ever.
+    // From there the window is walked as ever, backwards over a selected task.
     press(Qt::Key_Down);
-    EXPECT_EQ(spokenNames(tabRound(&window())), kMainWindowRound);
+    EXPECT_EQ(spokenNames(tabRound(&window(), true)), backwards(kMainWindowRound));
 }
 
 TEST_F(FocusOrderScenario, EveryPaneOfThePreferencesIsWalkedInReadingOrderAndCtrlPageDownStepsOn) {

@@ -1,8 +1,12 @@
 // The outline's keys in the running program: tasks reordered, indented, completed and deleted from the
 // keyboard, and a note typed after moving into it from its title, each judged by what was saved.
 
+#include "app/gui/dark_button.h"
+#include "app/gui/hints_command_view_controller.h"
+#include "app/gui/main_window.h"
 #include "model/task.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/title_editor.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/scenarios/scenario_test.h"
 
@@ -57,6 +61,44 @@ TEST_F(KeysScenario, WMovesATaskUpAndTabIndentsTwoUnderTheTaskAbove) {
                            QStringLiteral("Buy stamps"), QStringLiteral("Bank")}));
     EXPECT_EQ(parentOf(stored, QStringLiteral("Buy stamps")), QString());
     EXPECT_EQ(parentOf(stored, QStringLiteral("Bank")), QString());
+}
+
+// Tab is the key of the Actions bar's Edit button: over one selected task it edits its title; over none
+// it moves the keyboard on, and Shift+Tab leaves the outline backwards whatever is selected.
+TEST_F(KeysScenario, TabEditsTheOneSelectedTaskAsTheActionsBarsEditButtonSays) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        seed.task(errands, QStringLiteral("Bank"));
+        seed.task(errands, QStringLiteral("Buy stamps"));
+    });
+    launch();
+    chooseGroupFromKeyboard(QStringLiteral("Errands"));
+    TDDarkButton* edit = window().hintsCommandViewController().button(TDHintsCommandViewController::Edit);
+    ASSERT_TRUE(edit && edit->isVisible());
+    EXPECT_EQ(edit->keyEquivalentText() + QLatin1Char(' ') + edit->text(), QStringLiteral("tab Edit"));
+
+    // Over no task Tab goes on to the bar's first button that acts without one, and Shift+Tab back.
+    ASSERT_EQ(focusedWidget(), &outline());
+    ASSERT_TRUE(outline().selectedItems().isEmpty());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedWidget(), edit);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedWidget(), &outline());
+
+    click(QStringLiteral("Bank"));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(qobject_cast<TDTaskTitleTextView*>(focusedWidget())) << focusedWidgetName().toStdString();
+    type(QStringLiteral("Bank run"));
+    press(Qt::Key_Return);
+    waitForSave();
+    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Errands")),
+              (QStringList{QStringLiteral("Bank run"), QStringLiteral("Buy stamps")}));
+    ASSERT_EQ(focusedWidget(), &outline());
+
+    // Shift+Tab leaves the outline backwards over a selected task.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(focusedWidget(), &outline());
+    EXPECT_FALSE(qobject_cast<TDTaskTitleTextView*>(focusedWidget())) << focusedWidgetName().toStdString();
 }
 
 TEST_F(KeysScenario, SpaceCompletesAndDeleteRemovesATaskAndSelectsTheOneBelow) {

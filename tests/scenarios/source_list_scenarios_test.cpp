@@ -30,6 +30,18 @@ TEST_F(SourceListScenario, ASeededLibraryShowsItsFoldersAndListsAndEachListItsTa
     EXPECT_EQ(shownTasks(), QStringList{QStringLiteral("Water the plants")});
 }
 
+// The menu of a right click acts on the row clicked; the tab shown keeps its list.
+TEST_F(SourceListScenario, OpenInNewTabFromARowsMenuLeavesTheShownTabOnItsList) {
+    seedLibrary(seedTwoLists);
+    launch();
+    clickGroup(QStringLiteral("Household"));
+    chooseFromGroupMenu(QStringLiteral("Clients"), QStringLiteral("Open in New Tab"));
+    EXPECT_EQ(shownGroup(), QStringLiteral("Clients"));
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(shownGroup(), QStringLiteral("Household")) << "the first tab moved to the row clicked";
+    EXPECT_EQ(sourceListRows().filter(QStringLiteral("[x]")), QStringList{QStringLiteral("  Household [x]")});
+}
+
 TEST_F(SourceListScenario, ANewListFromTheSourceListsMenuTakesTheTypedNameAndIsShown) {
     seedLibrary(seedTwoLists);
     launch();

@@ -739,6 +739,10 @@ public:
         responders << qMakePair(responder, changed);
     }
     void keyDown(QKeyEvent* event) override { keys << QKeySequence(event->keyCombination()); }
+    bool performKeyEquivalent(QKeyEvent* event) override {
+        Q_UNUSED(event)
+        return false;
+    }
 
     QList<QPair<QWidget*, bool>> responders;
     QList<QKeySequence> keys;
