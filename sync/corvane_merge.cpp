@@ -107,6 +107,9 @@ Status TDCorvaneMerge::mergeAndCommit(const ODLCorvaneChangeSet& changes, const 
         result = p_commit(token, uploaded);
     }
     m_context->setDontTriggerSaveOnChange(dontTrigger);
+    // What the merge kept for the person editing it is a change here that no save will find (the commit
+    // wrote its journal items): a sync follows on its own, as after any change, while they type on.
+    if (result && m_keptEditedTrees && m_manager) m_manager->scheduleSync();
     return result;
 }
 
@@ -184,7 +187,10 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes,
         p_sweepGroups();
         p_sweepTasksAndNotes(changes);
         for (TDLibraryObject* held : std::as_const(m_heldBackTrees))
-            if (!held->isDeleted()) p_journalTree(held);
+            if (!held->isDeleted()) {
+                p_journalTree(held);
+                m_keptEditedTrees = true;
+            }
         p_cleanUpRecurrences();
         return {};
     }();

@@ -40,7 +40,8 @@ inline const QString TDSyncMainThreadMergeWillStart = QStringLiteral("TDSyncMain
 // moves nothing either: each child's own record says where it lives. An object a person is editing
 // (the manager's editors say which) is not deleted, nor taken with a deleted parent, and neither is
 // anything under it (notes, sub-tasks at every depth): the tree is journalled as changed here and goes
-// up whole with the next sync; the other records of its objects are applied.
+// up whole with a sync the manager schedules after the merge, as after a change; the other records of
+// its objects are applied.
 class TDCorvaneMerge {
 public:
     TDCorvaneMerge(TDLibrary* library, TDCorvaneSyncType syncType, TDLibraryManager* manager = nullptr);
@@ -105,6 +106,8 @@ private:
     // of everything under them are not applied; the trees go up whole.
     QList<TDLibraryObject*> m_heldBackTrees;
     QSet<QString> m_heldBack;
+    // Some held-back tree was kept and journalled.
+    bool m_keptEditedTrees = false;
     QSet<QString> m_applied;
     // Their objects, in the order the records came (some deleted since).
     QList<TDLibraryObject*> m_appliedObjects;

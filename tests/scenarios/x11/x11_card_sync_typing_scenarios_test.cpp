@@ -120,15 +120,17 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     else
         deleteOnTheService(QStringLiteral("Task"), uid);
 
-    const QString keys = c.note ? QStringLiteral("a note typed on the card while a sync deletes jkl")
-                                : QStringLiteral(" typed on its card while a sync deletes jkl");
-    bool synced = false;
-    keyboard.typeAtAPersonsPace(keys, [&] {
-        ordello().manager().sync();
-        synced = true;
-    });
-    ASSERT_TRUE(synced);
-    ASSERT_TRUE(waitUntilNotSyncing());
+    // Half typed, a sync; the typing goes on without a pause until the sync has ended (its merge
+    // done), whenever that is, and a few keys more.
+    const QString before =
+        c.note ? QStringLiteral("a note typed on the card") : QStringLiteral(" typed on its card");
+    keyboard.typeAtAPersonsPace(before);
+    ordello().manager().sync();
+    bool syncEnded = false;
+    const QString keys = before + keyboard.typeAtAPersonsPaceUntil(
+                                      QStringLiteral(" while a sync deletes jkl"),
+                                      [&] { return syncEnded = !ordello().manager().isSyncing(); }, 6);
+    ASSERT_TRUE(syncEnded) << "the sync did not end while the card was typed on";
     // Time goes on (the scenario's clock stands still otherwise): the edit renews the task's journal item.
     advanceClock(2);
     if (c.listDeleted) {
@@ -142,7 +144,8 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
         EXPECT_EQ(focusedWidget(), editor) << "the sync's deletion ended the card's editing";
         keyboard.tap(c.note ? XKB_KEY_Escape : XKB_KEY_Return);
     }
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys never reached the window";
+    settle();
     screenshot(QStringLiteral("scenario_x11_card_sync_typing_%1").arg(QLatin1String(c.name)));
     ASSERT_FALSE(typed->isDeleted()) << "the sync deleted the task typed on";
 
@@ -176,7 +179,7 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
         // Typed until the editing ended, none of it lost: at least what came before the sync.
         EXPECT_EQ(saved->list, QStringLiteral("Inbox"));
         EXPECT_TRUE(keys.startsWith(typedText)) << typedText.toStdString();
-        EXPECT_GE(typedText.size(), keys.size() / 2) << typedText.toStdString();
+        EXPECT_TRUE(typedText.startsWith(before)) << typedText.toStdString();
         // Buy stamps went with its list; nothing else was made.
         EXPECT_EQ(stored.tasks.size(), 1u)
             << stored.titlesIn(QStringLiteral("Inbox")).join(u',').toStdString();

@@ -56,6 +56,18 @@ protected:
             },
             20000));
         ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+        // The library's end and the next one's showing, as the manager tells them when they happen: a
+        // look between two keys would miss an end and a showing that both fell between them.
+        TDLibraryManager* manager = &ordello().manager();
+        QObject::connect(manager, &TDLibraryManager::activeLibraryWillChange, &libraryNews,
+                         [this] { libraryEnded = true; });
+        QObject::connect(manager, &TDLibraryManager::libraryDidLoad, &libraryNews, [this](TDLibrary*) {
+            if (libraryEnded) libraryShownAgain = true;
+        });
+        QObject::connect(manager, &TDLibraryManager::activeLibraryDidChange, &libraryNews,
+                         [this](TDLibrary* library) {
+                             if (libraryEnded && library) libraryShownAgain = true;
+                         });
     }
 
     // Preferences, Sync, Full Sync…: the question is answered with Return (a merge) once `beforeAnswer`
@@ -117,16 +129,23 @@ protected:
             << "the main window never got the keyboard back";
     }
 
-    // While the title is edited, what its editor holds is noted after each key.
-    void typeSlowly(const QString& text, const std::function<void()>& halfway) {
-        keyboard.typeAtAPersonsPace(text, halfway, [this] { noteTheEditedTitle(); });
+    // The first part of a text typed at a person's pace; then the held answer goes, and the typing goes
+    // on without a pause through the library's end until the merged library shows, and for a few keys
+    // more. Until the end, what the editor holds is noted after each key. What was typed.
+    QString typeAcrossTheFullSyncsEnd(const QString& first, const QString& then, const QString& last) {
+        keyboard.typeAtAPersonsPace(first, {}, [this] { noteTheEditedText(); });
+        server.releaseHeldAnswers();
+        QString typed = first + keyboard.typeAtAPersonsPaceUntil(then, [this] {
+            noteTheEditedText();
+            return libraryShownAgain;
+        });
+        if (!libraryShownAgain) return typed;
+        keyboard.typeAtAPersonsPace(last);
+        return typed + last;
     }
 
-    void noteTheEditedTitle() {
-        if (libraryEnded || !ordello().manager().library()) {
-            libraryEnded = true;
-            return;
-        }
+    void noteTheEditedText() {
+        if (libraryEnded) return;
         if (const TDTasksViewTextView* editor = outline().editing().currentEditor())
             titleBeforeTheEnd = editor->editedText();
         if (outline().notes().isEditing()) noteBeforeTheEnd = outline().notes().editor()->toPlainText();
@@ -152,7 +171,9 @@ protected:
         EXPECT_EQ(all.size(), expected.size()) << all.join(u',').toStdString();
     }
 
+    QObject libraryNews;
     bool libraryEnded = false;
+    bool libraryShownAgain = false;
     QString titleBeforeTheEnd;
     QString noteBeforeTheEnd;
 };
@@ -171,21 +192,18 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
     ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().isEditing(); }, 5000))
         << "Return did not start a new task";
 
-    const QString title = QStringLiteral("swift wash jokes over the kettle while the full sync runs jkl ws");
-    bool released = false;
-    typeSlowly(title, [&] {
-        server.releaseHeldAnswers();
-        released = true;
-    });
+    const QString title =
+        typeAcrossTheFullSyncsEnd(QStringLiteral("swift wash jokes over the kettle"),
+                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws"));
+    ASSERT_TRUE(libraryShownAgain) << "the merged library did not show while the title was typed: "
+                                   << fullSyncState();
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(released);
     ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
         << "the full sync did not finish: " << fullSyncState();
     // The person stops typing and looks.
-    testsupport::spinUntil([] { return false; }, 1500);
+    pauseAsAPerson(1500);
     settle();
     screenshot(QStringLiteral("scenario_x11_full_sync_typing_finished"));
-    EXPECT_TRUE(libraryEnded) << "the library did not end while the title was typed";
     ASSERT_FALSE(titleBeforeTheEnd.isEmpty()) << "nothing was typed before the library ended";
     ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
     EXPECT_TRUE(fullSyncWindow()->isAncestorOf(focusedWidget()))
@@ -228,14 +246,16 @@ TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(); }, 5000))
         << "Edit Note did not open the task's note";
 
-    const QString note = QStringLiteral("a note typed over the kettle while the full sync runs jkl ws");
-    typeSlowly(note, [&] { server.releaseHeldAnswers(); });
+    const QString note =
+        typeAcrossTheFullSyncsEnd(QStringLiteral("a note typed over the kettle"),
+                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws"));
+    ASSERT_TRUE(libraryShownAgain) << "the merged library did not show while the note was typed: "
+                                   << fullSyncState();
     keyboard.tap(XKB_KEY_Escape);
     ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
         << "the full sync did not finish: " << fullSyncState();
-    testsupport::spinUntil([] { return false; }, 1500);
+    pauseAsAPerson(1500);
     settle();
-    EXPECT_TRUE(libraryEnded) << "the library did not end while the note was typed";
     ASSERT_FALSE(noteBeforeTheEnd.isEmpty()) << "nothing was typed before the library ended";
     ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
     const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
@@ -273,17 +293,15 @@ TEST_F(X11FullSyncTypingScenario, KeysTypedWhileTheFullSyncsWindowIsUpDoNothing)
     ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
     keyboard.tap(XKB_KEY_KP_Enter);
     pauseAsAPerson();
-    bool released = false;
-    typeSlowly(QStringLiteral("keys while the window is up jkl ws"), [&] {
-        server.releaseHeldAnswers();
-        released = true;
-    });
-    ASSERT_TRUE(released);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
-        << "the full sync did not finish before the typing did: " << fullSyncState();
-    typeSlowly(QStringLiteral(" and on after it jkl ws"), {});
+    keyboard.typeAtAPersonsPace(QStringLiteral("keys while the window is up"));
+    server.releaseHeldAnswers();
+    // Typed on without a pause until "Sync finished" shows, whenever that is, and on after it.
+    keyboard.typeAtAPersonsPaceUntil(QStringLiteral(" jkl ws and on"), [&] { return fullSyncFinished(); });
+    ASSERT_TRUE(fullSyncFinished()) << "the full sync did not finish while the keys went on: "
+                                    << fullSyncState();
+    keyboard.typeAtAPersonsPace(QStringLiteral(" and on after it jkl ws"));
     keyboard.tap(XKB_KEY_Return);
-    testsupport::spinUntil([] { return false; }, 1500);
+    pauseAsAPerson(1500);
     settle();
     screenshot(QStringLiteral("scenario_x11_full_sync_window_up_keys"));
     ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";

@@ -57,8 +57,8 @@ TEST_F(X11SyncSwitchInputScenario, KeysTypedWhileASwitchWaitsForTheSyncReachNeit
     ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }))
         << "the sync of the first library reached the service";
 
-    // Once the window waits: the keys go to the X server; half a second later, with the window still
-    // waiting, the service answers.
+    // Once the window waits: the keys go to the X server; once they have all reached the window, which
+    // still waits, the service answers.
     bool typedWhileWaiting = false;
     bool stillWaitingAtAnswer = false;
     QTimer typing;
@@ -70,19 +70,22 @@ TEST_F(X11SyncSwitchInputScenario, KeysTypedWhileASwitchWaitsForTheSyncReachNeit
         for (const xcb_keysym_t letter : {XKB_KEY_s, XKB_KEY_t, XKB_KEY_r, XKB_KEY_a, XKB_KEY_y})
             keyboard.tap(letter);
         keyboard.tap(XKB_KEY_Return);
-        QTimer::singleShot(500, &typing, [&] {
-            stillWaitingAtAnswer = !window().isEnabled();
-            server.releaseHeldAnswers();
-        });
     });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        if (!typedWhileWaiting || !keyboard.keysArrived()) return;
+        answer.stop();
+        stillWaitingAtAnswer = !window().isEnabled();
+        server.releaseHeldAnswers();
+    });
+    answer.start(10);
     typing.start(10);
     ordello().requests().open({other});
     ASSERT_TRUE(testsupport::spinUntil([&] { return ordello().manager().libraryPath() == other; }));
     ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() == 0; }));
     ASSERT_TRUE(typedWhileWaiting) << "the window never waited for the sync";
     EXPECT_TRUE(stillWaitingAtAnswer) << "the keys were not all typed inside the wait";
-    // Whatever the window system still held back has had its turn.
-    testsupport::spinUntil([] { return false; }, 1000);
+    ASSERT_TRUE(keyboard.waitUntilTheKeysArrive());
     settle();
     screenshot(QStringLiteral("scenario_x11_sync_switch_keys_dropped"));
     EXPECT_TRUE(window().isEnabled()) << "the second library takes keys";

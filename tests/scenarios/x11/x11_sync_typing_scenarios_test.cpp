@@ -67,6 +67,23 @@ protected:
         server.setStore(synctest::kUser, remote);
     }
 
+    // The text typed on at a person's pace, without a pause, until the sync running has ended (its
+    // merge done) whenever that is, and a few keys more. What was typed.
+    QString typeOnUntilTheSyncHasEnded(const QString& text) {
+        syncEnded = false;
+        return keyboard.typeAtAPersonsPaceUntil(
+            text, [&] { return syncEnded = !ordello().manager().isSyncing(); }, kKeysAfterTheSync);
+    }
+    static constexpr int kKeysAfterTheSync = 6;
+    bool syncEnded = false;
+
+    // Return ends the title, and the outline has taken it.
+    void endTheTitleWithReturn() {
+        keyboard.tap(XKB_KEY_Return);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000))
+            << "Return did not end the title";
+    }
+
     QString recordedTitle(const QString& uid) const {
         const std::optional<QJsonObject> record =
             server.store(synctest::kUser).record(QStringLiteral("Task"), uid);
@@ -98,21 +115,22 @@ TEST_F(X11SyncTypingScenario, ATitleTypedWhileASyncEndsLandsWholeAndTheNextSyncS
     ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
         << "the autosave's sync never reached the service";
 
-    const QString title = QStringLiteral("second task typed while syncing");
     keyboard.tap(XKB_KEY_Return);
-    bool released = false;
-    keyboard.typeAtAPersonsPace(title, [&] {
-        server.releaseHeldAnswers();
-        released = true;
-    });
-    ASSERT_TRUE(released);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    keyboard.typeAtAPersonsPace(QStringLiteral("second task typed"));
+    const TDTask* second = outline().editing().editedTask();
+    ASSERT_TRUE(second);
+    const QString uid = second->uid();
+    server.releaseHeldAnswers();
+    const QString title =
+        QStringLiteral("second task typed") + typeOnUntilTheSyncHasEnded(QStringLiteral(" while syncing"));
+    ASSERT_TRUE(syncEnded) << "the sync did not end while the title was typed";
     screenshot(QStringLiteral("scenario_x11_sync_typing_title_kept"));
     EXPECT_TRUE(outline().editing().isEditing()) << "the sync's end ended the editing";
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
-    keyboard.tap(XKB_KEY_Return);
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(endTheTitleWithReturn());
     waitForSave();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedTitle(uid) == title; }, 20000))
+        << "the next sync did not send the whole title: " << recordedTitle(uid).toStdString();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
 
     const StoredLibrary stored = storedLibrary();
@@ -125,7 +143,7 @@ TEST_F(X11SyncTypingScenario, ATitleTypedWhileASyncEndsLandsWholeAndTheNextSyncS
     }
     EXPECT_EQ(titles.size(), 3) << titles.join(u',').toStdString();
     EXPECT_FALSE(titles.contains(QString())) << "a Return made an empty task";
-    EXPECT_EQ(recordedTitle(typed->uid), title) << "the next sync did not send the whole title";
+    EXPECT_EQ(typed->uid, uid);
     ASSERT_EQ(quit(), 0);
 }
 
@@ -167,8 +185,7 @@ TEST_F(X11SyncTypingScenario, ATitleTypedAcrossTheDaysChangeLandsWhole) {
     screenshot(QStringLiteral("scenario_x11_typing_across_midnight"));
     EXPECT_TRUE(outline().editing().isEditing()) << "the day's change ended the editing";
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
-    keyboard.tap(XKB_KEY_Return);
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(endTheTitleWithReturn());
     settle();
     ASSERT_EQ(quit(), 0);
     expectOnlyTheTypedTaskBeside(storedLibrary(), title, QStringLiteral("Inbox"));
@@ -190,22 +207,18 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedKeepsItAndItsTitleWh
     ASSERT_TRUE(outline().editing().isEditing()) << "the autosave or its sync ended the editing";
     deleteOnTheServiceFromAnotherComputer(uid);
 
-    const QString title = QStringLiteral("kept while a sync deletes it jkl");
-    bool synced = false;
-    keyboard.typeAtAPersonsPace(title.mid(4), [&] {
-        ordello().manager().sync();
-        synced = true;
-    });
-    ASSERT_TRUE(synced);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    keyboard.typeAtAPersonsPace(QStringLiteral(" while a sync"));
+    ordello().manager().sync();
+    const QString title =
+        QStringLiteral("kept while a sync") + typeOnUntilTheSyncHasEnded(QStringLiteral(" deletes it jkl"));
+    ASSERT_TRUE(syncEnded) << "the sync did not end while the title was typed";
     screenshot(QStringLiteral("scenario_x11_sync_typing_task_deleted"));
     ASSERT_TRUE(outline().editing().isEditing()) << "the sync's deletion ended the editing";
     EXPECT_EQ(outline().editing().editedTask(), edited);
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
     // Time goes on (the scenario's clock stands still otherwise): the title renews the task's journal item.
     advanceClock(2);
-    keyboard.tap(XKB_KEY_Return);
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(endTheTitleWithReturn());
     waitForSave();
     EXPECT_TRUE(testsupport::spinUntil([&] { return recordedTitle(uid) == title; }, 20000))
         << "the next sync did not send the task whole: " << recordedTitle(uid).toStdString();
@@ -233,14 +246,11 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
         << "Edit Note did not open the task's note";
     deleteOnTheServiceFromAnotherComputer(uid);
 
-    const QString note = QStringLiteral("a note typed while a sync deletes its task jkl");
-    bool synced = false;
-    keyboard.typeAtAPersonsPace(note, [&] {
-        ordello().manager().sync();
-        synced = true;
-    });
-    ASSERT_TRUE(synced);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    keyboard.typeAtAPersonsPace(QStringLiteral("a note typed while"));
+    ordello().manager().sync();
+    const QString note = QStringLiteral("a note typed while") +
+                         typeOnUntilTheSyncHasEnded(QStringLiteral(" a sync deletes its task jkl"));
+    ASSERT_TRUE(syncEnded) << "the sync did not end while the note was typed";
     screenshot(QStringLiteral("scenario_x11_sync_typing_note_task_deleted"));
     ASSERT_TRUE(outline().notes().isEditing(noted)) << "the sync's deletion ended the note's editing";
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDNotesTextView"));
@@ -359,14 +369,11 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
                  QStringLiteral("another computer"));
     server.setStore(synctest::kUser, remote);
 
-    const QString title = QStringLiteral("moved while a sync moves it jkl");
-    bool synced = false;
-    keyboard.typeAtAPersonsPace(title.mid(5), [&] {
-        ordello().manager().sync();
-        synced = true;
-    });
-    ASSERT_TRUE(synced);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    keyboard.typeAtAPersonsPace(QStringLiteral(" while a sync"));
+    ordello().manager().sync();
+    const QString title =
+        QStringLiteral("moved while a sync") + typeOnUntilTheSyncHasEnded(QStringLiteral(" moves it jkl"));
+    ASSERT_TRUE(syncEnded) << "the sync did not end while the title was typed";
     ASSERT_TRUE(
         testsupport::spinUntil([&] { return static_cast<TDGroup*>(edited->parentList()) == home; }, 5000))
         << "the service's move was not merged";
@@ -374,8 +381,7 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
     ASSERT_TRUE(outline().editing().isEditing()) << "the sync's move ended the editing";
     EXPECT_GE(outline().editing().editedRow(), 0) << "the row went from under the editor";
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
-    keyboard.tap(XKB_KEY_Return);
-    testsupport::spinUntil([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(endTheTitleWithReturn());
     settle();
     ASSERT_EQ(quit(), 0);
     expectOnlyTheTypedTaskBeside(storedLibrary(), title, QStringLiteral("Home"));

@@ -82,6 +82,7 @@ protected:
     void tap(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> modifiers = {}) {
         keyboard.tap(key, modifiers);
         pauseAsAPerson();
+        EXPECT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the key never reached the window";
     }
 
     // The open completion list of the focused title editor offers the titles, or nothing when closed.
