@@ -2,7 +2,6 @@
 // a picture of the message of an empty list.
 #include "taskviews/gui/cards_view.h"
 #include "controls/gui/balloon_panel.h"
-#include "controls/gui/typing_guard.h"
 #include "language/natural_language_value_transformers.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/card_deck.h"
@@ -15,6 +14,7 @@
 #include "taskviews/gui/task_info_text_field.h"
 #include "taskviews/gui/title_editor.h"
 #include "tests/support/gui/touchpad.h"
+#include "tests/support/gui/typing_guard_scope.h"
 #include "tests/taskviews/tasks_controller_fixture.h"
 
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -182,9 +181,7 @@ TEST_F(CardsViewTest, EditsOnTheCardReachTheLibraryWithUndo) {
 // changes under it all the same (the task left the cards), what was typed is stored in its own task, none
 // of it in the next card's, and the keys typed on are held instead of acting on the cards.
 TEST_F(CardsViewTest, EveryEditorOnTheCardKeepsItsTextWithItsTask) {
-    TDTypingGuard guard;
-    manager->editorRegistry().setTypingInterruptedHandler([&guard] { guard.holdKeysTypedOn(); });
-    const auto unhook = qScopeGuard([&] { manager->editorRegistry().setTypingInterruptedHandler({}); });
+    const testsupport::TypingGuardScope typingGuard(*manager);
     const struct {
         const char* name;
         std::function<QWidget*()> edit;
@@ -242,12 +239,39 @@ TEST_F(CardsViewTest, EveryEditorOnTheCardKeepsItsTextWithItsTask) {
     }
 }
 
+// A save nobody at the keyboard asked for (a script's, the one before sleep) stores the card's title and
+// note as typed so far and leaves the editor open with its caret: the typing goes on into it.
+TEST_F(CardsViewTest, AWriteOfTheEditingStoresTheCardSoFarAndTheTypingGoesOn) {
+    TDTask* b = find(QStringLiteral("B"));
+    ASSERT_TRUE(b);
+    deck().setTask(b);
+    view->editNote();
+    QTest::keyClicks(card().notesTextView(), QStringLiteral("Semi"));
+    manager->editorRegistry().writeEditing();
+    processChanges();
+    ASSERT_TRUE(b->attributedNotes());
+    EXPECT_EQ(b->attributedNotes()->toPlainText(), QStringLiteral("Semi"));
+    EXPECT_TRUE(card().notesTextView()->hasFocus()) << "the write ended the editing";
+    QTest::keyClicks(card().notesTextView(), QStringLiteral("-skimmed"));
+    EXPECT_TRUE(manager->editorRegistry().commitEditing());
+    processChanges();
+    EXPECT_EQ(b->attributedNotes()->toPlainText(), QStringLiteral("Semi-skimmed"));
+
+    view->editTitle();
+    QTest::keyClicks(card().titleField(), QStringLiteral("Buy"));
+    manager->editorRegistry().writeEditing();
+    processChanges();
+    EXPECT_EQ(b->title(), QStringLiteral("Buy"));
+    EXPECT_TRUE(card().titleField()->hasFocus()) << "the write ended the editing";
+    QTest::keyClicks(card().titleField(), QStringLiteral(" milk"));
+    EXPECT_TRUE(manager->editorRegistry().commitEditing());
+    EXPECT_EQ(b->title(), QStringLiteral("Buy milk"));
+}
+
 // A save ends the card's editing first so that what was typed is stored; the person did not end it, so
 // the keys typed on are held as when the card's task changes.
 TEST_F(CardsViewTest, ASaveEndingTheCardsEditingHoldsTheKeysTypedOn) {
-    TDTypingGuard guard;
-    manager->editorRegistry().setTypingInterruptedHandler([&guard] { guard.holdKeysTypedOn(); });
-    const auto unhook = qScopeGuard([&] { manager->editorRegistry().setTypingInterruptedHandler({}); });
+    const testsupport::TypingGuardScope typingGuard(*manager);
     TDTask* b = find(QStringLiteral("B"));
     ASSERT_TRUE(b);
     deck().setTask(b);

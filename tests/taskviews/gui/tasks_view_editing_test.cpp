@@ -14,6 +14,7 @@
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/task_title_styling.h"
 #include "taskviews/task_tree_model.h"
+#include "tests/support/gui/typing_guard_scope.h"
 #include "tests/taskviews/gui/outline_fixture.h"
 
 #include <QAbstractItemView>
@@ -591,6 +592,7 @@ TEST_F(TasksViewEditingTest, FindWhileEditingSelectsTheMatchInTheEditor) {
 }
 
 TEST_F(TasksViewEditingTest, ASaveEndsTheEditFirst) {
+    const testsupport::TypingGuardScope typingGuard(*manager);
     TDTask* task = addTask(list, QStringLiteral("Draft"));
     show();
     edit(task);
@@ -608,6 +610,7 @@ TEST_F(TasksViewEditingTest, ASaveEndsTheEditFirst) {
 // A sync merges whenever its answer comes: the rows it resets keep the title being typed, and a task
 // it deletes ends the editing without writing to it.
 TEST_F(TasksViewEditingTest, RowsResetUnderTheEditKeepItAndADeletedTaskEndsItHoldingTheKeys) {
+    const testsupport::TypingGuardScope typingGuard(*manager);
     TDTask* first = addTask(list, QStringLiteral("Draft"));
     TDTask* second = addTask(list, QStringLiteral("Call"));
     show();
