@@ -34,6 +34,7 @@ public:
     void makeFloatingWindow();
     void makeNormalWindow();
     bool isFloatingWindow() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+    TDWindowBackgroundDrag& backgroundDrag() { return m_backgroundDrag; }
 
 protected:
     // Key events go to the focused widget first: the window looks at them on their way there.
