@@ -40,13 +40,14 @@ using taskviewstest::TasksControllerTest;
 
 class StillPanel : public TDQuickEntryPanel {
 public:
-    bool isPanelVisible() const override { return true; }
-    void showPanel(bool) override {}
-    void orderOutPanel() override {}
+    bool isPanelVisible() const override { return shown; }
+    void showPanel(bool) override { shown = true; }
+    void orderOutPanel() override { shown = false; }
     void restoreInitialFrame() override {}
     void endEditing() override {}
     void beginEditingFirstTask() override {}
     void beep() override {}
+    bool shown = false;
 };
 
 class LibraryHost : public TDScriptingHost {
@@ -103,6 +104,7 @@ public:
         quick->setPanel(&panel);
         quick->showWindow();
         auto* typedTask = dynamic_cast<TDTask*>(quick->scratchList()->orderedTasks()->objectAtIndex(0));
+        if (!typedTask) return {};
         typedTask->setTitle(QStringLiteral("Buy stamps"));
         quick->managedObjectContext().processPendingChanges();
         const QList<TDTask*> before = tasksOf(library()->inboxGroup());
@@ -208,9 +210,11 @@ public:
         const QString package = QDir(tempPath()).filePath(QStringLiteral("Restored.odllibrary"));
         testsupport::RecordingOperationDelegate recorder;
         auto operation = std::make_shared<TDPropertyListLibraryRestoreOperation>(exported, package);
+        operation->setRestoringActiveLibrary(false);
         operation->setDelegate(&recorder);
         operation->start();
-        EXPECT_TRUE(recorder.errors.isEmpty());
+        for (const TDError& error : recorder.errors)
+            ADD_FAILURE() << error.userInfo.value(QStringLiteral("underlyingError")).toString().toStdString();
         restored = std::make_unique<TDLibraryManager>(package);
         if (!restored->loadLibrary().ok()) return {};
         return {restored->library()->taskWithUID(model->uid())};
