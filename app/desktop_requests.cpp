@@ -89,11 +89,14 @@ void TDDesktopRequests::p_libraryDidOpen() {
             platform::UserDefaults::standard().boolean(QStringLiteral("createTaskFromServiceImmediately"));
         if (immediately || !m_quickEntryText) {
             reply(TDCreateTasksFromText(*m_manager.library(), text));
-        } else if (m_quickEntryText(text)) {
-            reply(QStringList());
         } else {
-            reply(TDError::make(TDErrorNoTaskFromText,
-                                TDLocalizedString("Could not create task from selection")));
+            m_quickEntryText(text, [reply = std::move(reply)](bool made) {
+                if (made)
+                    reply(QStringList());
+                else
+                    reply(TDError::make(TDErrorNoTaskFromText,
+                                        TDLocalizedString("Could not create task from selection")));
+            });
         }
     }
     while (!m_waitingToggles.isEmpty() && isLibraryOpen()) {

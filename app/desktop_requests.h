@@ -42,10 +42,10 @@ public:
     // activation token of the request (maybe empty).
     void toggleQuickEntry(bool withContext, const QString& activationToken);
 
-    // What opens quick entry: the toggle, and the panel holding tasks from text (false when the text
-    // made no task).
+    // What opens quick entry: the toggle, and the panel holding tasks from text, which answers whether
+    // the text made a task once the panel holds them.
     using QuickEntryToggle = std::function<void(bool withContext, const QString& activationToken)>;
-    using QuickEntryText = std::function<bool(const QString& text)>;
+    using QuickEntryText = std::function<void(const QString& text, std::function<void(bool made)> answered)>;
     void setQuickEntryHandlers(QuickEntryToggle toggle, QuickEntryText text);
 
 private:

@@ -585,7 +585,8 @@ void TDGroupsController::addSmartFolder() {
 void TDGroupsController::editSmartFolder() {
     TDGroup* group = p_anchor();
     if (!m_model->library() || !group || !group->isSmartFolder() || group->isSpecial()) return;
-    p_beginSmartFolderSheet(group, nullptr);
+    // New rules start on the group the source list has selected, as in a new smart folder.
+    p_beginSmartFolderSheet(group, selectedGroup());
 }
 
 void TDGroupsController::p_beginSmartFolderSheet(TDGroup* editedGroup, TDGroup* selectedGroup) {

@@ -1,5 +1,6 @@
 #include "app/source_list_model.h"
 
+#include "controls/group_image_name.h"
 #include "controls/outline_item_roles.h"
 #include "foundation/localized_string.h"
 #include "model/collection_difference.h"
@@ -374,22 +375,6 @@ bool TDSourceListModel::p_showsItemCount(const Node* node) const {
     return !(group->isFolder() && node->expanded && !node->children.empty());
 }
 
-QString TDSourceListModel::imageNameForGroup(const TDGroup* group, const QDate& today) {
-    if (!group) return {};
-    if (group->isSpecial()) {
-        if (group->isTodayGroup())
-            return QStringLiteral("today_%1").arg(today.day(), 2, 10, QLatin1Char('0'));
-        return group->title();
-    }
-    if (group->isTag())
-        return static_cast<const TDTag*>(group)->isContextTag() ? QStringLiteral("tag_pink")
-                                                                : QStringLiteral("tag_yellow");
-    if (group->isSmartFolder()) return QStringLiteral("sfolder");
-    if (group->isFolder()) return QStringLiteral("folder");
-    if (group->isList()) return QStringLiteral("list");
-    return {};
-}
-
 // --- Renaming
 
 std::optional<TDError> TDSourceListModel::validateTitle(const QModelIndex& index,
@@ -476,7 +461,7 @@ QVariant TDSourceListModel::data(const QModelIndex& index, int role) const {
             return isSectionHeader(group);
         case ImageNameRole:
             return isSectionHeader(group) ? QString()
-                                          : imageNameForGroup(group, TDClock::currentDateTime().date());
+                                          : TDGroupImageName(group, TDClock::currentDateTime().date());
         case ItemCountRole:
             return p_showsItemCount(node) ? group->actionCount() : qint64(0);
         case HighlightedRole:

@@ -91,9 +91,6 @@ public:
     // Why a new title cannot be given to the group on the row (a tag's title taken by another tag); none
     // when it can.
     std::optional<TDError> validateTitle(const QModelIndex& index, const QString& title) const;
-    // The image for a group's row, by name ("list", "folder", "today_09", ...): the model names them, the
-    // view draws them.
-    static QString imageNameForGroup(const TDGroup* group, const QDate& today);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -154,11 +154,52 @@ void TDQuickEntryWindowController::p_placeAndShow(QList<TDTask*> tasks, bool ani
     if (m_panel) m_panel->showPanel(animate);
 }
 
-bool TDQuickEntryWindowController::showWindowWithTasksFromText(const QString& text, bool animate) {
+void TDQuickEntryWindowController::showWindowWithTasksFromText(const QString& text, bool animate,
+                                                               TextAnswer answered) {
+    if (!m_contextProvider || m_gettingContext) {
+        const bool made = p_showTasksFromText(text, {}, animate);
+        if (answered) answered(made);
+        return;
+    }
+    m_gettingContext = true;
+    // Whether the context came; a script that fails or is missing never answers.
+    struct Request {
+        bool shown = false;
+        TextAnswer answered;
+    };
+    auto request = std::make_shared<Request>(Request{false, std::move(answered)});
+    const auto show = [request, text, animate](TDQuickEntryWindowController& controller,
+                                               const QList<QVariantMap>& context) {
+        if (request->shown) return;
+        request->shown = true;
+        const bool made = controller.p_showTasksFromText(text, context, animate);
+        if (request->answered) request->answered(made);
+    };
+    m_contextProvider(
+        [guard = QPointer(this), show](const QList<QVariantMap>& dictionaries) {
+            if (guard) show(*guard, dictionaries);
+        },
+        [guard = QPointer(this), show] {
+            if (!guard) return;
+            // No context: the text is not lost, its lines make the tasks.
+            show(*guard, {});
+            guard->p_contextFinished();
+        });
+}
+
+bool TDQuickEntryWindowController::p_showTasksFromText(const QString& text, const QList<QVariantMap>& context,
+                                                       bool animate) {
     m_undo->disableUndoRegistration();
-    QMimeData data;
-    data.setText(text);
-    const QList<TDTask*> made = m_library->createTasksFromMimeData(&data);
+    QList<TDTask*> made;
+    for (QVariantMap dictionary : context) {
+        if (made.isEmpty() && !text.isEmpty()) dictionary.insert(QStringLiteral("notes"), text);
+        if (TDTask* task = m_library->createTaskFromImportDictionary(dictionary, nullptr)) made.append(task);
+    }
+    if (made.isEmpty()) {
+        QMimeData data;
+        data.setText(text);
+        made = m_library->createTasksFromMimeData(&data);
+    }
     // One after the other at the top, so the last made stands first.
     for (TDTask* task : made)
         if (!task->parentList() && !task->parentTask())

@@ -59,9 +59,11 @@ public:
     // Opens with one empty task, or with tasks from the window in front; kept tasks come back as they were.
     void showWindow() { showWindowWithAnimation(true, false); }
     void showWindowWithAnimation(bool animate, bool createContextBasedTask);
-    // Opens holding tasks made from text another program hands over (one a line, as when pasted). False
-    // when the text made no task; the panel opens anyway, with an empty list.
-    bool showWindowWithTasksFromText(const QString& text, bool animate);
+    // Opens holding tasks made from text another program hands over: the context of the window in
+    // front, its first task with the text as its notes; without context, a task of each line, as when
+    // pasted. `answered` is told whether any task was made.
+    using TextAnswer = std::function<void(bool made)>;
+    void showWindowWithTasksFromText(const QString& text, bool animate, TextAnswer answered = {});
     // The panel stands: the first task's title is edited.
     void panelDidAppear();
 
@@ -93,6 +95,9 @@ private:
     // Puts the tasks, in order, at the top of the scratch list; one empty task when there are none.
     void p_placeAndShow(QList<TDTask*> tasks, bool animate);
     void p_contextFinished();
+    // The tasks of the context, the text as the first one's notes; without any, those of the text's
+    // lines. Whether any was made.
+    bool p_showTasksFromText(const QString& text, const QList<QVariantMap>& context, bool animate);
     // Deletes every scratch task but these and goes on editing.
     void p_keepOnly(const QList<TDTask*>& kept);
 

@@ -19,8 +19,8 @@ class TRRuleEditorModel;
 class TRRuleEditorDelegate {
 public:
     virtual ~TRRuleEditorDelegate() = default;
-    // One map per menu item: "object" (a null object makes a separator), "displayValue", "image",
-    // "indentationLevel".
+    // One map per menu item: "object" (a null object makes a separator), "displayValue", "image" (a
+    // group image's name, see group_images; none: the title is indented instead), "indentationLevel".
     virtual QList<QVariantMap> objectDictionaryArrayForFieldKeyPath(const TRRuleEditorModel& editor,
                                                                     const QString& keyPath) = 0;
     // Invalid for none.

@@ -532,13 +532,16 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
     TDGroup* group = TDGroup::from(container);
     if (!library || (!group && !TDTask::from(container)) || (group && !group->canAddTask()))
         return TDCouldNotMoveTaskError();
-    // The task properties' names first, then the import dictionary's keys as they are.
+    // The task properties' names first, then the import dictionary's keys as they are. A read-only
+    // property is refused as a bad value is; "URL" is also the link key, and stays one.
     QVariantMap dictionary;
     QVariantMap later;
     for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
         const QString& key = it.key();
-        const bool known = std::any_of(taskPropertyList().cbegin(), taskPropertyList().cend(),
-                                       [&key](const Property& p) { return p.name == key && p.writable; });
+        const auto property = std::find_if(taskPropertyList().cbegin(), taskPropertyList().cend(),
+                                           [&key](const Property& p) { return p.name == key; });
+        const bool known =
+            property != taskPropertyList().cend() && (property->writable || key != QLatin1String("URL"));
         if (known)
             later.insert(key, it.value());
         else

@@ -1,9 +1,11 @@
 #include "auxiliary/smart_folder_edit_window_controller.h"
 
+#include "controls/group_image_name.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/ordered_collection.h"
 #include "model/smart_folder_rule_fields.h"
+#include "platform/base/clock.h"
 #include "store/library_manager.h"
 
 #include <algorithm>
@@ -93,8 +95,10 @@ QStringList TDSmartFolderEditWindowController::completionsForSubstring(const TRR
 void TDSmartFolderEditWindowController::p_addDictsWithGroup(TDGroup* group, QList<QVariantMap>& items,
                                                             int level, bool sort) const {
     if (group->uid() == m_groupUID) return;
-    items << QVariantMap{{QStringLiteral("object"), group->uid()},
-                         {QStringLiteral("displayValue"), group->title()},
-                         {QStringLiteral("indentationLevel"), level}};
+    items << QVariantMap{
+        {QStringLiteral("object"), group->uid()},
+        {QStringLiteral("displayValue"), group->title()},
+        {QStringLiteral("image"), TDGroupImageName(group, TDClock::currentDateTime().date())},
+        {QStringLiteral("indentationLevel"), level}};
     for (TDGroup* subgroup : subgroupsOf(group, sort)) p_addDictsWithGroup(subgroup, items, level + 1, sort);
 }

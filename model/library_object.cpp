@@ -72,7 +72,7 @@ void TDLibraryObject::awakeFromInsert() {
     const QString given = context ? context->takeUIDForInsertion() : QString();
     if (const platform::AttributeDescription* uid = entity()->attribute(QStringLiteral("uid")))
         setPrimitiveValue(uid, given.isNull() ? TDNewUID() : given);
-    // The object of a record takes its dates from the record, which clears those it lacks.
+    // The object of a record takes its dates from the record (the present when it has none).
     if (!given.isNull()) return;
     const QDateTime now = TDClock::currentDateTime();
     for (const QString& key : {QStringLiteral("createdDate"), QStringLiteral("modifiedDate")})

@@ -7,6 +7,7 @@
 #include "model/managed_object_context.h"
 #include "model/record_keys.h"
 #include "model/uid.h"
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/objectstore/managed_object_context.h"
 #include "platform/objectstore/object_model.h"
@@ -71,6 +72,8 @@ struct PropertyListRoles {
     // By attribute slot: whether a record's value is base64 text of data, or seconds of a date.
     std::vector<bool> holdsData;
     std::vector<bool> holdsDate;
+    // By attribute slot: the creation and modified dates, which a form without them leaves as they are.
+    std::vector<bool> keptWhenAbsent;
 
     explicit PropertyListRoles(const platform::EntityDescription* entity) {
         const auto count = static_cast<size_t>(entity->attributeSlotCount() + entity->toOneSlotCount() +
@@ -86,6 +89,8 @@ struct PropertyListRoles {
         for (const AttributeDescription* attribute : entity->attributes()) {
             holdsData.push_back(holdsDataByName(attribute, attribute->name()));
             holdsDate.push_back(holdsDateByName(attribute->name()));
+            keptWhenAbsent.push_back(attribute->name() == QLatin1String("createdDate") ||
+                                     attribute->name() == QLatin1String("modifiedDate"));
         }
     }
     bool takesPartOf(const platform::EntityDescription* entity, const PropertyDescription* property) const {
@@ -341,6 +346,14 @@ Result<TDPropertyListUpdate> TDLibraryObject::p_propertyListUpdate(const QVarian
         const auto index = static_cast<size_t>(attribute->slot());
         if (attribute == uidProperty || attribute == ownProperty || !roles->takesPart[index]) continue;
         const QVariant* entry = entries[static_cast<qsizetype>(index)];
+        // A form without the dates (a copy, a record of an earlier build) leaves the object's own, those of
+        // its insertion; an object of a record has none yet and takes the present.
+        if (roles->keptWhenAbsent[index] && (!entry || isExplicitlyEmpty(*entry))) {
+            if (primitiveValue(attribute).isValid()) continue;
+            update.attributes.emplaceBack(
+                TDPropertyListUpdate::AttributeValue{attribute, TDClock::currentDateTime()});
+            continue;
+        }
         Result<QVariant> checked = checkedAttributeValue(entity(), attribute, entry ? *entry : QVariant());
         if (!checked) return checked.error();
         QVariant target = std::move(*checked);

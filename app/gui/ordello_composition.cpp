@@ -159,9 +159,11 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     window.tasksViewController().setURLHandler(m_urlHandler.get());
     m_requests->setQuickEntryHandlers(
         [this](bool withContext, const QString& token) { toggleQuickEntry(withContext, 0, token); },
-        [this](const QString& text) {
-            TDQuickEntryWindow* panel = p_quickEntry();
-            return panel && panel->controller().showWindowWithTasksFromText(text, false);
+        [this](const QString& text, std::function<void(bool)> answered) {
+            if (TDQuickEntryWindow* panel = p_quickEntry())
+                panel->controller().showWindowWithTasksFromText(text, false, std::move(answered));
+            else
+                answered(false);
         });
     m_hotKeys->setTarget([this](const platform::PTHotKey& hotKey) {
         const quint32 time = m_hotKeys->center().lastEventTimestamp();

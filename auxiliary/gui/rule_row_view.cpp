@@ -1,12 +1,15 @@
 #include "auxiliary/gui/rule_row_view.h"
 
 #include "auxiliary/rule_editor_model.h"
+#include "controls/gui/group_images.h"
 #include "foundation/localized_string.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -26,6 +30,22 @@ QComboBox* popup(QWidget* parent) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(6);
     return box;
+}
+
+// A group entry's image, moved in by one image's width a level: a pop-up's items have no indentation of
+// their own.
+QIcon indentedImage(const QString& name, int level) {
+    const QPixmap& image = group_images::imageNamed(name);
+    const int size = group_images::kImageSize;
+    const qreal density = image.isNull() ? 1.0 : image.devicePixelRatio();
+    QPixmap indented((QSizeF(size * (level + 1), size) * density).toSize());
+    indented.setDevicePixelRatio(density);
+    indented.fill(Qt::transparent);
+    if (!image.isNull()) {
+        QPainter painter(&indented);
+        painter.drawPixmap(QRectF(level * size, 0, size, size), image, image.rect());
+    }
+    return QIcon(indented);
 }
 
 // Screen readers call a pop-up by the choice it shows, whatever name it is given; what it chooses they
@@ -271,6 +291,7 @@ QWidget* TRRuleRowView::p_makeValueView() {
                                    });
         case TRRuleValueKind::List: {
             auto* list = popup(this);
+            int deepest = -1;
             for (const QVariantMap& item : m_model.listItemsOfRow(m_row)) {
                 const QVariant object = item.value(QStringLiteral("object"));
                 if (object.isNull()) {
@@ -278,9 +299,20 @@ QWidget* TRRuleRowView::p_makeValueView() {
                     continue;
                 }
                 const int level = item.value(QStringLiteral("indentationLevel")).toInt();
-                list->addItem(QString(level * 3, QLatin1Char(' ')) +
-                                  item.value(QStringLiteral("displayValue")).toString(),
-                              object);
+                const QString title = item.value(QStringLiteral("displayValue")).toString();
+                const QString image = item.value(QStringLiteral("image")).toString();
+                if (image.isEmpty()) {
+                    list->addItem(QString(level * 3, QLatin1Char(' ')) + title, object);
+                    continue;
+                }
+                list->addItem(indentedImage(image, level), title, object);
+                deepest = std::max(deepest, level);
+            }
+            if (deepest >= 0) {
+                // Wide enough for the deepest entry's indentation, at the images' own size.
+                const QSize iconSize(group_images::kImageSize * (deepest + 1), group_images::kImageSize);
+                list->setIconSize(iconSize);
+                list->view()->setIconSize(iconSize);
             }
             selectData(list, rule.value());
             connect(list, &QComboBox::activated, this,

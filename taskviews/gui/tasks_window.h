@@ -41,6 +41,7 @@ public:
     bool performKeyEquivalent(QKeyEvent* event) {
         return m_delegate && m_delegate->performKeyEquivalent(event);
     }
+    TDWindowBackgroundDrag& backgroundDrag() { return m_backgroundDrag; }
 
 protected:
     // Key events go to the focused widget first: the window looks at them on their way there.

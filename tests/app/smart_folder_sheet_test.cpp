@@ -8,6 +8,8 @@
 #include "platform/undo/undo_manager.h"
 #include "tests/app/groups_controller_fixture.h"
 
+#include <QMap>
+
 #include <functional>
 
 namespace apptest {
@@ -158,6 +160,20 @@ TEST_F(SmartFolderSheetTest, EditingGivesTheFolderTheNewRuleAndItsTasksAtOnceCan
     EXPECT_EQ(titlesOf(smart), QStringList{QStringLiteral("Call Ann")});
 }
 
+// Edited from its menu, the folder's new list rules start on the group the source list has selected,
+// as a new folder's do.
+TEST_F(SmartFolderSheetTest, EditingFromTheMenuGivesNewRulesTheSelectedGroup) {
+    ASSERT_TRUE(groups->selectGroup(work));
+    groups->setClickedGroup(smart);
+    groups->perform(Command::EditSmartFolder);
+    ASSERT_TRUE(prompter.sheet);
+    TRComparisonRule rule(TRRuleTypeList);
+    rule.setKeyPath(QStringLiteral("group"));
+    EXPECT_EQ(prompter.sheet->defaultValueForRule(prompter.sheet->ruleEditor(), rule), QVariant(work->uid()));
+    prompter.sheet->cancel();
+    endEvent();
+}
+
 TEST_F(SmartFolderSheetTest, MenusOfferEditOnlyOnSmartFolders) {
     const struct {
         TDGroup* clicked;
@@ -193,6 +209,19 @@ TEST_F(SmartFolderSheetTest, ValuesLeaveOutTheEditedFolderAndDefaultsFollowTheSe
     EXPECT_TRUE(lists.contains(QStringLiteral(" Sub")));
     EXPECT_FALSE(lists.contains(QStringLiteral("Smart")));
     EXPECT_EQ(values(sheet, "tag"), QStringList{QStringLiteral("home")});
+    // Each entry carries its group's image, as the source list shows it.
+    QMap<QString, QString> images;
+    for (const char* keyPath : {"group", "tag"})
+        for (const QVariantMap& item :
+             sheet.objectDictionaryArrayForFieldKeyPath(sheet.ruleEditor(), QLatin1String(keyPath)))
+            if (!item.value(QStringLiteral("object")).isNull())
+                images.insert(item.value(QStringLiteral("displayValue")).toString(),
+                              item.value(QStringLiteral("image")).toString());
+    EXPECT_EQ(images.value(QStringLiteral("Inbox")), QStringLiteral("Inbox"));
+    EXPECT_EQ(images.value(QStringLiteral("Area")), QStringLiteral("folder"));
+    EXPECT_EQ(images.value(QStringLiteral("Sub")), QStringLiteral("list"));
+    EXPECT_EQ(images.value(QStringLiteral("home")), QStringLiteral("tag_yellow"));
+    EXPECT_FALSE(images.values().contains(QString()));
 
     // A tag selected: a new list rule starts on the first entry, a new tag rule on the tag.
     TRRuleEditorModel& editor = sheet.ruleEditor();

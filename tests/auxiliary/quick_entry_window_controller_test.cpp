@@ -19,6 +19,7 @@
 #include <QFile>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -353,14 +354,59 @@ TEST_F(QuickEntryTest, AContextKeyPressedAgainWhileItsScriptRunsWaitsAndFilesThe
 }
 
 TEST_F(QuickEntryTest, TextFromAnotherProgramOpensThePanelHoldingItsTasks) {
-    EXPECT_TRUE(quickEntry->showWindowWithTasksFromText(QStringLiteral("first\nsecond"), false));
+    std::optional<bool> made;
+    const auto answer = [&made](bool m) { made = m; };
+    quickEntry->showWindowWithTasksFromText(QStringLiteral("first\nsecond"), false, answer);
+    EXPECT_EQ(made, true);
     EXPECT_TRUE(quickEntry->isOpen());
     // One after the other at the top: the last made stands first.
     EXPECT_EQ(titles(scratch()), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
     quickEntry->cancel();
-    EXPECT_FALSE(quickEntry->showWindowWithTasksFromText(QStringLiteral("   "), false));
+    quickEntry->showWindowWithTasksFromText(QStringLiteral("   "), false, answer);
+    EXPECT_EQ(made, false);
     EXPECT_TRUE(quickEntry->isOpen());
     EXPECT_EQ(scratch()->count(), 0);
+}
+
+// The window in front gives the tasks, and the text handed over becomes the first one's notes; when it
+// gives none, or no answer at all, the text's lines make them.
+TEST_F(QuickEntryTest, TextFromAnotherProgramGoesIntoTheNotesOfTheFirstContextTask) {
+    QList<QVariantMap> context{{{QStringLiteral("title"), QStringLiteral("Weekly notes - Browser")},
+                                {QStringLiteral("notes"), QStringLiteral("https://example.org/notes")}},
+                               {{QStringLiteral("title"), QStringLiteral("second")}}};
+    bool answers = true;
+    int asked = 0;
+    quickEntry->setContextProvider([&](auto didGetContext, auto finished) {
+        ++asked;
+        if (answers) didGetContext(context);
+        finished();
+    });
+    std::optional<bool> made;
+    const auto answer = [&made](bool m) { made = m; };
+    const QString selected = QStringLiteral("Agenda:\nBudget");
+    quickEntry->showWindowWithTasksFromText(selected, false, answer);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(made, true);
+    EXPECT_TRUE(quickEntry->isOpen());
+    ASSERT_EQ(scratch()->count(), 2);
+    // The last made stands first, as the lines' tasks do.
+    const QList<TDTask*> shown = scratch()->objectsAs<TDTask>();
+    EXPECT_EQ(shown[1]->title(), QStringLiteral("Weekly notes - Browser"));
+    EXPECT_EQ(shown[1]->notesString(), selected);
+    EXPECT_EQ(shown[0]->title(), QStringLiteral("second"));
+    EXPECT_TRUE(shown[0]->notesString().isEmpty());
+    quickEntry->cancel();
+
+    for (const bool withAnswer : {true, false}) {
+        SCOPED_TRACE(withAnswer ? "an empty context" : "no answer");
+        context.clear();
+        answers = withAnswer;
+        made.reset();
+        quickEntry->showWindowWithTasksFromText(QStringLiteral("first\nsecond"), false, answer);
+        EXPECT_EQ(made, true);
+        EXPECT_EQ(titles(scratch()), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+        quickEntry->cancel();
+    }
 }
 
 }  // namespace

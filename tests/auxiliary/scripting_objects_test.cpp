@@ -349,6 +349,15 @@ TEST_F(ScriptingObjectsTest, MakeTaskChecksTheImportKeysAsThePropertiesTheySet) 
     ASSERT_TRUE(undated.ok());
     EXPECT_EQ((*undated)->title(), QStringLiteral("Undated"));
     EXPECT_FALSE((*undated)->dueDate().isValid());
+
+    // "URL" names a read-only property and the link key alike: it stays the link.
+    const Result<TDTask*> linked =
+        objects->makeTask(errands,
+                          {{QStringLiteral("URL"), QStringLiteral("https://example.org/a")},
+                           {QStringLiteral("Title"), QStringLiteral("Read")}},
+                          0);
+    ASSERT_TRUE(linked.ok());
+    EXPECT_TRUE((*linked)->notesString().contains(QStringLiteral("https://example.org/a")));
 }
 
 TEST_F(ScriptingObjectsTest, MakeTaskWithABadPropertyValueMakesNoTaskAndNoUndoStep) {
@@ -364,6 +373,8 @@ TEST_F(ScriptingObjectsTest, MakeTaskWithABadPropertyValueMakesNoTaskAndNoUndoSt
         {"StartDate", 20261224, "A date is ISO 8601 text"},
         {"EstimatedTime", -5.0, "An estimate is a number of seconds"},
         {"Completed", 1, "Completed takes a value of type \"b\""},
+        {"Tags", QStringList{QStringLiteral("blue")}, "Tags cannot be changed"},
+        {"ActualTime", 60.0, "ActualTime cannot be changed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

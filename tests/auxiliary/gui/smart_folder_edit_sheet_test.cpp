@@ -4,6 +4,7 @@
 #include "auxiliary/smart_folder_edit_window_controller.h"
 #include "foundation/application_delegate.h"
 #include "foundation/option_key_notifications.h"
+#include "model/folder.h"
 #include "model/library.h"
 #include "model/list.h"
 #include "platform/base/clock.h"
@@ -12,12 +13,15 @@
 #include "tests/support/core/recording_app_delegate.h"
 #include "tests/support/test_environment.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +29,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -127,6 +133,51 @@ TEST_F(SmartFolderEditSheetTest, ShowsOneIndentedRowPerRuleWithTheValueControlOf
     EXPECT_GT(editor->rowViewAtRow(8)->fieldsPopup()->x(), editor->rowViewAtRow(1)->fieldsPopup()->x());
     EXPECT_TRUE(editor->rowViewAtRow(0)->removeButton()->isHidden());
     saveScreenshot(sheet, "smart_folder_sheet");
+}
+
+// The list-or-folder and tag values show each group's image, moved in by its level, beside its title.
+TEST_F(SmartFolderEditSheetTest, TheValueListsShowEachGroupsImageIndentedByItsLevel) {
+    TDLibrary* library = manager->library();
+    TDFolder* area = library->createFolder(QStringLiteral("Area"), library->foldersGroup());
+    library->createList(QStringLiteral("Sub"), area);
+    library->createTagWithTitle(QStringLiteral("home"), library->tagsGroup());
+    library->createTagWithTitle(QStringLiteral("errands"), library->tagsGroup());
+    controller->setRule(TRCompoundRule::compoundRuleWithType(
+        TRRuleTypeAll, {leaf("group", TRRuleTypeList, TRConditionEqualTo, work->uid()),
+                        leaf("tag", TRRuleTypeList, TRConditionEqualTo, {})}));
+    TDSmartFolderEditSheet* sheet = openSheet();
+    TRRuleEditor* editor = sheet->ruleEditor();
+    for (const auto& [row, name] :
+         {std::pair{1, "smart_folder_list_values"}, {2, "smart_folder_tag_values"}}) {
+        SCOPED_TRACE(name);
+        auto* list = qobject_cast<QComboBox*>(editor->rowViewAtRow(row)->valueView());
+        ASSERT_TRUE(list);
+        QMap<QString, int> widths;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->itemData(i).isNull()) continue;  // a separator
+            const QIcon icon = list->itemIcon(i);
+            ASSERT_FALSE(icon.isNull()) << i;
+            // The titles stand as they are: the image, not blanks, shows the level.
+            EXPECT_EQ(list->itemText(i), list->itemText(i).trimmed());
+            widths.insert(list->itemText(i), icon.availableSizes().value(0).width());
+        }
+        EXPECT_EQ(list->iconSize().height(), 16);
+        if (row == 1) {
+            // A level deeper, one image's width further in.
+            EXPECT_GT(widths.value(QStringLiteral("Inbox")), 0);
+            EXPECT_EQ(widths.value(QStringLiteral("Area")), widths.value(QStringLiteral("Inbox")));
+            EXPECT_EQ(widths.value(QStringLiteral("Sub")), 2 * widths.value(QStringLiteral("Inbox")));
+        } else {
+            EXPECT_EQ(widths.keys(), (QList<QString>{QStringLiteral("errands"), QStringLiteral("home")}));
+        }
+        list->showPopup();
+        testsupport::drainEvents();
+        QWidget* popup = list->view()->window();
+        ASSERT_TRUE(popup->isVisible());
+        saveScreenshot(popup, name);
+        list->hidePopup();
+        testsupport::drainEvents();
+    }
 }
 
 // What a screen reader calls a pop-up by besides its current choice: the label it is labelled by.
