@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
 
 const char* const kRaisedOnItsOwn = "ordelloRaisedOnItsOwn";
+const char* const kShownAt = "ordelloShownOnItsOwnAt";
 constexpr qint64 kQuietMilliseconds = 1000;
 // Nobody types two keys this close: it is one key on its way through several receivers.
 constexpr qint64 kSameKeyMilliseconds = 5;
@@ -15,6 +17,17 @@ constexpr qint64 kSameKeyMilliseconds = 5;
 bool isKeyTyped(const QEvent& event) {
     return event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride ||
            event.type() == QEvent::InputMethod;
+}
+
+// Text typed into a text field, as a person writes a title or a note: no command key.
+bool isTextTyped(const QEvent& event, const QObject* receiver) {
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (!widget || !widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+    if (event.type() == QEvent::InputMethod) return true;
+    if (event.type() != QEvent::KeyPress) return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    return !key.text().isEmpty() && key.text().at(0).isPrint();
 }
 
 bool isPointerPress(const QEvent& event) {
@@ -58,25 +71,20 @@ void TDTypingGuard::holdKeysTypedOn() {
     m_keysTypedOn.close();
 }
 
-bool TDTypingGuard::p_isTyping() const {
-    return m_lastKey >= 0 && m_clock() - m_lastKey < kQuietMilliseconds;
-}
-
-bool TDTypingGuard::p_keyGoesOnTyping() {
+bool TDTypingGuard::p_holdsKey(QObject* watched, const QEvent& event) {
     const qint64 now = m_clock();
-    if (m_lastKey >= 0 && now - m_lastKey < kSameKeyMilliseconds) return m_lastKeyWentOn;
-    m_lastKeyWentOn = m_lastKey >= 0 && now - m_lastKey < kQuietMilliseconds;
-    m_lastKey = now;
-    return m_lastKeyWentOn;
-}
-
-bool TDTypingGuard::p_holdsKey(QObject* watched, bool goesOn) {
-    if (m_keysTypedOn.holdsKey()) return true;
+    if (m_lastKey < 0 || now - m_lastKey >= kSameKeyMilliseconds) {
+        m_lastKeyWentOn = m_lastKey >= 0 && now - m_lastKey < kQuietMilliseconds;
+        m_lastKey = now;
+    }
     QWidget* window = windowOf(watched);
+    m_lastKeyWindow = window;
+    if (isTextTyped(event, watched)) m_lastText = now;
+    if (m_keysTypedOn.holdsKey()) return true;
     m_raisedUnderTyping.removeAll(nullptr);
     if (!window || !m_raisedUnderTyping.contains(window)) return false;
     // A pause: the person turns to the window now, and the key is theirs for it.
-    if (!goesOn) {
+    if (!m_lastKeyWentOn) {
         m_raisedUnderTyping.removeAll(window);
         return false;
     }
@@ -84,31 +92,35 @@ bool TDTypingGuard::p_holdsKey(QObject* watched, bool goesOn) {
 }
 
 void TDTypingGuard::p_windowShows(QWidget& window) {
-    const bool typing = p_isTyping();
     const QWidget* focus = QApplication::focusWidget();
-    // The text being typed in keeps the keyboard; with none left (its library ended) the window may
-    // take it, and the keys of the typing are held from it all the same.
-    const bool typingElsewhere =
-        typing && focus && focus->window() != &window && focus->testAttribute(Qt::WA_InputMethodEnabled);
-    window.setAttribute(Qt::WA_ShowWithoutActivating, typingElsewhere);
+    const QWidget* over = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    // A text field open in another window than the one it is raised over keeps the keyboard: the
+    // window waits there for the person.
+    const bool textElsewhere = focus && focus->window() != &window && focus->window() != over &&
+                               focus->testAttribute(Qt::WA_InputMethodEnabled);
+    window.setAttribute(Qt::WA_ShowWithoutActivating, textElsewhere);
     // The window system reads this of the window itself, made by now.
     if (QWindow* handle = window.windowHandle())
-        handle->setProperty("_q_showWithoutActivating", typingElsewhere);
+        handle->setProperty("_q_showWithoutActivating", textElsewhere);
+    window.setProperty(kShownAt, m_clock());
     m_raisedUnderTyping.removeAll(&window);
-    if (typing) m_raisedUnderTyping.append(&window);
+    if (m_lastText >= 0 && m_clock() - m_lastText < kQuietMilliseconds) m_raisedUnderTyping.append(&window);
 }
 
 void TDTypingGuard::p_windowHides(QWidget& window) {
     m_raisedUnderTyping.removeAll(&window);
-    // Answered or closed while the person types: the keys typed on were not aimed at what comes next.
-    if (p_isTyping()) m_keysTypedOn.close();
+    // Answered or closed by a key: the keys typed on were not aimed at what comes next. A window hidden
+    // on its way to showing again (a new page) was answered by nothing.
+    const QVariant shownAt = window.property(kShownAt);
+    if (m_lastKeyWindow == &window && shownAt.isValid() && m_lastKey >= shownAt.toLongLong() &&
+        m_clock() - m_lastKey < kQuietMilliseconds)
+        m_keysTypedOn.close();
 }
 
 bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
     if (!event) return false;
     if (isKeyTyped(*event)) {
-        const bool goesOn = event->type() == QEvent::ShortcutOverride ? p_isTyping() : p_keyGoesOnTyping();
-        if (p_holdsKey(watched, goesOn)) {
+        if (p_holdsKey(watched, *event)) {
             // Accepted, a key's override check keeps the shortcuts from taking it.
             event->accept();
             return true;

@@ -18,11 +18,11 @@ void TDMarkRaisedOnItsOwn(QWidget& window);
 // - When the program ends an editing on its own while a person types in it (a save, a sync, a script,
 //   a card's task changing), the keys typed on were aimed at the editor: each one within a second of
 //   the one before is held, wherever it would go, until a second's pause.
-// - A window raised on its own while a person types shows without taking the keyboard from the text
-//   they type in; the keys of that typing that reach it all the same are held until they pause, so
-//   none answers its buttons or pop-ups. Raised while nobody types, it takes the keyboard as usual.
-// - When such a window goes (answered or closed) while a person types, the keys typed on are held
-//   until a pause too.
+// - A window raised on its own never takes the keyboard from a text field open in another window: it
+//   waits there until the person goes to it. Raised while a person types text, the keys of that typing
+//   that reach it all the same are held until they pause, so none answers its buttons or pop-ups.
+// - When such a window is answered or closed by a key, the keys typed on after it are held until a
+//   pause too: they were not aimed at what shows next.
 // Installed on the application while it lives; main thread.
 class TDTypingGuard final : public QObject {
 public:
@@ -40,19 +40,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A key arrives: whether it goes on a typing that began before it (the key before it came within a
-    // second).
-    bool p_keyGoesOnTyping();
-    bool p_isTyping() const;
-    bool p_holdsKey(QObject* watched, bool goesOn);
+    bool p_holdsKey(QObject* watched, const QEvent& event);
     void p_windowShows(QWidget& window);
     void p_windowHides(QWidget& window);
 
     TDTypingGate::Clock m_clock;
     QElapsedTimer m_steady;
-    // When the last key came; the same key passes several receivers within a few milliseconds.
+    // When the last key came, and where it went; the same key passes several receivers within a few
+    // milliseconds.
     qint64 m_lastKey = -1;
     bool m_lastKeyWentOn = false;
+    QPointer<QWidget> m_lastKeyWindow;
+    // When text was last typed into a text field.
+    qint64 m_lastText = -1;
     TDTypingGate m_keysTypedOn;
     // Raised while a person typed: the keys of that typing are held from them until a pause.
     QList<QPointer<QWidget>> m_raisedUnderTyping;

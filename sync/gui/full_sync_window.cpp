@@ -23,8 +23,6 @@ TDFullSyncWindow::TDFullSyncWindow(TDLibraryManager& manager, QWidget* parent)
       m_progressText(new QLabel(this)),
       m_cancel(new QPushButton(tr("Cancel"), this)) {
     setWindowTitle(tr("Full Sync"));
-    // Its result and errors come when the full sync ends, whatever the person is typing then.
-    TDMarkRaisedOnItsOwn(*this);
     auto* syncView = new QWidget(this);
     auto* title = new QLabel(tr("Syncing with the sync service"), syncView);
     QFont bold = title->font();
@@ -83,6 +81,10 @@ void TDFullSyncWindow::p_showPage() {
     }
     m_alertView->setAccessoryWidget(chooser ? m_chooser : nullptr);
     m_pages->setCurrentIndex(progress ? 1 : 0);
+    // Its result and errors come when the full sync ends, whatever the person is typing then; its
+    // question came at once in answer to the person.
+    if (progress) m_hasRun = true;
+    if (!progress && m_hasRun) TDMarkRaisedOnItsOwn(*this);
     // A question or a result holds the keyboard while it shows; the progress leaves the window under
     // it free, so that keys typed there are seen (and dropped while the library is replaced) rather than
     // lost unseen, and a result that shows then is not answered by the keys typed on.

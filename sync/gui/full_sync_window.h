@@ -36,6 +36,7 @@ private:
     QStackedWidget* m_pages;
     TDSyncAlertView* m_alertView;
     TDFullSyncKindChooser* m_chooser = nullptr;
+    bool m_hasRun = false;
     QProgressBar* m_progress;
     QLabel* m_progressText;
     QPushButton* m_cancel;
