@@ -3,9 +3,11 @@
 #include "app/contact_support.h"
 #include "app/crash_marker.h"
 #include "app/desktop_requests.h"
+#include "app/file_to_group_controller.h"
 #include "app/gui/application_menus.h"
 #include "app/gui/application_preferences.h"
 #include "app/gui/file_dialog_library_chooser.h"
+#include "app/gui/file_to_group_panel.h"
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/import_window_restorer.h"
 #include "app/gui/launcher_badge_sink.h"
@@ -295,6 +297,8 @@ void TDOrdelloComposition::endLibraryScope() {
     // Tasks typed into quick entry go with the library's scope: they are filed first, as its Save files
     // them, so that the library's close saves them.
     if (m_quickEntry && m_quickEntry->controller().isOpen()) m_quickEntry->controller().done();
+    // File Task's balloon holds the library's tasks: it closes as its Cancel closes it.
+    m_mainWindow->fileToGroupPanel().controller().cancel();
     const QWidget* focus = QApplication::focusWidget();
     m_endInput->libraryWillEnd(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
     m_calendarSync->libraryWillEnd();
