@@ -298,7 +298,7 @@ void TDOrdelloComposition::endLibraryScope() {
     // them, so that the library's close saves them.
     if (m_quickEntry && m_quickEntry->controller().isOpen()) m_quickEntry->controller().done();
     // File Task's balloon holds the library's tasks: it closes as its Cancel closes it.
-    m_mainWindow->fileToGroupPanel().controller().cancel();
+    if (TDFileToGroupPanel* filing = m_mainWindow->fileToGroupPanelIfMade()) filing->controller().cancel();
     const QWidget* focus = QApplication::focusWidget();
     m_endInput->libraryWillEnd(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
     m_calendarSync->libraryWillEnd();
