@@ -96,6 +96,9 @@ void TDTasksController::p_observeUndo(platform::UndoManager* undo) {
 
 // Before the library goes: nothing may point into it afterwards.
 void TDTasksController::releaseObjects() {
+    // The recurrence editor has no cancel: what it holds is confirmed while its task stands, and its
+    // balloon closes with it instead of staying up over the next library.
+    if (m_recurrenceEditor && m_recurrenceEditor->task()) m_recurrenceEditor->okay();
     m_reloadAfterDateChangeScheduled = false;
     unregisterForMOCObserving();
     if (platform::UndoManager* undo = undoManager()) disconnect(undo, nullptr, this, nullptr);

@@ -91,6 +91,8 @@ public:
     TDGotoViewController& gotoViewController();
     // File Task's balloon, made on first use.
     TDFileToGroupPanel& fileToGroupPanel();
+    // Null until File Task first opens.
+    TDFileToGroupPanel* fileToGroupPanelIfMade() const { return m_fileToGroup.get(); }
 
     // The window's command-bar commands.
     void openTaskSubmenu() { m_commandBar->openTaskSubmenu(); }

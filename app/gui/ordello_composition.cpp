@@ -3,9 +3,11 @@
 #include "app/contact_support.h"
 #include "app/crash_marker.h"
 #include "app/desktop_requests.h"
+#include "app/file_to_group_controller.h"
 #include "app/gui/application_menus.h"
 #include "app/gui/application_preferences.h"
 #include "app/gui/file_dialog_library_chooser.h"
+#include "app/gui/file_to_group_panel.h"
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/import_window_restorer.h"
 #include "app/gui/launcher_badge_sink.h"
@@ -305,6 +307,8 @@ void TDOrdelloComposition::endLibraryScope() {
     const QWidget* focus = QApplication::focusWidget();
     const bool typing = focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
     if (m_quickEntry && m_quickEntry->controller().isOpen()) m_quickEntry->controller().done();
+    // File Task's balloon holds the library's tasks: it closes as its Cancel closes it.
+    if (TDFileToGroupPanel* filing = m_mainWindow->fileToGroupPanelIfMade()) filing->controller().cancel();
     m_endInput->libraryWillEnd(typing);
     m_calendarSync->libraryWillEnd();
     m_delegate->syncNews().libraryWillEnd();

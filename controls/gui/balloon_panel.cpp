@@ -6,6 +6,7 @@
 #include "controls/gui/transient_window.h"
 #include "controls/gui/window_shape.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -143,6 +144,23 @@ void TDBalloonPanel::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     // The arrow points at the location from wherever the balloon stands.
     TDShapeWindow(*this, p_outline());
+}
+
+void TDBalloonPanel::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    p_letGoOfHiddenPopup();
+}
+
+// Qt counts a pop-up as open from the middle of its show to the start of its hide, and sends it every key
+// typed, a message's included, while it counts it. A hide inside the show (the content confirming as the
+// focus moves into it) or a show inside the hide (the content confirming as the focus goes back) leaves it
+// counting a balloon that is not shown, until something closes it that never will.
+void TDBalloonPanel::p_letGoOfHiddenPopup() {
+    if (windowType() != Qt::Popup || isVisible() || QApplication::activePopupWidget() != this) return;
+    // Shown inside its hide: it thinks itself shown, so a second hide is a whole one and lets Qt go.
+    if (!isHidden()) QWidget::setVisible(false);
+    // Hidden inside its show: only its native window's end makes Qt let go; the next show makes another.
+    if (QApplication::activePopupWidget() == this) destroy();
 }
 
 void TDBalloonPanel::orderFront() {

@@ -44,6 +44,10 @@ public:
     // with `create`, null before that.
     TDRaisedTextView* raisedTextView(bool create);
 
+    // Shown or hidden however (orderFront, orderOut, a close, a click elsewhere), a balloon that is not
+    // shown is never left counted among Qt's open pop-ups.
+    void setVisible(bool visible) override;
+
     void orderFront();
     // Nothing happens while the content is being swapped.
     void orderOut();
@@ -58,6 +62,7 @@ protected:
 
 private:
     static Qt::WindowFlags p_windowFlags(bool canBecomeKey);
+    void p_letGoOfHiddenPopup();
     void p_layOutContent();
     // The box with its arrow towards the location, as drawn.
     QPainterPath p_outline() const;

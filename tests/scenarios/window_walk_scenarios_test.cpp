@@ -41,6 +41,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QScopeGuard>
@@ -90,6 +91,7 @@ protected:
             step.take();
             SCOPED_TRACE(testing::Message()
                          << "seed " << seed << " after step " << number << ": " << step.name);
+            checkShownMessageAnswersEscape();
             checkInvariants();
             if (number % kWalkStepsBetweenSaves == 0) checkSaved();
             if (number % kWalkStepsBetweenRestarts == 0 && number < steps) restart();
@@ -105,10 +107,34 @@ private:
             std::fprintf(stderr, "walk: closed the menu \"%s\"\n", qPrintable(menu->title()));
             menu->close();
         }
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        // A message is left to the check after the step, which answers it with Escape.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            dialog && !qobject_cast<QMessageBox*>(dialog)) {
             std::fprintf(stderr, "walk: closed the dialog \"%s\"\n", qPrintable(dialog->windowTitle()));
             dialog->reject();
         }
+    }
+
+    // A message or question the step left open closes at one Escape typed through the window system, as
+    // a person's key comes: whatever Qt still counts as a pop-up would take it first.
+    void checkShownMessageAnswersEscape() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        const QString text = box->text();
+        std::fprintf(stderr, "walk: answered \"%s\" with Escape\n", qPrintable(text));
+        QPointer<QMessageBox> shown = box;
+        QWindow* keys = QGuiApplication::focusWindow();
+        EXPECT_EQ(keys, box->windowHandle())
+            << "the message \"" << text.toStdString() << "\" has no keyboard";
+        QTest::keyClick(keys ? keys : box->windowHandle(), Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(!shown || !shown->isVisible())
+            << "Escape left the message \"" << text.toStdString() << "\" open; a pop-up Qt still counts: "
+            << (QApplication::activePopupWidget()
+                    ? QApplication::activePopupWidget()->metaObject()->className()
+                    : "none");
+        if (shown && shown->isVisible()) shown->reject();
+        settle();
     }
 
     // A few lists and folders, tasks with sub-tasks, notes with links, dates, tags, a smart folder,
@@ -242,6 +268,20 @@ private:
             QTest::mouseDClick(outline().viewport(), Qt::LeftButton, modifiers, at);
         else
             QTest::mouseClick(outline().viewport(), Qt::LeftButton, modifiers, at);
+        settle();
+    }
+
+    // A click that the window system brings to the window, as a person's does: a pop-up open (a balloon
+    // that types) takes it, closes and hands it on to the row.
+    void clickTaskRowThroughTheWindow() {
+        const QList<QModelIndex> rows = visibleTaskRows();
+        QWindow* handle = window().windowHandle();
+        if (rows.isEmpty() || !handle) return;
+        const QModelIndex cell = pickFrom(rows).siblingAtColumn(TDTaskTreeModel::TaskColumn);
+        outline().scrollTo(cell);
+        const QPoint at = outline().visualRect(cell).center();
+        if (!outline().viewport()->rect().contains(at)) return;
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, outline().viewport()->mapTo(&window(), at));
         settle();
     }
 
@@ -472,6 +512,15 @@ private:
             {"double-click empty space", [this] { doubleClickEmptySpace(); }},
             {"quick entry from a second start", [this] { quickEntryFromSecondStart(); }},
             {"move up or down", [=, this] { press(chance(50) ? Qt::Key_Up : Qt::Key_Down, altShift); }},
+            // Upcoming keeps its tasks in date order: moving one is refused with a message.
+            {"a move that cannot be done",
+             [=, this] {
+                 press(Qt::Key_3, ctrlAlt);
+                 press(Qt::Key_Down);
+                 press(Qt::Key_Up, altShift);
+             }},
+            {"Edit Recurrence…", [=, this] { press(Qt::Key_E, ctrl | Qt::ShiftModifier); }},
+            {"click a task through the window system", [this] { clickTaskRowThroughTheWindow(); }},
             {"filter by title and clear",
              [=, this] {
                  press(Qt::Key_F, ctrlAlt);
@@ -523,6 +572,10 @@ private:
 
     void checkInvariants() {
         EXPECT_EQ(outline().treeModel().readsDuringReset(), 0) << "rows were read while they reset";
+        // A pop-up that Qt still counts once it is gone would take every key typed after it.
+        if (const QWidget* popup = QApplication::activePopupWidget())
+            EXPECT_TRUE(popup->isVisible())
+                << "Qt holds the hidden pop-up " << popup->metaObject()->className();
         // The model tester watches the outline's and the source list's models throughout.
         const QStringList reports = takeModelReports();
         EXPECT_TRUE(reports.isEmpty()) << "an item model broke its contract:\n"
