@@ -19,15 +19,19 @@ bool isKeyTyped(const QEvent& event) {
            event.type() == QEvent::InputMethod;
 }
 
-// Text typed into a text field, as a person writes a title or a note: no command key.
-bool isTextTyped(const QEvent& event, const QObject* receiver) {
-    const auto* widget = qobject_cast<const QWidget*>(receiver);
-    if (!widget || !widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+// A key that types text, a letter or a blank, as a person writes: no command key.
+bool isPrintable(const QEvent& event) {
     if (event.type() == QEvent::InputMethod) return true;
     if (event.type() != QEvent::KeyPress) return false;
     const auto& key = static_cast<const QKeyEvent&>(event);
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     return !key.text().isEmpty() && key.text().at(0).isPrint();
+}
+
+// Text typed into a text field, as a person writes a title or a note.
+bool isTextTyped(const QEvent& event, const QObject* receiver) {
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return widget && widget->testAttribute(Qt::WA_InputMethodEnabled) && isPrintable(event);
 }
 
 bool isPointerPress(const QEvent& event) {
@@ -73,13 +77,19 @@ void TDTypingGuard::holdKeysTypedOn() {
 
 bool TDTypingGuard::p_holdsKey(QObject* watched, const QEvent& event) {
     const qint64 now = m_clock();
+    const bool text = isTextTyped(event, watched);
+    const bool printable = isPrintable(event);
     if (m_lastKey < 0 || now - m_lastKey >= kSameKeyMilliseconds) {
         m_lastKeyWentOn = m_lastKey >= 0 && now - m_lastKey < kQuietMilliseconds;
         m_lastKey = now;
+        m_lastKeyWasText = text;
+        m_lastKeyWasPrintable = printable;
+    } else {
+        m_lastKeyWasText = m_lastKeyWasText || text;
+        m_lastKeyWasPrintable = m_lastKeyWasPrintable || printable;
     }
     QWidget* window = windowOf(watched);
     m_lastKeyWindow = window;
-    if (isTextTyped(event, watched)) m_lastText = now;
     if (m_keysTypedOn.holdsKey()) return true;
     m_raisedUnderTyping.removeAll(nullptr);
     if (!window || !m_raisedUnderTyping.contains(window)) return false;
@@ -98,22 +108,29 @@ void TDTypingGuard::p_windowShows(QWidget& window) {
     // window waits there for the person.
     const bool textElsewhere = focus && focus->window() != &window && focus->window() != over &&
                                focus->testAttribute(Qt::WA_InputMethodEnabled);
-    window.setAttribute(Qt::WA_ShowWithoutActivating, textElsewhere);
-    // The window system reads this of the window itself, made by now.
-    if (QWindow* handle = window.windowHandle())
-        handle->setProperty("_q_showWithoutActivating", textElsewhere);
+    if (textElsewhere || window.testAttribute(Qt::WA_ShowWithoutActivating)) {
+        window.setAttribute(Qt::WA_ShowWithoutActivating, textElsewhere);
+        // The window system reads this of the window itself, made by now.
+        if (QWindow* handle = window.windowHandle())
+            handle->setProperty("_q_showWithoutActivating", textElsewhere);
+    }
     window.setProperty(kShownAt, m_clock());
+    // Should the window system give it the keyboard all the same, it goes back once.
+    m_keyboardGoesBackFrom = textElsewhere ? &window : nullptr;
+    m_keyboardGoesBackTo = textElsewhere ? focus->window() : nullptr;
     m_raisedUnderTyping.removeAll(&window);
-    if (m_lastText >= 0 && m_clock() - m_lastText < kQuietMilliseconds) m_raisedUnderTyping.append(&window);
+    // Raised while text is typed: the keys of that typing are not for it.
+    if (m_lastKeyWasText && m_clock() - m_lastKey < kQuietMilliseconds) m_raisedUnderTyping.append(&window);
 }
 
 void TDTypingGuard::p_windowHides(QWidget& window) {
     m_raisedUnderTyping.removeAll(&window);
-    // Answered or closed by a key: the keys typed on were not aimed at what comes next. A window hidden
-    // on its way to showing again (a new page) was answered by nothing.
+    // Answered by a key of typing (a blank, a letter): the keys typed on after it were not aimed at
+    // what comes next. Return or Escape is a person's answer. A window hidden on its way to showing
+    // again (a new page) was answered by nothing.
     const QVariant shownAt = window.property(kShownAt);
-    if (m_lastKeyWindow == &window && shownAt.isValid() && m_lastKey >= shownAt.toLongLong() &&
-        m_clock() - m_lastKey < kQuietMilliseconds)
+    if (m_lastKeyWindow == &window && m_lastKeyWasPrintable && shownAt.isValid() &&
+        m_lastKey >= shownAt.toLongLong() && m_clock() - m_lastKey < kQuietMilliseconds)
         m_keysTypedOn.close();
 }
 
@@ -127,7 +144,13 @@ bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (isPointerPress(*event)) {
         // A click on the window is the person going to it.
-        if (QWidget* window = windowOf(watched)) m_raisedUnderTyping.removeAll(window);
+        if (QWidget* window = windowOf(watched)) {
+            m_raisedUnderTyping.removeAll(window);
+            if (window == m_keyboardGoesBackFrom) m_keyboardGoesBackFrom = nullptr;
+        }
+    } else if (event->type() == QEvent::WindowActivate && watched == m_keyboardGoesBackFrom) {
+        m_keyboardGoesBackFrom = nullptr;
+        if (m_keyboardGoesBackTo) m_keyboardGoesBackTo->activateWindow();
     } else if (event->type() == QEvent::Show && isRaisedOnItsOwn(watched)) {
         p_windowShows(*static_cast<QWidget*>(watched));
     } else if (event->type() == QEvent::Hide && isRaisedOnItsOwn(watched)) {

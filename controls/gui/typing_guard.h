@@ -51,8 +51,12 @@ private:
     qint64 m_lastKey = -1;
     bool m_lastKeyWentOn = false;
     QPointer<QWidget> m_lastKeyWindow;
-    // When text was last typed into a text field.
-    qint64 m_lastText = -1;
+    // The last key typed text into a text field; typed text anywhere.
+    bool m_lastKeyWasText = false;
+    bool m_lastKeyWasPrintable = false;
+    // Raised while a text field was open in another window, which keeps the keyboard.
+    QPointer<QWidget> m_keyboardGoesBackFrom;
+    QPointer<QWidget> m_keyboardGoesBackTo;
     TDTypingGate m_keysTypedOn;
     // Raised while a person typed: the keys of that typing are held from them until a pause.
     QList<QPointer<QWidget>> m_raisedUnderTyping;

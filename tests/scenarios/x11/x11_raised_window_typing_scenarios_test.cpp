@@ -41,6 +41,14 @@ protected:
         });
         ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
         chooseGroupFromKeyboard(QStringLiteral("Errands"));
+        // The sync after the launch has come and gone: the account checks held later are the full sync's.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                for (const auto& request : server.requests())
+                    if (request.path.startsWith("/sync/library")) return true;
+                return false;
+            },
+            20000));
         ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     }
 
@@ -102,12 +110,25 @@ TEST_F(X11RaisedWindowTypingScenario, TheFullSyncsQuestionTakesNoKeyTypedInTheMa
     bool asked = false;
     bool questionHadTheKeyboard = false;
     bool questionStayed = false;
+    bool askedAgain = false;
     QTimer whenAsked;
     QObject::connect(&whenAsked, &QTimer::timeout, &whenAsked, [&] {
-        TDSyncAlertPanel* question = shownQuestion();
+        const QPointer<TDSyncAlertPanel> question = shownQuestion();
         if (!question) return;
         whenAsked.stop();
         asked = true;
+        // A question the typed keys would bring on (a second one, after the first was answered) goes
+        // unanswered, so that the typing ends.
+        QTimer leaveOthers;
+        QObject::connect(&leaveOthers, &QTimer::timeout, &leaveOthers, [&] {
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<TDSyncAlertPanel*>(shown);
+                    other && other != question && other->isVisible()) {
+                    askedAgain = true;
+                    other->reject();
+                }
+        });
+        leaveOthers.start(50);
         keyboard.typeAtAPersonsPace(QStringLiteral(" return the books"));
         keyboard.tap(XKB_KEY_Return);
         pauseAsAPerson();
@@ -118,18 +139,20 @@ TEST_F(X11RaisedWindowTypingScenario, TheFullSyncsQuestionTakesNoKeyTypedInTheMa
         testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000);
         settle();
         screenshot(QStringLiteral("scenario_x11_full_sync_question_while_typing"));
-        questionStayed = shownQuestion() == question;
-        questionHadTheKeyboard = question->isActiveWindow() || question->isAncestorOf(focusedWidget());
+        questionStayed = question && shownQuestion() == question;
+        questionHadTheKeyboard =
+            question && (question->isActiveWindow() || question->isAncestorOf(focusedWidget()));
         // The person turns to the question and leaves it.
-        question->reject();
+        if (question) question->reject();
     });
     whenAsked.start(10);
     ASSERT_TRUE(testsupport::spinUntil([&] { return asked && !shownQuestion(); }, 30000))
         << "no full-sync question came";
     settle();
     EXPECT_TRUE(questionStayed) << "a typed key answered the question";
+    EXPECT_FALSE(askedAgain) << "a typed key answered the question, and another came";
     EXPECT_FALSE(questionHadTheKeyboard) << "the question took the keyboard from the title";
-    EXPECT_FALSE(fullSyncWindow()) << "a typed key started a full sync";
+    ASSERT_FALSE(fullSyncWindow()) << "a typed key started a full sync";
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(storedTitles(), (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter"),
                                            QStringLiteral("buy milk and bread return the books"),
@@ -187,8 +210,11 @@ TEST_F(X11RaisedWindowTypingScenario, TypingResumedAfterSyncFinishedActsOnNothin
     EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing";
     ASSERT_EQ(quit(), 0);
     const StoredLibrary stored = storedLibrary();
-    EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")).mid(0, 2),
-              (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
+    QStringList errands = stored.titlesIn(QStringLiteral("Errands"));
+    // The title typed before the library ended stands at the top, as a new task does.
+    ASSERT_EQ(errands.size(), 3) << errands.join(u',').toStdString();
+    EXPECT_TRUE(QStringLiteral("swift wash jokes over the kettle").startsWith(errands.takeFirst()));
+    EXPECT_EQ(errands, (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
         << "the keys moved a task";
     for (const StoredTask& task : stored.tasks) {
         EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
