@@ -11,8 +11,6 @@ namespace {
 const char* const kRaisedOnItsOwn = "ordelloRaisedOnItsOwn";
 const char* const kShownAt = "ordelloShownOnItsOwnAt";
 constexpr qint64 kQuietMilliseconds = 1000;
-// Nobody types two keys this close: it is one key on its way through several receivers.
-constexpr qint64 kSameKeyMilliseconds = 5;
 
 bool isKeyTyped(const QEvent& event) {
     return event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride ||
@@ -77,25 +75,28 @@ void TDTypingGuard::holdKeysTypedOn() {
 
 bool TDTypingGuard::p_holdsKey(QObject* watched, const QEvent& event) {
     const qint64 now = m_clock();
-    const bool text = isTextTyped(event, watched);
-    const bool printable = isPrintable(event);
-    if (m_lastKey < 0 || now - m_lastKey >= kSameKeyMilliseconds) {
-        m_lastKeyWentOn = m_lastKey >= 0 && now - m_lastKey < kQuietMilliseconds;
-        m_lastKey = now;
-        m_lastKeyWasText = text;
-        m_lastKeyWasPrintable = printable;
-    } else {
-        m_lastKeyWasText = m_lastKeyWasText || text;
-        m_lastKeyWasPrintable = m_lastKeyWasPrintable || printable;
-    }
+    const bool goesOn = m_lastKey >= 0 && now - m_lastKey < kQuietMilliseconds;
     QWidget* window = windowOf(watched);
-    m_lastKeyWindow = window;
-    if (m_keysTypedOn.holdsKey()) return true;
+    // A key's override check comes first and is no key of its own; the key then passes the window and
+    // the widgets up from the focus one by one, the same event each time.
+    const bool press = event.type() != QEvent::ShortcutOverride;
+    if (press && &event != m_countedKey) {
+        m_countedKey = &event;
+        m_lastKeyWentOn = goesOn;
+        m_lastKey = now;
+        m_lastKeyWasText = false;
+        m_lastKeyWasPrintable = isPrintable(event);
+    }
+    if (press) {
+        m_lastKeyWasText = m_lastKeyWasText || isTextTyped(event, watched);
+        if (window) m_lastKeyWindow = window;
+    }
+    if (press ? m_keysTypedOn.holdsKey() : m_keysTypedOn.isHolding()) return true;
     m_raisedUnderTyping.removeAll(nullptr);
     if (!window || !m_raisedUnderTyping.contains(window)) return false;
     // A pause: the person turns to the window now, and the key is theirs for it.
-    if (!m_lastKeyWentOn) {
-        m_raisedUnderTyping.removeAll(window);
+    if (!(press ? m_lastKeyWentOn : goesOn)) {
+        if (press) m_raisedUnderTyping.removeAll(window);
         return false;
     }
     return true;
@@ -136,7 +137,10 @@ void TDTypingGuard::p_windowHides(QWidget& window) {
 
 bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
     if (!event) return false;
-    if (isKeyTyped(*event)) {
+    if (event->type() == QEvent::KeyRelease) {
+        // The next key may be made where this one was: it is a key of its own.
+        m_countedKey = nullptr;
+    } else if (isKeyTyped(*event)) {
         if (p_holdsKey(watched, *event)) {
             // Accepted, a key's override check keeps the shortcuts from taking it.
             event->accept();

@@ -46,8 +46,8 @@ private:
 
     TDTypingGate::Clock m_clock;
     QElapsedTimer m_steady;
-    // When the last key came, and where it went; the same key passes several receivers within a few
-    // milliseconds.
+    // When the last key came, and where it went.
+    const QEvent* m_countedKey = nullptr;
     qint64 m_lastKey = -1;
     bool m_lastKeyWentOn = false;
     QPointer<QWidget> m_lastKeyWindow;

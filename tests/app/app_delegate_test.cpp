@@ -397,8 +397,9 @@ TEST_F(OpenLibraryTest, WakingWithTheNetworkUpSyncsASecondLaterAndAReachableNetw
 }
 
 // The network comes back and the computer wakes whenever they do, often while a person types: their
-// saves leave the editing alone, where the save before sleep ends it.
-TEST_F(OpenLibraryTest, TheWakeAndNetworkSavesLeaveTheEditingAndTheSleepSaveEndsIt) {
+// saves leave the editing alone. The save before sleep writes what is typed so far and leaves the
+// editing open too: nobody at the keyboard asked for it.
+TEST_F(OpenLibraryTest, TheWakeAndNetworkSavesLeaveTheEditingAndTheSleepSaveWritesWhatIsTyped) {
     testsupport::CountingEditor editor;
     manager->editorRegistry().registerEditor(&editor);
     QList<std::function<void()>> due;
@@ -419,8 +420,11 @@ TEST_F(OpenLibraryTest, TheWakeAndNetworkSavesLeaveTheEditingAndTheSleepSaveEnds
     EXPECT_FALSE(manager->managedObjectContext()->hasChanges()) << "the wake's save saved";
     EXPECT_EQ(editor.commits, 0);
 
+    EXPECT_EQ(editor.writes, 0);
+
     delegate->systemWillSleep();
-    EXPECT_EQ(editor.commits, 1);
+    EXPECT_EQ(editor.writes, 1);
+    EXPECT_EQ(editor.commits, 0);
     manager->editorRegistry().unregisterEditor(&editor);
 }
 

@@ -39,23 +39,7 @@ protected:
     void SetUp() override {
         X11SignedInSyncScenario::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        seedLibrary([](LibrarySeed& seed) {
-            TDGroup* errands = seed.list(QStringLiteral("Errands"));
-            seed.task(errands, QStringLiteral("Buy stamps"));
-            seed.task(errands, QStringLiteral("Post letter"));
-            seedSignedInToLoopbackAccount(seed);
-        });
-        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
-        chooseGroupFromKeyboard(QStringLiteral("Errands"));
-        // The sync after the launch has come and gone.
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] {
-                for (const auto& request : server.requests())
-                    if (request.path.startsWith("/sync/library")) return true;
-                return false;
-            },
-            20000));
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+        ASSERT_NO_FATAL_FAILURE(launchOnErrandsAfterTheFirstSync());
         // The library's end and the next one's showing, as the manager tells them when they happen: a
         // look between two keys would miss an end and a showing that both fell between them.
         TDLibraryManager* manager = &ordello().manager();

@@ -33,23 +33,7 @@ protected:
     void SetUp() override {
         X11SignedInSyncScenario::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        seedLibrary([](LibrarySeed& seed) {
-            TDGroup* errands = seed.list(QStringLiteral("Errands"));
-            seed.task(errands, QStringLiteral("Buy stamps"));
-            seed.task(errands, QStringLiteral("Post letter"));
-            seedSignedInToLoopbackAccount(seed);
-        });
-        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
-        chooseGroupFromKeyboard(QStringLiteral("Errands"));
-        // The sync after the launch has come and gone: the account checks held later are the full sync's.
-        ASSERT_TRUE(testsupport::spinUntil(
-            [&] {
-                for (const auto& request : server.requests())
-                    if (request.path.startsWith("/sync/library")) return true;
-                return false;
-            },
-            20000));
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+        ASSERT_NO_FATAL_FAILURE(launchOnErrandsAfterTheFirstSync());
     }
 
     // Preferences, Sync, with the keyboard on Full Sync….

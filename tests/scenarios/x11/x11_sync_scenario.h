@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/gui/main_window.h"
+#include "app/gui/ordello_composition.h"
+#include "store/library_manager.h"
 #include "platform/keychain/memory_keychain.h"
 #include "sync/corvane_keychain_manager.h"
 #include "tests/scenarios/scenario_test.h"
+#include "tests/scenarios/signed_in_seed.h"
 #include "tests/scenarios/x11/x11_keyboard.h"
 #include "tests/sync/support/loopback_account.h"
 #include "tests/sync/support/loopback_sync_server.h"
@@ -52,6 +55,28 @@ protected:
             keychain
                 .storePassword(TDCorvaneKeychainManager::kServiceName, synctest::kUser, synctest::kPassword)
                 .ok());
+    }
+
+    // Errands with "Buy stamps" and "Post letter", in step with the test account, shown with the
+    // keyboard once the sync after the launch has come and gone: what the service is asked later is the
+    // test's own doing.
+    void launchOnErrandsAfterTheFirstSync() {
+        seedLibrary([](LibrarySeed& seed) {
+            TDGroup* errands = seed.list(QStringLiteral("Errands"));
+            seed.task(errands, QStringLiteral("Buy stamps"));
+            seed.task(errands, QStringLiteral("Post letter"));
+            seedSignedInToLoopbackAccount(seed);
+        });
+        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+        chooseGroupFromKeyboard(QStringLiteral("Errands"));
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                for (const auto& request : server.requests())
+                    if (request.path.startsWith("/sync/library")) return true;
+                return false;
+            },
+            20000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     }
 };
 
