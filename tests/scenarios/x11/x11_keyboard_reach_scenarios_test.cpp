@@ -7,6 +7,7 @@
 #include "controls/gui/balloon_panel.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/tasks_controller.h"
 #include "tests/scenarios/x11/x11_keyboard.h"
 #include "tests/scenarios/x11/x11_screen_shot.h"
@@ -104,9 +105,13 @@ protected:
         return names;
     }
 
-    // Tab onward to the control of that name.
+    // Tab onward to the control of that name. Over the one task selected in the outline, Tab is the
+    // Edit button's key: from there the keyboard goes the other way round, with Shift+Tab.
     void tabTo(const QString& name) {
-        for (int step = 0; step < 40 && spokenName(focusedWidget()) != name; ++step) tap(XKB_KEY_Tab);
+        const bool back = focusedWidget() == &outline();
+        for (int step = 0; step < 40 && spokenName(focusedWidget()) != name; ++step)
+            tap(XKB_KEY_Tab, back ? std::initializer_list<xcb_keysym_t>{XKB_KEY_Shift_L}
+                                  : std::initializer_list<xcb_keysym_t>{});
         ASSERT_EQ(spokenName(focusedWidget()), name);
     }
 
@@ -152,11 +157,22 @@ TEST_F(X11KeyboardReachScenario, TabGoesRoundEveryControlOfTheMainWindowInReadin
         QStringLiteral("Outline or Cards"),
         QStringLiteral("Show Completed"),
     };
-    EXPECT_EQ(walkRound(true), expected);
     QStringList backward = expected;
     std::reverse(backward.begin() + 1, backward.end());
     EXPECT_EQ(walkRound(false), backward);
     EXPECT_EQ(focusedWidget(), &outline());
+    // Forward from the first control after the outline, round to the outline; there, over the one task
+    // selected, Tab is the Edit button's key.
+    tabTo(expected.at(1));
+    QStringList forward{spokenName(focusedWidget())};
+    for (int step = 0; step < 60 && focusedWidget() != &outline(); ++step) {
+        tap(XKB_KEY_Tab);
+        forward << spokenName(focusedWidget());
+    }
+    EXPECT_EQ(forward, expected.mid(1) << expected.first());
+    tap(XKB_KEY_Tab);
+    EXPECT_TRUE(outline().editing().isEditing()) << "Tab over the selected task did not edit it";
+    tap(XKB_KEY_Escape);
 }
 
 TEST_F(X11KeyboardReachScenario, TheControlWithTheKeyboardShowsItAndItsKeysPressIt) {
@@ -259,10 +275,13 @@ TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysW
         [this] { return shownTasks().value(1) == QStringLiteral("Post the parcel"); }, 3000));
     EXPECT_EQ(focusedWidget(), &outline());
 
-    // One task selected: the outline hands Tab on.
+    // One task selected: Tab is the Actions bar's Edit key, and Escape ends the editing.
     tap(XKB_KEY_Up);
     tap(XKB_KEY_Tab);
-    EXPECT_EQ(spokenName(focusedWidget()), QStringLiteral("Start"));
+    EXPECT_TRUE(outline().editing().isEditing()) << "Tab over the one task selected did not edit it";
+    EXPECT_EQ(spokenName(focusedWidget()), QStringLiteral("Task"));
+    tap(XKB_KEY_Escape);
+    EXPECT_EQ(focusedWidget(), &outline());
 
     // Ctrl+Tab steps the tabs from any control: a second tab shows Garden.
     clickGroup(QStringLiteral("Garden"), Qt::ControlModifier);

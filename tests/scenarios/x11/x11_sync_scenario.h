@@ -2,8 +2,8 @@
 
 #include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
-#include "store/library_manager.h"
 #include "platform/keychain/memory_keychain.h"
+#include "store/library_manager.h"
 #include "sync/corvane_keychain_manager.h"
 #include "tests/scenarios/scenario_test.h"
 #include "tests/scenarios/signed_in_seed.h"
