@@ -33,8 +33,6 @@ public:
 
     // The program ended an editing a person was typing in.
     void holdKeysTypedOn();
-    // A key arriving now would be held, wherever it went.
-    bool isHoldingKeys() const { return m_keysTypedOn.isHolding(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
