@@ -42,13 +42,11 @@ bool isRaisedOnItsOwn(const QObject* object) {
     return widget && widget->isWindow() && widget->property(kRaisedOnItsOwn).toBool();
 }
 
-// The window a key or click for the object goes to.
+// The window a key or click for the widget goes to; none for the window system's own window, which
+// hands the same event on to the widget, where it is looked at again.
 QWidget* windowOf(QObject* object) {
-    if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window();
-    if (auto* window = qobject_cast<QWindow*>(object))
-        for (QWidget* topLevel : QApplication::topLevelWidgets())
-            if (topLevel->windowHandle() == window) return topLevel;
-    return nullptr;
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget ? widget->window() : nullptr;
 }
 
 }  // namespace

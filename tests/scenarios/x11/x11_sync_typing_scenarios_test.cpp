@@ -274,15 +274,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
 // The service's answer deletes the task above the one whose note is being typed: the notes editor moves
 // up with its task's row, and the rest of the keys land in the note.
 TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEditorOnItsRow) {
-    seedLibrary([](LibrarySeed& seed) {
-        TDGroup* errands = seed.list(QStringLiteral("Errands"));
-        seed.task(errands, QStringLiteral("Buy stamps"));
-        seed.task(errands, QStringLiteral("Post letter"));
-        seedSignedInToLoopbackAccount(seed);
-    });
-    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
-    chooseGroupFromKeyboard(QStringLiteral("Errands"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(launchOnErrandsAfterTheFirstSync());
     TDTask* letter = nullptr;
     QString stampsUID;
     for (TDTask* task : runningLibrary().allTasks()) {
