@@ -43,7 +43,9 @@ TDErrorPresentation TDErrorPresenter::presentError(const TDError& error, const Q
     }
     applicationWillPresentError(error);
     TDErrorPresentation answer;
-    answer.optionIndex = m_prompter.runModal(alertWithOrdelloError(error));
+    TDAlert alert = alertWithOrdelloError(error);
+    alert.raisedOnItsOwn = true;
+    answer.optionIndex = m_prompter.runModal(alert);
     if (m_launchEnded()) return answer;
     if (error.recoveryAttempter && answer.optionIndex >= 0 &&
         answer.optionIndex < error.recoveryOptions.size())

@@ -57,6 +57,9 @@ TDGroupsController::TDGroupsController(TDLibraryManager& libraryManager, QObject
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, reselect);
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, reselect);
     connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, reselect);
+    // Queued: an editing that ends as the next begins (Down to the next row) has not ended.
+    connect(&m_manager.editorRegistry(), &TDEditorRegistry::editingEnded, this,
+            &TDGroupsController::p_leaveShownGroupIfDeleted, Qt::QueuedConnection);
     connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) {
                 if (key == kShowIncompleteTaskCount)
@@ -357,23 +360,34 @@ void TDGroupsController::p_moveInHistory(int direction) {
 
 // --- Library changes
 
-// A deleted group leaves no tab: the tabs showing it close, and the last one left shows Today.
+// A deleted group leaves no tab: the tabs showing it close, and the last one left shows Today. The group
+// shown stays while a person types there (a sync deleted it): it goes once the editing has ended.
 void TDGroupsController::p_groupsDeleted(const QList<TDGroup*>& groups) {
     if (!m_window) return;
+    const bool editing = m_manager.editorRegistry().isEditing();
+    for (TDGroup* group : groups)
+        if (!editing || group != shownGroup()) p_leaveDeletedGroup(group);
+}
+
+void TDGroupsController::p_leaveShownGroupIfDeleted() {
+    TDGroup* shown = shownGroup();
+    if (m_window && shown && shown->isDeleted() && !m_manager.editorRegistry().isEditing())
+        p_leaveDeletedGroup(shown);
+}
+
+void TDGroupsController::p_leaveDeletedGroup(TDGroup* group) {
     TDLibrary* library = m_model->library();
-    for (TDGroup* group : groups) {
-        for (int index = m_window->indexOfTabWithGroup(group); index >= 0;
-             index = m_window->indexOfTabWithGroup(group)) {
-            if (m_window->numberOfTabs() >= 2) {
-                m_window->removeTabAtIndex(index);
-                continue;
-            }
-            TDGroup* today = library ? library->todayGroup() : nullptr;
-            if (!today || today == group) break;
-            if (m_window->selectedTabIndex() != index) m_window->selectTabAtIndex(index);
-            selectGroup(today, true);
-            if (m_window->indexOfTabWithGroup(group) == index) break;
+    for (int index = m_window->indexOfTabWithGroup(group); index >= 0;
+         index = m_window->indexOfTabWithGroup(group)) {
+        if (m_window->numberOfTabs() >= 2) {
+            m_window->removeTabAtIndex(index);
+            continue;
         }
+        TDGroup* today = library ? library->todayGroup() : nullptr;
+        if (!today || today == group) break;
+        if (m_window->selectedTabIndex() != index) m_window->selectTabAtIndex(index);
+        selectGroup(today, true);
+        if (m_window->indexOfTabWithGroup(group) == index) break;
     }
 }
 

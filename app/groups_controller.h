@@ -215,6 +215,8 @@ private:
     TDGroup* p_dropTarget(TDGroup* item) const;
     qsizetype p_groupDropIndex(const QList<TDGroup*>& groups, TDGroup* target, int childIndex) const;
     void p_groupsDeleted(const QList<TDGroup*>& groups);
+    void p_leaveShownGroupIfDeleted();
+    void p_leaveDeletedGroup(TDGroup* group);
     void p_saveExpandedState();
     void p_restoreExpandedState();
     bool p_showsIncompleteTaskCount() const;

@@ -106,6 +106,7 @@ set(ordello_unity_excluded
     tests/platform/predicates/predicate_parser_test.cpp
     tests/platform/predicates/sort_descriptor_test.cpp
     tests/scenarios/timer_scenarios_test.cpp
+    tests/store/editor_registry_test.cpp
     tests/store/library_restore_test.cpp
     tests/sync/calendar_sync_pass_test.cpp
     tests/sync/full_sync_window_test.cpp

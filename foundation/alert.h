@@ -15,6 +15,9 @@ struct TDAlert {
     QString informativeText;  // its recovery suggestion
     QStringList buttons;      // its recovery options, or "OK"; the first is the default
     QObject* accessoryViewController = nullptr;
+    // Raised by what the program does on its own (a failure it met), not in answer to a key or click:
+    // it takes no key of typing aimed elsewhere.
+    bool raisedOnItsOwn = false;
 };
 
 TDAlert alertWithOrdelloError(const TDError& error);

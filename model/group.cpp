@@ -333,7 +333,8 @@ void TDGroup::willDelete() {
         platform::NotificationCenter::defaultCenter().post(TDGroupWillDeleteNotification, this);
         TDSmartFolder::removeRuleLeavesNamingGroup(this);
     }
-    m_orderedTasks.reset();
+    // The tasks' collection stays with the group object: a view may show its rows until it leaves the
+    // deleted group (a person typing there when a sync deleted it).
     m_orderedSubgroups.reset();
     p_dropTally();
 }

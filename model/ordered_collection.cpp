@@ -700,6 +700,8 @@ void TDOrderedCollection::p_contextDidChange(const platform::Notification& notif
                 if (m_array->unfilteredObjectSet().contains(object))
                     m_changedMembers[object].unite(keys.value(object));
     }
+    // A deleted owner tells of no change to its members any more.
+    if (m_object && m_object->isDeleted()) m_needsPublishing = true;
     publishChanges();
 }
 
@@ -745,7 +747,11 @@ QList<platform::ManagedObject*> TDOrderedCollection::p_withHeldObject(QList<Obje
 
 void TDOrderedCollection::p_publishStructure() {
     m_needsPublishing = false;
-    const QList<Object*> now = p_withHeldObject(objects());
+    QList<Object*> members = objects();
+    // A deleted owner's collection lives on while a view still shows it: its deleted members go.
+    if (m_object && m_object->isDeleted())
+        members.removeIf([](const Object* member) { return member->isDeleted(); });
+    const QList<Object*> now = p_withHeldObject(std::move(members));
     std::optional<QList<TDCollectionStep>> steps;
     if (!std::exchange(m_needsReset, false))
         steps = TDCollectionDifference(m_published, now, kStepwiseWorkLimit);

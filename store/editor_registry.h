@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+
+class TDEditorRegistry;
 
 // A view that edits library values in place and holds an edit not yet written to its object.
 class TDEditor {
@@ -15,19 +20,61 @@ public:
     // Writes what is typed so far to the model and goes on editing, the caret where it was: for a save
     // nobody at the keyboard asked for.
     virtual void writeEditing() = 0;
-    // The UIDs of the objects whose edit is under way (none when nothing is edited).
-    virtual QSet<QString> editedObjectUIDs() const { return {}; }
 };
 
-// The editors a save asks to end their editing first, so that what the user typed reaches the store.
-class TDEditorRegistry final {
+// An editor's place among those a save asks, for as long as the handle lives.
+class TDEditorRegistration final {
 public:
-    void registerEditor(TDEditor* editor);  // not owned
-    void unregisterEditor(TDEditor* editor);
+    TDEditorRegistration() = default;
+    TDEditorRegistration(TDEditorRegistration&& other) noexcept;
+    TDEditorRegistration& operator=(TDEditorRegistration&& other) noexcept;
+    ~TDEditorRegistration();
+
+private:
+    friend class TDEditorRegistry;
+    TDEditorRegistration(TDEditorRegistry* registry, TDEditor* editor);
+    void p_leave();
+
+    QPointer<TDEditorRegistry> m_registry;
+    TDEditor* m_editor = nullptr;
+};
+
+// Taken by the editor that has the keyboard on an object, for as long as the edit is under way: the
+// object counts as being edited (a sync leaves it standing) until the lease ends. Carries the UID only,
+// so it may outlive the object and its library.
+class TDEditLease final {
+public:
+    TDEditLease() = default;
+    TDEditLease(TDEditLease&& other) noexcept;
+    TDEditLease& operator=(TDEditLease&& other) noexcept;
+    ~TDEditLease();
+
+    bool isHeld() const { return m_registry; }
+    const QString& uid() const { return m_uid; }
+    void release();
+
+private:
+    friend class TDEditorRegistry;
+    TDEditLease(TDEditorRegistry* registry, quint64 id, QString uid);
+
+    QPointer<TDEditorRegistry> m_registry;
+    quint64 m_id = 0;
+    QString m_uid;
+};
+
+// The editors a save asks to end their editing first, so that what the user typed reaches the store,
+// and the leases of the edits under way.
+class TDEditorRegistry final : public QObject {
+    Q_OBJECT
+public:
+    [[nodiscard]] TDEditorRegistration registerEditor(TDEditor* editor);  // not owned
     // Asks every editor; false when one refused (the others have still been asked).
     bool commitEditing();
     // Every editor writes what is typed so far and stays open.
     void writeEditing();
+
+    [[nodiscard]] TDEditLease lease(const QString& uid);
+    bool isEditing() const { return !m_leases.isEmpty(); }
     // What every editor has under way: a sync leaves these objects standing while they are edited.
     QSet<QString> editedObjectUIDs() const;
 
@@ -38,7 +85,18 @@ public:
         m_typingInterrupted = std::move(handler);
     }
 
+Q_SIGNALS:
+    // The last lease ended: nothing is edited any more.
+    void editingEnded();
+
 private:
+    friend class TDEditorRegistration;
+    friend class TDEditLease;
+    void p_unregister(TDEditor* editor);
+    void p_endLease(quint64 id);
+
     QList<TDEditor*> m_editors;
+    QHash<quint64, QString> m_leases;
+    quint64 m_lastLeaseID = 0;
     std::function<void()> m_typingInterrupted;
 };

@@ -245,12 +245,42 @@ void TDTaskTreeModel::p_endReset() {
     endResetModel();
 }
 
-void TDTaskTreeModel::holdRow(const QModelIndex& row, const void* holder) {
+TDTaskRowHold::TDTaskRowHold(TDTaskTreeModel* model, quint64 hold) : m_model(model), m_hold(hold) {
+}
+
+TDTaskRowHold::TDTaskRowHold(TDTaskRowHold&& other) noexcept
+    : m_model(std::exchange(other.m_model, nullptr)), m_hold(std::exchange(other.m_hold, 0)) {
+}
+
+TDTaskRowHold& TDTaskRowHold::operator=(TDTaskRowHold&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    m_model = std::exchange(other.m_model, nullptr);
+    m_hold = std::exchange(other.m_hold, 0);
+    return *this;
+}
+
+TDTaskRowHold::~TDTaskRowHold() {
+    release();
+}
+
+void TDTaskRowHold::release() {
+    const QPointer<TDTaskTreeModel> model = std::exchange(m_model, nullptr);
+    if (model) model->p_releaseHold(std::exchange(m_hold, 0));
+}
+
+TDTaskRowHold TDTaskTreeModel::holdRow(const QModelIndex& row) {
+    if (!itemForIndex(row).task()) return {};
+    p_hold(row, ++m_lastHold);
+    return TDTaskRowHold(this, m_lastHold);
+}
+
+void TDTaskTreeModel::p_hold(const QModelIndex& row, quint64 hold) {
     TDTask* task = itemForIndex(row).task();
-    if (!task || !holder) return;
+    if (!task) return;
     TDOrderedCollection* collection = collectionOfRow(row);
     const QPointer<TDOrderedCollection> before = std::exchange(m_held.collection, collection);
-    m_held.holder = holder;
+    m_held.hold = hold;
     m_held.task = task;
     m_held.row = row.siblingAtColumn(0);
     // The new hold first: the task the last hold kept may leave the rows now, never the one held.
@@ -258,8 +288,8 @@ void TDTaskTreeModel::holdRow(const QModelIndex& row, const void* holder) {
     if (before && before != collection) before->holdPublishedObject(nullptr);
 }
 
-void TDTaskTreeModel::releaseRow(const void* holder) {
-    if (!holder || holder != m_held.holder) return;
+void TDTaskTreeModel::p_releaseHold(quint64 hold) {
+    if (!hold || hold != m_held.hold) return;
     const QPointer<TDOrderedCollection> collection = std::exchange(m_held, {}).collection;
     if (collection) collection->holdPublishedObject(nullptr);
 }
@@ -267,9 +297,9 @@ void TDTaskTreeModel::releaseRow(const void* holder) {
 // The reset took the held row's node: the task's row is found again where its collection still holds
 // it, or where the new rows show it.
 void TDTaskTreeModel::p_holdRowAgainAfterReset() {
-    if (!m_held.holder || !m_held.task || m_held.task->isDeleted()) return;
+    if (!m_held.hold || !m_held.task || m_held.task->isDeleted()) return;
     if (const QModelIndex row = indexForItem(TDTaskRowItem::task(m_held.task)); row.isValid())
-        holdRow(row, m_held.holder);
+        p_hold(row, m_held.hold);
 }
 
 bool TDTaskTreeModel::p_refusesReadDuringReset() const {

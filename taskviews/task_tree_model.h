@@ -2,6 +2,7 @@
 
 #include "taskviews/task_cell_values.h"
 #include "taskviews/task_drop_validation.h"
+#include "taskviews/task_row_hold.h"
 #include "taskviews/task_row_item.h"
 
 #include <QAbstractItemModel>
@@ -13,7 +14,6 @@
 #include <memory>
 
 class TDTasksController;
-
 // The task outline's rows as an item model: the list's header row, the sections, the tasks and their
 // subtasks, and the footers of sections cut short. It follows each ordered collection it has shown
 // row by row, so an edit changes rows and selection, expansion and open editors survive; only the
@@ -54,9 +54,8 @@ public:
     // ends, also once its task leaves the row's collection (a sync moves it, a filter drops it) and
     // across a reset of the rows (the day's reload), so that nothing moves under the person typing; the
     // task's index is that row meanwhile. One row is held at a time: a hold takes over from the one
-    // before, whose holder then lets nothing go. Let go, the row goes or moves as its task says.
-    void holdRow(const QModelIndex& row, const void* holder);
-    void releaseRow(const void* holder);
+    // before, whose handle then lets nothing go. Let go, the row goes or moves as its task says.
+    [[nodiscard]] TDTaskRowHold holdRow(const QModelIndex& row);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -146,13 +145,17 @@ private:
     // the rows waits until none is.
     int m_stepDepth = 0;
     bool m_rowsNeedUpdate = false;
+    friend class TDTaskRowHold;
+    void p_hold(const QModelIndex& row, quint64 hold);
+    void p_releaseHold(quint64 hold);
     struct HeldRow {
-        const void* holder = nullptr;
+        quint64 hold = 0;
         TDTask* task = nullptr;
         QPersistentModelIndex row;
         QPointer<TDOrderedCollection> collection;
     };
     HeldRow m_held;
+    quint64 m_lastHold = 0;
     // Section rows' sums and earliest dates, which walk the section's tasks: read once between the
     // changes the model announces, not on every paint.
     mutable QHash<QPair<TDOrderedCollection*, int>, QVariant> m_sectionValues;

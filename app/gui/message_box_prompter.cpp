@@ -1,6 +1,7 @@
 #include "app/gui/message_box_prompter.h"
 
 #include "controls/gui/floating_panel.h"
+#include "controls/gui/typing_guard.h"
 #include "foundation/localized_string.h"
 
 #include <QApplication>
@@ -25,6 +26,11 @@ int TDMessageBoxPrompter::runModal(const TDAlert& alert) {
     if (const qsizetype index = alert.buttons.indexOf(cancel); index >= 0)
         box.setEscapeButton(buttons.at(index));
     if (TDAnyFloatingPanelShown()) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Held from keys only while a text field has the keyboard: a failure met at launch, with nobody
+    // typing, is answered like any question.
+    const QWidget* focused = QApplication::focusWidget();
+    if (alert.raisedOnItsOwn && focused && focused->testAttribute(Qt::WA_InputMethodEnabled))
+        TDMarkRaisedOnItsOwn(box);
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }

@@ -31,6 +31,8 @@ void TDSyncWindows::showSkippedObjects(const QStringList& objectURIs) {
             if (m_reveal) m_reveal(object);
         });
         m_skippedWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // It comes when a sync ends, whatever the person is typing then.
+        TDMarkRaisedOnItsOwn(*m_skippedWindow);
     }
     m_skippedWindow->setSkippedObjects(objectURIs);
     m_skippedWindow->show();

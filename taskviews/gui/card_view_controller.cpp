@@ -95,11 +95,11 @@ TDCardController::TDCardController(TDTasksController& tasksController, QWidget* 
     platform::NotificationCenter::defaultCenter().addObserver(
         this, TDLibraryMOCDidChangeNotification, nullptr,
         [this](const platform::Notification&) { p_refresh(); });
-    m_registry.registerEditor(this);
+    m_registration = m_registry.registerEditor(this);
+    connect(qApp, &QApplication::focusChanged, this, &TDCardController::p_updateLease);
 }
 
 TDCardController::~TDCardController() {
-    m_registry.unregisterEditor(this);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -118,6 +118,7 @@ void TDCardController::setTask(TDTask* task) {
     if (TDTask* leaving = this->task(); leaving && leaving == m_refreshedTask) p_showCheckbox(leaving);
     m_task = task;
     m_view->setTask(task);
+    p_updateLease();
     m_view->setControlsVisible(task != nullptr);
     if (task) {
         p_showTitle();
@@ -242,6 +243,8 @@ void TDCardController::editTitle() {
     TDTaskTitleTextView* title = m_view->titleField();
     title->setFocus(Qt::OtherFocusReason);
     title->selectAll();
+    // A window that is not active tells nobody of its focus.
+    p_updateLease();
 }
 
 void TDCardController::editNote() {
@@ -249,6 +252,7 @@ void TDCardController::editNote() {
     TDNotesTextView* notes = m_view->notesTextView();
     notes->setFocus(Qt::OtherFocusReason);
     notes->moveCursor(QTextCursor::End);
+    p_updateLease();
 }
 
 void TDCardController::endEditing() {
@@ -258,6 +262,7 @@ void TDCardController::endEditing() {
     for (int field = 0; field < TDCardView::FieldCount; ++field)
         if (p_hasKeyboard(m_view->field(TDCardView::Field(field)))) p_commitField(field);
     Q_EMIT editingEnded();
+    p_updateLease();
 }
 
 void TDCardController::endEditingOnItsOwn() {
@@ -288,10 +293,12 @@ void TDCardController::writeEditing() {
     }
 }
 
-QSet<QString> TDCardController::editedObjectUIDs() const {
-    const TDTask* shown = task();
-    if (!shown || !isEditing()) return {};
-    return {shown->uid()};
+void TDCardController::p_updateLease() {
+    const TDTask* shown = isEditing() ? task() : nullptr;
+    if (!shown)
+        m_lease.release();
+    else if (m_lease.uid() != shown->uid())
+        m_lease = m_registry.lease(shown->uid());
 }
 
 void TDCardController::insertTextAtEndOfTitle(const QString& text) {

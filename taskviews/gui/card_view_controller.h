@@ -54,7 +54,6 @@ public:
     // TDEditor.
     bool commitEditing() override;
     void writeEditing() override;
-    QSet<QString> editedObjectUIDs() const override;
 
     // TDFieldEditorDelegate (the title editor).
     bool doCommand(TDTasksViewTextView* editor, TDEditorCommand command) override;
@@ -83,9 +82,13 @@ private:
     void p_commitNotes();
     void p_commitField(int field);
     int p_baseTitleHeight() const;
+    // The card's task counts as edited while one of its editors has the keyboard.
+    void p_updateLease();
 
     TDTasksController& m_tasksController;
     TDEditorRegistry& m_registry;
+    TDEditorRegistration m_registration;
+    TDEditLease m_lease;
     TDCardView* m_view;
     std::unique_ptr<TDTaskInfoViewController> m_fields;
     TDTask* m_task = nullptr;

@@ -63,7 +63,7 @@ TDTasksViewEditing::TDTasksViewEditing(TDTasksView& view)
     m_popUpTimer = new QTimer(this);
     m_popUpTimer->setSingleShot(true);
     connect(m_popUpTimer, &QTimer::timeout, this, &TDTasksViewEditing::p_openBalloon);
-    m_registry.registerEditor(this);
+    m_registration = m_registry.registerEditor(this);
     // Rows that come, go or change height above the edited one move it.
     TDTaskTreeModel* model = &view.treeModel();
     connect(model, &QAbstractItemModel::rowsInserted, this, &TDTasksViewEditing::updateEditorGeometry,
@@ -75,8 +75,6 @@ TDTasksViewEditing::TDTasksViewEditing(TDTasksView& view)
 }
 
 TDTasksViewEditing::~TDTasksViewEditing() {
-    p_releaseRow();
-    m_registry.unregisterEditor(this);
     delete m_datePanel;
     delete m_estimatePanel;
 }
@@ -87,14 +85,6 @@ TDTasksViewEditing::~TDTasksViewEditing() {
 QModelIndex TDTasksViewEditing::p_itemOfTask(TDTask* task) const {
     if (!task || task->isDeleted()) return {};
     return m_rows.indexForItem(TDTaskRowItem::task(task));
-}
-
-void TDTasksViewEditing::p_holdRow(const QModelIndex& item) {
-    m_rows.holdRow(item, this);
-}
-
-void TDTasksViewEditing::p_releaseRow() {
-    m_rows.releaseRow(this);
 }
 
 int TDTasksViewEditing::editedRow() const {
@@ -154,7 +144,8 @@ bool TDTasksViewEditing::editColumn(int column, const QModelIndex& item, bool se
     TDTasksViewTextView* editor = p_editorForColumn(column);
     m_task = task;
     m_column = column;
-    p_holdRow(item);
+    m_lease = m_registry.lease(task->uid());
+    m_rowHold = m_rows.holdRow(item);
     editor->setDelegate(this);
     // Screen readers say which field of the row is being edited.
     editor->setAccessibleName(TDTaskTreeModel::columnTitle(column));
@@ -253,14 +244,6 @@ void TDTasksViewEditing::writeEditing() {
     m_view.notes().writeEditing();
 }
 
-// A note being typed is stored only when its editing ends: its task counts as edited until then.
-QSet<QString> TDTasksViewEditing::editedObjectUIDs() const {
-    QSet<QString> uids;
-    if (isEditing() && !m_task->isDeleted()) uids.insert(m_task->uid());
-    if (m_view.notes().isEditing()) uids.insert(m_view.notes().editedTaskUID());
-    return uids;
-}
-
 void TDTasksViewEditing::endEditingOnItsOwn(bool commit) {
     const TDTasksViewTextView* editor = currentEditor();
     const bool typing = editor && editor->hasFocus();
@@ -291,7 +274,8 @@ void TDTasksViewEditing::endEditing(bool commit) {
         TDSetTaskCellValue(task, TDTaskColumn(column), text);
     }
     // Written, the row follows its task.
-    p_releaseRow();
+    m_rowHold.release();
+    m_lease.release();
     m_view.viewport()->update();
     m_ending = false;
 }
@@ -554,12 +538,12 @@ bool TDTasksViewEditing::p_moveVertically(bool down) {
         const HiddenCursorWhileMoving hidden;
         // The note takes the row over from the title, so that a row held away from its task's new
         // place stays for the note; were it gone all the same, the keys typed on are held.
-        m_rows.holdRow(p_itemOfTask(task), &m_view.notes());
+        TDTaskRowHold handedOver = m_rows.holdRow(p_itemOfTask(task));
         endEditing(true);
         p_processPendingChanges();
         p_editNote(task, x, false);
         if (!m_view.notes().isEditing(task)) {
-            m_rows.releaseRow(&m_view.notes());
+            handedOver.release();
             m_registry.editingEndedUnderTyping();
         }
         return true;
@@ -631,7 +615,7 @@ bool TDTasksViewEditing::leaveNote(TDNotesTextView& notes, TDTask* task, TDEdito
     const int x = notes.x() + notes.cursorRect().x();
     const HiddenCursorWhileMoving hidden;
     // Back to the title, the title takes the row over from the note before the note lets it go.
-    if (command != TDEditorCommand::MoveDown) p_holdRow(item);
+    if (command != TDEditorCommand::MoveDown) m_rowHold = m_rows.holdRow(item);
     // The outline taking the keyboard ends the note's editing and stores it.
     m_view.setFocus(Qt::OtherFocusReason);
     p_processPendingChanges();
@@ -642,7 +626,7 @@ bool TDTasksViewEditing::leaveNote(TDNotesTextView& notes, TDTask* task, TDEdito
     // Up and Backspace go back to the task's title, Up on its last line, Backspace at its end. Without
     // its row the keys typed on were the title's all the same: they are held.
     if (!editTask(task, kTask, false)) {
-        p_releaseRow();
+        m_rowHold.release();
         m_registry.editingEndedUnderTyping();
         return true;
     }

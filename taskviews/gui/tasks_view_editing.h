@@ -4,6 +4,7 @@
 #include "controls/gui/completion_view_controller.h"
 #include "store/editor_registry.h"
 #include "taskviews/gui/title_editor.h"
+#include "taskviews/task_row_hold.h"
 #include "taskviews/task_row_item.h"
 
 #include <QObject>
@@ -89,7 +90,6 @@ public:
     // TDEditor.
     bool commitEditing() override;
     void writeEditing() override;
-    QSet<QString> editedObjectUIDs() const override;
     // TDFieldEditorDelegate.
     bool doCommand(TDTasksViewTextView* editor, TDEditorCommand command) override;
     void restyle(TDTasksViewTextView* editor) override;
@@ -108,9 +108,6 @@ Q_SIGNALS:
 
 private:
     QModelIndex p_itemOfTask(TDTask* task) const;
-    // The edited row stays where it stands until the editing ends, wherever its task goes meanwhile.
-    void p_holdRow(const QModelIndex& item);
-    void p_releaseRow();
     TDTasksViewTextView* p_editorForColumn(int column);
     TDOrderedCollection* p_parentCollection(const QModelIndex& item) const;
     void p_processPendingChanges();
@@ -132,8 +129,12 @@ private:
 
     TDTasksView& m_view;
     TDEditorRegistry& m_registry;
-    // The rows, whose held row is let go at the end, once the view is being torn down.
+    TDEditorRegistration m_registration;
     TDTaskTreeModel& m_rows;
+    // While a cell is edited: its task counts as edited, and its row stays where it stands wherever
+    // the task goes meanwhile.
+    TDEditLease m_lease;
+    TDTaskRowHold m_rowHold;
     TDTaskTitleTextView* m_titleEditor = nullptr;
     TDTasksViewTextView* m_cellEditor = nullptr;
     TDTask* m_task = nullptr;

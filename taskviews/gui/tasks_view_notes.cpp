@@ -4,6 +4,7 @@
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/undo/undo_manager.h"
+#include "store/library_manager.h"
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_view.h"
@@ -136,8 +137,8 @@ void TDTasksViewNotes::editNoteInRow(const QModelIndex& index) {
     m_editor->viewport()->setAutoFillBackground(true);
     m_editor->setAttributedString(task->attributedNotes().get());
     m_editedTaskUID = task->uid();
-    // The row stays under the editor until the editing ends, wherever a sync or a filter sends its task.
-    m_view.treeModel().holdRow(index, this);
+    m_lease = m_view.tasksController().libraryManager().editorRegistry().lease(m_editedTaskUID);
+    m_rowHold = m_view.treeModel().holdRow(index);
     // Open in full while it is edited.
     m_expanded.insert(task->uid());
     m_taskCell.setExpandedNotes(m_expanded);
@@ -205,7 +206,8 @@ void TDTasksViewNotes::p_editorDidEndEditing(bool byMouse) {
     TDTask* task = p_taskWithUID(uid);
     if (task) p_storeNote(*task);
     // Stored, the row follows its task.
-    m_view.treeModel().releaseRow(this);
+    m_rowHold.release();
+    m_lease.release();
     if (!task) return;
     // A click elsewhere keeps the note open; other ways of leaving close it.
     if (byMouse)
@@ -237,5 +239,6 @@ bool TDTasksViewNotes::endEditing() {
 
 void TDTasksViewNotes::detachEditor() {
     if (m_editor) m_editor->disconnect(this);
-    m_view.treeModel().releaseRow(this);
+    m_rowHold.release();
+    m_lease.release();
 }

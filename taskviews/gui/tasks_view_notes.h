@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/editor_registry.h"
+#include "taskviews/task_row_hold.h"
+
 #include <QModelIndex>
 #include <QObject>
 #include <QRectF>
@@ -80,5 +83,9 @@ private:
     // Places the notes editor once its document has finished a change, never from inside one.
     QTimer* m_placeEditorSoon = nullptr;
     QString m_editedTaskUID;
+    // While a note is edited its task counts as edited (it is stored only when the editing ends), and
+    // its row stays under the editor wherever a sync or a filter sends the task.
+    TDEditLease m_lease;
+    TDTaskRowHold m_rowHold;
     int m_editorHeight = 0;
 };

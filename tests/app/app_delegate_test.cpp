@@ -401,7 +401,7 @@ TEST_F(OpenLibraryTest, WakingWithTheNetworkUpSyncsASecondLaterAndAReachableNetw
 // editing open too: nobody at the keyboard asked for it.
 TEST_F(OpenLibraryTest, TheWakeAndNetworkSavesLeaveTheEditingAndTheSleepSaveWritesWhatIsTyped) {
     testsupport::CountingEditor editor;
-    manager->editorRegistry().registerEditor(&editor);
+    const TDEditorRegistration registration = manager->editorRegistry().registerEditor(&editor);
     QList<std::function<void()>> due;
     delegate->setDelayedCallScheduler([&](double, std::function<void()> call) { due << std::move(call); });
     const auto change = [this] {
@@ -425,7 +425,6 @@ TEST_F(OpenLibraryTest, TheWakeAndNetworkSavesLeaveTheEditingAndTheSleepSaveWrit
     delegate->systemWillSleep();
     EXPECT_EQ(editor.writes, 1);
     EXPECT_EQ(editor.commits, 0);
-    manager->editorRegistry().unregisterEditor(&editor);
 }
 
 TEST_F(OpenLibraryTest, TheBadgeFollowsTheCountAndTheMode) {

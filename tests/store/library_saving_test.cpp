@@ -282,14 +282,13 @@ TEST_F(LibrarySavingTest, EditorsEndEditingBeforeTheSave) {
     } editor;
     createLibrary();
     editor.list = insertList(*manager, QStringLiteral("old"));
-    manager->editorRegistry().registerEditor(&editor);
+    const TDEditorRegistration registration = manager->editorRegistry().registerEditor(&editor);
     editor.accept = false;
     EXPECT_FALSE(manager->saveLibrary());
     EXPECT_TRUE(manager->managedObjectContext()->hasChanges());
     editor.accept = true;
     EXPECT_TRUE(manager->saveLibrary());
     EXPECT_EQ(editor.list->committedValues().value(QStringLiteral("title")), QStringLiteral("typed"));
-    manager->editorRegistry().unregisterEditor(&editor);
 }
 
 // A person typing a title when the autosave or a sync's save comes keeps typing: such a save saves
@@ -299,7 +298,7 @@ TEST_F(LibrarySavingTest, SavesOfTheProgramsOwnLeaveEditingOpenWhereAnExplicitSa
     defaults().setValue(QStringLiteral("libraryAutosaveDelay"), kShortAutosaveDelay);
     createLibrary();
     startCountingSaves();
-    manager->editorRegistry().registerEditor(&editor);
+    const TDEditorRegistration registration = manager->editorRegistry().registerEditor(&editor);
     insertList(*manager, QStringLiteral("Changed"));
     manager->managedObjectContext()->processPendingChanges();
     ASSERT_TRUE(testsupport::spinUntil([this] { return saves > 0; }));
@@ -329,7 +328,6 @@ TEST_F(LibrarySavingTest, SavesOfTheProgramsOwnLeaveEditingOpenWhereAnExplicitSa
     EXPECT_EQ(editor.commits, 1);
     EXPECT_TRUE(manager->saveLibraryWithoutSyncing());
     EXPECT_EQ(editor.commits, 2);
-    manager->editorRegistry().unregisterEditor(&editor);
 }
 
 // Options.

@@ -6,6 +6,8 @@
 #include "sync/full_sync_window_controller.h"
 #include "tests/sync/sync_windows_fixture.h"
 
+#include <optional>
+
 #include <QSignalSpy>
 
 namespace synctest {
@@ -107,7 +109,7 @@ TEST_F(FullSyncWindowTest, AFailedFullSyncShowsItsErrorWithRetryAndARetrySucceed
 
 TEST_F(FullSyncWindowTest, ALibraryThatCannotBeSavedShowsItsErrorWithRetryAndSendsNothing) {
     RefusingEditor editor;
-    manager->editorRegistry().registerEditor(&editor);
+    std::optional<TDEditorRegistration> registration = manager->editorRegistry().registerEditor(&editor);
     server->clearRequests();
 
     window->performFullSync(TDCorvaneSyncType::FullMerge);
@@ -117,7 +119,7 @@ TEST_F(FullSyncWindowTest, ALibraryThatCannotBeSavedShowsItsErrorWithRetryAndSen
     EXPECT_EQ(window->alert().buttons.first(), QStringLiteral("Retry"));
     EXPECT_TRUE(server->requests().isEmpty());
 
-    manager->editorRegistry().unregisterEditor(&editor);
+    registration.reset();
     window->buttonPressed(TDSyncAlertPanelController::kFirstButtonTag);
     waitForTheEnd();
     EXPECT_EQ(window->alert().messageText, QStringLiteral("Sync finished"));

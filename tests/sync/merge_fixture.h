@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class TDLibrary;
 class TDSyncSet;
@@ -41,18 +42,17 @@ private:
     qint64 m_counter = 0;
 };
 
-// Plays a view whose edit of the given objects is under way (a title being typed) for as long as it lives.
+// Plays a view whose edit of the given objects is under way (a title being typed) until it ends.
 struct TypingEditor : TDEditor {
-    explicit TypingEditor(TDEditorRegistry& registry, QSet<QString> uids = {})
-        : registry(registry), uids(std::move(uids)) {
-        registry.registerEditor(this);
+    explicit TypingEditor(TDEditorRegistry& registry, const QStringList& uids = {})
+        : registration(registry.registerEditor(this)) {
+        for (const QString& uid : uids) leases.push_back(registry.lease(uid));
     }
-    ~TypingEditor() override { registry.unregisterEditor(this); }
     bool commitEditing() override { return true; }
     void writeEditing() override {}
-    QSet<QString> editedObjectUIDs() const override { return uids; }
-    TDEditorRegistry& registry;
-    QSet<QString> uids;
+    void endEditing() { leases.clear(); }
+    TDEditorRegistration registration;
+    std::vector<TDEditLease> leases;
 };
 
 // One side of a sync: a library package of its own, with its manager and a sync set.

@@ -290,7 +290,7 @@ TEST_F(MergeMendsTest, ATaskBeingEditedOutlivesDeletionsThereAndGoesUpWhole) {
     EXPECT_FALSE(side->context()->hasChanges());
 
     // Once the editing is over, a deletion there is applied again.
-    editor.uids.clear();
+    editor.endEditing();
     ASSERT_TRUE(
         syncWithChanges(QJsonObject{{QStringLiteral("Task"), QJsonObject{{firstUID, kDeleted}}}}).ok());
     EXPECT_EQ(side->library->taskWithUID(firstUID), nullptr);

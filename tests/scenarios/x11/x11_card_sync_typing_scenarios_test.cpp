@@ -133,18 +133,16 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     ASSERT_TRUE(syncEnded) << "the sync did not end while the card was typed on";
     // Time goes on (the scenario's clock stands still otherwise): the edit renews the task's journal item.
     advanceClock(2);
-    if (c.listDeleted) {
-        // The task went to the Inbox, away from the cards shown: the editing ended there on its own,
-        // and the keys typed on, and the Return and blank after them, act on no card.
-        EXPECT_NE(focusedWidget(), editor) << "the editor went on to another card";
-        keyboard.tap(XKB_KEY_Return);
-        keyboard.tap(XKB_KEY_space);
-    } else {
-        EXPECT_EQ(cards()->deck().task(), typed) << "the sync's deletion took the card's task";
-        EXPECT_EQ(focusedWidget(), editor) << "the sync's deletion ended the card's editing";
-        keyboard.tap(c.note ? XKB_KEY_Escape : XKB_KEY_Return);
-    }
+    // The task (gone to the Inbox when its list went) stays on the card with its editor until the
+    // person ends the editing; only then does the view leave a deleted list.
+    EXPECT_EQ(cards()->deck().task(), typed) << "the sync's deletion took the card's task";
+    EXPECT_EQ(focusedWidget(), editor) << "the sync's deletion ended the card's editing";
+    if (c.listDeleted) EXPECT_EQ(shownGroup(), QStringLiteral("Errands")) << "the view left under the typing";
+    keyboard.tap(c.note ? XKB_KEY_Escape : XKB_KEY_Return);
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys never reached the window";
+    if (c.listDeleted)
+        EXPECT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Today"); }, 5000))
+            << "the view stayed on the deleted list: " << shownGroup().toStdString();
     settle();
     screenshot(QStringLiteral("scenario_x11_card_sync_typing_%1").arg(QLatin1String(c.name)));
     ASSERT_FALSE(typed->isDeleted()) << "the sync deleted the task typed on";
@@ -176,10 +174,8 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     const QString unchanged = c.note ? saved->title : saved->notes;
     EXPECT_EQ(unchanged, c.note ? title : QString()) << "keys went into the other field";
     if (c.listDeleted) {
-        // Typed until the editing ended, none of it lost: at least what came before the sync.
         EXPECT_EQ(saved->list, QStringLiteral("Inbox"));
-        EXPECT_TRUE(keys.startsWith(typedText)) << typedText.toStdString();
-        EXPECT_TRUE(typedText.startsWith(before)) << typedText.toStdString();
+        EXPECT_EQ(typedText, keys);
         // Buy stamps went with its list; nothing else was made.
         EXPECT_EQ(stored.tasks.size(), 1u)
             << stored.titlesIn(QStringLiteral("Inbox")).join(u',').toStdString();

@@ -379,5 +379,92 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
     expectOnlyTheTypedTaskBeside(storedLibrary(), title, QStringLiteral("Home"));
 }
 
+// Errands, shown, is deleted by the service's answer while the title or the note of its Post letter is
+// typed: the editor keeps the keyboard and every key until the person ends the editing, the task lives on
+// in the Inbox with the whole text, and only then does the view leave the deleted list.
+class X11ListDeletedTypingScenario : public X11SyncTypingScenario,
+                                     public ::testing::WithParamInterface<bool /* the note */> {};
+
+TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePersonEndsIt) {
+    const bool note = GetParam();
+    ASSERT_NO_FATAL_FAILURE(launchOnErrandsAfterTheFirstSync());
+    TDTask* letter = nullptr;
+    for (TDTask* task : runningLibrary().allTasks())
+        if (task->title() == QLatin1String("Post letter")) letter = task;
+    ASSERT_TRUE(letter);
+    const QString uid = letter->uid();
+    QString errandsUID;
+    for (TDGroup* list : runningLibrary().allLists())
+        if (list->title() == QLatin1String("Errands")) errandsUID = list->uid();
+    keyboard.tap(XKB_KEY_Down);
+    keyboard.tap(XKB_KEY_Down);
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return outline().tasksController().selection() == QList<TDTask*>{letter}; }, 5000))
+        << "Down, Down did not select the second task";
+    const auto editing = [&] {
+        return note ? outline().notes().isEditing(letter) : outline().editing().editedTask() == letter;
+    };
+    if (note) {
+        keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
+    } else {
+        keyboard.tap(XKB_KEY_Tab);
+        keyboard.tap(XKB_KEY_End);
+    }
+    ASSERT_TRUE(testsupport::spinUntil(editing, 5000)) << "the task's editing did not start";
+    synctest::SyncRecordStore remote = server.store(synctest::kUser);
+    remote.apply(
+        QJsonObject{{QStringLiteral("List"),
+                     QJsonObject{{errandsUID, QJsonObject{{QStringLiteral("deleted_time"), 800000000}}}}}},
+        QStringLiteral("another computer"));
+    server.setStore(synctest::kUser, remote);
+
+    const QString before = note ? QStringLiteral("a note typed") : QStringLiteral(" typed");
+    keyboard.typeAtAPersonsPace(before);
+    ordello().manager().sync();
+    QString typed = before + typeOnUntilTheSyncHasEnded(QStringLiteral(" while a sync deletes its list"));
+    ASSERT_TRUE(syncEnded) << "the sync did not end while the task was typed";
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return static_cast<TDGroup*>(letter->parentList()) == runningLibrary().inboxGroup(); }, 5000))
+        << "the service's deletion was not merged";
+    const QString after = QStringLiteral(" jkl ws");
+    keyboard.typeAtAPersonsPace(after);
+    typed += after;
+    ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys never reached the window";
+    settle();
+    screenshot(QStringLiteral("scenario_x11_sync_typing_%1_list_deleted")
+                   .arg(note ? QStringLiteral("note") : QStringLiteral("title")));
+    ASSERT_TRUE(editing()) << "the list's deletion ended the editing";
+    EXPECT_EQ(focusedWidgetName(),
+              note ? QStringLiteral("TDNotesTextView") : QStringLiteral("TDTaskTitleTextView"));
+    EXPECT_EQ(shownGroup(), QStringLiteral("Errands")) << "the view left the list under the typing";
+
+    // Time goes on (the scenario's clock stands still otherwise): the edit renews the task's journal item.
+    advanceClock(2);
+    keyboard.tap(note ? XKB_KEY_Escape : XKB_KEY_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !editing(); }, 5000)) << "the editing did not end";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Today"); }, 5000))
+        << "the view stayed on the deleted list: " << shownGroup().toStdString();
+    waitForSave();
+    const QString title = note ? QStringLiteral("Post letter") : QStringLiteral("Post letter") + typed;
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] { return recordedTitle(uid) == title && (!note || recordedNote(uid) == typed); }, 20000))
+        << "the next sync did not send the task whole: " << recordedTitle(uid).toStdString();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_EQ(quit(), 0);
+
+    const StoredLibrary stored = storedLibrary();
+    ASSERT_EQ(stored.tasks.size(), 1) << stored.titlesIn(QStringLiteral("Inbox")).join(u',').toStdString();
+    const StoredTask& saved = stored.tasks.first();
+    EXPECT_EQ(saved.title, title);
+    EXPECT_EQ(saved.notes, note ? typed : QString());
+    EXPECT_EQ(saved.list, QStringLiteral("Inbox"));
+    EXPECT_TRUE(saved.status.isEmpty()) << "a key completed the typed task";
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleAndNote, X11ListDeletedTypingScenario, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Note") : std::string("Title");
+                         });
+
 }  // namespace
 }  // namespace scenario
