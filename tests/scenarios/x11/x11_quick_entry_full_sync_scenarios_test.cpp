@@ -47,22 +47,28 @@ protected:
     QString heldAtTheEnd;
 };
 
-// The service holds the full sync's check of the account while the person, back in the main window,
-// opens quick entry and types a title; halfway through, the service answers, and the full sync ends the
-// library and opens the merged one while the keys go on, blanks, j, k, w, s and a Return among them.
+// The service holds the full sync's check of the account while the person, still at the full sync's
+// window, opens quick entry and types a title; halfway through, the service answers, and the full sync
+// ends the library and opens the merged one while the keys go on, blanks, j, k, w, s and a Return among
+// them.
 TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldIsFiledAndTheKeysTypedOnActOnNothing) {
     ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
         [&] { server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold)); }));
     ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
         << "the full sync never asked the service about the account";
-    ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
-    // As `ordello --quick-entry` reaches the running program.
+    // The person stays with the full sync's window, and opens quick entry as `ordello --quick-entry`
+    // reaches the running program.
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return QApplication::activeWindow() == fullSyncWindow(); }, 5000))
+        << "the full sync's window does not have the keyboard";
     ordello().requests().toggleQuickEntry(false, {});
     ASSERT_TRUE(testsupport::spinUntil([&] { return panelTitleEditor() != nullptr; }, 5000))
         << "quick entry never took the keyboard: " << focusedWidgetName().toStdString();
 
     const QString first = QStringLiteral("quick title typed into the panel");
     keyboard.typeAtAPersonsPace(first, {}, [this] { noteThePanelsTitle(); });
+    // The account check answers, and the full sync ends the library and opens the merged one while
+    // the keys go on without a pause.
     server.releaseHeldAnswers();
     const QString typed =
         first + keyboard.typeAtAPersonsPaceUntil(QStringLiteral(" while the full sync runs"), [this] {
