@@ -7,11 +7,6 @@
 #include "model/task.h"
 #include "store/library_manager.h"
 #include "sync/corvane_keychain_manager.h"
-#include "sync/full_sync_window_controller.h"
-#include "sync/gui/corvane_sync_preference_pane.h"
-#include "sync/gui/full_sync_window.h"
-#include "sync/gui/sync_alert_panel.h"
-#include "sync/gui/sync_windows.h"
 #include "taskviews/gui/notes_editor.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
@@ -19,13 +14,10 @@
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/tasks_controller.h"
 #include "tests/scenarios/signed_in_seed.h"
-#include "tests/scenarios/x11/x11_sync_scenario.h"
+#include "tests/scenarios/x11/x11_full_sync_scenario.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -34,85 +26,8 @@ namespace {
 
 using Fault = synctest::LoopbackSyncServer::Fault;
 
-class X11FullSyncTypingScenario : public X11SignedInSyncScenario {
+class X11FullSyncTypingScenario : public X11FullSyncScenario {
 protected:
-    void SetUp() override {
-        X11SignedInSyncScenario::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(launchOnErrandsAfterTheFirstSync());
-        // The library's end and the next one's showing, as the manager tells them when they happen: a
-        // look between two keys would miss an end and a showing that both fell between them.
-        TDLibraryManager* manager = &ordello().manager();
-        QObject::connect(manager, &TDLibraryManager::activeLibraryWillChange, &libraryNews,
-                         [this] { libraryEnded = true; });
-        QObject::connect(manager, &TDLibraryManager::libraryDidLoad, &libraryNews, [this](TDLibrary*) {
-            if (libraryEnded) libraryShownAgain = true;
-        });
-        QObject::connect(manager, &TDLibraryManager::activeLibraryDidChange, &libraryNews,
-                         [this](TDLibrary* library) {
-                             if (libraryEnded && library) libraryShownAgain = true;
-                         });
-    }
-
-    // Preferences, Sync, Full Sync…: the question is answered with Return (a merge) once `beforeAnswer`
-    // has run; the full sync's window then shows its progress over the preferences.
-    void startAFullSyncFromThePreferences(const std::function<void()>& beforeAnswer) {
-        press(Qt::Key_Comma, Qt::ControlModifier);
-        auto* pane = stepToPreferencePane<TDCorvaneSyncPane>(1);
-        ASSERT_TRUE(pane);
-        for (int step = 0; step < 12; ++step) {
-            const auto* button = qobject_cast<QPushButton*>(focusedWidget());
-            if (button && button->text() == QStringLiteral("Full Sync…")) break;
-            press(Qt::Key_Tab);
-        }
-        const auto* button = qobject_cast<QPushButton*>(focusedWidget());
-        ASSERT_TRUE(button && button->text() == QStringLiteral("Full Sync…"));
-        bool answered = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
-            auto* question = qobject_cast<TDSyncAlertPanel*>(QApplication::activeModalWidget());
-            if (!question || !question->isVisible()) return;
-            if (!question->isAncestorOf(focusedWidget())) {
-                question->activateWindow();
-                return;
-            }
-            answer.stop();
-            beforeAnswer();
-            answered = true;
-            press(Qt::Key_Return);
-        });
-        answer.start(10);
-        press(Qt::Key_Space);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return answered; }, 20000)) << "no full-sync question came";
-        ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncWindow() != nullptr; }, 5000));
-    }
-
-    TDFullSyncWindow* fullSyncWindow() const { return ordello().syncWindows().fullSyncWindow(); }
-
-    bool fullSyncFinished() const {
-        TDFullSyncWindow* shown = fullSyncWindow();
-        return shown && shown->isVisible() &&
-               shown->controller().alert().messageText == QStringLiteral("Sync finished");
-    }
-
-    // For a failure: where the full sync stands.
-    std::string fullSyncState() const {
-        TDFullSyncWindow* shown = fullSyncWindow();
-        return (shown ? "the window shows \"" + shown->controller().alert().messageText.toStdString() +
-                            "\", progress \"" + shown->progressLabel().text().toStdString() + "\""
-                      : std::string("no window")) +
-               (ordello().manager().library() ? ", the library is open, " : ", no library, ") +
-               std::to_string(server.heldAnswerCount()) + " answers held";
-    }
-
-    // Back in the main window, which takes the X server's keyboard again.
-    void backToTheMainWindow() {
-        window().activateWindow();
-        ASSERT_TRUE(testsupport::spinUntil(
-            [this] { return QGuiApplication::focusWindow() == window().windowHandle(); }, 5000))
-            << "the main window never got the keyboard back";
-    }
-
     // The first part of a text typed at a person's pace; then the held answer goes, and the typing goes
     // on without a pause through the library's end until the merged library shows, and for a few keys
     // more. Until the end, what the editor holds is noted after each key. What was typed.
@@ -155,9 +70,6 @@ protected:
         EXPECT_EQ(all.size(), expected.size()) << all.join(u',').toStdString();
     }
 
-    QObject libraryNews;
-    bool libraryEnded = false;
-    bool libraryShownAgain = false;
     QString titleBeforeTheEnd;
     QString noteBeforeTheEnd;
 };

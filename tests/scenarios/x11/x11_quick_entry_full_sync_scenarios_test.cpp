@@ -1,0 +1,123 @@
+// Quick entry opened right after a full sync was started, a title typed into it through the window
+// system at a person's pace while the full sync ends the library and opens the merged one: what the
+// panel held at the end is filed whole, and no key typed on acts on the outline or answers the full
+// sync's window.
+
+#include "app/desktop_requests.h"
+#include "app/gui/ordello_composition.h"
+#include "auxiliary/gui/quick_entry_window.h"
+#include "taskviews/gui/tasks_view.h"
+#include "taskviews/gui/tasks_view_controller.h"
+#include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/title_editor.h"
+#include "tests/scenarios/x11/x11_full_sync_scenario.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace scenario {
+namespace {
+
+using Fault = synctest::LoopbackSyncServer::Fault;
+
+class X11QuickEntryFullSyncScenario : public X11FullSyncScenario {
+protected:
+    TDQuickEntryWindow* panel() const { return ordello().quickEntryWindow(); }
+
+    // The panel's title editor, once the panel has faded in and holds the X server's keyboard.
+    TDTaskTitleTextView* panelTitleEditor() const {
+        auto* editor = qobject_cast<TDTaskTitleTextView*>(QApplication::focusWidget());
+        TDQuickEntryWindow* shown = panel();
+        if (!editor || !shown || !shown->isAncestorOf(editor) || shown->windowOpacity() != 1.0)
+            return nullptr;
+        return QGuiApplication::focusWindow() == shown->windowHandle() ? editor : nullptr;
+    }
+
+    // Until the library ends, what the panel's title holds, after each key has been handled.
+    void noteThePanelsTitle() {
+        if (libraryEnded || !panel()) return;
+        if (const TDTasksViewTextView* editor =
+                panel()->tasksViewController().tasksView().editing().currentEditor())
+            heldAtTheEnd = editor->editedText();
+    }
+
+    QString heldAtTheEnd;
+};
+
+// The service holds the full sync's check of the account while the person, still at the full sync's
+// window, opens quick entry and types a title; halfway through, the service answers, and the full sync
+// ends the library and opens the merged one while the keys go on, blanks, j, k, w, s and a Return among
+// them.
+TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldIsFiledAndTheKeysTypedOnActOnNothing) {
+    ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
+        [&] { server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold)); }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
+        << "the full sync never asked the service about the account";
+    // The person stays with the full sync's window, and opens quick entry as `ordello --quick-entry`
+    // reaches the running program.
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return QApplication::activeWindow() == fullSyncWindow(); }, 5000))
+        << "the full sync's window does not have the keyboard";
+    ordello().requests().toggleQuickEntry(false, {});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return panelTitleEditor() != nullptr; }, 5000))
+        << "quick entry never took the keyboard: " << focusedWidgetName().toStdString();
+
+    const QString first = QStringLiteral("quick title typed into the panel");
+    keyboard.typeAtAPersonsPace(first, {}, [this] { noteThePanelsTitle(); });
+    // The account check answers, and the full sync ends the library and opens the merged one while
+    // the keys go on without a pause.
+    server.releaseHeldAnswers();
+    const QString typed =
+        first + keyboard.typeAtAPersonsPaceUntil(QStringLiteral(" while the full sync runs"), [this] {
+            noteThePanelsTitle();
+            return libraryShownAgain;
+        });
+    ASSERT_TRUE(libraryShownAgain) << "the merged library did not show while the title was typed: "
+                                   << fullSyncState();
+    keyboard.typeAtAPersonsPace(QStringLiteral(" on jkl ws"));
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
+        << "the full sync did not finish: " << fullSyncState();
+    // The person stops typing and looks.
+    pauseAsAPerson(1500);
+    settle();
+    screenshot(QStringLiteral("scenario_x11_quick_entry_full_sync_finished"));
+    ASSERT_FALSE(heldAtTheEnd.isEmpty()) << "nothing was typed into the panel before the library ended";
+    ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
+    EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing in the outline";
+    const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000))
+        << "Return aimed at the finished window did not close it";
+    settle();
+    ASSERT_EQ(quit(), 0);
+
+    // The panel's title, whole: what it held after the last key noted, and at most the one key typed
+    // between that note and the end.
+    const StoredLibrary stored = storedLibrary();
+    const QStringList inbox = stored.titlesIn(QStringLiteral("Inbox"));
+    ASSERT_EQ(inbox.size(), 1) << "filed: " << inbox.join(u',').toStdString();
+    const QString filed = inbox.first();
+    EXPECT_TRUE(filed.startsWith(heldAtTheEnd.trimmed()) && filed.size() <= heldAtTheEnd.size() + 1 &&
+                typed.startsWith(filed))
+        << "filed \"" << filed.toStdString() << "\", the panel held \"" << heldAtTheEnd.toStdString()
+        << "\" at the end";
+    EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")),
+              (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
+        << "the keys moved a task";
+    QStringList all;
+    for (const StoredTask& task : stored.tasks) {
+        all << task.title;
+        EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
+        EXPECT_TRUE(task.parent.isEmpty()) << task.title.toStdString() << " was moved under another";
+        EXPECT_TRUE(task.notes.isEmpty()) << task.title.toStdString() << " was given a note";
+    }
+    EXPECT_EQ(all.size(), 3) << "a key made a task: " << all.join(u',').toStdString();
+}
+
+}  // namespace
+}  // namespace scenario
