@@ -200,7 +200,9 @@ void TDBalloonPanel::keyPressEvent(QKeyEvent* event) {
 QPainterPath TDBalloonPanel::p_outline() const {
     const QRectF box = boxFrame().adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal r = cornerRadius(box);
-    const qreal tipX = mapFromGlobal(m_location).x();
+    // From the frame the balloon was given: the window system may not have moved the window there yet,
+    // and a balloon shown again elsewhere would point from where it stood before.
+    const qreal tipX = m_location.x() - geometry().x();
     const qreal t = std::floor(tipX) + 0.5;
     const bool arrow = (m_direction == kAbove || m_direction == kBelow) && arrowFits(tipX, box);
 

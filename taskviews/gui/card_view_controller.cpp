@@ -343,10 +343,6 @@ bool TDCardController::doCommand(TDTasksViewTextView* editor, TDEditorCommand co
     if (editor != m_view->titleField()) return false;
     switch (command) {
         case TDEditorCommand::CancelOperation:
-            // The title goes back to the stored one.
-            p_showTitle();
-            Q_EMIT editingEnded();
-            return true;
         case TDEditorCommand::InsertNewline:
             p_commitTitle();
             Q_EMIT editingEnded();

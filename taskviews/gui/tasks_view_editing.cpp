@@ -391,8 +391,9 @@ bool TDTasksViewEditing::doCommand(TDTasksViewTextView* editor, TDEditorCommand 
         case TDEditorCommand::DeleteBackward:
             return p_deleteBackward();
         case TDEditorCommand::CancelOperation:
-            // Esc leaves the cell as it was.
-            endEditing(false);
+            // Esc ends the editing and keeps the typed title. A date or an estimate is given up: its words
+            // may not read, and its balloon closes leaving the value as it was.
+            endEditing(m_column == kTask);
             return true;
         case TDEditorCommand::InsertNewline:
             // Return on words the cell cannot read keeps them in editing, selected, to be typed over.

@@ -99,29 +99,33 @@ TEST_F(PasteScenario, PastedLinesBecomeOneLineOfTheField) {
     };
     const Paste pastes[] = {{"Buy\nfirst-class\r\nstamps", kTitle, "Buy first-class stamps"},
                             {"24 dec\n2026", kDue, "24 dec 2026"}};
+    // Escape keeps a pasted title and gives up a pasted date.
+    QString title = QStringLiteral("Post the letter");
     for (const Paste& paste : pastes) {
         SCOPED_TRACE(paste.clipboard);
         QGuiApplication::clipboard()->setText(QString::fromUtf8(paste.clipboard));
-        QTextEdit* editor = editCell(QStringLiteral("Post the letter"), paste.column);
+        QTextEdit* editor = editCell(title, paste.column);
         if (!editor) continue;
         press(Qt::Key_A, Qt::ControlModifier);
         press(Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(editor->toPlainText(), QString::fromUtf8(paste.shown));
         press(Qt::Key_Escape);
+        if (paste.column == kTitle) title = QString::fromUtf8(paste.shown);
     }
 
     // A row copied with Ctrl+C and pasted into another task's title gives the title's words.
     click(QStringLiteral("Buy stamps"));
     press(Qt::Key_C, Qt::ControlModifier);
-    QTextEdit* editor = editCell(QStringLiteral("Post the letter"), kTitle);
+    QTextEdit* editor = editCell(title, kTitle);
     ASSERT_TRUE(editor);
     press(Qt::Key_End);
     type(QStringLiteral(" and "));
     press(Qt::Key_V, Qt::ControlModifier);
     press(Qt::Key_Return);
     waitForSave();
-    EXPECT_EQ(storedLibrary().titlesIn(QStringLiteral("Errands")),
-              (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post the letter and Buy stamps")}));
+    EXPECT_EQ(
+        storedLibrary().titlesIn(QStringLiteral("Errands")),
+        (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Buy first-class stamps and Buy stamps")}));
 }
 
 }  // namespace

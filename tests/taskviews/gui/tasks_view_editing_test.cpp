@@ -181,14 +181,28 @@ TEST_F(TasksViewEditingTest, ReturnCommitsAndReturnAgainAddsATaskBelow) {
     EXPECT_EQ(child->parentTask(), below);
 }
 
-TEST_F(TasksViewEditingTest, EscapeRevertsTheTitle) {
+// Esc ends the editing and gives the outline the keyboard: the typed title is kept, a typed date given up.
+TEST_F(TasksViewEditingTest, EscapeKeepsATypedTitleAndGivesUpATypedDate) {
     TDTask* task = addTask(list, QStringLiteral("Water plants"));
+    const QDateTime due(QDate(2026, 12, 10), QTime(0, 0));
+    task->setDueDate(due);
     show();
     edit(task);
     QTest::keyClicks(titleEditor(), QStringLiteral(" twice"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(editing().isEditing());
-    EXPECT_EQ(task->title(), QStringLiteral("Water plants"));
+    EXPECT_EQ(task->title(), QStringLiteral("Water plants twice"));
+    EXPECT_TRUE(view->hasFocus());
+
+    edit(task, kDue);
+    editor()->selectAll();
+    QTest::keyClicks(editor(), QStringLiteral("next fri"));
+    editing().firePopUpTimer();
+    ASSERT_TRUE(editing().datePanel() && editing().datePanel()->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(editing().isEditing());
+    EXPECT_FALSE(editing().datePanel()->isVisible());
+    EXPECT_EQ(task->dueDate(), due);
     EXPECT_TRUE(view->hasFocus());
 }
 
@@ -344,9 +358,16 @@ TEST_F(TasksViewEditingTest, TheEditedRowGrowsWithTheTitlesLinesAndShrinksBack) 
     titleEditor()->selectAll();
     QTest::keyClicks(titleEditor(), QStringLiteral("Short again"));
     EXPECT_EQ(view->visualRect(row).height(), oneLine);
+    press(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(view->visualRect(row).height(), oneLine);
+
+    // Kept as the editing ends, a long title keeps its row tall.
+    edit(task);
     QTest::keyClicks(titleEditor(), QString(QStringLiteral(" and a much longer title")).repeated(6));
     press(Qt::Key_Escape);
-    EXPECT_EQ(view->visualRect(row).height(), oneLine);
+    settle();
+    EXPECT_GT(view->visualRect(row).height(), oneLine + 10);
 }
 
 TEST_F(TasksViewEditingTest, APredictedTagIsAcceptedWithTabAndRemovedByTyping) {
