@@ -51,12 +51,12 @@ TDEditLease::~TDEditLease() {
     release();
 }
 
-void TDEditLease::release() {
+void TDEditLease::release(bool hadKeyboard) {
     // Cleared first: the registry's news of the ended edit may take a new lease into this one.
     const QPointer<TDEditorRegistry> registry = std::exchange(m_registry, nullptr);
     const quint64 id = std::exchange(m_id, 0);
     m_uid.clear();
-    if (registry) registry->p_endLease(id);
+    if (registry) registry->p_endLease(id, hadKeyboard);
 }
 
 TDEditorRegistration TDEditorRegistry::registerEditor(TDEditor* editor) {
@@ -69,7 +69,18 @@ void TDEditorRegistry::p_unregister(TDEditor* editor) {
     m_editors.removeAll(editor);
 }
 
+TDEditorRegistry::ProgramEnd::ProgramEnd(TDEditorRegistry& registry) : m_registry(registry) {
+    ++m_registry.m_programEnds;
+}
+
+TDEditorRegistry::ProgramEnd::~ProgramEnd() {
+    if (--m_registry.m_programEnds == 0 && std::exchange(m_registry.m_endedUnderTyping, false))
+        m_registry.editingEndedUnderTyping();
+}
+
+// A save asks: the person did not end the editing.
 bool TDEditorRegistry::commitEditing() {
+    const ProgramEnd programEnds(*this);
     bool committed = true;
     // A copy: an editor may leave the registry while it ends its editing.
     const QList<TDEditor*> editors = m_editors;
@@ -90,8 +101,10 @@ TDEditLease TDEditorRegistry::lease(const QString& uid) {
     return TDEditLease(this, m_lastLeaseID, uid);
 }
 
-void TDEditorRegistry::p_endLease(quint64 id) {
-    if (m_leases.remove(id) && m_leases.isEmpty()) Q_EMIT editingEnded();
+void TDEditorRegistry::p_endLease(quint64 id, bool hadKeyboard) {
+    if (!m_leases.remove(id)) return;
+    if (hadKeyboard && m_programEnds > 0) m_endedUnderTyping = true;
+    if (m_leases.isEmpty()) Q_EMIT editingEnded();
 }
 
 QSet<QString> TDEditorRegistry::editedObjectUIDs() const {

@@ -51,7 +51,9 @@ public:
 
     bool isHeld() const { return m_registry; }
     const QString& uid() const { return m_uid; }
-    void release();
+    // The edit ends; `hadKeyboard` when its editor had the keyboard then, so that a person may have been
+    // typing in it.
+    void release(bool hadKeyboard = false);
 
 private:
     friend class TDEditorRegistry;
@@ -67,6 +69,20 @@ private:
 class TDEditorRegistry final : public QObject {
     Q_OBJECT
 public:
+    // While it lives, the editing that ends is ended by the program, not by the person: a save, a sync,
+    // a script, a library's end. Should an editor that had the keyboard end meanwhile, the keys typed on
+    // were aimed at it, and the typing guard holds them once the last such scope goes.
+    class ProgramEnd final {
+    public:
+        explicit ProgramEnd(TDEditorRegistry& registry);
+        ProgramEnd(const ProgramEnd&) = delete;
+        ProgramEnd& operator=(const ProgramEnd&) = delete;
+        ~ProgramEnd();
+
+    private:
+        TDEditorRegistry& m_registry;
+    };
+
     [[nodiscard]] TDEditorRegistration registerEditor(TDEditor* editor);  // not owned
     // Asks every editor; false when one refused (the others have still been asked).
     bool commitEditing();
@@ -78,8 +94,8 @@ public:
     // What every editor has under way: a sync leaves these objects standing while they are edited.
     QSet<QString> editedObjectUIDs() const;
 
-    // An editor tells that the program ended its editing while a person typed in it: the keys they type
-    // on were aimed at it. The application's typing guard hears it and holds them.
+    // The program ended an editing while a person typed in it: the keys they type on were aimed at it.
+    // The application's typing guard hears it and holds them.
     void editingEndedUnderTyping();
     void setTypingInterruptedHandler(std::function<void()> handler) {
         m_typingInterrupted = std::move(handler);
@@ -93,10 +109,12 @@ private:
     friend class TDEditorRegistration;
     friend class TDEditLease;
     void p_unregister(TDEditor* editor);
-    void p_endLease(quint64 id);
+    void p_endLease(quint64 id, bool hadKeyboard);
 
     QList<TDEditor*> m_editors;
     QHash<quint64, QString> m_leases;
     quint64 m_lastLeaseID = 0;
+    int m_programEnds = 0;
+    bool m_endedUnderTyping = false;
     std::function<void()> m_typingInterrupted;
 };

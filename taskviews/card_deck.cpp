@@ -3,6 +3,7 @@
 #include "model/group.h"
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
+#include "store/library_manager.h"
 #include "taskviews/task_feedback.h"
 #include "taskviews/tasks_controller.h"
 
@@ -59,7 +60,10 @@ void TDCardDeck::setTask(TDTask* task, bool changeSelection) {
     if (task == m_task && (!task || !task->isDeleted())) return;
     // The person's moves end the card's editing first; anything else that changes the card under an
     // editor ends it here, while the card's task is still the selection its fields write to.
-    if (m_view && m_view->isEditing()) m_view->endEditingOnItsOwn();
+    if (m_view && m_view->isEditing()) {
+        const TDEditorRegistry::ProgramEnd programEnds(m_controller.libraryManager().editorRegistry());
+        m_view->endEditing();
+    }
     m_task = task;
     if (changeSelection) {
         m_ignoreNotification = true;
@@ -476,10 +480,6 @@ bool TDCardDeck::isEditingNote() const {
 
 void TDCardDeck::finishEditing() {
     if (m_view && m_view->isEditing()) m_view->endEditing();
-}
-
-void TDCardDeck::finishEditingOnItsOwn() {
-    if (m_view && m_view->isEditing()) m_view->endEditingOnItsOwn();
 }
 
 QVariant TDCardDeck::interruptEditing() {

@@ -27,8 +27,6 @@ public:
     virtual void playEffect(Effect effect, bool last) = 0;
     // Ends any edit on the card; the card view takes the keyboard.
     virtual void endEditing() = 0;
-    // The same, when the program ends it on its own: the keys typed on were the editor's, and are held.
-    virtual void endEditingOnItsOwn() = 0;
     virtual bool isEditing() const = 0;
     virtual bool isEditingTitle() const = 0;
     virtual bool isEditingNote() const = 0;
@@ -130,7 +128,6 @@ public:
     int editedColumn() const override;
     bool isEditingNote() const override;
     void finishEditing() override;
-    void finishEditingOnItsOwn() override;
     QVariant interruptEditing() override;
     // A card's edit is not taken up again after undo: the card shows the task as it now is.
     void resumeEditing(const QVariant&) override {}

@@ -39,9 +39,8 @@ public:
     virtual int editedColumn() const = 0;
     virtual bool isEditingNote() const = 0;
     virtual void finishEditing() = 0;
-    // The program ends the editing on its own (the group shown went away): what is typed on meanwhile
-    // was meant for the editor.
-    virtual void finishEditingOnItsOwn() { finishEditing(); }
+    // Ends the note being typed too, which a click elsewhere leaves open.
+    virtual void finishAllEditing() { finishEditing(); }
     // Ends editing and remembers what was edited (row item, column, selected text) to take it up again.
     virtual QVariant interruptEditing() = 0;
     virtual void resumeEditing(const QVariant& editing) = 0;

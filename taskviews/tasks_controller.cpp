@@ -207,7 +207,8 @@ void TDTasksController::finishEditing() {
 }
 
 void TDTasksController::finishEditingOnItsOwn() {
-    if (TDTaskPresentation* shown = presentation()) shown->finishEditingOnItsOwn();
+    const TDEditorRegistry::ProgramEnd programEnds(m_manager.editorRegistry());
+    if (TDTaskPresentation* shown = presentation()) shown->finishAllEditing();
 }
 
 bool TDTasksController::isEditingTitle() const {

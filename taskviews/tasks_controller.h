@@ -217,6 +217,8 @@ public:
     bool isEditingNote() const;
     void finishEditing();
     // Something other than the person's own key or click ends the editing: the keys typed on are held.
+    // The program, not the person, ends every edit of the view (a script, a link, the library's end):
+    // the keys the person types on were aimed at the editor, and are held.
     void finishEditingOnItsOwn();
 
     // Commands the rows send.

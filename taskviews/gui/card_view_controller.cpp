@@ -96,7 +96,8 @@ TDCardController::TDCardController(TDTasksController& tasksController, QWidget* 
         this, TDLibraryMOCDidChangeNotification, nullptr,
         [this](const platform::Notification&) { p_refresh(); });
     m_registration = m_registry.registerEditor(this);
-    connect(qApp, &QApplication::focusChanged, this, &TDCardController::p_updateLease);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](const QWidget* old, const QWidget*) { p_updateLease(old && m_view->isAncestorOf(old)); });
 }
 
 TDCardController::~TDCardController() {
@@ -113,7 +114,10 @@ void TDCardController::setTask(TDTask* task) {
         return;
     }
     // An editor never goes on to another card: what was typed stays with its own task.
-    if (isEditing()) endEditingOnItsOwn();
+    if (isEditing()) {
+        const TDEditorRegistry::ProgramEnd programEnds(m_registry);
+        endEditing();
+    }
     // A task completed on the card leaves the deck at once: its box turns before the next task comes.
     if (TDTask* leaving = this->task(); leaving && leaving == m_refreshedTask) p_showCheckbox(leaving);
     m_task = task;
@@ -256,25 +260,20 @@ void TDCardController::editNote() {
 }
 
 void TDCardController::endEditing() {
+    const QWidget* focused = QApplication::focusWidget();
+    const bool typing = focused && m_view->isAncestorOf(focused);
     // Written here, not only as the focus leaves: a window that is not active moves no focus.
     if (isEditingTitle()) p_commitTitle();
     if (isEditingNote()) p_commitNotes();
     for (int field = 0; field < TDCardView::FieldCount; ++field)
         if (p_hasKeyboard(m_view->field(TDCardView::Field(field)))) p_commitField(field);
     Q_EMIT editingEnded();
-    p_updateLease();
-}
-
-void TDCardController::endEditingOnItsOwn() {
-    const QWidget* focused = QApplication::focusWidget();
-    const bool typing = focused && m_view->isAncestorOf(focused);
-    endEditing();
-    if (typing) m_registry.editingEndedUnderTyping();
+    p_updateLease(typing);
 }
 
 // A save asks: the person did not end the editing, so the keys they type on are held.
 bool TDCardController::commitEditing() {
-    if (isEditing()) endEditingOnItsOwn();
+    if (isEditing()) endEditing();
     return true;
 }
 
@@ -293,10 +292,10 @@ void TDCardController::writeEditing() {
     }
 }
 
-void TDCardController::p_updateLease() {
+void TDCardController::p_updateLease(bool hadKeyboard) {
     const TDTask* shown = isEditing() ? task() : nullptr;
     if (!shown)
-        m_lease.release();
+        m_lease.release(hadKeyboard);
     else if (m_lease.uid() != shown->uid())
         m_lease = m_registry.lease(shown->uid());
 }

@@ -44,9 +44,6 @@ public:
     void editNote();
     // Ends any edit, keeping what was typed; the card's owner takes the keyboard.
     void endEditing();
-    // The same, when the program ends it on its own (the task left the cards shown or was deleted, the
-    // group went away): the keys the person typed on are held.
-    void endEditingOnItsOwn();
     void insertTextAtEndOfTitle(const QString& text);
     // The title field's height for its text, within one to three lines.
     void heightOfTitleFieldChanged();
@@ -82,8 +79,9 @@ private:
     void p_commitNotes();
     void p_commitField(int field);
     int p_baseTitleHeight() const;
-    // The card's task counts as edited while one of its editors has the keyboard.
-    void p_updateLease();
+    // The card's task counts as edited while one of its editors has the keyboard; `hadKeyboard` when
+    // the edit that may end had it until now.
+    void p_updateLease(bool hadKeyboard = false);
 
     TDTasksController& m_tasksController;
     TDEditorRegistry& m_registry;

@@ -438,10 +438,6 @@ void TDCardsView::endEditing() {
     setFocus(Qt::OtherFocusReason);
 }
 
-void TDCardsView::endEditingOnItsOwn() {
-    if (m_front->isEditing()) m_front->endEditingOnItsOwn();
-}
-
 bool TDCardsView::isEditing() const {
     return m_front->isEditing();
 }

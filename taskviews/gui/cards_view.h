@@ -63,7 +63,6 @@ public:
     void takeSnapshot() override;
     void playEffect(Effect effect, bool last) override;
     void endEditing() override;
-    void endEditingOnItsOwn() override;
     bool isEditing() const override;
     bool isEditingTitle() const override;
     bool isEditingNote() const override;

@@ -746,11 +746,9 @@ void TDTasksView::finishEditing() {
     if (m_editing) m_editing->endEditing(true);
 }
 
-void TDTasksView::finishEditingOnItsOwn() {
-    if (m_editing) m_editing->endEditingOnItsOwn(true);
-    // A note being typed is stored whole too, and the keys typed on are held as for a title.
-    if (m_notes && m_notes->endEditing())
-        tasksController().libraryManager().editorRegistry().editingEndedUnderTyping();
+void TDTasksView::finishAllEditing() {
+    finishEditing();
+    if (m_notes) m_notes->endEditing();
 }
 
 QVariant TDTasksView::interruptEditing() {

@@ -156,7 +156,7 @@ public:
     int editedColumn() const override;
     bool isEditingNote() const override;
     void finishEditing() override;
-    void finishEditingOnItsOwn() override;
+    void finishAllEditing() override;
     QVariant interruptEditing() override;
     void resumeEditing(const QVariant& editing) override;
     // The row and area under the pointer (tasks_view_input.cpp).

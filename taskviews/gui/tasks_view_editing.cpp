@@ -222,13 +222,16 @@ void TDTasksViewEditing::updateEditorGeometry() {
 void TDTasksViewEditing::rowsWereReset() {
     if (!isEditing() || m_ending) return;
     // Deleted by what does not keep an edited task (a full sync, the calendar's sync): nothing to write.
-    if (m_task->isDeleted()) return endEditingOnItsOwn(false);
+    if (m_task->isDeleted()) {
+        const TDEditorRegistry::ProgramEnd programEnds(m_registry);
+        return endEditing(false);
+    }
     updateEditorGeometry();
 }
 
 // A save asks: the person did not end the editing, so the keys they type on are held.
 bool TDTasksViewEditing::commitEditing() {
-    endEditingOnItsOwn(true);
+    endEditing(true);
     return true;
 }
 
@@ -242,13 +245,6 @@ void TDTasksViewEditing::writeEditing() {
             TDSetTaskCellValue(m_task, column, text);
     }
     m_view.notes().writeEditing();
-}
-
-void TDTasksViewEditing::endEditingOnItsOwn(bool commit) {
-    const TDTasksViewTextView* editor = currentEditor();
-    const bool typing = editor && editor->hasFocus();
-    endEditing(commit);
-    if (typing) m_registry.editingEndedUnderTyping();
 }
 
 void TDTasksViewEditing::endEditing(bool commit) {
@@ -275,7 +271,7 @@ void TDTasksViewEditing::endEditing(bool commit) {
     }
     // Written, the row follows its task.
     m_rowHold.release();
-    m_lease.release();
+    m_lease.release(hadFocus);
     m_view.viewport()->update();
     m_ending = false;
 }

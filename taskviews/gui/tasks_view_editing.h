@@ -46,7 +46,6 @@ public:
     // Ends editing, writing the typed text to the task unless `commit` is false.
     void endEditing(bool commit);
     // The same, when the program ends it on its own: the keys the person types on are held.
-    void endEditingOnItsOwn(bool commit);
     bool isEditing() const { return m_task != nullptr; }
     TDTask* editedTask() const { return m_task; }
     int editedColumn() const { return isEditing() ? m_column : -1; }

@@ -207,7 +207,7 @@ void TDTasksViewNotes::p_editorDidEndEditing(bool byMouse) {
     if (task) p_storeNote(*task);
     // Stored, the row follows its task.
     m_rowHold.release();
-    m_lease.release();
+    m_lease.release(std::exchange(m_endingWithKeyboard, false));
     if (!task) return;
     // A click elsewhere keeps the note open; other ways of leaving close it.
     if (byMouse)
@@ -232,6 +232,7 @@ bool TDTasksViewNotes::endEditing() {
     if (!isEditing()) return false;
     // The editor's losing the keyboard stores the note; without the keyboard it is stored here.
     const bool hadFocus = m_editor->hasFocus();
+    m_endingWithKeyboard = hadFocus;
     if (hadFocus) m_view.setFocus(Qt::OtherFocusReason);
     if (isEditing()) p_editorDidEndEditing(false);
     return hadFocus;

@@ -87,5 +87,7 @@ private:
     // its row stays under the editor wherever a sync or a filter sends the task.
     TDEditLease m_lease;
     TDTaskRowHold m_rowHold;
+    // The editing ends from endEditing with the keyboard in the note: a person may have been typing.
+    bool m_endingWithKeyboard = false;
     int m_editorHeight = 0;
 };

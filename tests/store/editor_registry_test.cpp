@@ -62,4 +62,34 @@ TEST(EditorRegistryTest, RegistrationsAndLeasesEndWithTheirHandles) {
     lease.release();
 }
 
+// The program's end of an edit a person was typing in holds their keys once, when the last of its
+// scopes goes; a person's own end, or an edit without the keyboard, holds nothing.
+TEST(EditorRegistryTest, AnEditTheProgramEndsUnderTheKeyboardHoldsTheKeysOnce) {
+    TDEditorRegistry registry;
+    int held = 0;
+    registry.setTypingInterruptedHandler([&] { ++held; });
+    TDEditLease typed = registry.lease(QStringLiteral("A"));
+    typed.release(true);
+    EXPECT_EQ(held, 0) << "the person ended it";
+
+    TDEditLease title = registry.lease(QStringLiteral("A"));
+    TDEditLease note = registry.lease(QStringLiteral("B"));
+    TDEditLease untouched = registry.lease(QStringLiteral("C"));
+    {
+        const TDEditorRegistry::ProgramEnd outer(registry);
+        {
+            const TDEditorRegistry::ProgramEnd inner(registry);
+            title.release(true);
+            note.release(true);
+        }
+        EXPECT_EQ(held, 0) << "held before the program's end was over";
+    }
+    EXPECT_EQ(held, 1);
+    {
+        const TDEditorRegistry::ProgramEnd programEnds(registry);
+        untouched.release(false);
+    }
+    EXPECT_EQ(held, 1) << "no editor had the keyboard";
+}
+
 }  // namespace
