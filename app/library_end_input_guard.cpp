@@ -14,6 +14,11 @@ bool isKeyTyped(const QEvent& event) {
            event.type() == QEvent::InputMethod;
 }
 
+bool isPointerPress(const QEvent& event) {
+    return event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick ||
+           event.type() == QEvent::TouchBegin || event.type() == QEvent::TabletPress;
+}
+
 }  // namespace
 
 TDLibraryEndInputGuard::TDLibraryEndInputGuard(OutlivingTarget outliving, TDTypingGate::Clock clock)
@@ -57,7 +62,11 @@ bool TDLibraryEndInputGuard::p_drops(const QObject* watched, const QEvent& event
     if (QThread::currentThread()->loopLevel() > m_loopLevel) return false;
     const bool key = isKeyTyped(event);
     if (m_phase == Phase::Shown) {
-        if (!key) return false;
+        // A click in the library shown is the person looking and aiming: the keys after it are theirs.
+        if (!key) {
+            if (isPointerPress(event)) p_setPhase(Phase::Idle);
+            return false;
+        }
         if (m_keysTypedOn.holdsKey()) return true;
         // A pause: the person types for the library shown.
         p_setPhase(Phase::Idle);

@@ -48,7 +48,8 @@ bool pressDropped(Receiver& to, bool key) {
 }
 
 // Keys and clicks from a library's end until one shows again are dropped, but for a window that outlives
-// the library; keys typed on from before are held until a second's pause, also once a library shows.
+// the library; keys typed on from before are held until a second's pause, also once a library shows,
+// unless the person clicks in it: the keys after a click are aimed.
 TEST(LibraryEndInputGuardTest, DropsInputUntilALibraryShowsAndKeysTypedOnUntilAPause) {
     using enum Step;
     const std::vector<Case> cases = {
@@ -69,10 +70,16 @@ TEST(LibraryEndInputGuardTest, DropsInputUntilALibraryShowsAndKeysTypedOnUntilAP
           {270, Show},
           {360, Key, true},
           {450, KeyToOutliving, true},
-          {500, Click, false},
           {1449, Key, true},
           {2449, Key, false},
           {2500, Key, false}}},
+        {"a click in the library shown under typing",
+         {{0, EndTyping},
+          {90, Key, true},
+          {270, Show},
+          {360, Key, true},
+          {400, Click, false},
+          {450, Key, false}}},
         {"typing on through a long end, then a pause",
          {{0, EndTyping},
           {900, Key, true},
