@@ -13,6 +13,8 @@
 #include "taskviews/tasks_controller.h"
 
 #include <QFontMetricsF>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -105,8 +107,20 @@ TDTasksViewRowHeights::HeightCache& TDTasksViewRowHeights::p_currentCache() cons
         }
         cache = m_currentWhiteHeights;
     }
-    cache->setTaskColumnWidth(m_view.columnWidth(TDTaskTreeModel::TaskColumn));
+    cache->setTaskColumnWidth(p_measuringWidth());
     return *cache;
+}
+
+// The task column's width as it is with the vertical scroll bar shown, whether it is or not. Rows
+// measured at the width the bar leaves would make a list about as tall as the window take the bar with
+// the rows it wraps taller and lose it with the rows it unwraps, again and again.
+int TDTasksViewRowHeights::p_measuringWidth() const {
+    int width = m_view.columnWidth(TDTaskTreeModel::TaskColumn);
+    const QScrollBar* bar = m_view.verticalScrollBar();
+    if (!bar->isVisible() && m_view.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+        !m_view.style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &m_view))
+        width -= bar->sizeHint().width();
+    return qMax(1, width);
 }
 
 void TDTasksViewRowHeights::HeightCache::setTaskColumnWidth(int width) {
@@ -180,7 +194,7 @@ int TDTasksViewRowHeights::p_heightOfTaskTitle(const TDTask* task, const QModelI
 }
 
 int TDTasksViewRowHeights::taskCellWidth(const QModelIndex& index) const {
-    return taskCellWidth(index, m_view.columnWidth(TDTaskTreeModel::TaskColumn));
+    return taskCellWidth(index, p_measuringWidth());
 }
 
 int TDTasksViewRowHeights::taskCellWidth(const QModelIndex& index, int taskColumnWidth) const {

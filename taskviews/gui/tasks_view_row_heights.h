@@ -72,6 +72,7 @@ private:
     };
 
     HeightCache& p_currentCache() const;
+    int p_measuringWidth() const;
     int p_heightOfTaskTitle(const TDTask* task, const QModelIndex& index, bool measure) const;
     int p_estimatedHeight(const TDTask* task, int width, bool hasNotes) const;
     int p_oneLineHeight(const TDTask* task, int width) const;
