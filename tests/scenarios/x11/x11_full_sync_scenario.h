@@ -40,6 +40,16 @@ protected:
                          });
     }
 
+    // A full sync whose check of the account the service holds until the test releases it.
+    void startAFullSyncWithTheAccountCheckHeld() {
+        ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences([&] {
+            server.injectFault(QStringLiteral("/user"), synctest::LoopbackSyncServer::Fault::of(
+                                                            synctest::LoopbackSyncServer::Fault::Kind::Hold));
+        }));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
+            << "the full sync never asked the service about the account";
+    }
+
     // Preferences, Sync, Full Sync…: the question is answered with Return (a merge) once `beforeAnswer`
     // has run; the full sync's window then shows its progress over the preferences.
     void startAFullSyncFromThePreferences(const std::function<void()>& beforeAnswer) {

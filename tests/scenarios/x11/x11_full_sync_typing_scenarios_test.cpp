@@ -79,10 +79,7 @@ protected:
 // the keys go on. What the editor held at the end is stored whole; the rest of the keys, the last Return
 // among them, do nothing; "Sync finished" waits for a key aimed at it.
 TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTheRestOfTheKeysDoNothing) {
-    ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
-        [&] { server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold)); }));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
-        << "the full sync never asked the service about the account";
+    ASSERT_NO_FATAL_FAILURE(startAFullSyncWithTheAccountCheckHeld());
     ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
     keyboard.tap(XKB_KEY_Return);
     ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().isEditing(); }, 5000))
@@ -125,10 +122,7 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
 // As the title above, a note typed in the outline across the full sync's end of the library: what the
 // notes editor held at the end is the task's note in the merged library.
 TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
-    ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
-        [&] { server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold)); }));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
-        << "the full sync never asked the service about the account";
+    ASSERT_NO_FATAL_FAILURE(startAFullSyncWithTheAccountCheckHeld());
     ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
     keyboard.tap(XKB_KEY_Down);
     ASSERT_TRUE(testsupport::spinUntil(

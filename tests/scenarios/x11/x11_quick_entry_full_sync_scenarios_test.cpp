@@ -21,8 +21,6 @@
 namespace scenario {
 namespace {
 
-using Fault = synctest::LoopbackSyncServer::Fault;
-
 class X11QuickEntryFullSyncScenario : public X11FullSyncScenario {
 protected:
     TDQuickEntryWindow* panel() const { return ordello().quickEntryWindow(); }
@@ -52,10 +50,7 @@ protected:
 // ends the library and opens the merged one while the keys go on, blanks, j, k, w, s and a Return among
 // them.
 TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldIsFiledAndTheKeysTypedOnActOnNothing) {
-    ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
-        [&] { server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold)); }));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
-        << "the full sync never asked the service about the account";
+    ASSERT_NO_FATAL_FAILURE(startAFullSyncWithTheAccountCheckHeld());
     // The person stays with the full sync's window, and opens quick entry as `ordello --quick-entry`
     // reaches the running program.
     ASSERT_TRUE(
