@@ -1,5 +1,6 @@
 #include "tests/support/test_environment.h"
 
+#include "platform/defaults/host_defaults.h"
 #include "platform/defaults/user_defaults.h"
 
 #include <QDeadlineTimer>
@@ -82,9 +83,15 @@ void TempFoldersTest::SetUp() {
         std::make_unique<platform::UserDefaults>(m_dir->path() + QStringLiteral("/config/Ordello.conf"));
     if (defaultsRegistration()) defaultsRegistration()(*m_defaults);
     platform::UserDefaults::setStandard(m_defaults.get());
+    // The per-machine settings too: the process's own would stay in the first fixture's folder and
+    // bring it back after that fixture removed it.
+    m_hostDefaults = std::make_unique<platform::UserDefaults>(platform::hostUserDefaultsFilePath());
+    platform::setHostUserDefaults(m_hostDefaults.get());
 }
 
 void TempFoldersTest::TearDown() {
+    platform::setHostUserDefaults(nullptr);
+    m_hostDefaults.reset();
     platform::UserDefaults::setStandard(nullptr);
     m_defaults.reset();
     if (processTemporaryFolder().isNull())

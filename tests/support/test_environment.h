@@ -56,6 +56,7 @@ protected:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<platform::UserDefaults> m_defaults;
+    std::unique_ptr<platform::UserDefaults> m_hostDefaults;
 };
 
 }  // namespace testsupport

@@ -1,7 +1,7 @@
 // Quick entry opened right after a full sync was started, a title typed into it through the window
-// system at a person's pace while the full sync ends the library and opens the merged one: what the
-// panel held at the end is filed whole, and no key typed on acts on the outline or answers the full
-// sync's window.
+// system at a person's pace while the full sync ends the library and opens the merged one, the keys
+// going on across the end or resumed as the merged library shows: what the panel held at the end is
+// filed whole, and no key typed on acts on the outline or answers the full sync's window.
 
 #include "app/desktop_requests.h"
 #include "app/gui/ordello_composition.h"
@@ -34,6 +34,18 @@ protected:
         return QGuiApplication::focusWindow() == shown->windowHandle() ? editor : nullptr;
     }
 
+    // A full sync started with its account check held; the person stays with the full sync's window
+    // and opens quick entry, as `ordello --quick-entry` reaches the running program.
+    void openQuickEntryDuringAFullSync() {
+        ASSERT_NO_FATAL_FAILURE(startAFullSyncWithTheAccountCheckHeld());
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return QApplication::activeWindow() == fullSyncWindow(); }, 5000))
+            << "the full sync's window does not have the keyboard";
+        ordello().requests().toggleQuickEntry(false, {});
+        ASSERT_TRUE(testsupport::spinUntil([&] { return panelTitleEditor() != nullptr; }, 5000))
+            << "quick entry never took the keyboard: " << focusedWidgetName().toStdString();
+    }
+
     // Until the library ends, what the panel's title holds, after each key has been handled.
     void noteThePanelsTitle() {
         if (libraryEnded || !panel()) return;
@@ -42,7 +54,49 @@ protected:
             heldAtTheEnd = editor->editedText();
     }
 
+    // The person stops typing, looks, and answers "Sync finished" with Return; Ordello quits. Nothing a
+    // key typed on could do is in the store: no task moved, completed, given a note or made, beside the
+    // one title filed from the panel.
+    void answerSyncFinishedAndCheckTheStore(const QString& screenshotName) {
+        ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
+            << "the full sync did not finish: " << fullSyncState();
+        pauseAsAPerson(1500);
+        settle();
+        screenshot(screenshotName);
+        ASSERT_FALSE(heldAtTheEnd.isEmpty()) << "nothing was typed into the panel before the library ended";
+        ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
+        EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing in the outline";
+        const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
+        keyboard.tap(XKB_KEY_Return);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000))
+            << "Return aimed at the finished window did not close it";
+        settle();
+        ASSERT_EQ(quit(), 0);
+
+        const StoredLibrary stored = storedLibrary();
+        const QStringList inbox = stored.titlesIn(QStringLiteral("Inbox"));
+        ASSERT_EQ(inbox.size(), 1) << "filed: " << inbox.join(u',').toStdString();
+        m_filed = inbox.first();
+        EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")),
+                  (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
+            << "the keys moved a task";
+        QStringList all;
+        for (const StoredTask& task : stored.tasks) {
+            all << task.title;
+            EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
+            EXPECT_TRUE(task.parent.isEmpty()) << task.title.toStdString() << " was moved under another";
+            EXPECT_TRUE(task.notes.isEmpty()) << task.title.toStdString() << " was given a note";
+        }
+        EXPECT_EQ(all.size(), 3) << "a key made a task: " << all.join(u',').toStdString();
+    }
+
+    // The one task in the Inbox once the store was read.
+    QString filedTitle() const { return m_filed; }
+
     QString heldAtTheEnd;
+
+private:
+    QString m_filed;
 };
 
 // The service holds the full sync's check of the account while the person, still at the full sync's
@@ -50,15 +104,7 @@ protected:
 // ends the library and opens the merged one while the keys go on, blanks, j, k, w, s and a Return among
 // them.
 TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldIsFiledAndTheKeysTypedOnActOnNothing) {
-    ASSERT_NO_FATAL_FAILURE(startAFullSyncWithTheAccountCheckHeld());
-    // The person stays with the full sync's window, and opens quick entry as `ordello --quick-entry`
-    // reaches the running program.
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return QApplication::activeWindow() == fullSyncWindow(); }, 5000))
-        << "the full sync's window does not have the keyboard";
-    ordello().requests().toggleQuickEntry(false, {});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return panelTitleEditor() != nullptr; }, 5000))
-        << "quick entry never took the keyboard: " << focusedWidgetName().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openQuickEntryDuringAFullSync());
 
     const QString first = QStringLiteral("quick title typed into the panel");
     keyboard.typeAtAPersonsPace(first, {}, [this] { noteThePanelsTitle(); });
@@ -75,43 +121,42 @@ TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldIsFiledAndTheKeysTypedOnAc
     keyboard.typeAtAPersonsPace(QStringLiteral(" on jkl ws"));
     keyboard.tap(XKB_KEY_Return);
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
-        << "the full sync did not finish: " << fullSyncState();
-    // The person stops typing and looks.
-    pauseAsAPerson(1500);
-    settle();
-    screenshot(QStringLiteral("scenario_x11_quick_entry_full_sync_finished"));
-    ASSERT_FALSE(heldAtTheEnd.isEmpty()) << "nothing was typed into the panel before the library ended";
-    ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
-    EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing in the outline";
-    const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
-    keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000))
-        << "Return aimed at the finished window did not close it";
-    settle();
-    ASSERT_EQ(quit(), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        answerSyncFinishedAndCheckTheStore(QStringLiteral("scenario_x11_quick_entry_full_sync_finished")));
 
     // The panel's title, whole: what it held after the last key noted, and at most the one key typed
     // between that note and the end.
-    const StoredLibrary stored = storedLibrary();
-    const QStringList inbox = stored.titlesIn(QStringLiteral("Inbox"));
-    ASSERT_EQ(inbox.size(), 1) << "filed: " << inbox.join(u',').toStdString();
-    const QString filed = inbox.first();
+    const QString filed = filedTitle();
     EXPECT_TRUE(filed.startsWith(heldAtTheEnd.trimmed()) && filed.size() <= heldAtTheEnd.size() + 1 &&
                 typed.startsWith(filed))
         << "filed \"" << filed.toStdString() << "\", the panel held \"" << heldAtTheEnd.toStdString()
         << "\" at the end";
-    EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")),
-              (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
-        << "the keys moved a task";
-    QStringList all;
-    for (const StoredTask& task : stored.tasks) {
-        all << task.title;
-        EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
-        EXPECT_TRUE(task.parent.isEmpty()) << task.title.toStdString() << " was moved under another";
-        EXPECT_TRUE(task.notes.isEmpty()) << task.title.toStdString() << " was given a note";
-    }
-    EXPECT_EQ(all.size(), 3) << "a key made a task: " << all.join(u',').toStdString();
+}
+
+// The person stops to think in the middle of the title, longer than a second; the service answers
+// meanwhile, and the full sync ends the library and shows the merged one, with "Sync finished", before
+// the next key: no key typed between the end and the showing tells the program that the person types on,
+// and the window came up after a pause in the typing. The rest of the title, typed on the moment the
+// library shows, was aimed at the panel that has gone: it answers nothing and acts on nothing.
+TEST_F(X11QuickEntryFullSyncScenario, KeysResumedAsTheMergedLibraryShowsActOnNothing) {
+    ASSERT_NO_FATAL_FAILURE(openQuickEntryDuringAFullSync());
+
+    const QString first = QStringLiteral("quick title typed");
+    keyboard.typeAtAPersonsPace(first, {}, [this] { noteThePanelsTitle(); });
+    ASSERT_TRUE(panelTitleEditor()) << "the panel lost the keyboard before the full sync went on";
+    // The person stops to think, the cursor in the panel; the service answers meanwhile.
+    pauseAsAPerson(1500);
+    server.releaseHeldAnswers();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return libraryShownAgain; }, 60000))
+        << "the merged library did not show: " << fullSyncState();
+    // Typed on the moment it shows.
+    keyboard.typeAtAPersonsPace(QStringLiteral(" into the panel jkl ws"));
+    keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
+    ASSERT_NO_FATAL_FAILURE(answerSyncFinishedAndCheckTheStore(
+        QStringLiteral("scenario_x11_quick_entry_full_sync_resumed_as_shown")));
+
+    EXPECT_EQ(filedTitle(), first) << "the panel held \"" << heldAtTheEnd.toStdString() << "\" at the end";
 }
 
 }  // namespace
