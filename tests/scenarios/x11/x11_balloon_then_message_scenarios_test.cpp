@@ -6,9 +6,8 @@
 #include "model/task.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/task_tree_model.h"
-#include "tests/scenarios/scenario_test.h"
-#include "tests/scenarios/x11/x11_keyboard.h"
 #include "tests/scenarios/x11/x11_pointer.h"
+#include "tests/scenarios/x11/x11_scenario.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -19,15 +18,8 @@
 namespace scenario {
 namespace {
 
-class X11BalloonThenMessageScenario : public ScenarioTest {
+class X11BalloonThenMessageScenario : public X11ScenarioTest {
 protected:
-    void SetUp() override {
-        ScenarioTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: run under xvfb-run";
-        keyboard.releaseAll();
-    }
-
     void tap(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> modifiers = {}) {
         keyboard.tap(key, modifiers);
         pauseAsAPerson(200);
@@ -66,7 +58,6 @@ protected:
         return nullptr;
     }
 
-    X11Keyboard keyboard;
     X11Pointer pointer;
 };
 
@@ -80,10 +71,7 @@ TEST_F(X11BalloonThenMessageScenario, EscapeClosesTheMessageAfterTheRecurrenceBa
         seed.task(home, QStringLiteral("Mend the gate"))
             ->setDueDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
     });
-    launch();
-    ASSERT_TRUE(testsupport::spinUntil([this] {
-        return QGuiApplication::focusWindow() == window().windowHandle();
-    })) << "the main window never got the X server's keyboard";
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
     tap(XKB_KEY_3, {XKB_KEY_Control_L, XKB_KEY_Alt_L});
     ASSERT_EQ(shownGroup(), QStringLiteral("Upcoming"));
     ASSERT_FALSE(rowOnScreen(QStringLiteral("Take out the bins")).isNull());

@@ -1,6 +1,5 @@
 // The main window walked with the keyboard alone on a real X server: the keys go through the window
 // system to the window that has the server's input focus, as a person's keys do.
-#include "tests/scenarios/scenario_test.h"
 
 #include "app/command_bar_state.h"
 #include "app/gui/main_window.h"
@@ -9,7 +8,7 @@
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/tasks_controller.h"
-#include "tests/scenarios/x11/x11_keyboard.h"
+#include "tests/scenarios/x11/x11_scenario.h"
 #include "tests/scenarios/x11/x11_screen_shot.h"
 
 #include <QAbstractNativeEventFilter>
@@ -46,16 +45,8 @@ public:
     int count = 0;
 };
 
-class X11KeyboardReachScenario : public ScenarioTest {
+class X11KeyboardReachScenario : public X11ScenarioTest {
 protected:
-    void SetUp() override {
-        ScenarioTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: run under xvfb-run";
-        // Hands off the keyboard: no key still held from an earlier test's typing.
-        keyboard.releaseAll();
-    }
-
     // Errands shown with its first task selected, the info pane open, the keyboard in the outline.
     void launchOnErrands(const QStringList& titles) {
         seedLibrary([&titles](LibrarySeed& seed) {
@@ -63,10 +54,7 @@ protected:
             for (const QString& title : titles) seed.task(errands, title);
             seed.list(QStringLiteral("Garden"));
         });
-        launch();
-        ASSERT_TRUE(testsupport::spinUntil([this] {
-            return QGuiApplication::focusWindow() == window().windowHandle();
-        })) << "the main window never got the X server's keyboard";
+        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
         chooseGroupFromKeyboard(QStringLiteral("Errands"));
         press(Qt::Key_Down);
         chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
@@ -123,7 +111,6 @@ protected:
         return false;
     }
 
-    X11Keyboard keyboard;
     KeyReleasesSeen releases;
 };
 

@@ -15,8 +15,7 @@
 #include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/task_tree_model.h"
-#include "tests/scenarios/scenario_test.h"
-#include "tests/scenarios/x11/x11_keyboard.h"
+#include "tests/scenarios/x11/x11_scenario.h"
 #include "tests/scenarios/x11/x11_screen_shot.h"
 
 #include <QApplication>
@@ -29,13 +28,11 @@
 namespace scenario {
 namespace {
 
-class X11QuickEntryBalloonScenario : public ScenarioTest {
+class X11QuickEntryBalloonScenario : public X11ScenarioTest {
 protected:
     void SetUp() override {
-        ScenarioTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: run under xvfb-run";
-        keyboard.releaseAll();
+        X11ScenarioTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         defaults().setValue(TDShortcutDefaultPrefix + TDQuickEntryHotKeyIdentifier,
                             QVariantMap{{QStringLiteral("keyCode"), int(Qt::Key_Space)},
                                         {QStringLiteral("modifierFlags"), 0x100000 | 0x80000}});
@@ -63,15 +60,10 @@ protected:
         if (tip.isNull() || top >= TDBalloonGeometry::kArrowHeight / 2) return -1;
         return balloon.geometry().x() + tip.center().x();
     }
-
-    X11Keyboard keyboard;
 };
 
 TEST_F(X11QuickEntryBalloonScenario, EachCellsBalloonPointsAtTheCellItEdits) {
-    launch();
-    ASSERT_TRUE(testsupport::spinUntil([this] {
-        return QGuiApplication::focusWindow() == window().windowHandle();
-    })) << "the main window never got the X server's keyboard";
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
     pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(testsupport::spinUntil([this] {
         auto* editor = qobject_cast<TDTaskTitleTextView*>(QApplication::focusWidget());

@@ -17,8 +17,7 @@
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/tasks_controller.h"
 #include "tests/platform/desktop/private_bus.h"
-#include "tests/scenarios/scenario_test.h"
-#include "tests/scenarios/x11/x11_keyboard.h"
+#include "tests/scenarios/x11/x11_scenario.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -36,19 +35,17 @@ struct ScriptSaveCase {
     bool onACard;  // the note on Buy stamps' card, else Buy stamps' title in the outline
 };
 
-class X11ScriptSaveTypingScenario : public ScenarioTest,
+class X11ScriptSaveTypingScenario : public X11ScenarioTest,
                                     public ::testing::WithParamInterface<ScriptSaveCase> {
 protected:
     void SetUp() override {
-        ScenarioTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: run under xvfb-run";
-        keyboard.releaseAll();
+        X11ScenarioTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(bus.isRunning());
     }
     void TearDown() override {
         scripting.reset();
-        ScenarioTest::TearDown();
+        X11ScenarioTest::TearDown();
     }
 
     // Errands with Buy stamps and Water plants, shown with the X server's keyboard, and the scripting
@@ -59,10 +56,7 @@ protected:
             seed.task(errands, QStringLiteral("Buy stamps"));
             seed.task(errands, QStringLiteral("Water plants"));
         });
-        launch();
-        ASSERT_TRUE(testsupport::spinUntil([this] {
-            return QGuiApplication::focusWindow() == window().windowHandle();
-        })) << "the main window never got the X server's keyboard";
+        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
         chooseGroupFromKeyboard(QStringLiteral("Errands"));
         ASSERT_EQ(service.claim({}), platform::InstanceService::Claim::Owned);
         scripting = std::make_unique<TDScriptingBus>(ordello().scriptingHost(), service);
@@ -119,7 +113,6 @@ protected:
         return onACard ? task.notes : task.title;
     }
 
-    X11Keyboard keyboard;
     testsupport::PrivateBus bus;
     platform::InstanceService service{bus.connect(QStringLiteral("ordello"))};
     QDBusConnection script = bus.connect(QStringLiteral("script"));

@@ -5,9 +5,8 @@
 #include "platform/keychain/memory_keychain.h"
 #include "store/library_manager.h"
 #include "sync/corvane_keychain_manager.h"
-#include "tests/scenarios/scenario_test.h"
 #include "tests/scenarios/signed_in_seed.h"
-#include "tests/scenarios/x11/x11_keyboard.h"
+#include "tests/scenarios/x11/x11_scenario.h"
 #include "tests/sync/support/loopback_account.h"
 #include "tests/sync/support/loopback_sync_server.h"
 
@@ -20,29 +19,18 @@ namespace scenario {
 
 // A scenario on the X server, its keys typed through it, with the loopback sync service serving the
 // test account and a keyring in memory (the test puts the password it wants there).
-class X11SyncScenario : public ScenarioTest {
+class X11SyncScenario : public X11ScenarioTest {
 protected:
     void SetUp() override {
-        ScenarioTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: run under xvfb-run";
-        keyboard.releaseAll();
+        X11ScenarioTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(synctest::serveTrustedTestAccount(
             server, defaults(), QDir(tempPath()).filePath(QStringLiteral("service-anchors.pem"))));
-    }
-
-    // Starts Ordello and waits for its main window to have the X server's keyboard.
-    void launchWithTheKeyboard() {
-        launch();
-        ASSERT_TRUE(testsupport::spinUntil([this] {
-            return QGuiApplication::focusWindow() == window().windowHandle();
-        })) << "the main window never got the X server's keyboard";
     }
 
     platform::MemoryKeychain keychain;
     synctest::StandardKeychainScope keychainInstalled{keychain};
     synctest::LoopbackSyncServer server;
-    X11Keyboard keyboard;
 };
 
 // The same, with the test account's password in the keyring: the program syncs as soon as it is asked.

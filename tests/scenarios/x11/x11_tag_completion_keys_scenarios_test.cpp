@@ -12,8 +12,7 @@
 #include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/task_tree_model.h"
-#include "tests/scenarios/scenario_test.h"
-#include "tests/scenarios/x11/x11_keyboard.h"
+#include "tests/scenarios/x11/x11_scenario.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -53,22 +52,8 @@ QStringList uidsOf(const StoredLibrary& stored) {
     return uids;
 }
 
-class X11TagCompletionKeysScenario : public ScenarioTest {
+class X11TagCompletionKeysScenario : public X11ScenarioTest {
 protected:
-    void SetUp() override {
-        ScenarioTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: run under xvfb-run";
-        keyboard.releaseAll();
-    }
-
-    void launchWithTheKeyboard() {
-        launch();
-        ASSERT_TRUE(testsupport::spinUntil([this] {
-            return QGuiApplication::focusWindow() == window().windowHandle();
-        })) << "the main window never got the X server's keyboard";
-    }
-
     void seedTags() {
         seedLibrary([](LibrarySeed& seed) {
             TDGroup* work = seed.list(QStringLiteral("Work"));
@@ -115,8 +100,6 @@ protected:
         for (const StoredTask& task : tasks) titles << task.title;
         return titles;
     }
-
-    X11Keyboard keyboard;
 };
 
 // In the tag's view the new task carries "blue", so the list after "/blue" offers only the longer
