@@ -22,6 +22,7 @@ class X11BalloonThenMessageScenario : public X11ScenarioTest {
 protected:
     void tap(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> modifiers = {}) {
         keyboard.tap(key, modifiers);
+        ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the key reached no window of the program";
         pauseAsAPerson(200);
     }
 
@@ -49,6 +50,7 @@ protected:
         pointer.press();
         pauseAsAPerson();
         pointer.release();
+        ASSERT_TRUE(pointer.waitUntilTheClicksArrive()) << "the click reached no window of the program";
         pauseAsAPerson(300);
     }
 
@@ -72,24 +74,28 @@ TEST_F(X11BalloonThenMessageScenario, EscapeClosesTheMessageAfterTheRecurrenceBa
             ->setDueDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
     });
     ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
-    tap(XKB_KEY_3, {XKB_KEY_Control_L, XKB_KEY_Alt_L});
+    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_3, {XKB_KEY_Control_L, XKB_KEY_Alt_L}));
     ASSERT_EQ(shownGroup(), QStringLiteral("Upcoming"));
     ASSERT_FALSE(rowOnScreen(QStringLiteral("Take out the bins")).isNull());
-    clickAt(rowOnScreen(QStringLiteral("Take out the bins")));
-    tap(XKB_KEY_e, {XKB_KEY_Control_L, XKB_KEY_Shift_L});
+    ASSERT_NO_FATAL_FAILURE(clickAt(rowOnScreen(QStringLiteral("Take out the bins"))));
+    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_e, {XKB_KEY_Control_L, XKB_KEY_Shift_L}));
     ASSERT_TRUE(testsupport::spinUntil([] { return QApplication::activePopupWidget() != nullptr; }))
         << "the recurrence balloon did not open";
     // Above the balloon, which hangs below the row it edits.
-    clickAt(rowOnScreen(QStringLiteral("Water the plants")));
+    ASSERT_NO_FATAL_FAILURE(clickAt(rowOnScreen(QStringLiteral("Water the plants"))));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Qt still counts the balloon as open";
-    tap(XKB_KEY_Up, {XKB_KEY_Alt_L, XKB_KEY_Shift_L});
+    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_Up, {XKB_KEY_Alt_L, XKB_KEY_Shift_L}));
     ASSERT_TRUE(testsupport::spinUntil([] { return shownMessage() != nullptr; }));
     EXPECT_EQ(shownMessage()->text(), QStringLiteral("Cannot reorder tasks here"));
-    tap(XKB_KEY_Escape);
-    EXPECT_TRUE(testsupport::spinUntil([] { return shownMessage() == nullptr; }, 2000))
+    // The person reads it once it is up with the keyboard.
+    ASSERT_TRUE(testsupport::spinUntil([] {
+        return shownMessage() && QGuiApplication::focusWindow() == shownMessage()->windowHandle();
+    })) << "the message never took the keyboard";
+    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_Escape));
+    EXPECT_TRUE(testsupport::spinUntil([] { return shownMessage() == nullptr; }))
         << "Escape left the message open";
     if (QMessageBox* box = shownMessage()) box->reject();
-    tap(XKB_KEY_q, {XKB_KEY_Control_L});
+    keyboard.tap(XKB_KEY_q, {XKB_KEY_Control_L});
     EXPECT_TRUE(testsupport::spinUntil([this] { return !isRunning(); })) << "Ctrl+Q did not quit";
     quit();
 }

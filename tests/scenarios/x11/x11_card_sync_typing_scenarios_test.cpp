@@ -101,9 +101,9 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     ASSERT_TRUE(waitUntilNotSyncing());
 
     keyboard.tap(XKB_KEY_c, {XKB_KEY_Control_L, XKB_KEY_Alt_L});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cards() && cards()->isVisible(); }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cards() && cards()->isVisible(); }))
         << "Ctrl+Alt+C did not show the cards";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return cards()->deck().task() == typed; }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cards()->deck().task() == typed; }))
         << "the card does not show the typed task";
     TDCardView* card = cards()->frontCardView();
     QWidget* editor = c.note ? static_cast<QWidget*>(card->notesTextView()) : card->titleField();
@@ -113,7 +113,7 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
         keyboard.tap(XKB_KEY_e, {XKB_KEY_Control_L});
         keyboard.tap(XKB_KEY_End);
     }
-    ASSERT_TRUE(testsupport::spinUntil([&] { return focusedWidget() == editor; }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return focusedWidget() == editor; }))
         << "the card's editor never got the keyboard: " << focusedWidgetName().toStdString();
     if (c.listDeleted)
         deleteOnTheService(QStringLiteral("List"), errandsUID);
@@ -141,7 +141,7 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     keyboard.tap(c.note ? XKB_KEY_Escape : XKB_KEY_Return);
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys never reached the window";
     if (c.listDeleted)
-        EXPECT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Today"); }, 5000))
+        EXPECT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Today"); }))
             << "the view stayed on the deleted list: " << shownGroup().toStdString();
     settle();
     screenshot(QStringLiteral("scenario_x11_card_sync_typing_%1").arg(QLatin1String(c.name)));

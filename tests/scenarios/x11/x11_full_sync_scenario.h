@@ -80,7 +80,7 @@ protected:
         answer.start(10);
         press(Qt::Key_Space);
         ASSERT_TRUE(testsupport::spinUntil([&] { return answered; }, 20000)) << "no full-sync question came";
-        ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncWindow() != nullptr; }, 5000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncWindow() != nullptr; }));
     }
 
     TDFullSyncWindow* fullSyncWindow() const { return ordello().syncWindows().fullSyncWindow(); }
@@ -104,9 +104,9 @@ protected:
     // Back in the main window, which takes the X server's keyboard again.
     void backToTheMainWindow() {
         window().activateWindow();
-        ASSERT_TRUE(testsupport::spinUntil(
-            [this] { return QGuiApplication::focusWindow() == window().windowHandle(); }, 5000))
-            << "the main window never got the keyboard back";
+        ASSERT_TRUE(testsupport::spinUntil([this] {
+            return QGuiApplication::focusWindow() == window().windowHandle();
+        })) << "the main window never got the keyboard back";
     }
 
     QObject libraryNews;

@@ -82,7 +82,7 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
     ASSERT_NO_FATAL_FAILURE(startAFullSyncWithTheAccountCheckHeld());
     ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().isEditing(); }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().isEditing(); }))
         << "Return did not start a new task";
 
     const QString title =
@@ -103,7 +103,7 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
         << "the finished window does not hold the keyboard; focus: " << focusedWidgetName().toStdString();
     const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }))
         << "Return aimed at the finished window did not close it";
     settle();
     ASSERT_EQ(quit(), 0);
@@ -125,15 +125,12 @@ TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
     ASSERT_NO_FATAL_FAILURE(startAFullSyncWithTheAccountCheckHeld());
     ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
     keyboard.tap(XKB_KEY_Down);
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] {
-            const QList<TDTask*> selected = outline().tasksController().selection();
-            return selected.size() == 1 && selected.first()->title() == QLatin1String("Buy stamps");
-        },
-        5000))
-        << "Down did not select the first task";
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        const QList<TDTask*> selected = outline().tasksController().selection();
+        return selected.size() == 1 && selected.first()->title() == QLatin1String("Buy stamps");
+    })) << "Down did not select the first task";
     keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(); }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(); }))
         << "Edit Note did not open the task's note";
 
     const QString note =
@@ -150,7 +147,7 @@ TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
     ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
     const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }));
     settle();
     ASSERT_EQ(quit(), 0);
 
@@ -191,13 +188,14 @@ TEST_F(X11FullSyncTypingScenario, KeysTypedWhileTheFullSyncsWindowIsUpDoNothing)
                                     << fullSyncState();
     keyboard.typeAtAPersonsPace(QStringLiteral(" and on after it jkl ws"));
     keyboard.tap(XKB_KEY_Return);
+    ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
     pauseAsAPerson(1500);
     settle();
     screenshot(QStringLiteral("scenario_x11_full_sync_window_up_keys"));
     ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
     const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }));
     settle();
     EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing";
     ASSERT_EQ(quit(), 0);

@@ -8,6 +8,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/desktop/hotkeys/hot_key_center.h"
 #include "platform/desktop/hotkeys/x11_hot_key_backend.h"
+#include "tests/scenarios/x11/x11_keyboard.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -126,15 +127,17 @@ TEST_F(X11HotKeyScenario, TheGrabbedComboOpensThePanelAndFilesWhatWasTyped) {
               (QStringList{QStringLiteral("From the desk"), QStringLiteral("earlier")}));
 }
 
-// The presses of one key as the X server sends them to Ordello, repeats included.
-class KeyPressesSeen final : public QAbstractNativeEventFilter {
+// The presses (or releases) of one key as the X server sends them to Ordello, repeats included.
+class KeyEventsSeen final : public QAbstractNativeEventFilter {
 public:
-    explicit KeyPressesSeen(xcb_keycode_t key) : m_key(key) { qApp->installNativeEventFilter(this); }
-    ~KeyPressesSeen() override { qApp->removeNativeEventFilter(this); }
+    KeyEventsSeen(xcb_keycode_t key, uint8_t type) : m_key(key), m_type(type) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~KeyEventsSeen() override { qApp->removeNativeEventFilter(this); }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & ~0x80) == XCB_KEY_PRESS &&
+        if ((event->response_type & ~0x80) == m_type &&
             reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == m_key)
             ++count;
         return false;
@@ -143,6 +146,7 @@ public:
 
 private:
     xcb_keycode_t m_key;
+    uint8_t m_type;
 };
 
 // Counts the times a window is shown.
@@ -167,18 +171,23 @@ TEST_F(X11HotKeyScenario, AHeldComboThatRepeatsOpensThePanelOnce) {
     QObject::connect(&panel()->controller(), &TDQuickEntryWindowController::tasksFiled, panel(),
                      [&filings] { ++filings; });
     OtherX11Program keyboard;
-    KeyPressesSeen spacePresses(keyboard.keycode(XKB_KEY_space));
+    KeyEventsSeen spacePresses(keyboard.keycode(XKB_KEY_space), XCB_KEY_PRESS);
+    // Control, which does not repeat, is let go last.
+    KeyEventsSeen controlReleases(keyboard.keycode(XKB_KEY_Control_L), XCB_KEY_RELEASE);
 
     // Held past the keyboard's repeat delay: toggled by every repeat, the panel would open and close.
     keyboard.holdCtrlAltSpace(1500);
     ASSERT_TRUE(testsupport::spinUntil([this] { return panel()->isPanelVisible(); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(testsupport::spinUntil([&controlReleases] { return controlReleases.count > 0; }))
+        << "letting go of the combination never reached Ordello";
     ASSERT_GE(spacePresses.count, 3) << "the repeats reached Ordello";
     EXPECT_TRUE(panel()->isPanelVisible());
     EXPECT_EQ(showings.count, 1);
     EXPECT_EQ(filings, 0);
 
-    // Let go, the combination works again: it files and closes.
+    // Let go, and pressed again a moment later as a person does, the combination works again: it files
+    // and closes.
+    pauseAsAPerson(300);
     keyboard.typeCtrlAltSpace();
     EXPECT_TRUE(testsupport::spinUntil([this] { return !panel()->isPanelVisible(); }));
     EXPECT_EQ(filings, 1);

@@ -89,14 +89,14 @@ TEST_F(X11KeptTaskSyncScenario, ATaskKeptForItsTypingReachesTheSecondComputerWit
     ASSERT_TRUE(edited);
     const QString uid = edited->uid();
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }));
     waitForSave();
     ASSERT_TRUE(testsupport::spinUntil([&] { return liveOnTheService(uid); }, 20000))
         << "the new task never reached the service";
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     keyboard.tap(XKB_KEY_KP_Enter);
     keyboard.tap(XKB_KEY_End);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().editedTask() == edited; }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().editedTask() == edited; }))
         << "Enter did not take the title up again";
     ASSERT_TRUE(titleOnTheSecondComputer(uid)) << "the second computer never had the task";
     ASSERT_EQ(secondComputer->command(QStringLiteral("delete ") + uid), QStringLiteral("OK"));
@@ -119,7 +119,7 @@ TEST_F(X11KeptTaskSyncScenario, ATaskKeptForItsTypingReachesTheSecondComputerWit
     EXPECT_TRUE(titleOnTheSecondComputer(uid)) << "the second computer does not have the task back";
 
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }))
         << "Return did not end the editing";
     waitForSave();
     ASSERT_TRUE(testsupport::spinUntil([&] { return titleOnTheService(uid) == title; }, 20000))

@@ -66,7 +66,7 @@ protected:
     void tap(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> modifiers = {}) {
         const int released = releases.count + 1 + int(modifiers.size());
         keyboard.tap(key, modifiers);
-        EXPECT_TRUE(testsupport::spinUntil([this, released] { return releases.count >= released; }, 5000))
+        EXPECT_TRUE(testsupport::spinUntil([this, released] { return releases.count >= released; }))
             << "the keys never reached Ordello";
         settle();
     }
@@ -167,9 +167,9 @@ TEST_F(X11KeyboardReachScenario, TheControlWithTheKeyboardShowsItAndItsKeysPress
 
     // A date field reached by Tab opens its calendar; Tab on (past the estimate's slider) closes it.
     tabTo(QStringLiteral("Due"));
-    EXPECT_TRUE(testsupport::spinUntil([] { return balloonShown(); }, 3000)) << "no calendar under Due";
+    EXPECT_TRUE(testsupport::spinUntil([] { return balloonShown(); })) << "no calendar under Due";
     tabTo(QStringLiteral("Actual"));
-    EXPECT_TRUE(testsupport::spinUntil([] { return !balloonShown(); }, 3000));
+    EXPECT_TRUE(testsupport::spinUntil([] { return !balloonShown(); }));
 
     // Return opens the context's menu as Space does.
     tabTo(QStringLiteral("Context"));
@@ -181,7 +181,7 @@ TEST_F(X11KeyboardReachScenario, TheControlWithTheKeyboardShowsItAndItsKeysPress
         }
     });
     tap(XKB_KEY_Return);
-    EXPECT_TRUE(testsupport::spinUntil([&menuOpened] { return menuOpened; }, 3000));
+    EXPECT_TRUE(testsupport::spinUntil([&menuOpened] { return menuOpened; }));
     EXPECT_EQ(spokenName(focusedWidget()), QStringLiteral("Context"));
     EXPECT_TRUE(screenShot(QStringLiteral("keyboard_on_info_pane_context")));
 
@@ -251,15 +251,15 @@ TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysW
     tap(XKB_KEY_Down);
     tap(XKB_KEY_Down, {XKB_KEY_Shift_L});
     tap(XKB_KEY_Tab);
-    ASSERT_TRUE(testsupport::spinUntil(
-        [this] { return shownTasks().value(1) == QStringLiteral("  Post the parcel"); }, 3000))
-        << shownTasks().join(QLatin1String(", ")).toStdString();
+    ASSERT_TRUE(testsupport::spinUntil([this] {
+        return shownTasks().value(1) == QStringLiteral("  Post the parcel");
+    })) << shownTasks().join(QLatin1String(", ")).toStdString();
     EXPECT_EQ(shownTasks(), (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("  Post the parcel"),
                                          QStringLiteral("  Call Ann")}));
     EXPECT_EQ(focusedWidget(), &outline());
     tap(XKB_KEY_Tab, {XKB_KEY_Shift_L});
     ASSERT_TRUE(testsupport::spinUntil(
-        [this] { return shownTasks().value(1) == QStringLiteral("Post the parcel"); }, 3000));
+        [this] { return shownTasks().value(1) == QStringLiteral("Post the parcel"); }));
     EXPECT_EQ(focusedWidget(), &outline());
 
     // One task selected: Tab is the Actions bar's Edit key, and Escape ends the editing.
@@ -275,9 +275,9 @@ TEST_F(X11KeyboardReachScenario, TabKeepsItsMeaningsInTheOutlineAndCtrlTabStaysW
     ASSERT_EQ(shownGroup(), QStringLiteral("Garden"));
     tabTo(QStringLiteral("Show Go To"));
     tap(XKB_KEY_Tab, {XKB_KEY_Control_L});
-    EXPECT_TRUE(testsupport::spinUntil([this] { return shownGroup() == QStringLiteral("Errands"); }, 3000));
+    EXPECT_TRUE(testsupport::spinUntil([this] { return shownGroup() == QStringLiteral("Errands"); }));
     tap(XKB_KEY_Tab, {XKB_KEY_Control_L, XKB_KEY_Shift_L});
-    EXPECT_TRUE(testsupport::spinUntil([this] { return shownGroup() == QStringLiteral("Garden"); }, 3000));
+    EXPECT_TRUE(testsupport::spinUntil([this] { return shownGroup() == QStringLiteral("Garden"); }));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(moved);
         const QString uid = moved->uid();
         keyboard.tap(XKB_KEY_Return);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }));
         ASSERT_EQ(shownTasks(), (QStringList{kMovedNoteStamps, kMovedNotePlants, kMovedNoteLetter}));
         waitForSave();
         ASSERT_TRUE(testsupport::spinUntil(
@@ -85,7 +85,7 @@ protected:
         ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
 
         keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
-        ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(moved); }, 5000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(moved); }))
             << "Edit Note did not open the task's note";
         TDGroup* home = listTitled(QStringLiteral("Home"));
         ASSERT_TRUE(home);
@@ -94,9 +94,9 @@ protected:
         keyboard.typeAtAPersonsPace(typed);
         ordello().manager().sync();
         ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
-        ASSERT_TRUE(
-            testsupport::spinUntil([&] { return static_cast<TDGroup*>(moved->parentList()) == home; }, 5000))
-            << "the service's move was not merged";
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            return static_cast<TDGroup*>(moved->parentList()) == home;
+        })) << "the service's move was not merged";
         settle();
     }
 
@@ -133,14 +133,11 @@ TEST_F(X11NoteMoveTypingScenario, ASyncMovingTheTaskWhoseNoteIsTypedKeepsItsRowU
     screenshot(QStringLiteral("scenario_x11_note_typing_task_moved_typed_on"));
     EXPECT_EQ(taskUnderTheNotesEditor(), moved);
     keyboard.tap(XKB_KEY_Escape);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }, 5000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }));
     // Stored, the row follows its task to Home.
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] {
-            return shownTasks() == QStringList{kMovedNoteStamps, kMovedNoteLetter};
-        },
-        5000))
-        << shownTasks().join(u',').toStdString();
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        return shownTasks() == QStringList{kMovedNoteStamps, kMovedNoteLetter};
+    })) << shownTasks().join(u',').toStdString();
     screenshot(QStringLiteral("scenario_x11_note_typing_task_moved_row_followed"));
     waitForSave();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
@@ -180,13 +177,10 @@ TEST_F(X11NoteMoveTypingScenario, UpFromANoteWhoseTaskASyncMovedGoesOnIntoItsTit
     EXPECT_EQ(outline().editing().editedTask(), moved) << "the title's editing found no row";
     keyboard.tap(XKB_KEY_End);
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000));
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] {
-            return shownTasks() == QStringList{kMovedNoteStamps, kMovedNoteLetter};
-        },
-        5000))
-        << shownTasks().join(u',').toStdString();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }));
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        return shownTasks() == QStringList{kMovedNoteStamps, kMovedNoteLetter};
+    })) << shownTasks().join(u',').toStdString();
     waitForSave();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     ASSERT_EQ(quit(), 0);

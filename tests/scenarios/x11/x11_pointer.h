@@ -1,21 +1,34 @@
 #pragma once
 
+#include "tests/support/test_environment.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QPoint>
 
 namespace scenario {
 
 // A mouse on the X server: it moves the server's pointer and presses its buttons, so what lies under
-// it (a window, a drag's target) learns of it through the window system, as from a person's hand.
-class X11Pointer {
+// it (a window, a drag's target) learns of it through the window system, as from a person's hand. It
+// also watches the program's windows for its buttons let go, so that a test waits for a click to have
+// arrived rather than for a while.
+class X11Pointer : private QObject {
 public:
     X11Pointer() : m_connection(xcb_connect(nullptr, nullptr)) {
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
         m_root = xcb_setup_roots_iterator(setup).data->root;
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installEventFilter(this);
     }
-    ~X11Pointer() { xcb_disconnect(m_connection); }
+    ~X11Pointer() override {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeEventFilter(this);
+        xcb_disconnect(m_connection);
+    }
     X11Pointer(const X11Pointer&) = delete;
     X11Pointer& operator=(const X11Pointer&) = delete;
 
@@ -26,9 +39,29 @@ public:
         xcb_flush(m_connection);
     }
     void press() { button(XCB_BUTTON_PRESS); }
-    void release() { button(XCB_BUTTON_RELEASE); }
+    void release() {
+        ++m_releasesSent;
+        button(XCB_BUTTON_RELEASE);
+    }
+
+    // Lets the event loop run until every button let go through this pointer has reached one of the
+    // program's windows and been handled, however loaded the machine; false when one never came. The
+    // count starts again from here.
+    bool waitUntilTheClicksArrive() {
+        const bool arrived =
+            testsupport::spinUntil([this] { return m_releasesArrived >= m_releasesSent; }, 20000);
+        QCoreApplication::processEvents();
+        m_releasesArrived = m_releasesSent = 0;
+        return arrived;
+    }
 
 private:
+    // A release reaches the window first, then the widgets under it: counted once, at the window.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType()) ++m_releasesArrived;
+        return false;
+    }
+
     void button(uint8_t type) {
         xcb_test_fake_input(m_connection, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_connection);
@@ -36,6 +69,8 @@ private:
 
     xcb_connection_t* m_connection;
     xcb_window_t m_root = XCB_NONE;
+    int m_releasesSent = 0;
+    int m_releasesArrived = 0;
 };
 
 }  // namespace scenario

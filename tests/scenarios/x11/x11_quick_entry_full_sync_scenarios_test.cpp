@@ -38,11 +38,10 @@ protected:
     // and opens quick entry, as `ordello --quick-entry` reaches the running program.
     void openQuickEntryDuringAFullSync() {
         ASSERT_NO_FATAL_FAILURE(startAFullSyncWithTheAccountCheckHeld());
-        ASSERT_TRUE(
-            testsupport::spinUntil([&] { return QApplication::activeWindow() == fullSyncWindow(); }, 5000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return QApplication::activeWindow() == fullSyncWindow(); }))
             << "the full sync's window does not have the keyboard";
         ordello().requests().toggleQuickEntry(false, {});
-        ASSERT_TRUE(testsupport::spinUntil([&] { return panelTitleEditor() != nullptr; }, 5000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return panelTitleEditor() != nullptr; }))
             << "quick entry never took the keyboard: " << focusedWidgetName().toStdString();
     }
 
@@ -68,7 +67,7 @@ protected:
         EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing in the outline";
         const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
         keyboard.tap(XKB_KEY_Return);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }, 5000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }))
             << "Return aimed at the finished window did not close it";
         settle();
         ASSERT_EQ(quit(), 0);

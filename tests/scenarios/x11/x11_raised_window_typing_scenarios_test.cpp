@@ -52,11 +52,11 @@ protected:
     // Back in the main window, a new task's title open.
     void startATitleInTheMainWindow() {
         window().activateWindow();
-        ASSERT_TRUE(testsupport::spinUntil(
-            [this] { return QGuiApplication::focusWindow() == window().windowHandle(); }, 5000))
-            << "the main window never got the keyboard back";
+        ASSERT_TRUE(testsupport::spinUntil([this] {
+            return QGuiApplication::focusWindow() == window().windowHandle();
+        })) << "the main window never got the keyboard back";
         keyboard.tap(XKB_KEY_Return);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().isEditing(); }, 5000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().isEditing(); }))
             << "Return did not start a new task";
     }
 

@@ -80,7 +80,7 @@ protected:
     // Return ends the title, and the outline has taken it.
     void endTheTitleWithReturn() {
         keyboard.tap(XKB_KEY_Return);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }))
             << "Return did not end the title";
     }
 
@@ -242,7 +242,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
     waitForSave();
     ASSERT_NO_FATAL_FAILURE(waitUntilTheServiceHolds(uid));
     keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(noted); }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(noted); }))
         << "Edit Note did not open the task's note";
     deleteOnTheServiceFromAnotherComputer(uid);
 
@@ -257,7 +257,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
     // Time goes on (the scenario's clock stands still otherwise): the note renews the task's journal item.
     advanceClock(2);
     keyboard.tap(XKB_KEY_Escape);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }, 5000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }));
     waitForSave();
     EXPECT_TRUE(testsupport::spinUntil([&] { return recordedNote(uid) == note; }, 20000))
         << "the next sync did not send the whole note: " << recordedNote(uid).toStdString();
@@ -285,11 +285,11 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEd
     ASSERT_FALSE(stampsUID.isEmpty());
     keyboard.tap(XKB_KEY_Down);
     keyboard.tap(XKB_KEY_Down);
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return outline().tasksController().selection() == QList<TDTask*>{letter}; }, 5000))
-        << "Down, Down did not select the second task";
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return outline().tasksController().selection() == QList<TDTask*>{letter};
+    })) << "Down, Down did not select the second task";
     keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(letter); }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(letter); }))
         << "Edit Note did not open the task's note";
     deleteOnTheServiceFromAnotherComputer(stampsUID);
 
@@ -297,7 +297,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEd
     keyboard.typeAtAPersonsPace(note.left(note.size() / 2));
     ordello().manager().sync();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return shownTasks() == QStringList{letter->title()}; }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shownTasks() == QStringList{letter->title()}; }))
         << "the service's deletion was not merged: " << shownTasks().join(u',').toStdString();
     settle();
     screenshot(QStringLiteral("scenario_x11_sync_typing_note_row_moved_up"));
@@ -311,7 +311,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEd
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDNotesTextView"));
     keyboard.typeAtAPersonsPace(note.mid(note.size() / 2));
     keyboard.tap(XKB_KEY_Escape);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }, 5000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }));
     waitForSave();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     ASSERT_EQ(quit(), 0);
@@ -346,7 +346,7 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
     ASSERT_NO_FATAL_FAILURE(waitUntilTheServiceHolds(uid));
     keyboard.tap(XKB_KEY_KP_Enter);
     keyboard.tap(XKB_KEY_End);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().editedTask() == edited; }, 5000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().editedTask() == edited; }));
     TDGroup* home = nullptr;
     for (TDGroup* list : runningLibrary().allLists())
         if (list->title() == QLatin1String("Home")) home = list;
@@ -366,8 +366,7 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
     const QString title =
         QStringLiteral("moved while a sync") + typeOnUntilTheSyncHasEnded(QStringLiteral(" moves it jkl"));
     ASSERT_TRUE(syncEnded) << "the sync did not end while the title was typed";
-    ASSERT_TRUE(
-        testsupport::spinUntil([&] { return static_cast<TDGroup*>(edited->parentList()) == home; }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return static_cast<TDGroup*>(edited->parentList()) == home; }))
         << "the service's move was not merged";
     screenshot(QStringLiteral("scenario_x11_sync_typing_task_moved"));
     ASSERT_TRUE(outline().editing().isEditing()) << "the sync's move ended the editing";
@@ -398,9 +397,9 @@ TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePers
         if (list->title() == QLatin1String("Errands")) errandsUID = list->uid();
     keyboard.tap(XKB_KEY_Down);
     keyboard.tap(XKB_KEY_Down);
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return outline().tasksController().selection() == QList<TDTask*>{letter}; }, 5000))
-        << "Down, Down did not select the second task";
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return outline().tasksController().selection() == QList<TDTask*>{letter};
+    })) << "Down, Down did not select the second task";
     const auto editing = [&] {
         return note ? outline().notes().isEditing(letter) : outline().editing().editedTask() == letter;
     };
@@ -410,7 +409,7 @@ TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePers
         keyboard.tap(XKB_KEY_Tab);
         keyboard.tap(XKB_KEY_End);
     }
-    ASSERT_TRUE(testsupport::spinUntil(editing, 5000)) << "the task's editing did not start";
+    ASSERT_TRUE(testsupport::spinUntil(editing)) << "the task's editing did not start";
     synctest::SyncRecordStore remote = server.store(synctest::kUser);
     remote.apply(
         QJsonObject{{QStringLiteral("List"),
@@ -423,9 +422,9 @@ TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePers
     ordello().manager().sync();
     QString typed = before + typeOnUntilTheSyncHasEnded(QStringLiteral(" while a sync deletes its list"));
     ASSERT_TRUE(syncEnded) << "the sync did not end while the task was typed";
-    ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return static_cast<TDGroup*>(letter->parentList()) == runningLibrary().inboxGroup(); }, 5000))
-        << "the service's deletion was not merged";
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return static_cast<TDGroup*>(letter->parentList()) == runningLibrary().inboxGroup();
+    })) << "the service's deletion was not merged";
     const QString after = QStringLiteral(" jkl ws");
     keyboard.typeAtAPersonsPace(after);
     typed += after;
@@ -441,8 +440,8 @@ TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePers
     // Time goes on (the scenario's clock stands still otherwise): the edit renews the task's journal item.
     advanceClock(2);
     keyboard.tap(note ? XKB_KEY_Escape : XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !editing(); }, 5000)) << "the editing did not end";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Today"); }, 5000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !editing(); })) << "the editing did not end";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Today"); }))
         << "the view stayed on the deleted list: " << shownGroup().toStdString();
     waitForSave();
     const QString title = note ? QStringLiteral("Post letter") : QStringLiteral("Post letter") + typed;
