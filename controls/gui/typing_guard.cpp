@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
+
 namespace {
 
 const char* const kRaisedOnItsOwn = "ordelloRaisedOnItsOwn";
@@ -115,8 +117,11 @@ void TDTypingGuard::p_windowShows(QWidget& window) {
     }
     window.setProperty(kShownAt, m_clock());
     // Should the window system give it the keyboard all the same, it goes back once.
-    m_keyboardGoesBackFrom = textElsewhere ? &window : nullptr;
-    m_keyboardGoesBackTo = textElsewhere ? focus->window() : nullptr;
+    p_keyboardIsBack();
+    if (textElsewhere) {
+        m_keyboardGoesBackFrom = &window;
+        m_keyboardGoesBackTo = focus->window();
+    }
     m_raisedUnderTyping.removeAll(&window);
     // Raised while text is typed: the keys of that typing are not for it.
     if (m_lastKeyWasText && m_clock() - m_lastKey < kQuietMilliseconds) m_raisedUnderTyping.append(&window);
@@ -124,6 +129,7 @@ void TDTypingGuard::p_windowShows(QWidget& window) {
 
 void TDTypingGuard::p_windowHides(QWidget& window) {
     m_raisedUnderTyping.removeAll(&window);
+    if (&window == m_keyboardGoesBackFrom) p_keyboardIsBack();
     // Answered by a key of typing (a blank, a letter): the keys typed on after it were not aimed at
     // what comes next. Return or Escape is a person's answer. A window hidden on its way to showing
     // again (a new page) was answered by nothing.
@@ -133,8 +139,37 @@ void TDTypingGuard::p_windowHides(QWidget& window) {
         m_keysTypedOn.close();
 }
 
+// A key that reaches the raised window while the keyboard goes back from it goes on to the text field it
+// was typed for, as if the window system had never moved the keyboard: nothing typed is lost or answers
+// the window.
+bool TDTypingGuard::p_handsOnKey(QObject* watched, QEvent& event) {
+    const bool key = isKeyTyped(event) || event.type() == QEvent::KeyRelease;
+    if (!key || !m_keyboardGoingBack || !m_keyboardGoesBackTo) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != m_keyboardGoesBackFrom) return false;
+    // Its override check is not handed on: the key goes to the field itself, past the shortcuts.
+    if (event.type() == QEvent::ShortcutOverride) {
+        event.accept();
+        return true;
+    }
+    if (QWidget* field = m_keyboardGoesBackTo->focusWidget()) {
+        const std::unique_ptr<QEvent> copy(event.clone());
+        m_handingOn = true;
+        QCoreApplication::sendEvent(field, copy.get());
+        m_handingOn = false;
+    }
+    return true;
+}
+
+void TDTypingGuard::p_keyboardIsBack() {
+    m_keyboardGoingBack = false;
+    m_keyboardGoesBackFrom = nullptr;
+    m_keyboardGoesBackTo = nullptr;
+}
+
 bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (!event) return false;
+    if (!event || m_handingOn) return false;
+    if (p_handsOnKey(watched, *event)) return true;
     if (event->type() == QEvent::KeyRelease) {
         // The next key may be made where this one was: it is a key of its own.
         m_countedKey = nullptr;
@@ -148,11 +183,19 @@ bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
         // A click on the window is the person going to it.
         if (QWidget* window = windowOf(watched)) {
             m_raisedUnderTyping.removeAll(window);
-            if (window == m_keyboardGoesBackFrom) m_keyboardGoesBackFrom = nullptr;
+            if (window == m_keyboardGoesBackFrom) p_keyboardIsBack();
         }
     } else if (event->type() == QEvent::WindowActivate && watched == m_keyboardGoesBackFrom) {
-        m_keyboardGoesBackFrom = nullptr;
-        if (m_keyboardGoesBackTo) m_keyboardGoesBackTo->activateWindow();
+        // Once: given the keyboard again, the window is the person's (the window system's switcher).
+        if (m_keyboardGoingBack || !m_keyboardGoesBackTo) {
+            p_keyboardIsBack();
+        } else {
+            m_keyboardGoingBack = true;
+            m_keyboardGoesBackTo->activateWindow();
+        }
+    } else if (event->type() == QEvent::WindowActivate && m_keyboardGoingBack &&
+               watched == m_keyboardGoesBackTo) {
+        p_keyboardIsBack();
     } else if (event->type() == QEvent::Show && isRaisedOnItsOwn(watched)) {
         p_windowShows(*static_cast<QWidget*>(watched));
     } else if (event->type() == QEvent::Hide && isRaisedOnItsOwn(watched)) {

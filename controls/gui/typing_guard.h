@@ -41,6 +41,8 @@ private:
     bool p_holdsKey(QObject* watched, const QEvent& event);
     void p_windowShows(QWidget& window);
     void p_windowHides(QWidget& window);
+    bool p_handsOnKey(QObject* watched, QEvent& event);
+    void p_keyboardIsBack();
 
     TDTypingGate::Clock m_clock;
     QElapsedTimer m_steady;
@@ -55,6 +57,10 @@ private:
     // Raised while a text field was open in another window, which keeps the keyboard.
     QPointer<QWidget> m_keyboardGoesBackFrom;
     QPointer<QWidget> m_keyboardGoesBackTo;
+    // The window system gave it the keyboard all the same, and the keyboard is on its way back: the keys
+    // that reach it meanwhile are handed to the text field they were typed for.
+    bool m_keyboardGoingBack = false;
+    bool m_handingOn = false;
     TDTypingGate m_keysTypedOn;
     // Raised while a person typed: the keys of that typing are held from them until a pause.
     QList<QPointer<QWidget>> m_raisedUnderTyping;

@@ -3,6 +3,7 @@
 // typing are held until a second's pause, and only those.
 #include "controls/gui/typing_guard.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,6 +95,43 @@ TEST_F(TypingGuardTest, AWindowRaisedWhileNobodyTypesTakesItsKeysAndReturnHoldsN
     raised.hide();
     wait(100);
     EXPECT_TRUE(keyArrives(field, Qt::Key_B)) << "Return is an answer, not typing";
+}
+
+// The person types in the main window; a window raised over another one (the preferences) after a pause
+// waits there, but the window system gives it the keyboard all the same: the keys that reach it before
+// the keyboard is back go on into the text field, blanks and Return included, and answer nothing. Once
+// the keyboard is back, the window is the person's to go to.
+TEST_F(TypingGuardTest, KeysThatReachARaisedWindowWhileItsKeyboardGoesBackGoOnIntoTheTextField) {
+    QApplication::setActiveWindow(&main);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->setText(QStringLiteral("bread"));
+    QWidget preferences;
+    preferences.show();
+    QDialog raised(&preferences);
+    TDMarkRaisedOnItsOwn(raised);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &raised);
+    ok->setDefault(true);
+    bool answered = false;
+    QObject::connect(ok, &QPushButton::clicked, &raised, [&answered] { answered = true; });
+    int returns = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, field, [&returns] { ++returns; });
+    wait(1500);
+    raised.show();
+    QEvent given(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&raised, &given);
+
+    QTest::keyClicks(ok, QStringLiteral(" and"));
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(field->text(), QStringLiteral("bread and"));
+    EXPECT_EQ(returns, 1) << "Return did not reach the field";
+    EXPECT_FALSE(answered) << "a key typed for the field answered the window";
+
+    QEvent back(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&main, &back);
+    wait(1500);
+    QTest::keyClick(ok, Qt::Key_Space);
+    EXPECT_TRUE(answered) << "the window did not take the person's answer once the keyboard was back";
+    EXPECT_EQ(field->text(), QStringLiteral("bread and"));
 }
 
 }  // namespace
