@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -99,6 +100,15 @@ protected:
                       : std::string("no window")) +
                (ordello().manager().library() ? ", the library is open, " : ", no library, ") +
                std::to_string(server.heldAnswerCount()) + " answers held";
+    }
+
+    // The person looks at "Sync finished" and answers it with Return, which closes it.
+    void closeSyncFinishedWithReturn() {
+        const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
+        keyboard.tap(XKB_KEY_Return);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }))
+            << "Return aimed at the finished window did not close it";
+        settle();
     }
 
     // Back in the main window, which takes the X server's keyboard again.

@@ -101,11 +101,7 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
     ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
     EXPECT_TRUE(fullSyncWindow()->isAncestorOf(focusedWidget()))
         << "the finished window does not hold the keyboard; focus: " << focusedWidgetName().toStdString();
-    const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
-    keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }))
-        << "Return aimed at the finished window did not close it";
-    settle();
+    ASSERT_NO_FATAL_FAILURE(closeSyncFinishedWithReturn());
     ASSERT_EQ(quit(), 0);
 
     const StoredLibrary stored = storedLibrary();
@@ -145,10 +141,7 @@ TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
     settle();
     ASSERT_FALSE(noteBeforeTheEnd.isEmpty()) << "nothing was typed before the library ended";
     ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
-    const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
-    keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(closeSyncFinishedWithReturn());
     ASSERT_EQ(quit(), 0);
 
     const StoredLibrary stored = storedLibrary();
@@ -193,10 +186,7 @@ TEST_F(X11FullSyncTypingScenario, KeysTypedWhileTheFullSyncsWindowIsUpDoNothing)
     settle();
     screenshot(QStringLiteral("scenario_x11_full_sync_window_up_keys"));
     ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
-    const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
-    keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(closeSyncFinishedWithReturn());
     EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing";
     ASSERT_EQ(quit(), 0);
     expectErrandsUntouched(storedLibrary(), {});

@@ -65,11 +65,7 @@ protected:
         ASSERT_FALSE(heldAtTheEnd.isEmpty()) << "nothing was typed into the panel before the library ended";
         ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
         EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing in the outline";
-        const QPointer<TDFullSyncWindow> finished = fullSyncWindow();
-        keyboard.tap(XKB_KEY_Return);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !finished || !finished->isVisible(); }))
-            << "Return aimed at the finished window did not close it";
-        settle();
+        ASSERT_NO_FATAL_FAILURE(closeSyncFinishedWithReturn());
         ASSERT_EQ(quit(), 0);
 
         const StoredLibrary stored = storedLibrary();
