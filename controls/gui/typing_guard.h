@@ -19,8 +19,10 @@ void TDMarkRaisedOnItsOwn(QWidget& window);
 //   a card's task changing), the keys typed on were aimed at the editor: each one within a second of
 //   the one before is held, wherever it would go, until a second's pause.
 // - A window raised on its own never takes the keyboard from a text field open in another window: it
-//   waits there until the person goes to it. Raised while a person types text, the keys of that typing
-//   that reach it all the same are held until they pause, so none answers its buttons or pop-ups.
+//   waits there until the person goes to it. Should the window system make it active all the same, the
+//   keyboard goes back once, and the keys that reach it meanwhile go on into that text field. Raised
+//   while a person types text, the keys of that typing that reach it all the same are held until they
+//   pause, so none answers its buttons or pop-ups.
 // - When such a window is answered or closed by a key, the keys typed on after it are held until a
 //   pause too: they were not aimed at what shows next.
 // Installed on the application while it lives; main thread.
