@@ -102,6 +102,19 @@ protected:
                std::to_string(server.heldAnswerCount()) + " answers held";
     }
 
+    // No key typed on acted on a task: none was completed, moved under another or given a note, and the
+    // store holds the `count` tasks expected, no more.
+    static void expectNoTaskActedOn(const StoredLibrary& stored, qsizetype count) {
+        QStringList all;
+        for (const StoredTask& task : stored.tasks) {
+            all << task.title;
+            EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
+            EXPECT_TRUE(task.parent.isEmpty()) << task.title.toStdString() << " was moved under another";
+            EXPECT_TRUE(task.notes.isEmpty()) << task.title.toStdString() << " was given a note";
+        }
+        EXPECT_EQ(all.size(), count) << "a key made a task: " << all.join(u',').toStdString();
+    }
+
     // The person looks at "Sync finished" and answers it with Return, which closes it.
     void closeSyncFinishedWithReturn() {
         const QPointer<TDFullSyncWindow> finished = fullSyncWindow();

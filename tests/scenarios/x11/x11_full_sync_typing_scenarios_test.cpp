@@ -60,14 +60,7 @@ protected:
         EXPECT_EQ(errands.size(), expected.size()) << errands.join(u',').toStdString();
         errands.removeAll(typed);
         EXPECT_EQ(errands, seeded) << "the keys moved a task";
-        QStringList all;
-        for (const StoredTask& task : stored.tasks) {
-            all << task.title;
-            EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
-            EXPECT_TRUE(task.parent.isEmpty()) << task.title.toStdString() << " was moved under another";
-            EXPECT_TRUE(task.notes.isEmpty()) << task.title.toStdString() << " was given a note";
-        }
-        EXPECT_EQ(all.size(), expected.size()) << all.join(u',').toStdString();
+        expectNoTaskActedOn(stored, expected.size());
     }
 
     QString titleBeforeTheEnd;

@@ -75,14 +75,7 @@ protected:
         EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")),
                   (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
             << "the keys moved a task";
-        QStringList all;
-        for (const StoredTask& task : stored.tasks) {
-            all << task.title;
-            EXPECT_TRUE(task.status.isEmpty()) << task.title.toStdString() << " was completed by the keys";
-            EXPECT_TRUE(task.parent.isEmpty()) << task.title.toStdString() << " was moved under another";
-            EXPECT_TRUE(task.notes.isEmpty()) << task.title.toStdString() << " was given a note";
-        }
-        EXPECT_EQ(all.size(), 3) << "a key made a task: " << all.join(u',').toStdString();
+        expectNoTaskActedOn(stored, 3);
     }
 
     // The one task in the Inbox once the store was read.
