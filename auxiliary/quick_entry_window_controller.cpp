@@ -263,6 +263,35 @@ void TDQuickEntryWindowController::done() {
     Q_EMIT tasksFiled(filed);
 }
 
+QList<QVariantMap> TDQuickEntryWindowController::typedTasks() {
+    if (m_panel) m_panel->endEditing();
+    m_tasks.finishEditing();
+    m_undo->disableUndoRegistration();
+    removeBlankTasks(m_scratchList->orderedTasks(), *m_context);
+    m_context->processPendingChanges();
+    m_undo->enableUndoRegistration();
+    QList<QVariantMap> typed;
+    for (TDTask* task : m_scratchList->orderedTasks()->objectsAs<TDTask>())
+        typed.append(task->propertyListRepresentationForCopying());
+    return typed;
+}
+
+void TDQuickEntryWindowController::showWindowWithTypedTasks(const QList<QVariantMap>& typed) {
+    if (isOpen() || typed.isEmpty()) return;
+    m_undo->disableUndoRegistration();
+    QList<TDTask*> made;
+    for (const QVariantMap& form : typed) {
+        const Result<TDLibraryObject*> task = m_library->createEntityNamed(QStringLiteral("Task"), form);
+        if (auto* madeTask = task ? dynamic_cast<TDTask*>(*task) : nullptr)
+            made.append(madeTask);
+        else
+            logWithLevel(TDLogError, "ERROR", "Could not bring a task typed into quick entry back: %@",
+                         task ? QStringLiteral("not a task") : task.error().description);
+    }
+    // Tasks that no library holds yet: the panel's own, in the order typed.
+    p_placeAndShow(made, false);
+}
+
 void TDQuickEntryWindowController::p_keepOnly(const QList<TDTask*>& kept) {
     // What did not file stays in the open panel, for the person to file again or copy away.
     m_undo->disableUndoRegistration();

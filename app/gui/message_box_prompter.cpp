@@ -9,6 +9,8 @@
 #include <QPushButton>
 
 int TDMessageBoxPrompter::runModal(const TDAlert& alert) {
+    // Modal, it would block the text field a person types in: it waits for a pause in the typing.
+    if (alert.raisedOnItsOwn) TDWaitForAPauseInTyping(nullptr);
     // The question goes on the window the person works in (the preferences, say), which then has the
     // keyboard back once it is answered.
     QWidget* active = QApplication::activeWindow();

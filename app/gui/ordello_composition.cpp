@@ -275,7 +275,8 @@ void TDOrdelloComposition::p_showPreferences() {
 // a switch, a restore or a full sync): the sync news take it for the open one, the calendar sync follows
 // it, the main window's source list, tasks and tabs show it, the timer follows its changes, the delegate
 // takes up the task timed when it last closed, the badge and the first sync, and last the keys dropped
-// since the end reach it again once the person pauses. A window made for the library later is made in its
+// since the end reach it again once the person pauses; quick entry comes back with what it held when the
+// last library ended. A window made for the library later is made in its
 // scope (m_libraryScope) and handed the library there.
 void TDOrdelloComposition::beginLibraryScope(TDLibrary& library) {
     m_delegate->syncNews().libraryDidBegin();
@@ -284,6 +285,9 @@ void TDOrdelloComposition::beginLibraryScope(TDLibrary& library) {
     m_timer->libraryDidLoad();
     m_delegate->libraryDidBegin(library);
     libraryDidShow();
+    if (!m_quickEntryTyped.isEmpty())
+        if (TDQuickEntryWindow* panel = p_quickEntry())
+            panel->controller().showWindowWithTypedTasks(std::exchange(m_quickEntryTyped, {}));
 }
 
 void TDOrdelloComposition::libraryDidShow() {
@@ -301,12 +305,18 @@ void TDOrdelloComposition::libraryDidShow() {
 // editing, save their view options and let go; last, the options, with what the controllers left in
 // them, are saved.
 void TDOrdelloComposition::endLibraryScope() {
-    // Tasks typed into quick entry go with the library's scope: they are filed first, as its Save files
-    // them, so that the library's close saves them.
-    // Whether a person types is asked first: filing closes the panel they may be typing in.
+    // Whether a person types is asked first: the quick-entry panel they may be typing in goes now.
     const QWidget* focus = QApplication::focusWidget();
     const bool typing = focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
-    if (m_quickEntry && m_quickEntry->controller().isOpen()) m_quickEntry->controller().done();
+    // A quit files what quick entry holds, as its Save does, so that the library's close saves it; any
+    // other end hands it by value to the panel of the library that shows next, where the person goes on
+    // and files it: the library that ends may never come back (a full sync that replaces it, a restore).
+    if (m_quickEntry && m_quickEntry->controller().isOpen()) {
+        if (m_delegate->isTerminating())
+            m_quickEntry->controller().done();
+        else
+            m_quickEntryTyped = m_quickEntry->controller().typedTasks();
+    }
     // File Task's balloon holds the library's tasks: it closes as its Cancel closes it.
     if (TDFileToGroupPanel* filing = m_mainWindow->fileToGroupPanelIfMade()) filing->controller().cancel();
     m_endInput->libraryWillEnd(typing);

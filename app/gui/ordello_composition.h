@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -140,6 +141,8 @@ private:
     std::unique_ptr<TDTooltipShortcutFilter> m_tooltipShortcuts;
     std::unique_ptr<TDHotKeyManager> m_hotKeys;
     // Outlives the manager, whose editors tell it of an editing the program ended under typing.
+    // What quick entry held when a library ended, for the panel of the next one.
+    QList<QVariantMap> m_quickEntryTyped;
     std::unique_ptr<TDTypingGuard> m_typingGuard;
     std::unique_ptr<TDLibraryManager> m_manager;
     std::unique_ptr<platform::Workspace> m_desktopWorkspace;

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -13,6 +16,9 @@ namespace {
 const char* const kRaisedOnItsOwn = "ordelloRaisedOnItsOwn";
 const char* const kShownAt = "ordelloShownOnItsOwnAt";
 constexpr qint64 kQuietMilliseconds = 1000;
+// An event whose time says it waited longer than this is on a clock of its own.
+constexpr qint64 kLongestStallMilliseconds = 60000;
+constexpr int kPauseCheckMilliseconds = 50;
 
 bool isKeyTyped(const QEvent& event) {
     return event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride ||
@@ -28,10 +34,13 @@ bool isPrintable(const QEvent& event) {
     return !key.text().isEmpty() && key.text().at(0).isPrint();
 }
 
+bool isTextField(const QWidget* widget) {
+    return widget && widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
 // Text typed into a text field, as a person writes a title or a note.
 bool isTextTyped(const QEvent& event, const QObject* receiver) {
-    const auto* widget = qobject_cast<const QWidget*>(receiver);
-    return widget && widget->testAttribute(Qt::WA_InputMethodEnabled) && isPrintable(event);
+    return isTextField(qobject_cast<const QWidget*>(receiver)) && isPrintable(event);
 }
 
 bool isPointerPress(const QEvent& event) {
@@ -51,13 +60,32 @@ QWidget* windowOf(QObject* object) {
     return widget ? widget->window() : nullptr;
 }
 
+// Asks the guard on the application, whichever it is, to wait for a pause.
+class PauseRequest final : public QEvent {
+public:
+    explicit PauseRequest(QWidget* over) : QEvent(type()), over(over) {}
+    static QEvent::Type type() {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    QPointer<QWidget> over;
+};
+
 }  // namespace
 
 void TDMarkRaisedOnItsOwn(QWidget& window) {
     window.setProperty(kRaisedOnItsOwn, true);
 }
 
-TDTypingGuard::TDTypingGuard(TDTypingGate::Clock clock) : m_clock(clock), m_keysTypedOn(clock) {
+void TDWaitForAPauseInTyping(QWidget* over) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    PauseRequest request(over);
+    QCoreApplication::sendEvent(application, &request);
+}
+
+TDTypingGuard::TDTypingGuard(TDTypingGate::Clock clock)
+    : m_clock(clock), m_keysWentNowhere([] { QApplication::beep(); }), m_keysTypedOn(clock) {
     if (!m_clock) {
         m_steady.start();
         m_clock = [this] { return m_steady.elapsed(); };
@@ -73,32 +101,117 @@ void TDTypingGuard::holdKeysTypedOn() {
     m_keysTypedOn.close();
 }
 
-bool TDTypingGuard::p_holdsKey(QObject* watched, const QEvent& event) {
+bool TDTypingGuard::isTypingText() const {
+    return m_lastKey >= 0 && m_clock() - m_lastKey < kQuietMilliseconds &&
+           isTextField(QApplication::focusWidget());
+}
+
+void TDTypingGuard::waitForAPauseInTyping(QWidget* over) {
+    const QWidget* focus = QApplication::focusWidget();
+    // Only a text field the window would block: one in the window it is raised over, or in any window
+    // when it is raised over none.
+    if (!isTextField(focus) || (over && focus->window() != over->window())) return;
+    // Keys that queued up while the main thread was busy are that typing: they reach the text field,
+    // with the time they were typed, before anything is decided.
+    QCoreApplication::processEvents();
+    if (!isTypingText()) return;
+    QPointer<QWidget> overWindow = over ? over->window() : nullptr;
+    const bool overAWindow = over != nullptr;
+    QEventLoop loop;
+    QTimer check;
+    const bool wasWaiting = m_waiting;
+    m_waiting = true;
+    m_pressedWhileWaiting = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        const bool typing = m_lastKey >= 0 && m_clock() - m_lastKey < kQuietMilliseconds;
+        if (!typing || m_pressedWhileWaiting || (overAWindow && !overWindow)) loop.quit();
+    });
+    check.start(kPauseCheckMilliseconds);
+    loop.exec();
+    m_waiting = wasWaiting;
+}
+
+// The time the event was typed, on the guard's clock: the window system's time of the event moved onto
+// that clock, or now for an event without one.
+qint64 TDTypingGuard::p_typedAt(const QEvent& event) {
     const qint64 now = m_clock();
-    const bool goesOn = m_lastKey >= 0 && now - m_lastKey < kQuietMilliseconds;
-    QWidget* window = windowOf(watched);
+    if (!event.isInputEvent()) return now;
+    const quint64 time = static_cast<const QInputEvent&>(event).timestamp();
+    if (time == 0) return now;
+    // A clock that goes back is another source of events: its offset is read afresh.
+    if (time < m_lastEventTime) m_eventClockOffset.reset();
+    m_lastEventTime = time;
+    const qint64 lag = now - static_cast<qint64>(time);
+    if (!m_eventClockOffset || lag < *m_eventClockOffset) m_eventClockOffset = lag;
+    return std::clamp(static_cast<qint64>(time) + *m_eventClockOffset, now - kLongestStallMilliseconds, now);
+}
+
+void TDTypingGuard::p_keyWentNowhere() {
+    if (m_toldOfThisRun) return;
+    m_toldOfThisRun = true;
+    if (m_keysWentNowhere) m_keysWentNowhere();
+}
+
+// Sends a copy of the key to the text field it was typed for; false when no such field remains.
+bool TDTypingGuard::p_handOn(QEvent& event, QWidget* field) {
+    // Its override check is not handed on: the key goes to the field itself, past the shortcuts.
+    if (event.type() == QEvent::ShortcutOverride) {
+        event.accept();
+        return true;
+    }
+    if (!field || !field->isVisible() || !field->isEnabled()) return false;
+    const std::unique_ptr<QEvent> copy(event.clone());
+    m_handingOn = true;
+    QCoreApplication::sendEvent(field, copy.get());
+    m_handingOn = false;
+    return true;
+}
+
+// Notes when the key was typed and where it went; whether it goes on the typing before it.
+bool TDTypingGuard::p_countKey(QObject* watched, const QEvent& event) {
+    const qint64 typedAt = p_typedAt(event);
+    const bool goesOn = m_lastKey >= 0 && typedAt - m_lastKey < kQuietMilliseconds;
     // A key's override check comes first and is no key of its own; the key then passes the window and
     // the widgets up from the focus one by one, the same event each time.
-    const bool press = event.type() != QEvent::ShortcutOverride;
-    if (press && &event != m_countedKey) {
+    if (event.type() == QEvent::ShortcutOverride) return goesOn;
+    if (&event != m_countedKey) {
         m_countedKey = &event;
         m_lastKeyWentOn = goesOn;
-        m_lastKey = now;
+        m_lastKey = typedAt;
         m_lastKeyWasText = false;
         m_lastKeyWasPrintable = isPrintable(event);
     }
-    if (press) {
-        m_lastKeyWasText = m_lastKeyWasText || isTextTyped(event, watched);
-        if (window) m_lastKeyWindow = window;
+    if (isTextTyped(event, watched)) {
+        m_lastKeyWasText = true;
+        m_typedInto = static_cast<QWidget*>(watched);
     }
-    if (press ? m_keysTypedOn.holdsKey() : m_keysTypedOn.isHolding()) return true;
+    if (QWidget* window = windowOf(watched)) m_lastKeyWindow = window;
+    return m_lastKeyWentOn;
+}
+
+bool TDTypingGuard::p_holdsKey(QObject* watched, QEvent& event, bool goesOn) {
+    QWidget* window = windowOf(watched);
+    const bool press = event.type() != QEvent::ShortcutOverride;
+    if (press ? m_keysTypedOn.holdsKey() : m_keysTypedOn.isHolding()) {
+        if (press) p_keyWentNowhere();
+        return true;
+    }
     m_raisedUnderTyping.removeAll(nullptr);
-    if (!window || !m_raisedUnderTyping.contains(window)) return false;
+    const bool underTyping = window && m_raisedUnderTyping.contains(window);
     // A pause: the person turns to the window now, and the key is theirs for it.
-    if (!(press ? m_lastKeyWentOn : goesOn)) {
+    if (underTyping && !goesOn) {
         if (press) m_raisedUnderTyping.removeAll(window);
         return false;
     }
+    if (!underTyping) {
+        if (press) m_toldOfThisRun = false;
+        return false;
+    }
+    // A key of the typing the window came under: it goes on into the text field it was typed for.
+    if (p_handOn(event, m_typedInto && m_typedInto->window() != window ? m_typedInto.data() : nullptr))
+        m_lastKeyWasText = m_lastKeyWasText || (press && isPrintable(event));
+    else
+        p_keyWentNowhere();
     return true;
 }
 
@@ -106,9 +219,10 @@ void TDTypingGuard::p_windowShows(QWidget& window) {
     const QWidget* focus = QApplication::focusWidget();
     const QWidget* over = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     // A text field open in another window than the one it is raised over keeps the keyboard: the
-    // window waits there for the person.
+    // window waits there for the person. A window modal to the whole program blocks that field too: it
+    // waited for a pause in the typing before it showed, and takes the keyboard.
     const bool textElsewhere = focus && focus->window() != &window && focus->window() != over &&
-                               focus->testAttribute(Qt::WA_InputMethodEnabled);
+                               isTextField(focus) && window.windowModality() != Qt::ApplicationModal;
     if (textElsewhere || window.testAttribute(Qt::WA_ShowWithoutActivating)) {
         window.setAttribute(Qt::WA_ShowWithoutActivating, textElsewhere);
         // The window system reads this of the window itself, made by now.
@@ -147,17 +261,10 @@ bool TDTypingGuard::p_handsOnKey(QObject* watched, QEvent& event) {
     if (!key || !m_keyboardGoingBack || !m_keyboardGoesBackTo) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != m_keyboardGoesBackFrom) return false;
-    // Its override check is not handed on: the key goes to the field itself, past the shortcuts.
-    if (event.type() == QEvent::ShortcutOverride) {
-        event.accept();
-        return true;
-    }
-    if (QWidget* field = m_keyboardGoesBackTo->focusWidget()) {
-        const std::unique_ptr<QEvent> copy(event.clone());
-        m_handingOn = true;
-        QCoreApplication::sendEvent(field, copy.get());
-        m_handingOn = false;
-    }
+    if (p_handOn(event, m_keyboardGoesBackTo->focusWidget()))
+        m_lastKeyWasText = m_lastKeyWasText || isPrintable(event);
+    else if (event.type() == QEvent::KeyPress)
+        p_keyWentNowhere();
     return true;
 }
 
@@ -169,17 +276,23 @@ void TDTypingGuard::p_keyboardIsBack() {
 
 bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
     if (!event || m_handingOn) return false;
+    if (event->type() == PauseRequest::type() && watched == QCoreApplication::instance()) {
+        waitForAPauseInTyping(static_cast<PauseRequest*>(event)->over);
+        return true;
+    }
+    const bool goesOn = isKeyTyped(*event) && p_countKey(watched, *event);
     if (p_handsOnKey(watched, *event)) return true;
     if (event->type() == QEvent::KeyRelease) {
         // The next key may be made where this one was: it is a key of its own.
         m_countedKey = nullptr;
     } else if (isKeyTyped(*event)) {
-        if (p_holdsKey(watched, *event)) {
+        if (p_holdsKey(watched, *event, goesOn)) {
             // Accepted, a key's override check keeps the shortcuts from taking it.
             event->accept();
             return true;
         }
     } else if (isPointerPress(*event)) {
+        if (m_waiting) m_pressedWhileWaiting = true;
         // A click on the window is the person going to it.
         if (QWidget* window = windowOf(watched)) {
             m_raisedUnderTyping.removeAll(window);

@@ -6,25 +6,37 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class QWidget;
 
 // Marks a window the program raises on its own, after a wait rather than at once in answer to a key or
-// click (the full sync's question after the account check, its result and errors, a sync's alert): the
-// typing guard keeps the keys typed for another window from answering it. Set before it shows.
+// click (the full sync's question after the account check, its result and errors, a sync's alert, an
+// error the program meets by itself): the typing guard keeps the keys typed for another window from
+// answering it. Set before it shows.
 void TDMarkRaisedOnItsOwn(QWidget& window);
 
-// The one place that keeps the keys a person types from doing what they did not aim at, for the whole
-// application:
+// Before a window raised on its own shows over `over` (none: over every window), where it would block a
+// text field a person is typing in: lets the typing go on until a pause or a click, the event loop
+// running. Returns at once when nobody types there, or when no typing guard is installed.
+void TDWaitForAPauseInTyping(QWidget* over);
+
+// The one place that keeps the keys a person types going where they were aimed, for the whole
+// application. One rule: a window the program raises on its own never takes a key typed for a text
+// field, and no typed key is thrown away unsaid.
+// - A key is judged by when it was typed (the window system's time of the event), not by when the
+//   event loop reached it: keys queued behind a stall of the main thread are still the typing they were.
+// - Raised over the window a person types in, such a window waits to show until a pause in the typing
+//   or a click (TDWaitForAPauseInTyping); raised over another window, it shows there without the
+//   keyboard. Should the window system make it active all the same, the keyboard goes back once.
+// - Keys of a typing that began before such a window showed and that reach it all the same go on into
+//   the text field they were typed for, until a pause; so do the keys that reach it while its keyboard
+//   goes back. None answers its buttons or pop-ups.
 // - When the program ends an editing on its own while a person types in it (a save, a sync, a script,
-//   a card's task changing), the keys typed on were aimed at the editor: each one within a second of
-//   the one before is held, wherever it would go, until a second's pause.
-// - A window raised on its own never takes the keyboard from a text field open in another window: it
-//   waits there until the person goes to it. Should the window system make it active all the same, the
-//   keyboard goes back once, and the keys that reach it meanwhile go on into that text field. Raised
-//   while a person types text, the keys of that typing that reach it all the same are held until they
-//   pause, so none answers its buttons or pop-ups.
-// - When such a window is answered or closed by a key, the keys typed on after it are held until a
-//   pause too: they were not aimed at what shows next.
+//   a card's task changing), or such a window is answered by a key of typing, the keys typed on were
+//   aimed at what is gone: each one within a second of the one before goes nowhere, until a second's
+//   pause, and the person is told once (a beep).
 // Installed on the application while it lives; main thread.
 class TDTypingGuard final : public QObject {
 public:
@@ -35,27 +47,47 @@ public:
 
     // The program ended an editing a person was typing in.
     void holdKeysTypedOn();
+    // Told once for each run of keys that went nowhere; a beep unless set.
+    void setKeysWentNowhereHandler(std::function<void()> handler) { m_keysWentNowhere = std::move(handler); }
+
+    // Whether a person is typing text now (the last key within a second typed text), and the window of
+    // the text field it went to.
+    bool isTypingText() const;
+    // The event loop runs until the typing pauses, a pointer is pressed, or `over` goes.
+    void waitForAPauseInTyping(QWidget* over);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool p_holdsKey(QObject* watched, const QEvent& event);
+    qint64 p_typedAt(const QEvent& event);
+    bool p_countKey(QObject* watched, const QEvent& event);
+    bool p_holdsKey(QObject* watched, QEvent& event, bool goesOn);
     void p_windowShows(QWidget& window);
     void p_windowHides(QWidget& window);
     bool p_handsOnKey(QObject* watched, QEvent& event);
+    bool p_handOn(QEvent& event, QWidget* field);
+    void p_keyWentNowhere();
     void p_keyboardIsBack();
 
     TDTypingGate::Clock m_clock;
     QElapsedTimer m_steady;
-    // When the last key came, and where it went.
+    std::function<void()> m_keysWentNowhere;
+    // The window system's event times are on a clock of their own: the smallest lag seen between an
+    // event's time and its handling gives the offset between the two clocks.
+    std::optional<qint64> m_eventClockOffset;
+    quint64 m_lastEventTime = 0;
+    // When the last key was typed, and where it went.
     const QEvent* m_countedKey = nullptr;
     qint64 m_lastKey = -1;
+    qint64 m_countedKeyTypedAt = -1;
     bool m_lastKeyWentOn = false;
     QPointer<QWidget> m_lastKeyWindow;
-    // The last key typed text into a text field; typed text anywhere.
+    // The last key typed text into a text field, which is where keys of that typing belong; typed text
+    // anywhere.
     bool m_lastKeyWasText = false;
     bool m_lastKeyWasPrintable = false;
+    QPointer<QWidget> m_typedInto;
     // Raised while a text field was open in another window, which keeps the keyboard.
     QPointer<QWidget> m_keyboardGoesBackFrom;
     QPointer<QWidget> m_keyboardGoesBackTo;
@@ -64,6 +96,11 @@ private:
     bool m_keyboardGoingBack = false;
     bool m_handingOn = false;
     TDTypingGate m_keysTypedOn;
-    // Raised while a person typed: the keys of that typing are held from them until a pause.
+    // A run of keys went nowhere and the person was told.
+    bool m_toldOfThisRun = false;
+    // Raised while a person typed: the keys of that typing go on into its text field until a pause.
     QList<QPointer<QWidget>> m_raisedUnderTyping;
+    // A wait for a pause runs; a pointer press ends it.
+    bool m_waiting = false;
+    bool m_pressedWhileWaiting = false;
 };

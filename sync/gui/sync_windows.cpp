@@ -99,11 +99,14 @@ int TDSyncWindows::p_run(TDSyncAlertPanel& panel, const std::function<int()>& ru
 }
 
 int TDSyncWindows::showSyncError(const TDError& error, QWidget* parent) {
+    // Modal, it would block the text field a person types in: it waits for a pause in the typing.
+    TDWaitForAPauseInTyping(nullptr);
     TDSyncAlertPanel panel(parent);
     return p_run(panel, [&] { return panel.runError(error); });
 }
 
 int TDSyncWindows::runModal(const TDAlert& alert) {
+    TDWaitForAPauseInTyping(nullptr);
     TDSyncAlertPanel panel(QApplication::activeWindow());
     const int tag = p_run(panel, [&] { return panel.runAlert(alert); });
     return tag >= TDSyncAlertPanelController::kFirstButtonTag

@@ -1,13 +1,16 @@
-// The typing guard, on a clock of the test's: keys typed on after the program ends an editing, keys of
-// typing that reach a window raised on its own, and keys after such a window was answered by a key of
-// typing are held until a second's pause, and only those.
+// The typing guard, on a clock of the test's: keys typed on after the program ends an editing, and keys
+// after a window raised on its own was answered by a key of typing go nowhere until a second's pause (the
+// person told once); keys of typing that reach such a window go on into their text field; a window that
+// would block the text field waits for a pause; keys are judged by when they were typed.
 #include "controls/gui/typing_guard.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -60,28 +63,107 @@ TEST_F(TypingGuardTest, KeysTypedOnAfterTheProgramEndedAnEditingAreHeldUntilAPau
     }
 }
 
-TEST_F(TypingGuardTest, AWindowRaisedUnderTypingGetsNoKeyOfThatTypingAndAfterItsAnswerTheKeysTypedOnAreHeld) {
+TEST_F(TypingGuardTest, KeysThatGoNowhereAreToldOncePerRun) {
+    int told = 0;
+    guard.setKeysWentNowhereHandler([&told] { ++told; });
     EXPECT_TRUE(keyArrives(field, Qt::Key_A));
+    guard.holdKeysTypedOn();
+    for (int key = 0; key < 3; ++key) {
+        wait(200);
+        EXPECT_FALSE(keyArrives(field, Qt::Key_B));
+    }
+    EXPECT_EQ(told, 1);
+    wait(1500);
+    EXPECT_TRUE(keyArrives(field, Qt::Key_B));
+    guard.holdKeysTypedOn();
+    wait(100);
+    EXPECT_FALSE(keyArrives(field, Qt::Key_B));
+    EXPECT_EQ(told, 2) << "a new run of keys that went nowhere is told again";
+}
+
+TEST_F(TypingGuardTest,
+       KeysOfTheTypingThatReachAWindowRaisedUnderItGoOnIntoTheTextFieldAndAfterItsAnswerGoNowhere) {
+    int told = 0;
+    guard.setKeysWentNowhereHandler([&told] { ++told; });
+    QTest::keyClicks(field, QStringLiteral("milk"));
     wait(100);
     QDialog raised(&main);
     TDMarkRaisedOnItsOwn(raised);
     auto* ok = new QPushButton(QStringLiteral("OK"), &raised);
     raised.show();
-    // The typing goes on: its keys do not reach the window.
+    // The typing goes on: its keys reach the field, not the window.
     for (int key = 0; key < 3; ++key) {
         wait(300);
         EXPECT_FALSE(keyArrives(ok, Qt::Key_Space)) << "key " << key;
     }
+    EXPECT_EQ(field->text(), QStringLiteral("milk   "));
+    EXPECT_EQ(told, 0);
     // A pause: the next key is the person's answer, a blank that closes it.
     wait(1200);
     QObject::connect(ok, &QPushButton::clicked, &raised, &QDialog::accept);
     EXPECT_TRUE(keyArrives(ok, Qt::Key_Space));
     ASSERT_FALSE(raised.isVisible()) << "the blank did not answer the window";
-    // The keys typed on after the answer were not aimed at the window under it.
+    // The keys typed on after the answer were not aimed at the window under it: they go nowhere, and
+    // the person is told.
     wait(200);
     EXPECT_FALSE(keyArrives(field, Qt::Key_B));
+    EXPECT_EQ(told, 1);
     wait(1000);
     EXPECT_TRUE(keyArrives(field, Qt::Key_B));
+}
+
+// Keys queued while the main thread was busy reach the program long after they were typed: their own
+// times say they went on the typing, so they are no answer to the window raised meanwhile.
+TEST_F(TypingGuardTest, KeysAreJudgedByWhenTheyWereTypedNotByWhenTheyArrive) {
+    const auto type = [](QWidget* widget, Qt::Key key, const QString& text, quint64 typedAt) {
+        for (const QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(kind, key, Qt::NoModifier, text);
+            event.setTimestamp(typedAt);
+            QApplication::sendEvent(widget, &event);
+        }
+    };
+    // The window system's clock runs 50,000 ms ahead of the guard's.
+    type(field, Qt::Key_A, QStringLiteral("a"), 50000);
+    wait(100);
+    QDialog raised(&main);
+    TDMarkRaisedOnItsOwn(raised);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &raised);
+    bool answered = false;
+    QObject::connect(ok, &QPushButton::clicked, &raised, [&answered] { answered = true; });
+    raised.show();
+    // The main thread was busy for five seconds; the keys typed meanwhile arrive now, each 200 ms after
+    // the one before it by their own times.
+    wait(5000);
+    for (int key = 1; key <= 4; ++key) type(ok, Qt::Key_Space, QStringLiteral(" "), 50000 + 200 * key);
+    EXPECT_FALSE(answered) << "a queued key of the typing answered the window";
+    EXPECT_EQ(field->text(), QStringLiteral("a    "));
+}
+
+// Raised over the window a person types in, a window that would block the text field waits for a
+// pause, the typing landing in the field meanwhile.
+TEST_F(TypingGuardTest, AWindowThatWouldBlockTheTextFieldWaitsForAPauseInTheTyping) {
+    QApplication::setActiveWindow(&main);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("bread"));
+    int keys = 0;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, field, [&] {
+        if (keys < 5) {
+            wait(300);
+            QTest::keyClick(field, Qt::Key_X);
+            ++keys;
+        } else {
+            wait(400);
+        }
+    });
+    typing.start(5);
+    TDWaitForAPauseInTyping(&main);
+    typing.stop();
+    EXPECT_EQ(keys, 5) << "the window did not wait for the typing to pause";
+    EXPECT_EQ(field->text(), QStringLiteral("breadxxxxx"));
+
+    wait(2000);
+    EXPECT_FALSE(guard.isTypingText()) << "a second's pause is no typing";
 }
 
 TEST_F(TypingGuardTest, AWindowRaisedWhileNobodyTypesTakesItsKeysAndReturnHoldsNothingAfterIt) {

@@ -1,7 +1,8 @@
 // Quick entry opened right after a full sync was started, a title typed into it through the window
-// system at a person's pace while the full sync ends the library and opens the merged one, the keys
-// going on across the end or resumed as the merged library shows: what the panel held at the end is
-// filed whole, and no key typed on acts on the outline or answers the full sync's window.
+// system at a person's pace while the full sync ends the library and opens the merged one (or the one
+// the service holds), the keys going on across the end or resumed as the next library shows: the panel
+// comes back over that library holding what it held at the end, whole, the person files it there, and
+// no key typed on acts on the outline or answers the full sync's window.
 
 #include "app/desktop_requests.h"
 #include "app/gui/ordello_composition.h"
@@ -53,10 +54,22 @@ protected:
             heldAtTheEnd = editor->editedText();
     }
 
-    // The person stops typing, looks, and answers "Sync finished" with Return; Ordello quits. Nothing a
-    // key typed on could do is in the store: no task moved, completed, given a note or made, beside the
-    // one title filed from the panel.
-    void answerSyncFinishedAndCheckTheStore(const QString& screenshotName) {
+    // The panel came back over the library that shows, holding what it held at the end: the person files
+    // it there with Return.
+    void fileWhatThePanelBroughtBack() {
+        TDTaskTitleTextView* editor = nullptr;
+        ASSERT_TRUE(testsupport::spinUntil([&] { return (editor = panelTitleEditor()) != nullptr; }))
+            << "quick entry did not come back with its title: " << focusedWidgetName().toStdString();
+        broughtBack = editor->toPlainText();
+        keyboard.tap(XKB_KEY_Return);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !panel() || !panel()->isVisible(); }))
+            << "Return did not file what the panel held";
+    }
+
+    // The person stops typing, looks, files what quick entry brought back, and answers "Sync finished"
+    // with Return, going to it first; Ordello quits. Nothing a key typed on could do is in the store: no
+    // task moved, completed, given a note or made, beside the one title filed from the panel.
+    void answerSyncFinishedAndCheckTheStore(const QString& screenshotName, qsizetype tasks = 3) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
             << "the full sync did not finish: " << fullSyncState();
         pauseAsAPerson(1500);
@@ -65,6 +78,11 @@ protected:
         ASSERT_FALSE(heldAtTheEnd.isEmpty()) << "nothing was typed into the panel before the library ended";
         ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
         EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing in the outline";
+        ASSERT_NO_FATAL_FAILURE(fileWhatThePanelBroughtBack());
+        fullSyncWindow()->activateWindow();
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            return QGuiApplication::focusWindow() == fullSyncWindow()->windowHandle();
+        })) << "\"Sync finished\" never took the keyboard";
         ASSERT_NO_FATAL_FAILURE(closeSyncFinishedWithReturn());
         ASSERT_EQ(quit(), 0);
 
@@ -75,13 +93,15 @@ protected:
         EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")),
                   (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
             << "the keys moved a task";
-        expectNoTaskActedOn(stored, 3);
+        expectNoTaskActedOn(stored, tasks);
     }
 
     // The one task in the Inbox once the store was read.
     QString filedTitle() const { return m_filed; }
 
     QString heldAtTheEnd;
+    // What the panel held when it came back over the next library.
+    QString broughtBack;
 
 private:
     QString m_filed;
@@ -115,6 +135,7 @@ TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldIsFiledAndTheKeysTypedOnAc
     // The panel's title, whole: what it held after the last key noted, and at most the one key typed
     // between that note and the end.
     const QString filed = filedTitle();
+    EXPECT_EQ(filed, broughtBack.trimmed());
     EXPECT_TRUE(filed.startsWith(heldAtTheEnd.trimmed()) && filed.size() <= heldAtTheEnd.size() + 1 &&
                 typed.startsWith(filed))
         << "filed \"" << filed.toStdString() << "\", the panel held \"" << heldAtTheEnd.toStdString()
@@ -145,6 +166,32 @@ TEST_F(X11QuickEntryFullSyncScenario, KeysResumedAsTheMergedLibraryShowsActOnNot
         QStringLiteral("scenario_x11_quick_entry_full_sync_resumed_as_shown")));
 
     EXPECT_EQ(filedTitle(), first) << "the panel held \"" << heldAtTheEnd.toStdString() << "\" at the end";
+}
+
+// The person starts a full sync that replaces this computer's library with the service's, opens quick
+// entry and types a title; the service answers while the person thinks, and the library the service
+// holds takes the place of the one typed over. The panel comes back over it holding the title, and the
+// person files it there.
+TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldComesBackOverTheLibraryThatReplacedItsOwn) {
+    server.injectFault(QStringLiteral("/user"), synctest::LoopbackSyncServer::Fault::of(
+                                                    synctest::LoopbackSyncServer::Fault::Kind::Hold));
+    ordello().syncWindows().performFullSync(TDCorvaneSyncType::FullGet, &window());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
+        << "the full sync never asked the service about the account";
+    ordello().requests().toggleQuickEntry(false, {});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return panelTitleEditor() != nullptr; }))
+        << "quick entry never took the keyboard: " << focusedWidgetName().toStdString();
+
+    const QString title = QStringLiteral("book the dentist");
+    keyboard.typeAtAPersonsPace(title, {}, [this] { noteThePanelsTitle(); });
+    pauseAsAPerson(1500);
+    server.releaseHeldAnswers();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return libraryShownAgain; }, 60000))
+        << "the service's library did not show: " << fullSyncState();
+    ASSERT_NO_FATAL_FAILURE(
+        answerSyncFinishedAndCheckTheStore(QStringLiteral("scenario_x11_quick_entry_full_get_brought_back")));
+    EXPECT_EQ(broughtBack, title);
+    EXPECT_EQ(filedTitle(), title);
 }
 
 }  // namespace
