@@ -330,6 +330,12 @@ private:
     // Whether a quit stops the opening at the named step; a test may hold it there (library_opening_hold.h).
     bool p_loadStopsAt(const char* step) const;
     Result<TDLibrarySaveOutcome> p_save(EditingOnSave editing = EditingOnSave::End);
+    // Who kept the last save from the store: a thread of this process holding the coordinator, whose
+    // release the coordinator reports, or another connection to the store file, whose release nothing
+    // reports.
+    enum class StoreHeldBy { Nobody, ThisProcess, AnotherConnection };
+    // Logs it, schedules the autosave and answers Rescheduled.
+    TDLibrarySaveOutcome p_rescheduleSave(StoreHeldBy holder);
     void p_saveTimerFired();
     void p_contextDidChange(const platform::Notification& notification);
     void p_libraryContextDidChange(const platform::Notification& notification);
@@ -390,4 +396,5 @@ private:
     std::vector<SaveWaitingForStore> m_savesWaitingForStore;
     // Made on first use.
     std::unique_ptr<TDStoreReleaseWaiter> m_storeReleaseWaiter;
+    StoreHeldBy m_storeHeldBy = StoreHeldBy::Nobody;
 };
