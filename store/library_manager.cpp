@@ -987,8 +987,20 @@ void TDLibraryManager::p_saveForThoseWaiting() {
         case TDLibrarySaveOutcome::Rescheduled:
             break;
     }
-    logWithLevel(TDLogInfo, "INFO", "The library is busy; it is saved once the store is let go");
     if (!m_storeReleaseWaiter) m_storeReleaseWaiter = std::make_unique<TDStoreReleaseWaiter>();
+    if (m_storeHeldBy == StoreHeldBy::AnotherConnection) {
+        // Nothing in this process hears when another process lets go of the store file.
+        const double delay =
+            qMax(0.0, platform::UserDefaults::standard().real(QStringLiteral("libraryAutosaveDelay")));
+        logWithLevel(TDLogInfo, "INFO",
+                     "The library's store file is locked by another connection or process; its save is "
+                     "tried again in %@ s",
+                     delay);
+        m_storeReleaseWaiter->waitForOtherConnection(static_cast<int>(delay * 1000.0),
+                                                     [this] { p_saveForThoseWaiting(); });
+        return;
+    }
+    logWithLevel(TDLogInfo, "INFO", "The library is busy; it is saved once the store is let go");
     m_storeReleaseWaiter->waitFor(*m_coordinator, [this] { p_saveForThoseWaiting(); });
 }
 
@@ -1011,25 +1023,26 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
         logWithLevel(TDLogError, "ERROR", "Could not commit editing on managed object context");
         return TDError::make(TDErrorLibraryEditingNotEnded, QStringLiteral("Could not commit editing"));
     }
-    if (!m_context->hasChanges()) return TDLibrarySaveOutcome::Saved;
+    // Journal changes are left over only by a save that met the store locked elsewhere.
+    if (!m_context->hasChanges() && !m_syncSetContext->hasChanges()) return TDLibrarySaveOutcome::Saved;
     if (m_packageWatcher) m_packageWatcher->check();
     // While the person was told, a quit may have closed the library.
     if (!m_context || !m_library || m_writesNothing) return TDLibrarySaveOutcome::Saved;
-    if (!m_coordinator->tryLock()) {
-        logWithLevel(
-            TDLogWarning, "WARNING",
-            "Could not lock persistent store coordinator to save MOC. Retrying save after save delay.");
-        scheduleSave();
-        return TDLibrarySaveOutcome::Rescheduled;
-    }
+    if (!m_coordinator->tryLock()) return p_rescheduleSave(StoreHeldBy::ThisProcess);
     logWithLevel(TDLogDebug, "DEBUG", "Saving library...");
     m_library->processModifiedObjects();
-    Status saved = m_context->save();
-    if (!saved.ok()) {
+    // The main thread never waits out the store's busy time-out: a store file locked by another
+    // connection is a busy store, not a damaged one, and the save is tried again later.
+    Status saved = m_context->save(platform::BusyStoreWrite::DontWait);
+    if (!saved.ok() && !platform::isStoreBusyError(saved.error())) {
         logWithLevel(TDLogWarning, "WARNING",
                      "Could not save. Fixing library before trying to save again...");
         TDFixLibrary(m_library);
-        saved = m_context->save();
+        saved = m_context->save(platform::BusyStoreWrite::DontWait);
+    }
+    if (!saved.ok() && platform::isStoreBusyError(saved.error())) {
+        m_coordinator->unlock();
+        return p_rescheduleSave(StoreHeldBy::AnotherConnection);
     }
     // Errors are told once the store is let go: a quit while one is up closes the library under it.
     if (!saved.ok()) {
@@ -1040,11 +1053,18 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     bool syncWorthy = false;
     std::optional<TDError> journalError;
     if (m_syncSetContext->hasChanges()) {
-        const Status journal = m_syncSetContext->save();
-        if (journal.ok())
+        const Status journal = m_syncSetContext->save(platform::BusyStoreWrite::DontWait);
+        if (journal.ok()) {
             syncWorthy = true;
-        else
+        } else if (platform::isStoreBusyError(journal.error())) {
+            // The library's changes are on disk; the journal keeps its own for the next save.
+            logWithLevel(TDLogWarning, "WARNING",
+                         "Could not save sync information while another connection locks the store. "
+                         "Retrying save after save delay.");
+            scheduleSave();
+        } else {
             journalError = journal.error();
+        }
     }
     // Whatever stands at the path of a package that went away, or of a store replaced, is not this
     // library's; a store kept aside makes its package a whole library.
@@ -1060,6 +1080,14 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
     if (journalError)
         errorSink().handleError(*journalError, QStringLiteral("Could not save sync information"));
     return TDLibrarySaveOutcome::Saved;
+}
+
+TDLibrarySaveOutcome TDLibraryManager::p_rescheduleSave(StoreHeldBy holder) {
+    m_storeHeldBy = holder;
+    logWithLevel(TDLogWarning, "WARNING",
+                 "Could not lock persistent store coordinator to save MOC. Retrying save after save delay.");
+    scheduleSave();
+    return TDLibrarySaveOutcome::Rescheduled;
 }
 
 void TDLibraryManager::p_afterSave(bool syncWorthy) {

@@ -191,8 +191,9 @@ public:
     enum class EditingOnSave { End, Write, Leave };
 
     // Ends editing (unless told to leave it), then saves the store, the sync journal, Info.plist and
-    // the options. Saved also when there was nothing to save; Rescheduled while an operation holds the
-    // store; Failed once the error has gone to the error handler (or an editor would not end editing).
+    // the options. Saved also when there was nothing to save; Rescheduled, at once, while an operation
+    // holds the store or another connection (another process) locks its file; Failed once the error has gone
+    // to the error handler (or an editor would not end editing).
     TDLibrarySaveOutcome saveLibraryOrReschedule(EditingOnSave editing = EditingOnSave::End);
     // The open package was moved away or deleted while open (noticed from the file system's news, at
     // the latest at the next save). The person has been told once, with its new place when it can be
@@ -210,9 +211,10 @@ public:
     bool saveLibrary(EditingOnSave editing = EditingOnSave::End);
     // For a command that reads the saved store (Back Up Now, Sync Now, the anonymized copy): saves now or,
     // while another thread holds the store, as soon as it lets go (no polling), then calls `done` on the
-    // main thread, while `receiver` lives, with whether the edits are on disk. A failed save has been
-    // reported. A library that ends first, or none open, answers false: its end saves it, and nothing
-    // runs on it after.
+    // main thread, while `receiver` lives, with whether the edits are on disk. A store file locked by
+    // another process, whose release nothing here hears of, is asked again after the save delay. A failed
+    // save has been reported. A library that ends first, or none open, answers false: its end saves it, and
+    // nothing runs on it after.
     void saveLibraryWhenStoreIsFree(QObject* receiver, std::function<void(bool saved)> done);
     bool saveLibraryWithoutSyncing(EditingOnSave editing = EditingOnSave::End);
     // (Re)starts the one-shot autosave timer, unless the context says changes trigger no save.
@@ -330,6 +332,12 @@ private:
     // Whether a quit stops the opening at the named step; a test may hold it there (library_opening_hold.h).
     bool p_loadStopsAt(const char* step) const;
     Result<TDLibrarySaveOutcome> p_save(EditingOnSave editing = EditingOnSave::End);
+    // Who kept the last save from the store: a thread of this process holding the coordinator, whose
+    // release the coordinator reports, or another connection to the store file, whose release nothing
+    // reports.
+    enum class StoreHeldBy { Nobody, ThisProcess, AnotherConnection };
+    // Logs it, schedules the autosave and answers Rescheduled.
+    TDLibrarySaveOutcome p_rescheduleSave(StoreHeldBy holder);
     void p_saveTimerFired();
     void p_contextDidChange(const platform::Notification& notification);
     void p_libraryContextDidChange(const platform::Notification& notification);
@@ -390,4 +398,5 @@ private:
     std::vector<SaveWaitingForStore> m_savesWaitingForStore;
     // Made on first use.
     std::unique_ptr<TDStoreReleaseWaiter> m_storeReleaseWaiter;
+    StoreHeldBy m_storeHeldBy = StoreHeldBy::Nobody;
 };

@@ -7,6 +7,8 @@
 TDStoreReleaseWaiter::TDStoreReleaseWaiter(QObject* parent) : QObject(parent) {
     connect(this, &TDStoreReleaseWaiter::storeWasLetGo, this, &TDStoreReleaseWaiter::p_waitEnded,
             Qt::QueuedConnection);
+    m_otherConnection.setSingleShot(true);
+    connect(&m_otherConnection, &QTimer::timeout, this, [this] { p_waitEnded(m_wait); });
 }
 
 void TDStoreReleaseWaiter::waitFor(platform::PersistentStoreCoordinator& store,
@@ -18,11 +20,20 @@ void TDStoreReleaseWaiter::waitFor(platform::PersistentStoreCoordinator& store,
     store.callWhenUnlocked([this, wait] { Q_EMIT storeWasLetGo(wait, QPrivateSignal()); });
 }
 
+void TDStoreReleaseWaiter::waitForOtherConnection(int milliseconds, std::function<void()> released) {
+    m_released = std::move(released);
+    if (m_waiting) return;
+    m_waiting = true;
+    ++m_wait;
+    m_otherConnection.start(milliseconds);
+}
+
 void TDStoreReleaseWaiter::cancel(platform::PersistentStoreCoordinator& store) {
     m_released = {};
     if (!m_waiting) return;
     m_waiting = false;
     ++m_wait;
+    m_otherConnection.stop();
     store.callWhenUnlocked({});
 }
 

@@ -1270,7 +1270,7 @@ Status ManagedObjectContext::p_validate(
     return {};
 }
 
-Status ManagedObjectContext::save() {
+Status ManagedObjectContext::save(BusyStoreWrite busy) {
     if (m_scratch)
         return makeObjectStoreError(ObjectStoreErrorScratchContext,
                                     QStringLiteral("A scratch context is never saved."));
@@ -1292,7 +1292,7 @@ Status ManagedObjectContext::save() {
     const std::vector<ManagedObject*> inserted(m_inserted.begin(), m_inserted.end());
     const std::vector<ManagedObject*> updated(m_updated.begin(), m_updated.end());
     const std::vector<ManagedObject*> deleted(m_deleted.begin(), m_deleted.end());
-    if (Status s = m_coordinator->p_write(inserted, updated, deleted); !s) return s;
+    if (Status s = m_coordinator->p_write(inserted, updated, deleted, busy); !s) return s;
 
     for (ManagedObject* object : inserted) object->m_inStore = true;
     for (ManagedObject* object : deleted) {

@@ -103,8 +103,9 @@ public:
     qsizetype registeredObjectCount() const;
 
     // Validates, then writes every change in one transaction. On failure nothing is written and the
-    // context keeps its changes.
-    Status save();
+    // context keeps its changes. With DontWait a store file locked by another connection fails the save
+    // at once (isStoreBusyError) instead of after the store's busy time-out.
+    Status save(BusyStoreWrite busy = BusyStoreWrite::Wait);
     // A scratch context is never saved: save() refuses (ObjectStoreErrorScratchContext) and writes
     // nothing, so what is typed into it reaches the store only when copied into another context.
     void setScratch(bool scratch) { m_scratch = scratch; }

@@ -113,6 +113,18 @@ TDError sqliteStoreError(int code, const QString& description, int sqliteCode) {
     return makeObjectStoreError(code, description, {{ObjectStoreSQLiteCodeKey, sqliteCode}});
 }
 
+}  // namespace
+
+bool isStoreBusyError(const TDError& error) {
+    if (error.domain != ObjectStoreErrorDomain) return false;
+    bool known = false;
+    // The primary code, whether or not the connection reports extended ones.
+    const int code = error.userInfo.value(ObjectStoreSQLiteCodeKey).toInt(&known) & 0xff;
+    return known && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
+namespace {
+
 TDError unreadableStoreError(const QString& path, int rc) {
     return sqliteStoreError(ObjectStoreErrorStoreCannotOpen,
                             QStringLiteral("The store \"%1\" could not be read: %2")
@@ -981,10 +993,22 @@ Status PersistentStoreCoordinator::p_bindRow(sqlite3_stmt* statement, int firstI
 
 Status PersistentStoreCoordinator::p_write(const std::vector<ManagedObject*>& inserted,
                                            const std::vector<ManagedObject*>& updated,
-                                           const std::vector<ManagedObject*>& deleted) {
+                                           const std::vector<ManagedObject*>& deleted, BusyStoreWrite busy) {
     QMutexLocker locker(&m_lock);
     if (!m_db) return makeObjectStoreError(ObjectStoreErrorNoStore, QStringLiteral("No store is open."));
     if (p_isStoreFileReplaced()) return p_replacedError(m_path);
+    // The connection is used by no other thread while the lock is held, so its time-out can be lifted for
+    // this write alone: the others who write through it keep waiting.
+    struct BusyTimeout {
+        sqlite3* db;
+        int milliseconds;
+        ~BusyTimeout() { sqlite3_busy_timeout(db, milliseconds); }
+    };
+    std::optional<BusyTimeout> restored;
+    if (busy == BusyStoreWrite::DontWait) {
+        restored.emplace(BusyTimeout{m_db, m_options.busyTimeoutMilliseconds});
+        sqlite3_busy_timeout(m_db, 0);
+    }
     if (Status s = p_exec("BEGIN IMMEDIATE"); !s) return s;
 
     auto step = [this](sqlite3_stmt* statement, const QString& what) -> Status {

@@ -40,6 +40,16 @@ struct StoreFileIdentity {
     friend bool operator==(const StoreFileIdentity&, const StoreFileIdentity&) = default;
 };
 
+// How a write meets the store file locked by another connection (another process, or an operation's
+// coordinator of its own): Wait gives it the busy time-out of the store's options; DontWait answers at
+// once with an error that isStoreBusyError() recognises, for a caller on the main thread that tries
+// again later instead of stalling the window.
+enum class BusyStoreWrite { Wait, DontWait };
+
+// The error says the store file was locked by another connection (SQLite's BUSY or LOCKED): nothing was
+// written, and the same write can succeed once the other connection lets go.
+bool isStoreBusyError(const TDError& error);
+
 // Orders stored texts as readRows' `orderBy` does, by UTF-16 code unit, comparing their UTF-8 bytes.
 bool storedTextLess(QByteArrayView a, QByteArrayView b);
 
@@ -233,7 +243,7 @@ private:
     Result<QList<qint64>> p_readJoinMembers(int join, bool ownerSide, qint64 key);
     Status p_readJoinTable(int join, const std::function<void(qint64, qint64)>& pair);
     Status p_write(const std::vector<ManagedObject*>& inserted, const std::vector<ManagedObject*>& updated,
-                   const std::vector<ManagedObject*>& deleted);
+                   const std::vector<ManagedObject*>& deleted, BusyStoreWrite busy);
 
     Status p_stepRows(sqlite3_stmt* statement, sqlite3* db, int table, const MakeObject& make,
                       const ForeignKey& foreignKey) const;
