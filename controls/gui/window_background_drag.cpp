@@ -5,6 +5,15 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// Wayland leaves a program no say in where its windows stand.
+bool moveWhereOnlyTheWindowSystemPlacesWindows(QWindow& window) {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && window.startSystemMove();
+}
+
+}  // namespace
+
 bool TDWindowBackgroundDrag::press(QWidget& window, QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return false;
     event->accept();
@@ -22,7 +31,9 @@ bool TDWindowBackgroundDrag::move(QWidget& window, QMouseEvent* event) {
         if (moved.manhattanLength() < QApplication::startDragDistance()) return true;
         m_dragging = true;
         QWindow* handle = window.windowHandle();
-        const bool systemMoves = handle && (m_systemMove ? m_systemMove(*handle) : handle->startSystemMove());
+        const bool systemMoves =
+            handle &&
+            (m_systemMove ? m_systemMove(*handle) : moveWhereOnlyTheWindowSystemPlacesWindows(*handle));
         if (systemMoves) {
             m_startMouse.reset();
             return true;

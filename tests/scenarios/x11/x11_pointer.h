@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPoint>
 
+#include <cstdlib>
+
 namespace scenario {
 
 // A mouse on the X server: it moves the server's pointer and presses its buttons, so what lies under
@@ -53,6 +55,24 @@ public:
         QCoreApplication::processEvents();
         m_releasesArrived = m_releasesSent = 0;
         return arrived;
+    }
+
+    // Whether a client holds the pointer now, as a window manager does through a move it runs: a grab of
+    // this pointer's own is refused then.
+    bool isHeld() {
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+            m_connection,
+            xcb_grab_pointer(m_connection, 0, m_root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        std::free(reply);
+        if (grabbed) {
+            xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+            xcb_flush(m_connection);
+        }
+        return held;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "tests/support/test_environment.h"
 
 #include <QByteArray>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -75,6 +76,15 @@ public:
             if (parent == XCB_NONE || parent == m_root) return parent == XCB_NONE ? XCB_NONE : window;
             window = parent;
         }
+    }
+    // Where the screen holds the widget's window: the top left of the manager's frame, or of the window
+    // itself where it has none.
+    QPoint positionOf(const QWidget& widget) const {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
+            m_connection, xcb_get_geometry(m_connection, screenWindowOf(widget)), nullptr);
+        const QPoint position = geometry ? QPoint(geometry->x, geometry->y) : QPoint();
+        std::free(geometry);
+        return position;
     }
     bool isFramed(const QWidget& widget) const {
         const xcb_window_t onScreen = screenWindowOf(widget);
