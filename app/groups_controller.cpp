@@ -7,7 +7,9 @@
 #include "foundation/option_key_notifications.h"
 #include "model/library.h"
 #include "model/library_change_signals.h"
+#include "model/list.h"
 #include "model/managed_object_context.h"
+#include "model/task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/undo/undo_manager.h"
@@ -17,6 +19,7 @@
 #include <QScopedValueRollback>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,12 @@ QString expandedOptionKey(int mode) {
 
 bool belongsToTagsMode(const TDGroup* group) {
     return group->isTag() || group->isTagBundle();
+}
+
+// The list whose rows hold the task's tree: a sync that kept the tree moved its top task alone.
+TDList* listHolding(const TDTask* task) {
+    const QList<TDTask*> ancestors = task->ancestorTasks();
+    return (ancestors.isEmpty() ? task : ancestors.last())->parentList();
 }
 
 }  // namespace
@@ -122,6 +131,8 @@ void TDGroupsController::releaseObjects() {
     m_model->setLibrary(nullptr);
     m_model->setHighlightedGroups({});
     m_history = TDGroupHistory();
+    m_deletedShownGroupUID.clear();
+    m_followedTaskUIDs.clear();
     m_shownGroup = nullptr;
     m_clickedGroup = nullptr;
     m_modeInstalled = false;
@@ -361,18 +372,46 @@ void TDGroupsController::p_moveInHistory(int direction) {
 // --- Library changes
 
 // A deleted group leaves no tab: the tabs showing it close, and the last one left shows Today. The group
-// shown stays while a person types there (a sync deleted it): it goes once the editing has ended.
+// shown stays while a person types there (a sync deleted it): it goes once the editing has ended, to
+// where the tasks typed and selected there were kept.
 void TDGroupsController::p_groupsDeleted(const QList<TDGroup*>& groups) {
     if (!m_window) return;
-    const bool editing = m_manager.editorRegistry().isEditing();
-    for (TDGroup* group : groups)
-        if (!editing || group != shownGroup()) p_leaveDeletedGroup(group);
+    const TDEditorRegistry& registry = m_manager.editorRegistry();
+    for (TDGroup* group : groups) {
+        if (!registry.isEditing() || group != shownGroup()) {
+            p_leaveDeletedGroup(group);
+            continue;
+        }
+        m_deletedShownGroupUID = group->uid();
+        m_followedTaskUIDs = registry.editedObjectUIDs().values();
+        if (m_tasksController)
+            for (const TDTask* task : m_tasksController->selection())
+                if (!m_followedTaskUIDs.contains(task->uid())) m_followedTaskUIDs.append(task->uid());
+    }
 }
 
 void TDGroupsController::p_leaveShownGroupIfDeleted() {
+    if (m_manager.editorRegistry().isEditing()) return;
+    const QString deletedUID = std::exchange(m_deletedShownGroupUID, {});
+    const QStringList followed = std::exchange(m_followedTaskUIDs, {});
     TDGroup* shown = shownGroup();
-    if (m_window && shown && shown->isDeleted() && !m_manager.editorRegistry().isEditing())
-        p_leaveDeletedGroup(shown);
+    if (!m_window || !shown || !shown->isDeleted()) return;
+    if (shown->uid() == deletedUID) p_showKeptTasks(followed);
+    p_leaveDeletedGroup(shown);
+}
+
+void TDGroupsController::p_showKeptTasks(const QStringList& uids) {
+    TDLibrary* library = m_model->library();
+    if (!library) return;
+    QList<TDTask*> kept;
+    for (const QString& uid : uids)
+        if (TDTask* task = library->taskWithUID(uid); task && !task->isDeleted() && listHolding(task))
+            kept.append(task);
+    if (kept.isEmpty()) return;
+    TDList* home = listHolding(kept.first());
+    if (!selectGroup(home, true)) return;
+    kept.removeIf([home](const TDTask* task) { return listHolding(task) != home; });
+    if (m_tasksController) m_tasksController->setSelection(kept, true);
 }
 
 void TDGroupsController::p_leaveDeletedGroup(TDGroup* group) {

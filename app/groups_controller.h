@@ -217,6 +217,9 @@ private:
     void p_groupsDeleted(const QList<TDGroup*>& groups);
     void p_leaveShownGroupIfDeleted();
     void p_leaveDeletedGroup(TDGroup* group);
+    // Shows the list holding the first of these tasks that lives on, with those of them it holds
+    // selected and scrolled to; nothing when none lives on.
+    void p_showKeptTasks(const QStringList& uids);
     void p_saveExpandedState();
     void p_restoreExpandedState();
     bool p_showsIncompleteTaskCount() const;
@@ -239,6 +242,10 @@ private:
     // Without a tasks controller, the group shown is kept here.
     TDGroup* m_shownGroup = nullptr;
     TDGroupHistory m_history;
+    // The shown group a sync deleted under an editing, and the tasks edited and selected there then: once
+    // the editing ends, the view goes where those the sync kept live on.
+    QString m_deletedShownGroupUID;
+    QStringList m_followedTaskUIDs;
     bool m_modeInstalled = false;
     bool m_changesTasksViewContent = true;
     bool m_savesViewOptions = true;

@@ -314,12 +314,12 @@ QList<TDTask*> TDTasksController::selection() const {
     return tasks;
 }
 
-void TDTasksController::setSelection(const QList<TDTask*>& tasks) {
+void TDTasksController::setSelection(const QList<TDTask*>& tasks, bool makeVisible) {
     TDTaskPresentation* shown = presentation();
     if (!shown) return;
     QList<TDTaskRowItem> items;
     for (TDTask* task : tasks) items.append(TDTaskRowItem::task(task));
-    shown->selectItems(items, false);
+    shown->selectItems(items, makeVisible);
     Q_EMIT selectionChanged();
 }
 

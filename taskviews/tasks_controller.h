@@ -197,7 +197,8 @@ public:
 
     // Selection and counts.
     QList<TDTask*> selection() const;
-    void setSelection(const QList<TDTask*>& tasks);
+    // With `makeVisible` the view scrolls to the selection.
+    void setSelection(const QList<TDTask*>& tasks, bool makeVisible = false);
     // The view shown changed what it selects by itself (the front card following the outline).
     void shownSelectionDidChange() { Q_EMIT selectionChanged(); }
     // The view's first selected row; -1 with none.

@@ -26,7 +26,10 @@ namespace taskviewstest {
 class FakePresentation : public TDTaskPresentation {
 public:
     QList<TDTaskRowItem> selectedItems() const override { return selected; }
-    void selectItems(const QList<TDTaskRowItem>& items, bool) override { selected = items; }
+    void selectItems(const QList<TDTaskRowItem>& items, bool makeVisible) override {
+        selected = items;
+        scrolledToSelection = makeVisible;
+    }
     void deselectAll() override { selected.clear(); }
     qsizetype numberOfRealRows() const override { return realRows; }
     bool isItemExpanded(const TDTaskRowItem& item) const override { return isRowItemExpanded(item); }
@@ -88,6 +91,8 @@ public:
     QSet<int> hiddenColumns;
     bool expandsAllNotes = false;
     QList<TDTaskRowItem> selected;
+    // The last selection was scrolled into view.
+    bool scrolledToSelection = false;
     QList<TDTaskRowItem> savedSelection;
     QVariant expanded;
     QVariant scroll;

@@ -10,6 +10,7 @@
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
+#include "store/editor_registry.h"
 #include "taskviews/task_info_controller.h"
 #include "taskviews/task_tree_model.h"
 #include "taskviews/tasks_controller.h"
@@ -108,10 +109,12 @@ protected:
         tester.reset();
         model.reset();
     }
-    TDTask* addTask(TDGroup* group, const QString& title) {
+    // Into a group, or under a task.
+    template <typename Parent>
+    TDTask* addTask(Parent* parent, const QString& title) {
         TDTask* task = library()->createOrphanTask();
         task->setTitle(title);
-        EXPECT_TRUE(group->orderedTasks()->addObject(task).ok());
+        EXPECT_TRUE(parent->orderedTasks()->addObject(task).ok());
         return task;
     }
     QStringList tabTitles() const {
@@ -306,6 +309,77 @@ TEST_F(MainWindowModelTest, ALibraryReplacedLeavesNothingOfTheOldOneShown) {
     EXPECT_EQ(model->taskInfo().contextTitle(), QStringLiteral("No Selection"));
     ASSERT_TRUE(groups().selectGroup(library()->inboxGroup()));
     EXPECT_EQ(tasks().group(), library()->inboxGroup());
+}
+
+// A sync deletes Work, shown, while a person types in one of its tasks; the merge keeps the task's tree
+// and puts its top task elsewhere. The view stays on Work until the editing ends, then shows where the
+// task typed went, with it (and the other tasks selected there that live on in that list) selected.
+struct KeptTaskCase {
+    const char* name;
+    bool subtaskTyped;  // the task typed is a subtask of Write report, else Write report itself
+    bool keptInHome;    // the merge puts the kept tree in Home, else in the Inbox
+};
+
+class ListDeletedUnderTypingTest : public MainWindowModelTest,
+                                   public ::testing::WithParamInterface<KeptTaskCase> {};
+
+TEST_P(ListDeletedUnderTypingTest, TheViewLeavesForWhereTheTaskTypedWasKeptWithItSelected) {
+    const KeptTaskCase& c = GetParam();
+    TDTask* outlineTask = addTask(report, QStringLiteral("Outline"));
+    TDTask* draft = addTask(work, QStringLiteral("Draft"));
+    TDTask* stamps = addTask(work, QStringLiteral("Buy stamps"));
+    settle();
+    ASSERT_TRUE(groups().selectGroup(home));
+    groups().openInNewTab(work);
+    ASSERT_EQ(tabTitles(), (QStringList{QStringLiteral("Home"), QStringLiteral("Work")}));
+    TDTask* typed = c.subtaskTyped ? outlineTask : report;
+    tasks().setSelection({draft, typed, stamps});
+    TDEditLease lease = manager->editorRegistry().lease(typed->uid());
+
+    // The merge: Write report's tree and Buy stamps (changed here) are kept, Draft goes with Work.
+    TDGroup* keptIn = c.keptInHome ? static_cast<TDGroup*>(home) : library()->inboxGroup();
+    ASSERT_TRUE(keptIn->orderedTasks()->addObject(report).ok());
+    ASSERT_TRUE(library()->inboxGroup()->orderedTasks()->addObject(stamps).ok());
+    work->deleteObject();
+    draft->deleteObject();
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tasks().group(), work) << "the view left the list under the typing";
+
+    lease.release(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tasks().group(), keptIn);
+    EXPECT_EQ(groups().selectedGroup(), keptIn);
+    EXPECT_EQ(tabTitles(), (QStringList{QStringLiteral("Home"), keptIn->title()}));
+    EXPECT_EQ(tabs().selectedTabIndex(), 1);
+    const QList<TDTask*> expected = c.keptInHome ? QList<TDTask*>{typed} : QList<TDTask*>{typed, stamps};
+    EXPECT_EQ(tasks().selection(), expected);
+    EXPECT_TRUE(outline.scrolledToSelection);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptTasks, ListDeletedUnderTypingTest,
+                         ::testing::Values(KeptTaskCase{"TaskToTheInbox", false, false},
+                                           KeptTaskCase{"SubtaskToTheInbox", true, false},
+                                           KeptTaskCase{"SubtaskWithItsTreeToAnotherList", true, true}),
+                         [](const ::testing::TestParamInfo<KeptTaskCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Nothing typed or selected there lives on: the view goes to Today, as for any deleted list shown.
+TEST_F(MainWindowModelTest, AListDeletedUnderTypingWithNothingKeptLeavesForToday) {
+    ASSERT_TRUE(groups().selectGroup(work));
+    tasks().setSelection({report});
+    // Quick entry's title, say: an editing elsewhere keeps the view on the list too.
+    TDEditLease lease = manager->editorRegistry().lease(QStringLiteral("elsewhere"));
+    work->deleteObject();
+    report->deleteObject();
+    settle();
+    EXPECT_EQ(tasks().group(), work);
+    lease.release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tasks().group(), library()->todayGroup());
+    EXPECT_EQ(tabTitles(), QStringList{QStringLiteral("Today")});
+    EXPECT_TRUE(tasks().selection().isEmpty());
 }
 
 }  // namespace

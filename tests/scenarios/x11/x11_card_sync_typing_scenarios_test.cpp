@@ -16,6 +16,7 @@
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/gui/tasks_view_editing.h"
 #include "taskviews/gui/title_editor.h"
+#include "taskviews/tasks_controller.h"
 #include "tests/scenarios/signed_in_seed.h"
 #include "tests/scenarios/x11/x11_sync_scenario.h"
 
@@ -81,6 +82,13 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
         seedSignedInToLoopbackAccount(seed);
     });
     ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+    if (c.listDeleted) {
+        // The Inbox, where the task goes when its list does, was last shown as cards.
+        chooseGroupFromKeyboard(QStringLiteral("Inbox"));
+        keyboard.tap(XKB_KEY_c, {XKB_KEY_Control_L, XKB_KEY_Alt_L});
+        ASSERT_TRUE(testsupport::spinUntil([&] { return cards() && cards()->isVisible(); }))
+            << "Ctrl+Alt+C did not show the Inbox's cards";
+    }
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
     ASSERT_TRUE(waitUntilNotSyncing());
     QString errandsUID;
@@ -134,15 +142,20 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     // Time goes on (the scenario's clock stands still otherwise): the edit renews the task's journal item.
     advanceClock(2);
     // The task (gone to the Inbox when its list went) stays on the card with its editor until the
-    // person ends the editing; only then does the view leave a deleted list.
+    // person ends the editing; only then does the view leave a deleted list, for the Inbox, shown as
+    // cards with the task in front.
     EXPECT_EQ(cards()->deck().task(), typed) << "the sync's deletion took the card's task";
     EXPECT_EQ(focusedWidget(), editor) << "the sync's deletion ended the card's editing";
     if (c.listDeleted) EXPECT_EQ(shownGroup(), QStringLiteral("Errands")) << "the view left under the typing";
     keyboard.tap(c.note ? XKB_KEY_Escape : XKB_KEY_Return);
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys never reached the window";
-    if (c.listDeleted)
-        EXPECT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Today"); }))
-            << "the view stayed on the deleted list: " << shownGroup().toStdString();
+    if (c.listDeleted) {
+        EXPECT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Inbox"); }))
+            << "the view did not follow the task to the Inbox: " << shownGroup().toStdString();
+        EXPECT_TRUE(cards()->isVisible()) << "the Inbox does not show as cards";
+        EXPECT_EQ(cards()->deck().task(), typed) << "the front card is not the task followed";
+        EXPECT_EQ(outline().tasksController().selection(), QList<TDTask*>{typed});
+    }
     settle();
     screenshot(QStringLiteral("scenario_x11_card_sync_typing_%1").arg(QLatin1String(c.name)));
     ASSERT_FALSE(typed->isDeleted()) << "the sync deleted the task typed on";

@@ -380,7 +380,8 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
 
 // Errands, shown, is deleted by the service's answer while the title or the note of its Post letter is
 // typed: the editor keeps the keyboard and every key until the person ends the editing, the task lives on
-// in the Inbox with the whole text, and only then does the view leave the deleted list.
+// in the Inbox with the whole text, and only then does the view leave the deleted list, for the Inbox
+// with the task selected, so that the next command (Ctrl+' for its note) acts on it.
 class X11ListDeletedTypingScenario : public X11SyncTypingScenario,
                                      public ::testing::WithParamInterface<bool /* the note */> {};
 
@@ -441,13 +442,32 @@ TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePers
     advanceClock(2);
     keyboard.tap(note ? XKB_KEY_Escape : XKB_KEY_Return);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !editing(); })) << "the editing did not end";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Today"); }))
-        << "the view stayed on the deleted list: " << shownGroup().toStdString();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shownGroup() == QLatin1String("Inbox"); }))
+        << "the view did not follow the task to the Inbox: " << shownGroup().toStdString();
+    EXPECT_EQ(outline().tasksController().selection(), QList<TDTask*>{letter})
+        << "the task typed is not selected where it went";
+    settle();
+    screenshot(QStringLiteral("scenario_x11_sync_typing_%1_list_deleted_followed")
+                   .arg(note ? QStringLiteral("note") : QStringLiteral("title")));
+
+    // The next command acts on the task followed: its note, typed on at its end.
+    advanceClock(2);
+    keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(letter); }))
+        << "Ctrl+' did not open the note of the task followed";
+    keyboard.tap(XKB_KEY_End, {XKB_KEY_Control_L});
+    const QString more = QStringLiteral(" and a note on the task the view followed out of its lost list");
+    keyboard.typeAtAPersonsPace(more);
+    keyboard.tap(XKB_KEY_Escape);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }))
+        << "Escape did not end the note";
+    const QString notes = (note ? typed : QString()) + more;
     waitForSave();
     const QString title = note ? QStringLiteral("Post letter") : QStringLiteral("Post letter") + typed;
     EXPECT_TRUE(testsupport::spinUntil(
-        [&] { return recordedTitle(uid) == title && (!note || recordedNote(uid) == typed); }, 20000))
-        << "the next sync did not send the task whole: " << recordedTitle(uid).toStdString();
+        [&] { return recordedTitle(uid) == title && recordedNote(uid) == notes; }, 20000))
+        << "the next sync did not send the task whole: " << recordedTitle(uid).toStdString() << " / "
+        << recordedNote(uid).toStdString();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
     ASSERT_EQ(quit(), 0);
 
@@ -455,7 +475,7 @@ TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePers
     ASSERT_EQ(stored.tasks.size(), 1) << stored.titlesIn(QStringLiteral("Inbox")).join(u',').toStdString();
     const StoredTask& saved = stored.tasks.first();
     EXPECT_EQ(saved.title, title);
-    EXPECT_EQ(saved.notes, note ? typed : QString());
+    EXPECT_EQ(saved.notes, notes);
     EXPECT_EQ(saved.list, QStringLiteral("Inbox"));
     EXPECT_TRUE(saved.status.isEmpty()) << "a key completed the typed task";
 }
