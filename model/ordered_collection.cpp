@@ -721,6 +721,15 @@ void TDOrderedCollection::publishChanges() {
     m_publishing = false;
 }
 
+void TDOrderedCollection::withdrawPublishedObjects() {
+    // In the middle of its own publication a step is between its two signals: nothing can go then.
+    if (!m_watched || m_publishing || m_published.isEmpty()) return;
+    const qsizetype last = m_published.size() - 1;
+    Q_EMIT objectsAboutToBeRemoved(0, last);
+    m_published.clear();
+    Q_EMIT objectsRemoved(0, last);
+}
+
 void TDOrderedCollection::holdPublishedObject(Object* object) {
     if (m_held == object) return;
     const bool let = m_held != nullptr;

@@ -115,6 +115,9 @@ public:
     // Publishes what changed since the last publication (a watched collection does this by itself
     // after its own edits and at each processing pass of its context).
     void publishChanges();
+    // For an owner about to drop the collection: whoever watches hears every published member go
+    // first, so that no view keeps a row, or an index below one, that the collection stood for.
+    void withdrawPublishedObjects();
     // A member being edited in place keeps its published row where it stands, also once it leaves the
     // collection (moved elsewhere, filtered out), so that nothing moves under the person typing; once
     // let go (nullptr), the row goes or moves as the members say. Only while watched.

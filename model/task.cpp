@@ -111,6 +111,8 @@ void TDTask::willDelete() {
     TDLibraryObject::willDelete();
     deleteCalTask();
     if (!isDeleted()) platform::NotificationCenter::defaultCenter().post(TDTaskWillDeleteNotification, this);
+    // A view showing the subtasks hears them go while it can still tell where their rows are.
+    if (m_orderedTasks) m_orderedTasks->withdrawPublishedObjects();
     m_orderedTasks.reset();
 }
 

@@ -304,6 +304,28 @@ TEST_F(CollectionSignalsTest, AnUnwatchedCollectionPublishesNothing) {
     EXPECT_EQ(again.rowCount(), 2);
 }
 
+// A deleted task drops the collection of its subtasks. A model that follows it first hears every row go,
+// while the collection still answers for them, instead of finding it gone with its rows still shown.
+TEST_F(CollectionSignalsTest, ADeletedTaskTellsOfItsSubtasksRowsGoingBeforeItDropsThem) {
+    TDTask* trip = task(QStringLiteral("trip"), list);
+    task(QStringLiteral("pack"), trip);
+    task(QStringLiteral("book"), trip);
+    context->processPendingChanges();
+    TDOrderedCollection* subtasks = trip->orderedTasks();
+    CollectionListModel* model = watch(subtasks);
+    ASSERT_EQ(model->rowCount(), 2);
+    QList<qsizetype> told;
+    QObject::connect(subtasks, &TDOrderedCollection::objectsAboutToBeRemoved, model,
+                     [&](qsizetype first, qsizetype last) {
+                         told = {first, last, subtasks->publishedObjects().size()};
+                     });
+
+    edit([&] { trip->deleteObject(); });
+    EXPECT_EQ(model->removals, 1);
+    EXPECT_EQ(told, (QList<qsizetype>{0, 1, 2})) << "both rows, while both were still published";
+    EXPECT_EQ(trip->existingOrderedTasks(), nullptr);
+}
+
 TEST_F(CollectionSignalsTest, ARandomRunOfEditsKeepsModelsAndCollectionsInStep) {
     TDOrderedCollection* tasks = list->orderedTasks();
     TDOrderedCollection watcher(list, QStringLiteral("tasks"));

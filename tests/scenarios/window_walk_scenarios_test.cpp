@@ -498,7 +498,19 @@ private:
             {"outdent", [this] { press(Qt::Key_Backtab, Qt::ShiftModifier); }},
             {"collapse", [this] { press(Qt::Key_Left); }},
             {"expand", [this] { press(Qt::Key_Right); }},
+            // Right expands a row, then goes into it: two levels open, the keyboard on the second.
+            {"expand two levels down",
+             [this] {
+                 for (int i = 0; i < 4; ++i) press(Qt::Key_Right);
+             }},
             {"delete", [=, this] { press(Qt::Key_Backspace, ctrl); }},
+            {"delete with BackSpace", [this] { press(Qt::Key_Backspace); }},
+            // The current row ends on the last one taken, maybe a subtask of a row deleted with it.
+            {"take the rows below and delete them with BackSpace",
+             [this] {
+                 for (int i = 0, n = 1 + int(pick(3)); i < n; ++i) press(Qt::Key_Down, Qt::ShiftModifier);
+                 press(Qt::Key_Backspace);
+             }},
             {"undo", [=, this] { press(Qt::Key_Z, ctrl); }},
             {"redo", [=, this] { press(Qt::Key_Z, ctrl | Qt::ShiftModifier); }},
             {"cut", [=, this] { press(Qt::Key_X, ctrl); }},
@@ -557,6 +569,7 @@ private:
             {"show or hide the inspector", [=, this] { press(Qt::Key_I, ctrlAlt); }},
             {"new tab", [=, this] { press(Qt::Key_T, ctrl); }},
             {"next tab", [=, this] { press(Qt::Key_PageDown, ctrl); }},
+            {"previous tab", [=, this] { press(Qt::Key_PageUp, ctrl); }},
             {"begin or stop timing",
              [this] {
                  chooseIfEnabled(QStringLiteral("Task"),
