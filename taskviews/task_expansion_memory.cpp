@@ -1,6 +1,5 @@
 #include "taskviews/task_expansion_memory.h"
 
-#include "controls/outline_view_item_enumerator.h"
 #include "model/task.h"
 #include "taskviews/task_row_item.h"
 #include "taskviews/task_tree_model.h"
@@ -105,12 +104,13 @@ void TDTaskExpansionMemory::collapseAll(const std::function<void()>& collapseRow
     m_expanded.clear();
 }
 
-void TDTaskExpansionMemory::rememberOpenRows() {
+void TDTaskExpansionMemory::openAll(const QList<QModelIndex>& rows) {
+    Pause pause(*this);
     m_expanded.clear();
-    TDOutlineViewItemEnumerator walk(&m_model, false);
-    for (QModelIndex item = walk.nextObject(); item.isValid(); item = walk.nextObject())
-        if (const TDTask* task = p_task(item); task && m_outline.isExpanded(item))
-            m_expanded.insert(task->uid());
+    for (const QModelIndex& row : rows) {
+        m_outline.expand(row);
+        if (const TDTask* task = p_task(row)) m_expanded.insert(task->uid());
+    }
 }
 
 void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, bool sectionsStayOpen) {

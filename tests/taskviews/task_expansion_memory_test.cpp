@@ -158,10 +158,11 @@ TEST_F(TaskExpansionMemoryTest, RestoringOpensOnlyRowsWhoseAncestorsAreWantedAnd
 
 TEST_F(TaskExpansionMemoryTest, RowsOpenedOrClosedAllAtOnceAreRememberedAsTheyStand) {
     memory->expandItem(row(house), true);
-    // The tree opened and closed rows by itself.
-    outline.open.remove(row(kitchen));
-    outline.open.insert(row(garden));
-    memory->rememberOpenRows();
+    // Every row with children opened at once: exactly those are remembered, what was remembered before
+    // and is not among them goes.
+    memory->openAll({row(house), row(garden)});
+    EXPECT_TRUE(isOpen(house));
+    EXPECT_TRUE(isOpen(garden));
     QStringList open{house->uid(), garden->uid()};
     open.sort();
     EXPECT_EQ(memory->uids(), open);
