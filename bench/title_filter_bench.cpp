@@ -5,6 +5,7 @@
 #include "bench/bench_shown_list.h"
 #include "model/managed_object_context.h"
 #include "model/task.h"
+#include "platform/defaults/user_defaults.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
 #include "taskviews/gui/tasks_view.h"
@@ -39,11 +40,17 @@ const std::array<QString, 4> kTypedTexts{QStringLiteral("5"), QStringLiteral("55
 
 // The list shown in an outline as the window shows it, drawn once.
 struct ShownOutline {
+    // No save in the middle of a measurement: a person waits for none after a key or an undo.
+    struct NoAutosave {
+        NoAutosave() {
+            platform::UserDefaults::standard().setValue(QStringLiteral("libraryAutosaveDelay"), 24 * 60 * 60);
+        }
+    } noSaveMeanwhile;
     BenchShownList shown;
     std::unique_ptr<TDTasksView> view;
 
     explicit ShownOutline(int count)
-        : shown(QStringLiteral("Filtered"), count, [](TDTask& task, int i) {
+        : noSaveMeanwhile(), shown(QStringLiteral("Filtered"), count, [](TDTask& task, int i) {
               task.setTitle(filteredTitle(i));
               if (i % 7 == 0) task.setNotesString(QStringLiteral("A note on task %1").arg(i));
           }) {

@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModel>
 
+#include <utility>
+
 TDTaskExpansionMemory::TDTaskExpansionMemory(const QAbstractItemModel& model, Outline& outline)
     : m_model(model), m_outline(outline) {
 }
@@ -113,7 +115,8 @@ void TDTaskExpansionMemory::openAll(const QList<QModelIndex>& rows) {
     }
 }
 
-void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, bool sectionsStayOpen) {
+void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, bool sectionsStayOpen,
+                                    const std::function<void()>& beforeChanges) {
     QSet<TDTask*> wanted;
     for (const QPersistentModelIndex& item : items)
         if (TDTask* task = p_task(item)) wanted.insert(task);
@@ -130,6 +133,7 @@ void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, b
         if (ancestorsWanted) shownExpanded.insert(item);
     }
     Pause pause(*this);
+    bool changing = false;
     QList<QModelIndex> pending{QModelIndex()};
     while (!pending.isEmpty()) {
         const QModelIndex parent = pending.takeLast();
@@ -138,7 +142,10 @@ void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, b
             if (!m_model.hasChildren(child)) continue;
             pending.append(child);
             if (sectionsStayOpen && p_isSection(child)) continue;
-            if (shownExpanded.contains(child))
+            const bool open = shownExpanded.contains(child);
+            if (open == m_outline.isExpanded(child)) continue;
+            if (!std::exchange(changing, true) && beforeChanges) beforeChanges();
+            if (open)
                 m_outline.expand(child);
             else
                 m_outline.collapse(child);

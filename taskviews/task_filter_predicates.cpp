@@ -69,8 +69,11 @@ public:
     std::optional<QList<platform::ManagedObject*>> filteredObjects(
         const QList<platform::ManagedObject*>& objects) const override {
         QList<platform::ManagedObject*> passing;
-        for (platform::ManagedObject* object : objects)
-            if (TDTask* task = TDTask::from(object); task && passes(task)) passing.append(object);
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            TDPrefetchTitlesAhead(objects, i);
+            if (TDTask* task = TDTask::from(objects.at(i)); task && passes(task))
+                passing.append(objects.at(i));
+        }
         return passing;
     }
     QString format() const override {

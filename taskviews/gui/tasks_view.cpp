@@ -1,6 +1,7 @@
 #include "taskviews/gui/tasks_view.h"
 
 #include "model/group.h"
+#include "model/library.h"
 #include "model/task.h"
 #include "store/library_manager.h"
 #include "taskviews/gui/attribute_cells.h"
@@ -496,6 +497,19 @@ QVariant TDTasksView::expandedState() const {
     return uids;
 }
 
+QList<QPersistentModelIndex> TDTasksView::itemsForPersistentObjects(const QVariantList& objects) const {
+    TDLibrary* library = m_controller.library();
+    if (!library) return TDExtendedOutlineView::itemsForPersistentObjects(objects);
+    QList<QPersistentModelIndex> items;
+    for (const QVariant& object : objects) {
+        TDTask* task = library->taskWithUID(object.toString());
+        if (const QModelIndex item = task ? m_model.indexForItem(TDTaskRowItem::task(task)) : QModelIndex();
+            item.isValid())
+            items.append(item);
+    }
+    return items;
+}
+
 void TDTasksView::setExpandedState(const QVariant& state) {
     if (m_resetting) {
         m_expandedBeforeReset = state;
@@ -513,9 +527,8 @@ void TDTasksView::setExpandedState(const QVariant& state) {
     saveSelection();
     const QList<QPersistentModelIndex> items = itemsForPersistentObjects(state.toList());
     // The rows are laid out once for the whole state: while a layout is pending, the tree only records
-    // each expansion.
-    scheduleDelayedItemsLayout();
-    m_expansion->restore(items, isGrouping());
+    // each expansion. A state that changes nothing lays nothing out again.
+    m_expansion->restore(items, isGrouping(), [this] { scheduleDelayedItemsLayout(); });
     p_expandGroupItems();
     restoreSelection();
 }
@@ -672,7 +685,10 @@ void TDTasksView::p_modelReset() {
     // New view options bring their own expansion, scroll and selection.
     if (m_expandAllAfterReset) expandAll();
     if (!m_expansionClearedDuringReset && m_expandedBeforeReset.isValid()) {
-        setExpandedState(m_expandedBeforeReset);
+        // No row is open after a reset: a state that opens none has nothing to close either, and the
+        // rows need no walk for it.
+        if (m_expandAllAfterReset || !m_expandedBeforeReset.toList().isEmpty())
+            setExpandedState(m_expandedBeforeReset);
         setSelectionState(m_selectionBeforeReset);
         setScrollPositionState(m_scrollBeforeReset);
     }

@@ -125,6 +125,10 @@ public:
     void emacsStylePageUp();
     void emacsStylePageDown();
 
+    // Saved states name tasks by uid: each row is found through the library and the rows' path to it,
+    // with no walk over every row (an undo restores the selection three times).
+    QList<QPersistentModelIndex> itemsForPersistentObjects(const QVariantList& objects) const override;
+
     // TDTaskPresentation.
     QList<TDTaskRowItem> selectedItems() const override;
     void selectItems(const QList<TDTaskRowItem>& items, bool makeVisible) override;
