@@ -402,6 +402,7 @@ private:
     bool p_hasDummyHeaderIn(int displayMode) const { return displayMode == ListMode || m_printing; }
     void p_beginReloadingRows();
     void p_endReloadingRows();
+    void p_reload(bool rowsWereReset);
 
     // `refilter` false leaves the collection's own members as they are (it was filtered since the filter
     // last changed) and tells only the subtask collections below it.

@@ -187,7 +187,14 @@ private:
 }  // namespace
 
 void TDTasksController::reload() {
-    if (m_group && m_group->isTodayGroup()) {
+    p_reload(false);
+}
+
+// `rowsWereReset`: the rows were reset just before, and every row is read anew anyway; only the Today
+// sections, whose children are routed again here, still have rows to update.
+void TDTasksController::p_reload(bool rowsWereReset) {
+    const bool today = m_group && m_group->isTodayGroup();
+    if (today) {
         const TDTodayRoutingPass routing;
         for (TDOrderedCollection* section : sections())
             if (platform::PredicatePtr children = TDSectionPredicateForChildren(section))
@@ -195,7 +202,7 @@ void TDTasksController::reload() {
     }
     TDTaskPresentation* shown = presentation();
     if (shown) shown->saveSelection();
-    Q_EMIT rowsNeedUpdate();
+    if (!rowsWereReset || today) Q_EMIT rowsNeedUpdate();
     if (shown) shown->restoreSelection();
     updateUI();
 }
@@ -423,7 +430,7 @@ void TDTasksController::setTitleFilterPredicate(const platform::PredicatePtr& pr
         p_beginReloadingRows();
         filterPredicateDidChange();
         p_endReloadingRows();
-        this->reload();
+        p_reload(true);
     }
     if (TDTaskPresentation* outline = m_outline) {
         if (!predicate) {
