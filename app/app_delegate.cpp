@@ -14,6 +14,7 @@
 #include "foundation/alert.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/log_files.h"
+#include "foundation/slow_step_log.h"
 #include "foundation/timing.h"
 #include "foundation/version.h"
 #include "model/group.h"
@@ -208,9 +209,13 @@ void AppDelegate::terminateUnattended(const QString& unsavedQuitNotePath) {
 }
 
 TDTerminateReply AppDelegate::applicationShouldTerminate() {
-    if (!m_services.mainWindow.closeAllWindows(isRestoringLibrary())) return TDTerminateReply::Cancel;
+    {
+        const TDSlowStepLog step(QStringLiteral("Quitting: closing the windows"));
+        if (!m_services.mainWindow.closeAllWindows(isRestoringLibrary())) return TDTerminateReply::Cancel;
+    }
     NotificationCenter::defaultCenter().post(TDApplicationWillSaveBeforeTerminating);
     if (m_manager.library()) {
+        const TDSlowStepLog step(QStringLiteral("Quitting: saving the library"));
         switch (m_manager.saveLibraryOrReschedule()) {
             case TDLibrarySaveOutcome::Failed:
                 return p_quitAnyway() ? TDTerminateReply::Now : TDTerminateReply::Cancel;
@@ -288,11 +293,18 @@ void AppDelegate::p_endProgram(int status) {
     if (m_exitRequested) return;
     m_exitRequested = true;
     // While the library is open: its uid and options are stored from it.
-    applicationWillTerminate();
+    {
+        const TDSlowStepLog step(QStringLiteral("Quitting: storing the settings"));
+        applicationWillTerminate();
+    }
     // Then it ends as it does when it is replaced: whatever holds its objects lets go of them before
     // the teardown frees them. Its changes were saved by the quit, or given up.
     if (m_manager.library()) {
-        m_manager.announceActiveLibraryWillChange();
+        {
+            const TDSlowStepLog step(QStringLiteral("Quitting: ending the library's scope"));
+            m_manager.announceActiveLibraryWillChange();
+        }
+        const TDSlowStepLog step(QStringLiteral("Quitting: closing the library"));
         m_manager.closeDiscardingChanges();
     }
     Q_EMIT exitRequested(status);

@@ -1,4 +1,5 @@
 // The one benchmark executable: every benchmark of the program joins it.
+#include "bench/bench_ratios.h"
 #include "platform/base/local_zone.h"
 
 #include <QApplication>
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    BenchRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -19,6 +19,8 @@ QModelIndex TDOutlineViewItemEnumerator::p_top() const {
 }
 
 void TDOutlineViewItemEnumerator::p_pushChildren(const QModelIndex& parent, bool lastOnTop) {
+    // Asking a row without children for its count may cost its model more: a node, a collection followed.
+    if (parent.isValid() && !m_model->hasChildren(parent)) return;
     const int count = m_model->rowCount(parent);
     if (lastOnTop) {
         for (int row = 0; row < count; ++row) {

@@ -277,7 +277,10 @@ void TDOrderedCollection::resortIfNeeded() {
         m_unfilteredInDisplayOrder = m_displayOrderedAt == members.unfilteredChangeCount();
     } else {
         p_orderUnfilteredByDisplayOrder();
-        if (m_sortDescriptors.isEmpty())
+        // Filtered anew, the members come in the unfiltered list's order, the display order already.
+        if (m_sortDescriptors.isEmpty() && members.needsFiltering())
+            members.filterIfNeeded();
+        else if (m_sortDescriptors.isEmpty())
             members.sortUsingDescriptors(displayOrder);
         else
             members.sortUsingDescriptors(m_sortDescriptors, &m_sortKeys);

@@ -731,6 +731,8 @@ QList<TDTask*> TDTask::allOrderedTasksInTree() {
 }
 
 QString TDTask::combinedTitlesFromTree() {
+    // A filter asks it of every task in a list: a task without subtasks gets no collection made for them.
+    if (!hasSubtasks()) return title();
     QString combined = title();
     for (TDTask* task : orderedTasks()->objectsAs<TDTask>())
         combined += QLatin1Char(' ') + task->combinedTitlesFromTree();

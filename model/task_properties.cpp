@@ -39,3 +39,23 @@ void TDPrefetchSubtasksAhead(const QList<platform::ManagedObject*>& tasks, qsize
         if (const TDTask* task = TDTask::from(tasks.at(i + ahead)))
             task->prefetchSlots(nullptr, nullptr, TDTaskProperties::of(task->entity()).subtasks);
 }
+
+void TDPrefetchTitlesAhead(const QList<platform::ManagedObject*>& tasks, qsizetype i) {
+    constexpr qsizetype ahead = platform::ManagedObject::ReadAheadDistance;
+    if (i + 2 * ahead < tasks.size()) {
+        const auto* object = reinterpret_cast<const char*>(tasks.at(i + 2 * ahead));
+        for (std::size_t offset = 0; offset < sizeof(platform::ManagedObject); offset += 64)
+            __builtin_prefetch(object + offset);
+    }
+    if (i + ahead < tasks.size())
+        if (const TDTask* task = TDTask::from(tasks.at(i + ahead))) {
+            const TDTaskProperties& properties = TDTaskProperties::of(task->entity());
+            task->prefetchSlots(properties.title, nullptr, properties.subtasks);
+        }
+    if (i + ahead / 2 < tasks.size())
+        if (const TDTask* task = TDTask::from(tasks.at(i + ahead / 2))) {
+            const QVariant& title = task->primitiveValue(TDTaskProperties::of(task->entity()).title);
+            if (title.metaType() == QMetaType::fromType<QString>())
+                __builtin_prefetch(static_cast<const QString*>(title.constData())->constData());
+        }
+}

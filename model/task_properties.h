@@ -34,3 +34,6 @@ struct TDTaskProperties {
 // fetched its subtasks' slot and the one twice as far its own first line, so that it waits for many
 // at once rather than for each in turn.
 void TDPrefetchSubtasksAhead(const QList<platform::ManagedObject*>& tasks, qsizetype i);
+// The same for a walk that reads each task's title as well (a title filter): the characters of the title
+// of the task half as far on too, whose slot is fetched by then.
+void TDPrefetchTitlesAhead(const QList<platform::ManagedObject*>& tasks, qsizetype i);

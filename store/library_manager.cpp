@@ -11,6 +11,7 @@
 #include "foundation/application_delegate.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/paths.h"
+#include "foundation/slow_step_log.h"
 #include "foundation/user_input_dropper.h"
 #include "foundation/version.h"
 #include "language/date_additions.h"
@@ -52,6 +53,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -60,10 +62,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cxxabi.h>
 #include <sys/time.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
+#include <typeinfo>
 #include <utility>
 
 using platform::Notification;
@@ -720,7 +725,38 @@ void TDLibraryManager::p_waitForQueues() {
     finishPendingOperations();
 }
 
+namespace {
+
+// An operation as the log names it: by its own name, else by its class.
+QString describedOperation(const platform::Operation& operation) {
+    if (!operation.name().isEmpty()) return operation.name();
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(typeid(operation).name(), nullptr, nullptr, &status), std::free);
+    return QString::fromLatin1(status == 0 && demangled ? demangled.get() : typeid(operation).name());
+}
+
+}  // namespace
+
+QStringList TDLibraryManager::pendingOperationNames() const {
+    QStringList names;
+    for (const platform::OperationQueue* queue : {m_exportQueue, m_syncQueue}) {
+        if (!queue) continue;
+        for (const std::shared_ptr<platform::Operation>& operation : queue->operations())
+            names << queue->name() + QStringLiteral(": ") + describedOperation(*operation);
+    }
+    return names;
+}
+
+void TDLibraryManager::p_logWhatAWaitAwaits(QObject* context) const {
+    QTimer::singleShot(TDSlowStepLog::kLoggedAfterMilliseconds, context, [this] {
+        logWithLevel(TDLogInfo, "INFO", "Still waiting for the library's operations: %@",
+                     pendingOperationNames().join(QStringLiteral(", ")));
+    });
+}
+
 void TDLibraryManager::finishPendingOperations() {
+    const TDSlowStepLog step(QStringLiteral("Waiting for the library's operations"));
     if (m_infoWriter) m_infoWriter->wait();
     platform::OperationQueue* exportQueue = m_exportQueue;
     platform::OperationQueue* syncQueue = m_syncQueue;
@@ -737,6 +773,7 @@ void TDLibraryManager::finishPendingOperations() {
     // reach the library opened next.
     const TDUserInputDropper dropInput;
     QEventLoop loop;
+    p_logWhatAWaitAwaits(&loop);
     // A standard thread, joined, and the loop told by name: hand-overs the thread sanitizer follows, so
     // that a race in a step this loop serves is reported.
     std::thread waiter([wait, &loop] {
@@ -756,10 +793,16 @@ void TDLibraryManager::finishPendingOperationsInBackground(std::function<void()>
         if (exportQueue) exportQueue->waitUntilAllOperationsAreFinished();
         if (syncQueue) syncQueue->waitUntilAllOperationsAreFinished();
     });
-    connect(waiter, &QThread::finished, this, [waiter, then = std::move(then)] {
+    QElapsedTimer waited;
+    waited.start();
+    connect(waiter, &QThread::finished, this, [waiter, waited, then = std::move(then)] {
+        if (waited.elapsed() > TDSlowStepLog::kLoggedAfterMilliseconds)
+            logWithLevel(TDLogInfo, "INFO", "Waiting for the library's operations took %lf seconds",
+                         double(waited.elapsed()) / 1000.0);
         waiter->deleteLater();
         if (then) then();
     });
+    p_logWhatAWaitAwaits(waiter);
     waiter->start();
 }
 

@@ -144,6 +144,9 @@ public:
     void finishPendingOperations();
     // Waits on a background thread and then runs `then` on the main thread; returns at once.
     void finishPendingOperationsInBackground(std::function<void()> then);
+    // The operations of the export and sync queues, "queue: operation", for a log that tells what a
+    // wait waits for.
+    QStringList pendingOperationNames() const;
 
     // Once per calendar day: recurring copies and smart-folder membership that depend on today.
     // `InBackground` hands the smart folders whose matches follow the day to a reload operation on the
@@ -346,6 +349,8 @@ private:
     void p_updatePeriodicSync();
     void p_optionDidChange(const QString& key);
     void p_waitForQueues();
+    // A wait that lasts over a second logs what it still waits for, while `context` lives.
+    void p_logWhatAWaitAwaits(QObject* context) const;
     // Info.plist with the count of the save just made, on the writer's thread.
     void p_saveInfoDictionaryAfterSave();
     bool p_writesIntoPackage() const;

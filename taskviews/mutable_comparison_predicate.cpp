@@ -23,6 +23,14 @@ bool TDMutableComparisonPredicate::evaluate(const QVariant& object, const QVaria
     return m_realPredicate->evaluate(object, variables);
 }
 
+std::optional<QList<platform::ManagedObject*>> TDMutableComparisonPredicate::filteredObjects(
+    const QList<platform::ManagedObject*>& objects) const {
+    if (!m_enabled || !m_realPredicate) return objects;
+    if (const auto* whole = dynamic_cast<const TDWholeListFilter*>(m_realPredicate.get()))
+        return whole->filteredObjects(objects);
+    return std::nullopt;
+}
+
 QString TDMutableComparisonPredicate::format() const {
     return m_realPredicate ? m_realPredicate->format() : QStringLiteral("TRUEPREDICATE");
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "model/whole_list_filter.h"
 #include "platform/predicates/predicate.h"
 
 #include <memory>
 
 // A filter that stays the same object while it is switched on and off or given a new condition, so
 // every collection holding it sees the change without being handed a new predicate. Main thread only.
-class TDMutableComparisonPredicate final : public platform::Predicate {
+class TDMutableComparisonPredicate final : public platform::Predicate, public TDWholeListFilter {
 public:
     explicit TDMutableComparisonPredicate(platform::PredicatePtr realPredicate = {});
 
@@ -21,6 +22,9 @@ public:
     // Holds when switched off or without a condition.
     bool evaluate(const QVariant& object, const QVariantMap& variables) const override;
     using Predicate::evaluate;
+    // Switched off, every object; switched on, what its condition takes where that filters whole lists.
+    std::optional<QList<platform::ManagedObject*>> filteredObjects(
+        const QList<platform::ManagedObject*>& objects) const override;
     // The condition held, whether switched on or not ("TRUEPREDICATE" without one).
     QString format() const override;
     // For logs: "TRUE PREDICATE" without a condition.

@@ -1,11 +1,12 @@
 #include "taskviews/task_expansion_memory.h"
 
-#include "controls/outline_view_item_enumerator.h"
 #include "model/task.h"
 #include "taskviews/task_row_item.h"
 #include "taskviews/task_tree_model.h"
 
 #include <QAbstractItemModel>
+
+#include <utility>
 
 TDTaskExpansionMemory::TDTaskExpansionMemory(const QAbstractItemModel& model, Outline& outline)
     : m_model(model), m_outline(outline) {
@@ -105,15 +106,17 @@ void TDTaskExpansionMemory::collapseAll(const std::function<void()>& collapseRow
     m_expanded.clear();
 }
 
-void TDTaskExpansionMemory::rememberOpenRows() {
+void TDTaskExpansionMemory::openAll(const QList<QModelIndex>& rows) {
+    Pause pause(*this);
     m_expanded.clear();
-    TDOutlineViewItemEnumerator walk(&m_model, false);
-    for (QModelIndex item = walk.nextObject(); item.isValid(); item = walk.nextObject())
-        if (const TDTask* task = p_task(item); task && m_outline.isExpanded(item))
-            m_expanded.insert(task->uid());
+    for (const QModelIndex& row : rows) {
+        m_outline.expand(row);
+        if (const TDTask* task = p_task(row)) m_expanded.insert(task->uid());
+    }
 }
 
-void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, bool sectionsStayOpen) {
+void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, bool sectionsStayOpen,
+                                    const std::function<void()>& beforeChanges) {
     QSet<TDTask*> wanted;
     for (const QPersistentModelIndex& item : items)
         if (TDTask* task = p_task(item)) wanted.insert(task);
@@ -130,6 +133,7 @@ void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, b
         if (ancestorsWanted) shownExpanded.insert(item);
     }
     Pause pause(*this);
+    bool changing = false;
     QList<QModelIndex> pending{QModelIndex()};
     while (!pending.isEmpty()) {
         const QModelIndex parent = pending.takeLast();
@@ -138,7 +142,10 @@ void TDTaskExpansionMemory::restore(const QList<QPersistentModelIndex>& items, b
             if (!m_model.hasChildren(child)) continue;
             pending.append(child);
             if (sectionsStayOpen && p_isSection(child)) continue;
-            if (shownExpanded.contains(child))
+            const bool open = shownExpanded.contains(child);
+            if (open == m_outline.isExpanded(child)) continue;
+            if (!std::exchange(changing, true) && beforeChanges) beforeChanges();
+            if (open)
                 m_outline.expand(child);
             else
                 m_outline.collapse(child);

@@ -45,11 +45,13 @@ public:
     void collapseItem(const QModelIndex& item, bool collapseChildren);
     // Runs the outline's collapse of every row unrecorded, and forgets every task.
     void collapseAll(const std::function<void()>& collapseRows);
-    // After the outline opened rows by itself: exactly the open tasks are remembered.
-    void rememberOpenRows();
+    // Opens every one of the rows (all the rows that have children) and remembers exactly their tasks.
+    void openAll(const QList<QModelIndex>& rows);
     // Remembers the items' tasks and opens each row whose ancestors are among them too; every other row
-    // closes, but sections when `sectionsStayOpen`.
-    void restore(const QList<QPersistentModelIndex>& items, bool sectionsStayOpen);
+    // closes, but sections when `sectionsStayOpen`. `beforeChanges` runs once before the first row opens
+    // or closes, and not at all when every row stands as it should.
+    void restore(const QList<QPersistentModelIndex>& items, bool sectionsStayOpen,
+                 const std::function<void()>& beforeChanges = {});
 
 private:
     TDTask* p_task(const QModelIndex& item) const;

@@ -5,20 +5,9 @@
 #include "model/task.h"
 #include "platform/base/clock.h"
 #include "platform/defaults/user_defaults.h"
-#include "platform/predicates/predicate_parser.h"
 #include "taskviews/mutable_comparison_predicate.h"
 #include "taskviews/mutable_compound_predicate.h"
 #include "taskviews/task_filter_predicates.h"
-
-namespace {
-
-platform::PredicatePtr parsedFilter(const QString& format, const QVariantList& arguments = {}) {
-    auto predicate = platform::predicateWithFormat(format, arguments);
-    Q_ASSERT(predicate.ok());
-    return predicate.ok() ? *predicate : platform::Predicate::truePredicate();
-}
-
-}  // namespace
 
 TDTaskFilter::TDTaskFilter()
     : m_hideOldCompletedPredicate(std::make_shared<TDMutableComparisonPredicate>()),
@@ -55,9 +44,7 @@ void TDTaskFilter::setCutoffDate(const QDateTime& date) {
         if (!cutoff.isValid() || automatic > cutoff) cutoff = automatic;
     }
     m_effectiveCutoff = cutoff;
-    m_hideOldCompletedPredicate->setRealPredicate(
-        cutoff.isValid() ? parsedFilter(QStringLiteral("completedDate = NIL OR completedDate > %@"), {cutoff})
-                         : parsedFilter(QStringLiteral("1 = 1")));
+    m_hideOldCompletedPredicate->setRealPredicate(TDMakeCompletedAfterPredicate(cutoff));
 }
 
 bool TDTaskFilter::filtersBy(const QSet<TDTag*>& tags) const {

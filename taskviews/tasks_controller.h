@@ -150,6 +150,9 @@ public:
     QString titleFilterString() const { return m_filter->titleString(); }
     // Filters by the text in the titles of each task's tree; an empty string ends the title filter.
     void setTitleFilterString(const QString& text);
+    // The filter field's text after a key: titleFilterString() answers it at once, the rows follow at
+    // the next turn of the event loop, once for every key typed until then.
+    void typeTitleFilterString(const QString& text);
     platform::PredicatePtr titleFilterPredicate() const { return m_filter->titlePredicate(); }
     void setTitleFilterPredicate(const platform::PredicatePtr& predicate) {
         setTitleFilterPredicate(predicate, true);
@@ -400,6 +403,7 @@ private:
     bool p_hasDummyHeaderIn(int displayMode) const { return displayMode == ListMode || m_printing; }
     void p_beginReloadingRows();
     void p_endReloadingRows();
+    void p_reload(bool rowsWereReset);
 
     // `refilter` false leaves the collection's own members as they are (it was filtered since the filter
     // last changed) and tells only the subtask collections below it.
@@ -474,6 +478,7 @@ private:
     bool m_dontUpdateUI = false;
     bool m_observingMOC = false;
     bool m_reloadAfterDateChangeScheduled = false;
+    bool m_typedTitleFilterPending = false;
     int m_rowsReloadDepth = 0;
     qint64 m_numberOfActions = 0;
     qint64 m_numberOfVisibleActions = 0;

@@ -81,7 +81,8 @@ void TDTasksController::p_closeNewTaskBracket() {
 
 void TDTasksController::p_clearTitleFilterForNewTask() {
     if (m_window && m_window->isTitleFilterFieldFirstResponder()) m_window->focusInitialFirstResponder();
-    if (isFilteringByTitle()) {
+    // A filter typed but not yet applied would hide the new task once it is.
+    if (isFilteringByTitle() || m_typedTitleFilterPending) {
         m_filter->setTitleString(QString());
         setTitleFilterPredicate({});
     }
@@ -225,7 +226,8 @@ void TDTasksController::insertNewline(bool shift) {
         addTask();
         return;
     }
-    if (isFilteringByTitle()) {
+    // A filter typed but not yet applied would hide the new task once it is.
+    if (isFilteringByTitle() || m_typedTitleFilterPending) {
         m_filter->setTitleString(QString());
         setTitleFilterPredicate({});
     }

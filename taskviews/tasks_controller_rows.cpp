@@ -9,6 +9,7 @@
 #include "model/ordered_collection.h"
 #include "model/tag.h"
 #include "model/task.h"
+#include "model/whole_list_filter.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/objectstore/entity_description.h"
 #include "platform/undo/undo_manager.h"
@@ -22,8 +23,10 @@
 #include <QHash>
 #include <QPair>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 void TDTasksController::setPrinting(bool printing) {
     if (printing == m_printing) return;
@@ -149,11 +152,9 @@ QList<platform::ManagedObject*> shownMembers(TDOrderedCollection* collection, bo
 // another takes the source's members that have no ancestor among them.
 QList<platform::ManagedObject*> reevaluatedMembers(TDOrderedCollection* collection) {
     auto matching = [](TDOrderedCollection* c) {
-        QList<platform::ManagedObject*> members;
         const platform::PredicatePtr& filter = c->filterPredicate();
-        for (platform::ManagedObject* object : c->array().unfilteredObjectArray())
-            if (!filter || filter->evaluate(object)) members.append(object);
-        return members;
+        const QList<platform::ManagedObject*>& members = c->array().unfilteredObjectArray();
+        return filter ? TDFilterObjects(*filter, members) : members;
     };
     TDOrderedCollection* source = TDSectionSource(collection);
     if (!source) return matching(collection);
@@ -186,7 +187,14 @@ private:
 }  // namespace
 
 void TDTasksController::reload() {
-    if (m_group && m_group->isTodayGroup()) {
+    p_reload(false);
+}
+
+// `rowsWereReset`: the rows were reset just before, and every row is read anew anyway; only the Today
+// sections, whose children are routed again here, still have rows to update.
+void TDTasksController::p_reload(bool rowsWereReset) {
+    const bool today = m_group && m_group->isTodayGroup();
+    if (today) {
         const TDTodayRoutingPass routing;
         for (TDOrderedCollection* section : sections())
             if (platform::PredicatePtr children = TDSectionPredicateForChildren(section))
@@ -194,7 +202,7 @@ void TDTasksController::reload() {
     }
     TDTaskPresentation* shown = presentation();
     if (shown) shown->saveSelection();
-    Q_EMIT rowsNeedUpdate();
+    if (!rowsWereReset || today) Q_EMIT rowsNeedUpdate();
     if (shown) shown->restoreSelection();
     updateUI();
 }
@@ -248,12 +256,13 @@ void TDTasksController::updateUI() {
     if (filtering) p_walkShownTasks(TaskWalk::Reevaluated, [&](TDTask* task) { actions += counted(task); });
 
     // The tag information covers the tasks the title filter leaves, whatever their tags. Counted by
-    // tag first: the dictionary entries are made once per tag, not once per tagged task.
+    // tag first: the dictionary entries are made once per tag, not once per tagged task. Without tags
+    // the rows hold just those tasks, and nothing is judged again.
     if (byTitle) m_filter->setTitleFilterEnabled(true);
     QHash<TDGroup*, qint64> tagCounts;
     const platform::RelationshipDescription* tagsRelationship = nullptr;
     qint64 visibleWithoutTags = 0;
-    p_walkShownTasks(filtering ? TaskWalk::Reevaluated : TaskWalk::LimitsLifted, [&](TDTask* task) {
+    p_walkShownTasks(byTags ? TaskWalk::Reevaluated : TaskWalk::LimitsLifted, [&](TDTask* task) {
         visibleWithoutTags += counted(task);
         if (cards && !task->isIncomplete()) return;
         if (!tagsRelationship) tagsRelationship = task->entity()->relationship(QStringLiteral("tags"));
@@ -402,14 +411,26 @@ void TDTasksController::setTitleFilterString(const QString& text) {
     setTitleFilterPredicate(TDTaskFilter::titlePredicateFor(text));
 }
 
+// Keys come faster than a long list filters: each shows in the field at once, and the rows follow
+// once for all the keys typed meanwhile, at the next turn of the event loop.
+void TDTasksController::typeTitleFilterString(const QString& text) {
+    m_filter->setTitleString(text);
+    if (std::exchange(m_typedTitleFilterPending, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_typedTitleFilterPending) setTitleFilterString(titleFilterString());
+    });
+}
+
 void TDTasksController::setTitleFilterPredicate(const platform::PredicatePtr& predicate, bool reload) {
+    // Whatever sets the filter now overrides what was typed before it.
+    m_typedTitleFilterPending = false;
     const bool wasFiltering = isFilteringByTitle();
     m_filter->setTitlePredicate(predicate);
     if (reload) {
         p_beginReloadingRows();
         filterPredicateDidChange();
         p_endReloadingRows();
-        this->reload();
+        p_reload(true);
     }
     if (TDTaskPresentation* outline = m_outline) {
         if (!predicate) {

@@ -99,7 +99,7 @@ void TDCommandBarHost::p_attachTitleFilterField(QLineEdit* field) {
     TDTasksController& tasks = m_tasks.tasksController();
     // Escape hands the keyboard back to the tasks, to the outline or the cards, whichever is shown.
     if (auto* search = qobject_cast<TDDarkSearchField*>(field)) search->setInitialFocusWidget(&m_tasks);
-    connect(field, &QLineEdit::textEdited, &tasks, &TDTasksController::setTitleFilterString);
+    connect(field, &QLineEdit::textEdited, &tasks, &TDTasksController::typeTitleFilterString);
     p_showTitleFilter(tasks.isFilteringByTitle() ? tasks.titleFilterString() : QString());
 }
 

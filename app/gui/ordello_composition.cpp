@@ -41,6 +41,7 @@
 #include "foundation/gui/tooltip_shortcut.h"
 #include "foundation/is_integer_transformer.h"
 #include "foundation/private_folders.h"
+#include "foundation/slow_step_log.h"
 #include "language/natural_language_value_transformers.h"
 #include "model/group.h"
 #include "model/natural_language_recurrence_rule_value_transformer.h"
@@ -320,14 +321,26 @@ void TDOrdelloComposition::endLibraryScope() {
     // File Task's balloon holds the library's tasks: it closes as its Cancel closes it.
     if (TDFileToGroupPanel* filing = m_mainWindow->fileToGroupPanelIfMade()) filing->controller().cancel();
     m_endInput->libraryWillEnd(typing);
-    m_calendarSync->libraryWillEnd();
+    {
+        const TDSlowStepLog step(QStringLiteral("Ending the library: the calendar pass"));
+        m_calendarSync->libraryWillEnd();
+    }
     m_delegate->syncNews().libraryWillEnd();
     m_delegate->libraryWillEnd();
     const bool open = m_manager->library() != nullptr;
-    m_syncControl->libraryWillEnd(*m_mainWindow);
-    m_libraryScope->end();
+    {
+        const TDSlowStepLog step(QStringLiteral("Ending the library: the sync"));
+        m_syncControl->libraryWillEnd(*m_mainWindow);
+    }
+    {
+        const TDSlowStepLog step(QStringLiteral("Ending the library: its windows"));
+        m_libraryScope->end();
+    }
     m_timer->libraryWillEnd();
-    m_mainWindow->model().libraryWillEnd();
+    {
+        const TDSlowStepLog step(QStringLiteral("Ending the library: the main window"));
+        m_mainWindow->model().libraryWillEnd();
+    }
     // What was made in it is reached no more, though it is deleted only later.
     m_preferences = nullptr;
     m_support = nullptr;

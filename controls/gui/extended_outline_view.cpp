@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,20 @@ const QString kLengthKey = QStringLiteral("length");
 bool isListVariant(const QVariant& value) {
     const int type = value.typeId();
     return type == QMetaType::QVariantList || type == QMetaType::QStringList;
+}
+
+// The rows on the way to the item from the top: shown items come in the order of their paths.
+QList<int> pathOf(const QModelIndex& item, const QModelIndex& root) {
+    QList<int> path;
+    for (QModelIndex step = item; step.isValid() && step != root; step = step.parent())
+        path.prepend(step.row());
+    return path;
+}
+
+void sortInShownOrder(QList<QModelIndex>& items, const QModelIndex& root) {
+    std::sort(items.begin(), items.end(), [&root](const QModelIndex& a, const QModelIndex& b) {
+        return pathOf(a, root) < pathOf(b, root);
+    });
 }
 
 }  // namespace
@@ -190,17 +205,27 @@ void TDExtendedOutlineView::selectionChanged(const QItemSelection& selected,
     p_announceSelection(selected, deselected);
 }
 
+// From the selection's ranges, not from a walk over every row: a long list is selected in often.
 void TDExtendedOutlineView::p_rebuildSelectedItems() {
-    QList<QPersistentModelIndex> items;
+    QList<QModelIndex> items;
     if (selectionModel() && selectionModel()->hasSelection()) {
-        for (const QModelIndex& item : p_rows())
-            if (selectionModel()->isSelected(item)) items.append(item);
+        QSet<QModelIndex> seen;
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            if (range.left() > 0) continue;
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                const QModelIndex item = range.model()->index(row, 0, range.parent());
+                if (!seen.contains(item) && isItemShown(item)) {
+                    seen.insert(item);
+                    items.append(item);
+                }
+            }
+        }
+        sortInShownOrder(items, rootIndex());
     }
-    m_selectedItems = items;
+    m_selectedItems = QList<QPersistentModelIndex>(items.cbegin(), items.cend());
 }
 
 void TDExtendedOutlineView::p_selectRows(const QList<int>& rows) {
-    if (!selectionModel()) return;
     QHash<int, QModelIndex> itemOf;
     const int lastWanted = rows.isEmpty() ? -1 : *std::max_element(rows.cbegin(), rows.cend());
     for (int row : rows) itemOf.insert(row, QModelIndex());
@@ -208,14 +233,20 @@ void TDExtendedOutlineView::p_selectRows(const QList<int>& rows) {
         if (itemOf.contains(row)) itemOf.insert(row, shown);
         return row < lastWanted;
     });
+    QList<QModelIndex> items;
+    for (int row : rows)
+        if (const QModelIndex item = itemOf.value(row); item.isValid()) items.append(item);
+    p_selectShownItems(items);
+}
+
+// The items are shown, in the order of their rows: the last one becomes the current row.
+void TDExtendedOutlineView::p_selectShownItems(const QList<QModelIndex>& items) {
+    if (!selectionModel()) return;
     QItemSelection selection;
-    for (int row : rows) {
-        const QModelIndex item = itemOf.value(row);
-        if (item.isValid()) selection.select(item, item);
-    }
+    for (const QModelIndex& item : items) selection.select(item, item);
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const QModelIndex current =
-        rows.isEmpty() ? QModelIndex() : itemOf.value(rows.last()).siblingAtColumn(focusedColumn());
+        items.isEmpty() ? QModelIndex() : items.last().siblingAtColumn(focusedColumn());
     if (!current.isValid()) return;
     // Selecting never scrolls by itself: a restored scroll position stays, and callers that want the
     // selection in sight centre it.
@@ -287,14 +318,25 @@ void TDExtendedOutlineView::selectItem(const QModelIndex& item, bool makeVisible
     if (makeVisible) centerSelectionIfNotVisible();
 }
 
+// Each item is found where it stands, with no walk over the rows above it.
 void TDExtendedOutlineView::selectItems(const QList<QPersistentModelIndex>& items, bool makeVisible) {
-    std::optional<QList<int>> rows = rowsOfItems(items);
-    if (!rows) {
-        revealItems(items);
-        rows = rowsOfItems(items);
+    const auto shown = [this](const QPersistentModelIndex& item) { return isItemShown(item); };
+    if (!std::all_of(items.cbegin(), items.cend(), shown)) revealItems(items);
+    QList<QModelIndex> rows;
+    QSet<QModelIndex> seen;
+    for (const QPersistentModelIndex& item : items) {
+        // One item that cannot be shown empties the selection.
+        if (!shown(item)) {
+            rows.clear();
+            break;
+        }
+        const QModelIndex row = QModelIndex(item).siblingAtColumn(0);
+        if (seen.contains(row)) continue;
+        seen.insert(row);
+        rows.append(row);
     }
-    // One item that cannot be shown empties the selection.
-    p_selectRows(rows.value_or(QList<int>()));
+    sortInShownOrder(rows, rootIndex());
+    p_selectShownItems(rows);
     if (makeVisible) centerSelectionIfNotVisible();
 }
 

@@ -116,8 +116,9 @@ public:
     QVariant editingState() const;
     void setEditingState(const QVariant& state);
 
-    // The items for persistent objects, found with one walk over the model; missing ones are left out.
-    QList<QPersistentModelIndex> itemsForPersistentObjects(const QVariantList& objects) const;
+    // The items for persistent objects, found with one walk over the model; missing ones are left out. A
+    // view whose model finds an object's row itself answers without the walk.
+    virtual QList<QPersistentModelIndex> itemsForPersistentObjects(const QVariantList& objects) const;
     QString persistentObjectForItem(const QModelIndex& item) const;
 
     // Rows whose delegate size hints changed; rows have no uniform height in this view.
@@ -167,6 +168,7 @@ private:
     int p_contentTop(int row) const;
     void p_scrollContentTopTo(int y);
     void p_selectRows(const QList<int>& rows);
+    void p_selectShownItems(const QList<QModelIndex>& items);
     void p_rebuildSelectedItems();
 
     TDLibraryOptions* m_options = nullptr;

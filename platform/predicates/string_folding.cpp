@@ -4,6 +4,7 @@
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -35,6 +36,21 @@ bool isFreeOfDiacritics(QStringView text) {
     return true;
 }
 
+// Four characters at a time and no early way out: a filter asks it of every title of a list.
+bool isAscii(QStringView text) {
+    const char16_t* characters = text.utf16();
+    const qsizetype size = text.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 four;
+        std::memcpy(&four, characters + i, sizeof four);
+        any |= four;
+    }
+    for (; i < size; ++i) any |= characters[i];
+    return (any & 0xFF80FF80FF80FF80ULL) == 0;
+}
+
 }  // namespace
 
 QString removingDiacritics(const QString& text) {
@@ -60,6 +76,12 @@ QString removingDiacritics(const QString& text) {
     const std::vector<UChar> composed = normalized(nfc, bare.data(), int32_t(bare.size()));
     if (composed.empty() && !bare.empty()) return text;
     return QString(reinterpret_cast<const QChar*>(composed.data()), qsizetype(composed.size()));
+}
+
+// In ASCII, removing diacritics changes nothing and folding the case is comparing without it.
+bool foldedTextContains(const QString& text, const QString& folded) {
+    if (isAscii(folded) && isAscii(text)) return text.contains(folded, Qt::CaseInsensitive);
+    return removingDiacritics(text).toCaseFolded().contains(folded);
 }
 
 }  // namespace platform

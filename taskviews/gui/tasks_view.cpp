@@ -1,6 +1,7 @@
 #include "taskviews/gui/tasks_view.h"
 
 #include "model/group.h"
+#include "model/library.h"
 #include "model/task.h"
 #include "store/library_manager.h"
 #include "taskviews/gui/attribute_cells.h"
@@ -19,6 +20,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -130,7 +132,9 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
     connect(&m_model, &QAbstractItemModel::rowsMoved, this, rowsRearranged);
     connect(&m_model, &QAbstractItemModel::layoutChanged, this, rowsRearranged);
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) { m_rowHeights->forget(first, last); });
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (p_setsRowHeights(first, last)) m_rowHeights->forget(first, last);
+            });
     connect(this, &QTreeView::expanded, this,
             [this](const QModelIndex& item) { m_expansion->rowExpanded(item); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& item) {
@@ -270,6 +274,19 @@ void TDTasksView::doItemsLayout() {
 
 int TDTasksView::heightOfRow(const QModelIndex& index) const {
     return m_rowHeights->heightOfRow(index);
+}
+
+bool TDTasksView::p_setsRowHeights(const QModelIndex& first, const QModelIndex& last) {
+    return first.column() <= TDTaskTreeModel::TaskColumn && last.column() >= TDTaskTreeModel::TaskColumn;
+}
+
+// The tree asks the height of every row in a changed range again, twice; a change of the other columns
+// (the list titles of a whole list after each change) only redraws.
+void TDTasksView::dataChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+    if (p_setsRowHeights(first, last))
+        TDExtendedOutlineView::dataChanged(first, last, roles);
+    else
+        QAbstractItemView::dataChanged(first, last, roles);
 }
 
 void TDTasksView::rowHeightChanged(const QModelIndex& index) {
@@ -429,13 +446,31 @@ void TDTasksView::collapseAllTasks() {
     p_expandGroupItems();
 }
 
+// Only the rows that have children open. The tree's own expandAll keeps every row open, leaves too,
+// each by a persistent index that every later change of the rows updates, and has every task of a
+// long list remembered as open, which each reset and undo then walk.
 void TDTasksView::expandAll() {
     if (m_resetting) {
         m_expandAllAfterReset = true;
         return;
     }
-    QTreeView::expandAll();
-    m_expansion->rememberOpenRows();
+    QList<QModelIndex> parents;
+    bool closed = false;
+    QList<QModelIndex> pending{rootIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        for (int row = 0, rows = m_model.rowCount(parent); row < rows; ++row) {
+            const QModelIndex item = m_model.index(row, 0, parent);
+            if (!m_model.hasChildren(item)) continue;
+            closed = closed || !isExpanded(item);
+            parents.append(item);
+            pending.append(item);
+        }
+    }
+    // While a layout is pending the tree only records each expansion: the rows are laid out once, and
+    // not again when every row was open already.
+    if (closed) scheduleDelayedItemsLayout();
+    m_expansion->openAll(parents);
 }
 
 void TDTasksView::clearAccumulatedExpandedState() {
@@ -455,10 +490,24 @@ QVariant TDTasksView::expandedState() const {
     // A task shown without subtasks any more is no longer expanded; hidden ones are kept.
     const QList<QPersistentModelIndex> shown =
         itemsForPersistentObjects(QVariantList(uids.cbegin(), uids.cend()));
+    QSet<QString> leaves;
     for (const QPersistentModelIndex& item : shown)
-        if (rowForItem(item) >= 0 && !m_model.hasChildren(item))
-            uids.removeOne(persistentObjectForItem(item));
+        if (rowForItem(item) >= 0 && !m_model.hasChildren(item)) leaves.insert(persistentObjectForItem(item));
+    if (!leaves.isEmpty()) uids.removeIf([&leaves](const QString& uid) { return leaves.contains(uid); });
     return uids;
+}
+
+QList<QPersistentModelIndex> TDTasksView::itemsForPersistentObjects(const QVariantList& objects) const {
+    TDLibrary* library = m_controller.library();
+    if (!library) return TDExtendedOutlineView::itemsForPersistentObjects(objects);
+    QList<QPersistentModelIndex> items;
+    for (const QVariant& object : objects) {
+        TDTask* task = library->taskWithUID(object.toString());
+        if (const QModelIndex item = task ? m_model.indexForItem(TDTaskRowItem::task(task)) : QModelIndex();
+            item.isValid())
+            items.append(item);
+    }
+    return items;
 }
 
 void TDTasksView::setExpandedState(const QVariant& state) {
@@ -478,9 +527,8 @@ void TDTasksView::setExpandedState(const QVariant& state) {
     saveSelection();
     const QList<QPersistentModelIndex> items = itemsForPersistentObjects(state.toList());
     // The rows are laid out once for the whole state: while a layout is pending, the tree only records
-    // each expansion.
-    scheduleDelayedItemsLayout();
-    m_expansion->restore(items, isGrouping());
+    // each expansion. A state that changes nothing lays nothing out again.
+    m_expansion->restore(items, isGrouping(), [this] { scheduleDelayedItemsLayout(); });
     p_expandGroupItems();
     restoreSelection();
 }
@@ -637,7 +685,10 @@ void TDTasksView::p_modelReset() {
     // New view options bring their own expansion, scroll and selection.
     if (m_expandAllAfterReset) expandAll();
     if (!m_expansionClearedDuringReset && m_expandedBeforeReset.isValid()) {
-        setExpandedState(m_expandedBeforeReset);
+        // No row is open after a reset: a state that opens none has nothing to close either, and the
+        // rows need no walk for it.
+        if (m_expandAllAfterReset || !m_expandedBeforeReset.toList().isEmpty())
+            setExpandedState(m_expandedBeforeReset);
         setSelectionState(m_selectionBeforeReset);
         setScrollPositionState(m_scrollBeforeReset);
     }

@@ -125,6 +125,10 @@ public:
     void emacsStylePageUp();
     void emacsStylePageDown();
 
+    // Saved states name tasks by uid: each row is found through the library and the rows' path to it,
+    // with no walk over every row (an undo restores the selection three times).
+    QList<QPersistentModelIndex> itemsForPersistentObjects(const QVariantList& objects) const override;
+
     // TDTaskPresentation.
     QList<TDTaskRowItem> selectedItems() const override;
     void selectItems(const QList<TDTaskRowItem>& items, bool makeVisible) override;
@@ -207,6 +211,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    void dataChanged(const QModelIndex& first, const QModelIndex& last,
+                     const QList<int>& roles = {}) override;
     // The tree's geometry with the scroll range summed from the rows' cached heights: the tree would ask
     // each row of every column's delegate for its height, as many times as there are columns.
     void p_updateGeometriesFromRowHeights();
@@ -229,6 +235,8 @@ private:
     void p_announceCheckChange(const QModelIndex& index);
     TDTask* p_task(const QModelIndex& index) const;
     int p_kind(const QModelIndex& index) const;
+    // Whether the cells changed include the task column's, the one that sets a row's height.
+    static bool p_setsRowHeights(const QModelIndex& first, const QModelIndex& last);
     // Rows about to be painted get their exact heights.
     void p_measureVisibleRows();
     void p_changeColors();

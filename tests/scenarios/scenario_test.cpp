@@ -241,6 +241,7 @@ void ScenarioTest::settle() {
 
 // A tester goes with its model. It walks the whole model on every signal: a scenario's library is small.
 void ScenarioTest::checkShownModels() {
+    if (!testsModels) return;
     for (QWidget* widget : QApplication::allWidgets()) {
         const auto* view = qobject_cast<const QAbstractItemView*>(widget);
         QAbstractItemModel* model = view ? view->model() : nullptr;

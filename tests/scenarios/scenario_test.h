@@ -32,7 +32,7 @@
 // - screenshot(name) writes build/screenshots/<name>.png of the window with its open pop-ups.
 // - Qt's model tester checks the item models of the outline and of the source list, in every window
 //   that shows one, on each of their signals; what it reports, and Qt's own warnings about a model's
-//   row signals, fail the scenario.
+//   row signals, fail the scenario. A scenario over a long list goes without it (testsModels).
 
 #include "app/library_location_chooser.h"
 #include "auxiliary/gui/preference_pane.h"
@@ -196,6 +196,9 @@ protected:
     bool useMessageBoxes = false;
     // Before launch: the main window keeps the frame Ordello gives it instead of 1000x680.
     bool keepFirstFrame = false;
+    // Before launch: the item models go without Qt's model tester, which walks every row at each of
+    // their signals, for a scenario over a list of thousands of tasks.
+    bool testsModels = true;
 
 private:
     TDPreferencePane* stepThroughPreferencePanes(int steps, Qt::Key key);

@@ -156,12 +156,31 @@ TEST_F(TaskExpansionMemoryTest, RestoringOpensOnlyRowsWhoseAncestorsAreWantedAnd
     EXPECT_TRUE(memory->isRemembered(house));
 }
 
+// The outline lays its rows out again before the first row that restoring opens or closes, once, and
+// not at all when the rows stand as the state says.
+TEST_F(TaskExpansionMemoryTest, RestoringTellsOnceBeforeItChangesARowAndNotWhenNoneChanges) {
+    int told = 0;
+    const auto tell = [&told] { ++told; };
+    memory->restore({row(house), row(kitchen)}, false, tell);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(isOpen(house));
+    EXPECT_TRUE(isOpen(kitchen));
+
+    memory->restore({row(house), row(kitchen)}, false, tell);
+    EXPECT_EQ(told, 1) << "nothing changed";
+
+    memory->restore({}, false, tell);
+    EXPECT_EQ(told, 2);
+    EXPECT_FALSE(isOpen(house));
+}
+
 TEST_F(TaskExpansionMemoryTest, RowsOpenedOrClosedAllAtOnceAreRememberedAsTheyStand) {
     memory->expandItem(row(house), true);
-    // The tree opened and closed rows by itself.
-    outline.open.remove(row(kitchen));
-    outline.open.insert(row(garden));
-    memory->rememberOpenRows();
+    // Every row with children opened at once: exactly those are remembered, what was remembered before
+    // and is not among them goes.
+    memory->openAll({row(house), row(garden)});
+    EXPECT_TRUE(isOpen(house));
+    EXPECT_TRUE(isOpen(garden));
     QStringList open{house->uid(), garden->uid()};
     open.sort();
     EXPECT_EQ(memory->uids(), open);

@@ -64,6 +64,12 @@ TEST_F(TaskFilterTest, EachPartFiltersWhileItIsOnAndTheCollectionsKeepOnePredica
              f.setHidesOldCompletedTasks(true);
          },
          "ring Anna|water plants|plan party"},
+        {"completed at the cutoff itself hidden",
+         [](TDTaskFilter& f) {
+             f.setCutoffDate(QDateTime(QDate(2026, 12, 9), QTime(9, 0)));
+             f.setHidesOldCompletedTasks(true);
+         },
+         "ring Anna|water plants|plan party"},
         {"a tag, on a task or in its tree", [phone](TDTaskFilter& f) { f.setTags({phone}); },
          "ring Anna|plan party"},
         {"words of the tree's titles, in any case",

@@ -6,6 +6,7 @@
 #include "store/library_manager.h"
 #include "store/library_operation.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 namespace taskviewstest {
@@ -135,6 +136,49 @@ TEST_F(FilteringTest, TagAndTitleFiltersCountWithAndWithout) {
     controller->releaseObjects();
     EXPECT_EQ(told.count(), 1);
     EXPECT_TRUE(controller->filterTagInfo().isEmpty());
+}
+
+// Keys typed into the filter field faster than the rows follow: the text is the filter's at once, the
+// rows follow once, at the next turn of the event loop, and what sets the filter meanwhile wins.
+TEST_F(FilteringTest, TypedTitleFilterFollowsOnceForEveryKeyTypedBeforeTheNextTurn) {
+    // Given a list whose parent holds a matching subtask, and tasks tagged
+    TDList* list = newList(QStringLiteral("Calls"));
+    TDTag* phone = tag(QStringLiteral("phone"));
+    addTask(list, QStringLiteral("ring Anna"))->addTags({phone});
+    TDTask* parent = addTask(list, QStringLiteral("plan party"));
+    addSubtask(parent, QStringLiteral("ring caterer"))->addTags({phone});
+    addSubtask(parent, QStringLiteral("buy balloons"));
+    addTask(list, QStringLiteral("water plants"))->addTags({phone});
+    processChanges();
+    controller->setGroup(list);
+    QSignalSpy reloads(&*controller, &TDTasksController::rowsReloaded);
+
+    // When three keys are typed before the event loop turns
+    for (const char* typed : {"r", "ri", "rin"})
+        controller->typeTitleFilterString(QString::fromLatin1(typed));
+
+    // Then the text is the filter's at once, and the rows have not moved yet
+    EXPECT_EQ(controller->titleFilterString(), QStringLiteral("rin"));
+    EXPECT_FALSE(controller->isFilteringByTitle());
+    EXPECT_EQ(reloads.count(), 0);
+
+    // When the loop turns: one pass, for the last text; the tags count the tasks the title leaves
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_TRUE(controller->isFilteringByTitle());
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("header Calls"), QStringLiteral("task ring Anna /phone"),
+                           QStringLiteral("task plan party"), QStringLiteral("  task ring caterer /phone")}));
+    EXPECT_EQ(controller->filterTagInfo().value(phone->uid()).toMap().value(QStringLiteral("count")).toInt(),
+              2);
+    EXPECT_EQ(controller->statusBarSummary(), QStringLiteral("2 of 4 actions"));
+
+    // When a key is typed and the filter is cleared before the loop turns, the key is not applied after
+    controller->typeTitleFilterString(QStringLiteral("ring A"));
+    controller->setTitleFilterString(QString());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->isFilteringByTitle());
+    EXPECT_EQ(rows().size(), 6);
 }
 
 TEST_F(FilteringTest, AFilterTagNoShownTaskCarriesIsDropped) {

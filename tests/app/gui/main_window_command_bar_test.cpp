@@ -17,6 +17,7 @@
 #include "tests/app/groups_controller_fixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -277,6 +278,10 @@ TEST_F(MainWindowCommandBarTest, TheTitleFilterFieldsFollowTheFilter) {
     mainWindow->filterByTitle();
     QTest::keyClicks(tagField, QStringLiteral("plumb"));
     ASSERT_EQ(tasksController().titleFilterString(), QStringLiteral("plumb"));
+    // The typed filter is in force from the next turn of the event loop, and the other field follows it.
+    EXPECT_FALSE(tasksController().isFilteringByTitle());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tasksController().isFilteringByTitle());
     EXPECT_EQ(hintsField->text(), QStringLiteral("plumb"));
 
     QTest::mouseClick(&mainWindow->filterIndicator(), Qt::LeftButton);
