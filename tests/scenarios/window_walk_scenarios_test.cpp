@@ -441,6 +441,41 @@ private:
         }
     }
 
+    // A message over the window (a move or a new task that cannot be done), then one of the menu
+    // shortcuts that open a balloon or a panel, typed through the window system before the message is
+    // answered: the check after the step answers it with Escape.
+    void shortcutUnderMessage() {
+        const auto ctrl = Qt::ControlModifier;
+        if (chance(50)) {
+            press(Qt::Key_3, ctrl | Qt::AltModifier);
+            press(Qt::Key_Down);
+            press(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+        } else {
+            press(Qt::Key_G, ctrl);
+            type(QStringLiteral("With parcel"));
+            press(Qt::Key_Return);
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+        }
+        const QList<QKeyCombination> shortcuts{
+            ctrl | Qt::ShiftModifier | Qt::Key_E,  // Edit Recurrence…
+            ctrl | Qt::Key_G,                      // Go To
+            ctrl | Qt::ShiftModifier | Qt::Key_M,  // File Task
+            ctrl | Qt::AltModifier | Qt::Key_F,    // Filter by Title
+            ctrl | Qt::ShiftModifier | Qt::Key_T,  // the tag filter
+            ctrl | Qt::AltModifier | Qt::Key_B,    // the Actions bar
+            ctrl | Qt::Key_Slash,                  // Tag
+            ctrl | Qt::Key_E,                      // Edit Task
+            ctrl | Qt::AltModifier | Qt::Key_I,    // the inspector
+        };
+        const QKeyCombination shortcut = pickFrom(shortcuts);
+        std::fprintf(stderr, "walk: %s with %s\n", qPrintable(QKeySequence(shortcut).toString()),
+                     QApplication::activeModalWidget() ? "a message up" : "no message");
+        if (QWindow* keys = QGuiApplication::focusWindow())
+            QTest::keyClick(keys, shortcut.key(), shortcut.keyboardModifiers());
+        settle();
+    }
+
     QString someListTitle() {
         return pickFrom(QStringList{QStringLiteral("Errands"), QStringLiteral("Garden"),
                                     QStringLiteral("Reports"), QStringLiteral("Inbox"),
@@ -532,6 +567,7 @@ private:
                  press(Qt::Key_Up, altShift);
              }},
             {"Edit Recurrence…", [=, this] { press(Qt::Key_E, ctrl | Qt::ShiftModifier); }},
+            {"a shortcut of a balloon or panel while a message is up", [this] { shortcutUnderMessage(); }},
             {"click a task through the window system", [this] { clickTaskRowThroughTheWindow(); }},
             {"filter by title and clear",
              [=, this] {
