@@ -258,7 +258,8 @@ void TDTypingGuard::p_windowHides(QWidget& window) {
 // the window.
 bool TDTypingGuard::p_handsOnKey(QObject* watched, QEvent& event) {
     const bool key = isKeyTyped(event) || event.type() == QEvent::KeyRelease;
-    if (!key || !m_keyboardGoingBack || !m_keyboardGoesBackTo) return false;
+    if (!key || !m_keyboardGoingBack || !m_keyboardGoesBackTo || !m_keyboardGoesBackTo->isVisible())
+        return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != m_keyboardGoesBackFrom) return false;
     if (p_handOn(event, m_keyboardGoesBackTo->focusWidget()))
@@ -299,8 +300,9 @@ bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
             if (window == m_keyboardGoesBackFrom) p_keyboardIsBack();
         }
     } else if (event->type() == QEvent::WindowActivate && watched == m_keyboardGoesBackFrom) {
-        // Once: given the keyboard again, the window is the person's (the window system's switcher).
-        if (m_keyboardGoingBack || !m_keyboardGoesBackTo) {
+        // Once: given the keyboard again, the window is the person's (the window system's switcher);
+        // so it is when the text field's window went meanwhile.
+        if (m_keyboardGoingBack || !m_keyboardGoesBackTo || !m_keyboardGoesBackTo->isVisible()) {
             p_keyboardIsBack();
         } else {
             m_keyboardGoingBack = true;

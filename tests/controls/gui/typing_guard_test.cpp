@@ -216,4 +216,29 @@ TEST_F(TypingGuardTest, KeysThatReachARaisedWindowWhileItsKeyboardGoesBackGoOnIn
     EXPECT_EQ(field->text(), QStringLiteral("bread and"));
 }
 
+// The window typed in went (quick entry filed its task) before the person turned to the raised window:
+// the keyboard has nowhere to go back to, and the window takes the person's keys.
+TEST_F(TypingGuardTest, ARaisedWindowIsThePersonsOnceTheWindowTypedInWent) {
+    QWidget panel;
+    auto* title = new QLineEdit(&panel);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    title->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), title);
+    QWidget fullSync;
+    fullSync.show();
+    QDialog raised(&fullSync);
+    TDMarkRaisedOnItsOwn(raised);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &raised);
+    bool answered = false;
+    QObject::connect(ok, &QPushButton::clicked, &raised, [&answered] { answered = true; });
+    raised.show();
+    panel.hide();
+    wait(1500);
+    QEvent given(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&raised, &given);
+    QTest::keyClick(ok, Qt::Key_Space);
+    EXPECT_TRUE(answered) << "the key went to the window that went";
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
-// A message raised after a balloon that took the keyboard, answered with the X server's keys: the
-// recurrence balloon opened and left by a click elsewhere leaves nothing that takes the keys meant for
-// the message, so Escape closes it and Ctrl+Q then quits.
+// A message over the window and the balloons and panels of the window's menus, answered with the X
+// server's keys: the recurrence balloon opened and left by a click elsewhere leaves nothing that takes
+// the keys meant for a message raised afterwards, and a menu shortcut typed while a message is up opens
+// nothing that would take them; Escape or Return closes the message.
 
 #include "app/gui/main_window.h"
 #include "model/task.h"
@@ -8,6 +9,7 @@
 #include "taskviews/task_tree_model.h"
 #include "tests/scenarios/x11/x11_pointer.h"
 #include "tests/scenarios/x11/x11_scenario.h"
+#include "tests/scenarios/x11/x11_window_manager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -51,6 +53,26 @@ protected:
         pauseAsAPerson();
         pointer.release();
         ASSERT_TRUE(pointer.waitUntilTheClicksArrive()) << "the click reached no window of the program";
+        pauseAsAPerson(300);
+    }
+
+    // Waits for the message to be up with the X keyboard, as the person reads it.
+    void waitForTheMessage(const QString& text) {
+        ASSERT_TRUE(testsupport::spinUntil([] { return shownMessage() != nullptr; })) << "no message";
+        EXPECT_EQ(shownMessage()->text(), text);
+        ASSERT_TRUE(testsupport::spinUntil([] {
+            return shownMessage() && QGuiApplication::focusWindow() == shownMessage()->windowHandle();
+        })) << "the message never took the keyboard";
+    }
+
+    void doubleClickAt(const QPoint& global) {
+        pointer.moveTo(global);
+        pauseAsAPerson();
+        for (int click = 0; click < 2; ++click) {
+            pointer.press();
+            pointer.release();
+        }
+        ASSERT_TRUE(pointer.waitUntilTheClicksArrive()) << "the clicks reached no window of the program";
         pauseAsAPerson(300);
     }
 
@@ -99,6 +121,62 @@ TEST_F(X11BalloonThenMessageScenario, EscapeClosesTheMessageAfterTheRecurrenceBa
     EXPECT_TRUE(testsupport::spinUntil([this] { return !isRunning(); })) << "Ctrl+Q did not quit";
     quit();
 }
+
+// A shortcut of the window's menus typed while a message is over the window (Ctrl with the key, and a
+// second modifier where one is named), then the key that answers the message.
+struct ShortcutUnderMessage {
+    const char* name;
+    xcb_keysym_t key;
+    xcb_keysym_t alsoHeld;
+    xcb_keysym_t answer;
+};
+
+class X11ShortcutUnderMessageScenario : public X11BalloonThenMessageScenario,
+                                        public ::testing::WithParamInterface<ShortcutUnderMessage> {};
+
+TEST_P(X11ShortcutUnderMessageScenario, TheMessageStillAnswersItsKeys) {
+    const ShortcutUnderMessage& shortcut = GetParam();
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        seed.task(errands, QStringLiteral("Buy stamps"));
+        seed.task(errands, QStringLiteral("Post the letter"));
+        seed.smartFolder(QStringLiteral("Letters"), QStringLiteral("letter"));
+    });
+    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_g, {XKB_KEY_Control_L}));
+    keyboard.typeAtAPersonsPace(QStringLiteral("Letters"));
+    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_Return));
+    ASSERT_EQ(shownGroup(), QStringLiteral("Letters"));
+    ASSERT_FALSE(rowOnScreen(QStringLiteral("Post the letter")).isNull());
+    ASSERT_NO_FATAL_FAILURE(clickAt(rowOnScreen(QStringLiteral("Post the letter"))));
+    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_Return));
+    ASSERT_NO_FATAL_FAILURE(waitForTheMessage(QStringLiteral("You cannot add tasks here")));
+
+    if (shortcut.alsoHeld)
+        keyboard.tap(shortcut.key, {XKB_KEY_Control_L, shortcut.alsoHeld});
+    else
+        keyboard.tap(shortcut.key, {XKB_KEY_Control_L});
+    ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the shortcut reached no window of the program";
+    pauseAsAPerson(300);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a pop-up opened under the message";
+    ASSERT_NO_FATAL_FAILURE(tap(shortcut.answer));
+    EXPECT_TRUE(testsupport::spinUntil([] { return shownMessage() == nullptr; }))
+        << "the message did not answer its key after the shortcut";
+    if (QMessageBox* box = shownMessage()) box->reject();
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shortcuts, X11ShortcutUnderMessageScenario,
+    ::testing::Values(
+        ShortcutUnderMessage{"EditRecurrenceThenEscape", XKB_KEY_e, XKB_KEY_Shift_L, XKB_KEY_Escape},
+        ShortcutUnderMessage{"EditRecurrenceThenReturn", XKB_KEY_e, XKB_KEY_Shift_L, XKB_KEY_Return},
+        ShortcutUnderMessage{"GoToThenEscape", XKB_KEY_g, 0, XKB_KEY_Escape},
+        ShortcutUnderMessage{"GoToThenReturn", XKB_KEY_g, 0, XKB_KEY_Return},
+        ShortcutUnderMessage{"FileTaskThenEscape", XKB_KEY_m, XKB_KEY_Shift_L, XKB_KEY_Escape},
+        ShortcutUnderMessage{"FilterByTitleThenEscape", XKB_KEY_f, XKB_KEY_Alt_L, XKB_KEY_Escape},
+        ShortcutUnderMessage{"TagFilterThenReturn", XKB_KEY_t, XKB_KEY_Shift_L, XKB_KEY_Return}),
+    [](const ::testing::TestParamInfo<ShortcutUnderMessage>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace scenario

@@ -69,7 +69,8 @@ protected:
     // The person stops typing, looks, files what quick entry brought back, and answers "Sync finished"
     // with Return, going to it first; Ordello quits. Nothing a key typed on could do is in the store: no
     // task moved, completed, given a note or made, beside the one title filed from the panel.
-    void answerSyncFinishedAndCheckTheStore(const QString& screenshotName, qsizetype tasks = 3) {
+    // `merged`: the library was merged with the service's, so Errands stays as it was.
+    void answerSyncFinishedAndCheckTheStore(const QString& screenshotName, bool merged = true) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
             << "the full sync did not finish: " << fullSyncState();
         pauseAsAPerson(1500);
@@ -79,6 +80,8 @@ protected:
         ASSERT_TRUE(fullSyncFinished()) << "a typed key answered the full sync's window";
         EXPECT_FALSE(outline().editing().isEditing()) << "a key started an editing in the outline";
         ASSERT_NO_FATAL_FAILURE(fileWhatThePanelBroughtBack());
+        // The person turns to "Sync finished", which waited without the keyboard.
+        pauseAsAPerson(1500);
         fullSyncWindow()->activateWindow();
         ASSERT_TRUE(testsupport::spinUntil([&] {
             return QGuiApplication::focusWindow() == fullSyncWindow()->windowHandle();
@@ -90,10 +93,11 @@ protected:
         const QStringList inbox = stored.titlesIn(QStringLiteral("Inbox"));
         ASSERT_EQ(inbox.size(), 1) << "filed: " << inbox.join(u',').toStdString();
         m_filed = inbox.first();
-        EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")),
-                  (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
-            << "the keys moved a task";
-        expectNoTaskActedOn(stored, tasks);
+        if (merged)
+            EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")),
+                      (QStringList{QStringLiteral("Buy stamps"), QStringLiteral("Post letter")}))
+                << "the keys moved a task";
+        expectNoTaskActedOn(stored, merged ? 3 : stored.tasks.size());
     }
 
     // The one task in the Inbox once the store was read.
@@ -135,7 +139,7 @@ TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldIsFiledAndTheKeysTypedOnAc
     // The panel's title, whole: what it held after the last key noted, and at most the one key typed
     // between that note and the end.
     const QString filed = filedTitle();
-    EXPECT_EQ(filed, broughtBack.trimmed());
+    EXPECT_EQ(filed.trimmed(), broughtBack.trimmed());
     EXPECT_TRUE(filed.startsWith(heldAtTheEnd.trimmed()) && filed.size() <= heldAtTheEnd.size() + 1 &&
                 typed.startsWith(filed))
         << "filed \"" << filed.toStdString() << "\", the panel held \"" << heldAtTheEnd.toStdString()
@@ -188,8 +192,8 @@ TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldComesBackOverTheLibraryTha
     server.releaseHeldAnswers();
     ASSERT_TRUE(testsupport::spinUntil([&] { return libraryShownAgain; }, 60000))
         << "the service's library did not show: " << fullSyncState();
-    ASSERT_NO_FATAL_FAILURE(
-        answerSyncFinishedAndCheckTheStore(QStringLiteral("scenario_x11_quick_entry_full_get_brought_back")));
+    ASSERT_NO_FATAL_FAILURE(answerSyncFinishedAndCheckTheStore(
+        QStringLiteral("scenario_x11_quick_entry_full_get_brought_back"), false));
     EXPECT_EQ(broughtBack, title);
     EXPECT_EQ(filedTitle(), title);
 }

@@ -69,7 +69,8 @@ void listSkippedObjects(TDOrdelloComposition& ordello, const QString&) {
     ordello.syncWindows().showSkippedObjects({QStringLiteral("x-ordello://none/Task/p1")});
 }
 
-class X11RaisedErrorTypingScenario : public X11ScenarioTest, public ::testing::WithParamInterface<RaisedCase> {
+class X11RaisedErrorTypingScenario : public X11ScenarioTest,
+                                     public ::testing::WithParamInterface<RaisedCase> {
 protected:
     void SetUp() override {
         X11ScenarioTest::SetUp();
@@ -80,7 +81,9 @@ protected:
             ASSERT_TRUE(manager.start(&said)) << "openbox never managed the screen: " << said.toStdString();
         }
         useMessageBoxes = true;
-        seedLibrary([](LibrarySeed& seed) { seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps")); });
+        seedLibrary([](LibrarySeed& seed) {
+            seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Buy stamps"));
+        });
         ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
         chooseGroupFromKeyboard(QStringLiteral("Errands"));
     }
@@ -96,7 +99,8 @@ protected:
         const bool open = testsupport::spinUntil([&] {
             field = qobject_cast<TDTaskTitleTextView*>(QApplication::focusWidget());
             TDQuickEntryWindow* panel = ordello().quickEntryWindow();
-            const bool inPanel = panel && field && panel->isAncestorOf(field) && panel->windowOpacity() == 1.0;
+            const bool inPanel =
+                panel && field && panel->isAncestorOf(field) && panel->windowOpacity() == 1.0;
             return field && (where == TypedIn::QuickEntry) == inPanel &&
                    QGuiApplication::focusWindow() == field->window()->windowHandle();
         });
@@ -252,7 +256,8 @@ const RaisedCase kRaisedCases[] = {
     {"SaveFailedOverTheOutline", TypedIn::Outline, failASave},
     {"SaveFailedOverQuickEntry", TypedIn::QuickEntry, failASave},
     {"SyncAlertOverTheOutline", TypedIn::Outline, raiseASyncAlert},
-    {"SyncErrorOverTheMainWindowWhileTypingInQuickEntry", TypedIn::QuickEntry, raiseASyncErrorOverTheMainWindow},
+    {"SyncErrorOverTheMainWindowWhileTypingInQuickEntry", TypedIn::QuickEntry,
+     raiseASyncErrorOverTheMainWindow},
     {"SkippedObjectsWhileTypingInTheOutline", TypedIn::Outline, listSkippedObjects},
 };
 
