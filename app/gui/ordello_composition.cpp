@@ -286,9 +286,13 @@ void TDOrdelloComposition::beginLibraryScope(TDLibrary& library) {
     m_timer->libraryDidLoad();
     m_delegate->libraryDidBegin(library);
     libraryDidShow();
+    // Once the library shows, after whatever its opening brings to the front.
     if (!m_quickEntryTyped.isEmpty())
-        if (TDQuickEntryWindow* panel = p_quickEntry())
-            panel->controller().showWindowWithTypedTasks(std::exchange(m_quickEntryTyped, {}));
+        QTimer::singleShot(0, m_libraryScope.get(), [this] {
+            if (m_quickEntryTyped.isEmpty()) return;
+            if (TDQuickEntryWindow* panel = p_quickEntry())
+                panel->controller().showWindowWithTypedTasks(std::exchange(m_quickEntryTyped, {}));
+        });
 }
 
 void TDOrdelloComposition::libraryDidShow() {

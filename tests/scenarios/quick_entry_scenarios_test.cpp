@@ -422,9 +422,10 @@ TEST_F(QuickEntryScenario, TabAndShiftTabAtTheEdgesOfTheListGoToTheTargetKeeping
     EXPECT_FALSE(second->start.isValid());
 }
 
-// Another library opens while tasks typed into quick entry wait to be filed: they are filed into the
-// library that ends, which is saved with them, the title being typed too.
-TEST_F(QuickEntryScenario, TasksTypedInThePanelAreFiledBeforeAnotherLibraryOpens) {
+// Another library opens while tasks typed into quick entry wait to be filed: the panel comes back over
+// the library that opens holding them, the title being typed too, and files them there; the library that
+// ended is left as it was.
+TEST_F(QuickEntryScenario, TasksTypedInThePanelComeBackOverTheLibraryThatOpens) {
     const QString other = QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary"));
     seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Garden")); }, other);
     seedLibrary([](LibrarySeed& seed) { seed.task(seed.library().inboxGroup(), QStringLiteral("earlier")); });
@@ -440,11 +441,19 @@ TEST_F(QuickEntryScenario, TasksTypedInThePanelAreFiledBeforeAnotherLibraryOpens
     ordello().requests().open({other});
     settle();
     ASSERT_EQ(ordello().manager().libraryPath(), other);
-    const StoredLibrary stored = readStoredLibrary(first);
-    EXPECT_EQ(stored.titlesIn(QStringLiteral("Inbox")),
-              (QStringList{QStringLiteral("Call the bank"), QStringLiteral("Pay the rent"),
-                           QStringLiteral("earlier")}));
+    EXPECT_EQ(readStoredLibrary(first).titlesIn(QStringLiteral("Inbox")),
+              QStringList{QStringLiteral("earlier")});
+    ASSERT_TRUE(waitForTitleEditorToType())
+        << "quick entry did not come back: " << focusedWidgetName().toStdString();
+    // The person looks at what came back, then files it with Return: keys typed straight on across a
+    // library's end are held until a pause.
+    testsupport::spinUntil([] { return false; }, 1200);
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(waitForPanelToClose()) << "Return did not file what the panel held";
     EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(readStoredLibrary(other).titlesIn(QStringLiteral("Inbox")),
+              (QStringList{QStringLiteral("Call the bank"), QStringLiteral("Pay the rent")}));
 }
 
 }  // namespace

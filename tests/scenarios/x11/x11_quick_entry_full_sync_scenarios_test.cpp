@@ -57,9 +57,13 @@ protected:
     // The panel came back over the library that shows, holding what it held at the end: the person files
     // it there with Return.
     void fileWhatThePanelBroughtBack() {
+        ASSERT_TRUE(testsupport::spinUntil([&] { return panel() && panel()->isVisible(); }, 60000))
+            << "quick entry did not come back: " << fullSyncState();
+        // "Sync finished" may have come up over it meanwhile: the person goes back to the panel.
+        if (!panelTitleEditor()) panel()->activateWindow();
         TDTaskTitleTextView* editor = nullptr;
         ASSERT_TRUE(testsupport::spinUntil([&] { return (editor = panelTitleEditor()) != nullptr; }))
-            << "quick entry did not come back with its title: " << focusedWidgetName().toStdString();
+            << "quick entry came back without its title open: " << focusedWidgetName().toStdString();
         broughtBack = editor->toPlainText();
         keyboard.tap(XKB_KEY_Return);
         ASSERT_TRUE(testsupport::spinUntil([&] { return !panel() || !panel()->isVisible(); }))
