@@ -273,6 +273,9 @@ QList<QVariantMap> TDQuickEntryWindowController::typedTasks() {
     QList<QVariantMap> typed;
     for (TDTask* task : m_scratchList->orderedTasks()->objectsAs<TDTask>())
         typed.append(task->propertyListRepresentationForCopying());
+    // It goes as its Save closes it: the window before it has the keyboard back, not a panel that goes
+    // with the library.
+    if (m_panel) m_panel->orderOutPanel();
     return typed;
 }
 

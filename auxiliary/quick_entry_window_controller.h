@@ -70,7 +70,7 @@ public:
     // Files the typed tasks and closes; a task that could not be filed stays, the panel open, with a beep.
     void done();
     // What the panel holds, the editing written first, in the form a copy takes, none when all of it is
-    // blank: a library that ends hands it to the panel of the next one.
+    // blank; the panel closes. A library that ends hands it to the panel of the next one.
     QList<QVariantMap> typedTasks();
     // Opens holding these tasks, as typed over a library that ended, the first one's title edited.
     void showWindowWithTypedTasks(const QList<QVariantMap>& typed);

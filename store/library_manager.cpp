@@ -738,21 +738,30 @@ QString describedOperation(const platform::Operation& operation) {
 
 }  // namespace
 
-QStringList TDLibraryManager::pendingOperationNames() const {
+namespace {
+QStringList operationNamesOf(std::initializer_list<const platform::OperationQueue*> queues) {
     QStringList names;
-    for (const platform::OperationQueue* queue : {m_exportQueue, m_syncQueue}) {
+    for (const platform::OperationQueue* queue : queues) {
         if (!queue) continue;
         for (const std::shared_ptr<platform::Operation>& operation : queue->operations())
             names << queue->name() + QStringLiteral(": ") + describedOperation(*operation);
     }
     return names;
 }
+}  // namespace
+
+QStringList TDLibraryManager::pendingOperationNames() const {
+    return operationNamesOf({m_exportQueue, m_syncQueue});
+}
 
 void TDLibraryManager::p_logWhatAWaitAwaits(QObject* context) const {
-    QTimer::singleShot(TDSlowStepLog::kLoggedAfterMilliseconds, context, [this] {
-        logWithLevel(TDLogInfo, "INFO", "Still waiting for the library's operations: %@",
-                     pendingOperationNames().join(QStringLiteral(", ")));
-    });
+    // The queues, not the manager: a wait at the manager's end outlives its being a manager.
+    QTimer::singleShot(TDSlowStepLog::kLoggedAfterMilliseconds, context,
+                       [exportQueue = m_exportQueue, syncQueue = m_syncQueue] {
+                           logWithLevel(
+                               TDLogInfo, "INFO", "Still waiting for the library's operations: %@",
+                               operationNamesOf({exportQueue, syncQueue}).join(QStringLiteral(", ")));
+                       });
 }
 
 void TDLibraryManager::finishPendingOperations() {
