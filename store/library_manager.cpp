@@ -755,13 +755,12 @@ QStringList TDLibraryManager::pendingOperationNames() const {
 }
 
 void TDLibraryManager::p_logWhatAWaitAwaits(QObject* context) const {
-    // The queues, not the manager: a wait at the manager's end outlives its being a manager.
-    QTimer::singleShot(TDSlowStepLog::kLoggedAfterMilliseconds, context,
-                       [exportQueue = m_exportQueue, syncQueue = m_syncQueue] {
-                           logWithLevel(
-                               TDLogInfo, "INFO", "Still waiting for the library's operations: %@",
-                               operationNamesOf({exportQueue, syncQueue}).join(QStringLiteral(", ")));
-                       });
+    // Named as the wait begins: once it has, the queues may be ending, and the manager with them.
+    QTimer::singleShot(TDSlowStepLog::kLoggedAfterMilliseconds, context, [names = pendingOperationNames()] {
+        logWithLevel(TDLogInfo, "INFO",
+                     "Still waiting for the library's operations (those pending as it began): %@",
+                     names.join(QStringLiteral(", ")));
+    });
 }
 
 void TDLibraryManager::finishPendingOperations() {
