@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-// Watches every key event of the application for Alt and posts TDOptionKeyDown and TDOptionKeyUp, so
+// Watches the modifier keys of the application for Alt and posts TDOptionKeyDown and TDOptionKeyUp, so
 // windows can show what Alt reveals (every count in the source list, dates as intervals) for as long as
 // it is held. Install one on the application.
 class TDOptionKeyWatcher final : public QObject {

@@ -53,6 +53,16 @@ public:
         xcb_flush(m_connection);
     }
 
+    // One key held down, or let go, alone: a chord built a key at a time, in a person's order.
+    void pressKey(xcb_keysym_t key) {
+        send(XCB_KEY_PRESS, key);
+        xcb_flush(m_connection);
+    }
+    void releaseKey(xcb_keysym_t key) {
+        send(XCB_KEY_RELEASE, key);
+        xcb_flush(m_connection);
+    }
+
     // The text one key every kPersonsKeyInterval ms, the event loop running meanwhile, capitals with Shift
     // held (lower-case letters, digits, the blank and "/" have their character's code as their keysym);
     // `halfway` runs once half of the text has gone, `afterEachKey` after every key. Ends once the
