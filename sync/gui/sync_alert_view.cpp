@@ -48,17 +48,17 @@ TDSyncAlertView::TDSyncAlertView(TDSyncAlertPanelController& controller, QWidget
 }
 
 void TDSyncAlertView::setAccessoryWidget(QWidget* accessory) {
-    if (m_accessory == accessory) return;
-    if (m_accessory) {
-        m_accessoryHolder->removeWidget(m_accessory);
-        m_accessory->hide();
-    }
     m_accessory = accessory;
-    if (m_accessory) {
-        m_accessory->setParent(this);
-        m_accessoryHolder->addWidget(m_accessory);
-        m_accessory->show();
-    }
+    p_showAccessory();
+}
+
+void TDSyncAlertView::p_showAccessory() {
+    QWidget* accessory = TDAccessoryViewOf(m_controller.alert());
+    if (!accessory) accessory = m_accessory;
+    if (accessory == m_shownAccessory.widget()) return;
+    if (QWidget* shown = m_shownAccessory.widget()) m_accessoryHolder->removeWidget(shown);
+    m_shownAccessory.borrow(accessory, this);
+    if (accessory) m_accessoryHolder->addWidget(accessory);
 }
 
 QWidget* TDSyncAlertView::buttonWithTag(int tag) const {
@@ -71,6 +71,7 @@ void TDSyncAlertView::p_reload() {
     m_message->setText(m_controller.alert().messageText);
     m_informative->setText(m_controller.alert().informativeText);
     m_informative->setVisible(!m_controller.alert().informativeText.isEmpty());
+    p_showAccessory();
     while (QLayoutItem* item = m_buttons->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "controls/gui/alert_accessory.h"
+
+#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -15,18 +18,21 @@ class TDSyncAlertView final : public QWidget {
 public:
     explicit TDSyncAlertView(TDSyncAlertPanelController& controller, QWidget* parent = nullptr);
 
-    // Not owned until shown; replaced or removed (nullptr) with each alert that wants it.
+    // Shown below the texts of any alert that brings no accessory view of its own; replaced or
+    // removed (nullptr) with each alert that wants it. Given back to its parent once removed.
     void setAccessoryWidget(QWidget* accessory);
     // The button with the tag, for tests and keyboard focus.
     QWidget* buttonWithTag(int tag) const;
 
 private:
     void p_reload();
+    void p_showAccessory();
 
     TDSyncAlertPanelController& m_controller;
     QLabel* m_message;
     QLabel* m_informative;
     QVBoxLayout* m_accessoryHolder;
     QHBoxLayout* m_buttons;
-    QWidget* m_accessory = nullptr;
+    QPointer<QWidget> m_accessory;
+    TDBorrowedWidget m_shownAccessory;
 };

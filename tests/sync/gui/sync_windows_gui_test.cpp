@@ -12,6 +12,7 @@
 #include "sync/gui/sync_skipped_window.h"
 #include "sync/gui/sync_windows.h"
 #include "tests/support/core/scripted_alert_prompter.h"
+#include "tests/support/gui/when_modal.h"
 #include "tests/sync/sync_windows_fixture.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -36,20 +38,7 @@ void shoot(QWidget& widget, const QString& name) {
     EXPECT_TRUE(widget.grab().toImage().save(QDir(folder).filePath(name)));
 }
 
-// Runs once the modal dialog of that type is up (from inside its event loop).
-template <typename Dialog>
-void whenModal(std::function<void(Dialog&)> act) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-            dialog && dialog->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            act(*dialog);
-        }
-    });
-    poll->start(10);
-}
+using testsupport::whenModal;
 
 class SyncPaneWidgetTest : public SyncWindowsTest {
 protected:
@@ -222,6 +211,32 @@ TEST(SyncAlertPanelTest, ARecoveryButtonAsksTheAttempterWithItsOptionAndClosesTh
     });
     EXPECT_EQ(panel.runError(error), 1001);
     EXPECT_EQ(attempter->recoveries, (QList<QPair<int, int>>{{TDCorvaneErrorAuthentication, 1}}));
+}
+
+TEST(SyncAlertPanelTest, AnErrorsAccessoryViewShowsBelowItsTextsAndGoesBackToItsOwnerAfter) {
+    QWidget owner;
+    QPointer<QLabel> details = new QLabel(QStringLiteral("Sent 3 of 5 tasks"), &owner);
+    TDError error = corvaneAuthenticationError();
+    error.userInfo.insert(TDAccessoryViewController, QVariant::fromValue<QObject*>(details.data()));
+    TDSyncAlertPanel panel;
+    bool shownInside = false;
+    whenModal<TDSyncAlertPanel>([&](TDSyncAlertPanel& shown) {
+        shownInside = details->isVisible() && shown.isAncestorOf(details);
+        shoot(shown, QStringLiteral("sync_alert_panel_accessory.png"));
+        QTest::mouseClick(shown.alertView().buttonWithTag(1000), Qt::LeftButton);
+    });
+    EXPECT_EQ(panel.runError(error), 1000);
+    EXPECT_TRUE(shownInside);
+
+    // The next alert brings none: the error's view leaves the panel for the owner it came from.
+    panel.alertView().setAccessoryWidget(nullptr);
+    whenModal<TDSyncAlertPanel>([](TDSyncAlertPanel& shown) {
+        QTest::mouseClick(shown.alertView().buttonWithTag(1000), Qt::LeftButton);
+    });
+    panel.runAlert(TDAlert{QStringLiteral("Sync finished"), {}, {}});
+    ASSERT_FALSE(details.isNull());
+    EXPECT_EQ(details->parentWidget(), &owner);
+    EXPECT_FALSE(details->isVisibleTo(&owner));
 }
 
 }  // namespace
