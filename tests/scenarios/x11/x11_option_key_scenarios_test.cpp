@@ -37,7 +37,8 @@ constexpr ChordStep kShiftUp{false, XKB_KEY_Shift_L};
 class X11OptionKeyScenario : public X11ScenarioTest, public ::testing::WithParamInterface<OptionChordCase> {};
 
 TEST_P(X11OptionKeyScenario, AltWithShiftGoesDownOnceAndComesUpOnce) {
-    seedLibrary([](LibrarySeed& seed) { seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Milk")); });
+    seedLibrary(
+        [](LibrarySeed& seed) { seed.task(seed.list(QStringLiteral("Errands")), QStringLiteral("Milk")); });
     ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
 
     QObject observer;
