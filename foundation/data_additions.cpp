@@ -1,6 +1,5 @@
 #include "foundation/data_additions.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
@@ -55,21 +54,28 @@ QString hexadecimalEncodedString(const QByteArray& data) {
 
 Result<QByteArray> gzipCompressedData(const QByteArray& data) {
     if (data.isEmpty()) return data;
-    // Level 6 deflates as tightly as zlib's default in a fraction of its time; the whole buffer is at
-    // hand, so nothing is gained from a streaming compressor.
-    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
-    if (!compressor)
-        return dataError(TDDataErrorCompression, QStringLiteral("The compressor could not be set up."));
-    const size_t bound = libdeflate_gzip_compress_bound(compressor.get(), size_t(data.size()));
-    if (bound > size_t(std::numeric_limits<qsizetype>::max()) / 2)
+    if (data.size() > qsizetype(std::numeric_limits<uInt>::max()))
         return dataError(TDDataErrorTooLarge, QStringLiteral("The data is too large to compress."));
-    QByteArray out(qsizetype(bound), Qt::Uninitialized);
-    const size_t written =
-        libdeflate_gzip_compress(compressor.get(), data.constData(), size_t(data.size()), out.data(), bound);
-    if (written == 0)
+    z_stream stream{};
+    // Window bits 31: a 15-bit window with a gzip header and trailer.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return dataError(TDDataErrorCompression, QStringLiteral("The compressor could not be set up."));
+    constexpr qsizetype kStep = 16384;
+    QByteArray out(kStep, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    int status = Z_OK;
+    do {
+        if (qsizetype(stream.total_out) >= out.size()) out.resize(out.size() + kStep);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data()) + stream.total_out;
+        stream.avail_out = uInt(out.size() - qsizetype(stream.total_out));
+        status = deflate(&stream, Z_FINISH);
+    } while (status == Z_OK);
+    const qsizetype written = qsizetype(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
         return dataError(TDDataErrorCompression, QStringLiteral("The data could not be compressed."));
-    out.truncate(qsizetype(written));
+    out.truncate(written);
     return out;
 }
 
