@@ -107,9 +107,10 @@ Status TDCorvaneMerge::mergeAndCommit(const ODLCorvaneChangeSet& changes, const 
         result = p_commit(token, uploaded);
     }
     m_context->setDontTriggerSaveOnChange(dontTrigger);
-    // What the merge kept for the person editing it is a change here that no save will find (the commit
-    // wrote its journal items): a sync follows on its own, as after any change, while they type on.
-    if (result && m_keptEditedTrees && m_manager) m_manager->scheduleSync();
+    // What the merge journalled (a tree kept for the person editing it, or kept and moved from a parent
+    // deleted there) is a change here that no save will find, the commit having written it: a sync
+    // follows on its own, as after any change.
+    if (result && !m_journalledByMerge.isEmpty() && m_manager) m_manager->scheduleSync();
     return result;
 }
 
@@ -187,10 +188,7 @@ Status TDCorvaneMerge::p_mergeChanges(const ODLCorvaneChangeSet& changes,
         p_sweepGroups();
         p_sweepTasksAndNotes(changes);
         for (TDLibraryObject* held : std::as_const(m_heldBackTrees))
-            if (!held->isDeleted()) {
-                p_journalTree(held);
-                m_keptEditedTrees = true;
-            }
+            if (!held->isDeleted()) p_journalTree(held);
         p_cleanUpRecurrences();
         return {};
     }();
@@ -618,7 +616,10 @@ void TDCorvaneMerge::p_forEachInTree(TDLibraryObject* object,
 }
 
 void TDCorvaneMerge::p_journal(TDLibraryObject* object) {
-    if (TDSyncSet* syncSet = m_library->corvaneSyncSet(false)) syncSet->addObject(object);
+    TDSyncSet* syncSet = m_library->corvaneSyncSet(false);
+    if (!syncSet || syncSet->isAddingDisabled()) return;
+    syncSet->addObject(object);
+    m_journalledByMerge.insert(object->uid());
 }
 
 Status TDCorvaneMerge::p_commit(const std::optional<QString>& token,
@@ -632,6 +633,9 @@ Status TDCorvaneMerge::p_commit(const std::optional<QString>& token,
         read.reserve(uploaded.size());
         for (const TDCorvaneJournalEntry& entry : uploaded) read.insert(entry.itemUID, entry.addedDate);
         for (TDSyncSetItem* item : syncSet->items()) {
+            // An item the merge renewed may read the upload's time (a clock that has not moved on): it
+            // stands for the merge's own change, which has not gone up yet.
+            if (m_journalledByMerge.contains(item->itemUID())) continue;
             const auto found = read.constFind(item->itemUID());
             if (found != read.cend() && *found == item->addedDate()) journal->deleteObject(item);
         }

@@ -39,9 +39,9 @@ inline const QString TDSyncMainThreadMergeWillStart = QStringLiteral("TDSyncMain
 // read) are not applied: this side's version goes up with the next sync. A parent's list of members
 // moves nothing either: each child's own record says where it lives. An object a person is editing
 // (the manager's editors say which) is not deleted, nor taken with a deleted parent, and neither is
-// anything under it (notes, sub-tasks at every depth): the tree is journalled as changed here and goes
-// up whole with a sync the manager schedules after the merge, as after a change; the other records of
-// its objects are applied.
+// anything under it (notes, sub-tasks at every depth): the tree is journalled as changed here; the other
+// records of its objects are applied. Whatever the merge journals (a tree it kept and moved, notes it
+// settled, tags it joined) goes up with a sync the manager schedules after the merge, as after a change.
 class TDCorvaneMerge {
 public:
     TDCorvaneMerge(TDLibrary* library, TDCorvaneSyncType syncType, TDLibraryManager* manager = nullptr);
@@ -106,8 +106,9 @@ private:
     // of everything under them are not applied; the trees go up whole.
     QList<TDLibraryObject*> m_heldBackTrees;
     QSet<QString> m_heldBack;
-    // Some held-back tree was kept and journalled.
-    bool m_keptEditedTrees = false;
+    // What the merge itself journalled: changes here that no save will find, which the commit keeps in
+    // the journal even when their item reads the time of the upload.
+    QSet<QString> m_journalledByMerge;
     QSet<QString> m_applied;
     // Their objects, in the order the records came (some deleted since).
     QList<TDLibraryObject*> m_appliedObjects;

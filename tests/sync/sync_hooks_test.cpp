@@ -2,14 +2,19 @@
 
 #include "model/group.h"
 #include "model/library.h"
+#include "model/list.h"
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
 #include "model/sync_set.h"
 #include "model/task.h"
+#include "tests/support/test_environment.h"
 
 #include <QEventLoop>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <optional>
 
 namespace synctest {
 namespace {
@@ -154,6 +159,99 @@ TEST_F(SyncHooksTest, CancelSyncStopsAStalledSyncWithoutMergingAnything) {
     EXPECT_TRUE(snapshot(*side) == before);
     server->clearFaults();
 }
+
+// What a second computer deleted of a list holding Parent > Child (with notes) > Grandchild: what it
+// knew of the list when it last synced, each deletion taking what lies under it there.
+enum class SecondComputerDeleted { WholeTree, OnlyTheParent, OnlyTheList };
+
+class KeptTaskSyncTest : public SyncHooksTest, public ::testing::WithParamInterface<SecondComputerDeleted> {
+protected:
+    std::optional<QJsonObject> onTheService(const QString& entity, const QString& uid) const {
+        return serverStore().record(entity, uid);
+    }
+    bool deletedOnTheService(const QString& entity, const QString& uid) const {
+        const std::optional<QJsonObject> record = onTheService(entity, uid);
+        return record && record->contains(QStringLiteral("deleted_time"));
+    }
+};
+
+// Child's title is changed here while the second computer deletes its parent, its list or the whole
+// tree. The save sends the title, and the merge of the answer keeps Child here in the Inbox; the service
+// then holds it under the deleted parent. A sync follows on its own and sends Child's new place, whatever
+// the second computer deleted. The clock stands still from the change to the merge, so the merge's
+// journal item for Child reads the time of the one uploaded.
+TEST_P(KeptTaskSyncTest, ATaskKeptFromADeletionThereGoesUpInTheInboxWithTheSyncThatFollows) {
+    const SecondComputerDeleted deleted = GetParam();
+    SyncSide& second = addSide(QStringLiteral("B"));
+    TDLibrary* library = side->library;
+    TDList* list = library->createList(QStringLiteral("Moving"), library->foldersGroup());
+    ASSERT_TRUE(side->manager->saveLibrary());
+    if (deleted == SecondComputerDeleted::OnlyTheList) expectConvergedOverNetwork();
+    TDTask* parent = library->createTask();
+    parent->setTitle(QStringLiteral("Parent"));
+    ASSERT_TRUE(list->orderedTasks()->addObject(parent).ok());
+    ASSERT_TRUE(side->manager->saveLibrary());
+    if (deleted == SecondComputerDeleted::OnlyTheParent) expectConvergedOverNetwork();
+    TDTask* child = library->createTask();
+    child->setTitle(QStringLiteral("Child"));
+    ASSERT_TRUE(parent->orderedTasks()->addObject(child).ok());
+    child->setNotesString(QStringLiteral("Ask for boxes"));
+    TDTask* grandchild = library->createTask();
+    grandchild->setTitle(QStringLiteral("Grandchild"));
+    ASSERT_TRUE(child->orderedTasks()->addObject(grandchild).ok());
+    ASSERT_TRUE(side->manager->saveLibrary());
+    if (deleted == SecondComputerDeleted::WholeTree)
+        expectConvergedOverNetwork();
+    else
+        ASSERT_TRUE(syncOverNetwork(*side).ok());
+    const QString listUID = list->uid(), parentUID = parent->uid(), childUID = child->uid();
+
+    TDLibraryObject* gone = deleted == SecondComputerDeleted::OnlyTheList
+                                ? static_cast<TDLibraryObject*>(second.library->groupWithUID(listUID))
+                                : second.library->taskWithUID(parentUID);
+    ASSERT_NE(gone, nullptr);
+    gone->deleteObject();
+    ASSERT_TRUE(second.manager->saveLibrary());
+    ASSERT_TRUE(syncOverNetwork(second).ok());
+    ASSERT_EQ(deletedOnTheService(QStringLiteral("Task"), childUID),
+              deleted == SecondComputerDeleted::WholeTree);
+
+    defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 0.0);
+    turnSyncOn();
+    server->clearRequests();
+    child->setTitle(QStringLiteral("Child renamed here"));
+    ASSERT_TRUE(side->manager->saveLibrary());
+    side->manager->finishPendingOperations();
+    ASSERT_EQ(library->taskWithUID(childUID), child) << "the merge did not keep the task";
+    EXPECT_EQ(child->parentList(), library->inboxGroup());
+
+    ASSERT_TRUE(testsupport::spinUntil([&] { return putCount() > 1 && !side->manager->isSyncing(); }, 20000))
+        << "no sync followed the merge that kept the task";
+    side->manager->finishPendingOperations();
+    const std::optional<QJsonObject> record = onTheService(QStringLiteral("Task"), childUID);
+    ASSERT_TRUE(record && !record->contains(QStringLiteral("deleted_time")));
+    const QJsonObject contents = record->value(QStringLiteral("contents")).toObject();
+    EXPECT_EQ(contents.value(QStringLiteral("parentList")).toString(), library->inboxGroup()->uid());
+    EXPECT_FALSE(contents.value(QStringLiteral("parentTask")).isString()) << "left under the deleted parent";
+    EXPECT_EQ(contents.value(QStringLiteral("title")).toString(), QStringLiteral("Child renamed here"));
+    EXPECT_TRUE(journalledUIDs(*side).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, KeptTaskSyncTest,
+                         ::testing::Values(SecondComputerDeleted::WholeTree,
+                                           SecondComputerDeleted::OnlyTheParent,
+                                           SecondComputerDeleted::OnlyTheList),
+                         [](const ::testing::TestParamInfo<SecondComputerDeleted>& info) {
+                             switch (info.param) {
+                                 case SecondComputerDeleted::WholeTree:
+                                     return "WholeTree";
+                                 case SecondComputerDeleted::OnlyTheParent:
+                                     return "OnlyTheParent";
+                                 case SecondComputerDeleted::OnlyTheList:
+                                     return "OnlyTheList";
+                             }
+                             return "";
+                         });
 
 }  // namespace
 }  // namespace synctest
