@@ -334,7 +334,9 @@ void TDGroup::willDelete() {
         TDSmartFolder::removeRuleLeavesNamingGroup(this);
     }
     // The tasks' collection stays with the group object: a view may show its rows until it leaves the
-    // deleted group (a person typing there when a sync deleted it).
+    // deleted group (a person typing there when a sync deleted it). The source list hears the subgroups
+    // go while it can still tell where their rows are.
+    if (m_orderedSubgroups) m_orderedSubgroups->withdrawPublishedObjects();
     m_orderedSubgroups.reset();
     p_dropTally();
 }

@@ -28,7 +28,8 @@ TEST_P(MessageBoxAccessoryTest, TheViewShowsBetweenTheTextsAndTheButtonsAndGoesB
         controller.setProperty("view", QVariant::fromValue<QWidget*>(view.data()));
         accessory = &controller;
     }
-    TDAlert alert{QStringLiteral("Could not save."), QStringLiteral("Try again later."),
+    TDAlert alert{QStringLiteral("Could not save."),
+                  QStringLiteral("Try again later."),
                   {QStringLiteral("OK"), QStringLiteral("Cancel")}};
     alert.accessoryViewController = accessory;
 
