@@ -197,6 +197,7 @@ TDStyledTitle TDAttributedTitle(const TDTaskRowFacts& facts, const TDTitleContex
     }
     addTokenLooks(title, context.insideOutline && context.selected, context.key, 0, fonts);
     if (forDisplay) insertBreakHints(title);
+    if (!context.insideOutline) title.lineSpacing = TDOutsideOutlineLineSpacing;
     return title;
 }
 
@@ -242,6 +243,7 @@ TDStyledTitle TDTitleSliceWithEllipsis(const TDStyledTitle& title, qsizetype fro
     while (end > from && (title.text.at(end - 1).isSpace() || title.text.at(end - 1) == QChar(0x200B))) --end;
     TDStyledTitle cut;
     cut.text = title.text.mid(from, end - from) + QChar(0x2026);
+    cut.lineSpacing = title.lineSpacing;
     for (QTextLayout::FormatRange range : title.formats) {
         const qsizetype start = std::max<qsizetype>(range.start, from);
         range.length = std::min<qsizetype>(range.start + range.length, end) - start;

@@ -1,4 +1,5 @@
 #include "taskviews/task_row_layout.h"
+#include "taskviews/task_title_layout.h"
 #include "tests/taskviews/row_facts_with_title.h"
 
 #include <QFontMetricsF>
@@ -135,6 +136,61 @@ TEST(TaskRowLayout, OpenNotesNeverRiseOverTheTitle) {
         EXPECT_EQ(layout.noteFrame, QRectF(28, 100 + entry.noteTop, 272, noteHeight)) << entry.row;
         EXPECT_EQ(layout.titleFrame, measured.titleFrame.translated(0, 100)) << entry.row;
     }
+}
+
+// Outside an outline (the timer's row) the title and notes sit a point lower, a title beside notes is one
+// line high whatever its lines, and every line of a title has 4 more under it.
+TEST(TaskRowLayout, OutsideAnOutlineTitlesAndNotesSitLowerAndTitleLinesAreSpaced) {
+    const QString longTitle = QStringLiteral("Write the quarterly report for the board");
+    const struct {
+        const char* row;
+        QString title;
+        const char* notes;
+        bool inside;
+        qreal titleTop;
+        qreal titleHeight;
+        qreal noteTop;  // 0: no notes line
+    } cases[] = {
+        {"one line, inside", QStringLiteral("Buy milk"), "", true, 5, 15, 0},
+        {"one line, outside", QStringLiteral("Buy milk"), "", false, 6, 19, 0},
+        {"with notes, inside", QStringLiteral("Buy milk"), "Semi-skimmed", true, 5, 15, 21},
+        {"with notes, outside", QStringLiteral("Buy milk"), "Semi-skimmed", false, 6, 19, 26},
+        {"two lines, inside", longTitle, "", true, 5, 30, 0},
+        {"two lines, outside", longTitle, "", false, 6, 38, 0},
+        {"two lines with notes, outside", longTitle, "Figures from March", false, 6, 19, 26},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.row);
+        TDTaskRowLayoutInput input = inputFor(entry.title, 400, QString::fromUtf8(entry.notes));
+        TDTitleContext context;
+        context.insideOutline = entry.inside;
+        input.title = TDAttributedTitle(factsWithTitle(entry.title), context, true);
+        input.insideOutline = entry.inside;
+        input.drawCheckbox = false;
+        // Wide enough for the short title, two lines for the long one.
+        input.rowRect.setWidth(QFontMetricsF(TDTitleFonts::shared().task).horizontalAdvance(longTitle) * 0.7);
+        const TDTaskRowLayout layout = TDLayOutTaskRow(input);
+        EXPECT_EQ(layout.titleFrame.top(), entry.titleTop);
+        EXPECT_EQ(layout.titleFrame.height(), entry.titleHeight);
+        if (entry.noteTop > 0) {
+            EXPECT_EQ(layout.noteFrame, QRectF(0, entry.noteTop, input.rowRect.width(), 15));
+        } else {
+            EXPECT_TRUE(layout.noteFrame.isNull());
+        }
+    }
+
+    // The room under a line shown last may be cut off; the line itself may not.
+    TDTitleContext outside;
+    outside.insideOutline = false;
+    const TDTitleTextLayout twoLines(
+        TDAttributedTitle(factsWithTitle(longTitle), outside, true),
+        QFontMetricsF(TDTitleFonts::shared().task).horizontalAdvance(longTitle) * 0.7);
+    ASSERT_EQ(twoLines.lines().size(), 2);
+    EXPECT_EQ(twoLines.linesWithin(14), 0);
+    EXPECT_EQ(twoLines.linesWithin(15), 1);
+    EXPECT_EQ(twoLines.linesWithin(33), 1);
+    EXPECT_EQ(twoLines.linesWithin(34), 2);
+    EXPECT_EQ(twoLines.linesWithin(100), 2);
 }
 
 TEST(TaskRowLayout, PriorityBoxIsCentredSixBelowTheTop) {
