@@ -44,10 +44,11 @@ QTextCharFormat fontFormat(const QFont& font) {
 }
 
 // The base look of a title by its task's state: the first of canceled, past due, due soon, past start
-// that holds, else the task font, grey when completed.
+// that holds, else the task font, grey when completed. A canceled title names no font: it is set in
+// the font of whatever shows it.
 QTextCharFormat baseFormat(const TDTaskRowFacts& facts, const TDTitleFonts& fonts, qreal size) {
     if (facts.canceled) {
-        QTextCharFormat format = fontFormat(sized(fonts.task, size));
+        QTextCharFormat format;
         format.setFontStrikeOut(true);
         format.setForeground(fonts.doneTextColor);
         return format;

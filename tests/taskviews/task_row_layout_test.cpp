@@ -218,8 +218,23 @@ TEST(TaskRowLayout, ClicksInTheCheckboxToggleAndTooltipsExplain) {
     EXPECT_EQ(TDTaskRowToolTip(layout, box, facts, input.noteFont), facts.recurrenceDescription);
     EXPECT_EQ(TDTaskRowToolTip(layout, note, facts, input.noteFont), facts.notes);
     EXPECT_TRUE(TDTaskRowToolTip(layout, title, facts, input.noteFont).isNull());
-    facts.notes = QStringLiteral("short");
-    EXPECT_TRUE(TDTaskRowToolTip(layout, note, facts, input.noteFont).isNull());
+    // One line shows in the tooltip when it needs more height than the notes line has.
+    const struct {
+        QString notes;
+        bool shown;
+    } lines[] = {
+        {QStringLiteral("short"), false},
+        {QStringLiteral("a line of notes long enough to wrap in a notes line three hundred points wide, ")
+             .repeated(3),
+         true},
+        // One word runs on past the notes line's end without needing another line.
+        {QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(3), false},
+    };
+    for (const auto& entry : lines) {
+        facts.notes = entry.notes;
+        EXPECT_EQ(TDTaskRowToolTip(layout, note, facts, input.noteFont).isNull(), !entry.shown)
+            << entry.notes.toStdString();
+    }
     // Long notes give only their start, never half a character.
     for (const QString& unit : {QStringLiteral("word "), QStringLiteral("\U0001F600a")}) {
         facts.notes = unit.repeated(400000);
