@@ -113,9 +113,7 @@ QString TDTaskRowToolTip(const TDTaskRowLayout& layout, const QPointF& point, co
             return TDTaskNotes::startOfPlainNotes(facts.notes, kToolTipNotesLength) + QChar(0x2026);
         if (facts.notes.contains(QLatin1Char('\n'))) return facts.notes;
         const qreal needed = noteHeightAtWidth(facts.notes, noteFont, layout.noteFrame.width());
-        const bool cut = needed - 1 > layout.noteFrame.height() ||
-                         QFontMetricsF(noteFont).horizontalAdvance(facts.notes) > layout.noteFrame.width();
-        return cut ? facts.notes : QString();
+        return needed - 1 > layout.noteFrame.height() ? facts.notes : QString();
     }
     if (layout.checkboxFrame.contains(point)) return facts.recurrenceDescription;
     return QString();

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,7 +45,7 @@ TDTitleTextLayout::TDTitleTextLayout(const TDStyledTitle& title, qreal width)
     m_lines = whole.isValid() ? TDTitleLineBreaks(m_title, width, whole) : TDTitleLineBreaks(m_title, width);
     if (whole.isValid() && m_lines.size() == 1) {
         whole.setPosition(QPointF(0, std::floor((m_pitch - whole.height()) / 2)));
-        m_height = m_pitch;
+        m_height = lineStep();
         return;
     }
     // Each line takes exactly its characters (setNumColumns is honoured with WrapAnywhere).
@@ -57,7 +58,7 @@ TDTitleTextLayout::TDTitleTextLayout(const TDStyledTitle& title, qreal width)
         if (!line.isValid()) break;
         line.setNumColumns(int(range.length));
         line.setPosition(QPointF(0, y + std::floor((m_pitch - line.height()) / 2)));
-        y += m_pitch;
+        y += lineStep();
     }
     m_layout->endLayout();
     m_height = y;
@@ -80,6 +81,12 @@ QList<QRectF> TDTitleTextLayout::tokenRects(const TDTitleParser::Range& token) c
                         std::min(line.height(), m_pitch) - 0.5);
     }
     return rects;
+}
+
+int TDTitleTextLayout::linesWithin(qreal height) const {
+    if (m_lines.isEmpty() || height < m_pitch) return 0;
+    // The room under the last line shown may be cut off.
+    return int(std::min<qsizetype>(m_lines.size(), qsizetype((height - m_pitch) / lineStep()) + 1));
 }
 
 qreal TDTitleTextLayout::naturalWidth() const {

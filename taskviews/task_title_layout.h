@@ -12,9 +12,9 @@ class QPainter;
 class QTextLayout;
 
 // A styled title set in lines at a width: the lines break as TDTitleLineBreaks says, the first at the
-// top, each line 1.25 em of the task font high and never less than TDMinimumTitleLineHeight. Tokens are
-// drawn as rounded pills behind their text. Of a title longer than TDLongestLaidOutTitle, the start is set,
-// ending in an ellipsis (`title()`).
+// top, each line 1.25 em of the task font high and never less than TDMinimumTitleLineHeight, followed by
+// the title's line spacing. Tokens are drawn as rounded pills behind their text. Of a title longer than
+// TDLongestLaidOutTitle, the start is set, ending in an ellipsis (`title()`).
 class TDTitleTextLayout final {
 public:
     TDTitleTextLayout(const TDStyledTitle& title, qreal width);
@@ -23,6 +23,8 @@ public:
     const TDStyledTitle& title() const { return m_title; }
     const QList<TDTitleParser::Range>& lines() const { return m_lines; }
     qreal height() const { return m_height; }
+    // How many lines show whole from the top in a frame of the height.
+    int linesWithin(qreal height) const;
     // The pills of one token (one per line it covers; one, as tokens never break), from the top left.
     QList<QRectF> tokenRects(const TDTitleParser::Range& token) const;
     // The text's natural width: its widest line.
@@ -31,6 +33,8 @@ public:
     void draw(QPainter& painter, const QPointF& origin) const;
 
 private:
+    qreal lineStep() const { return m_pitch + m_title.lineSpacing; }
+
     TDStyledTitle m_title;
     std::unique_ptr<QTextLayout> m_layout;
     QList<TDTitleParser::Range> m_lines;

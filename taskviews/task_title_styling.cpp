@@ -44,10 +44,11 @@ QTextCharFormat fontFormat(const QFont& font) {
 }
 
 // The base look of a title by its task's state: the first of canceled, past due, due soon, past start
-// that holds, else the task font, grey when completed.
+// that holds, else the task font, grey when completed. A canceled title names no font: it is set in
+// the font of whatever shows it.
 QTextCharFormat baseFormat(const TDTaskRowFacts& facts, const TDTitleFonts& fonts, qreal size) {
     if (facts.canceled) {
-        QTextCharFormat format = fontFormat(sized(fonts.task, size));
+        QTextCharFormat format;
         format.setFontStrikeOut(true);
         format.setForeground(fonts.doneTextColor);
         return format;
@@ -197,6 +198,7 @@ TDStyledTitle TDAttributedTitle(const TDTaskRowFacts& facts, const TDTitleContex
     }
     addTokenLooks(title, context.insideOutline && context.selected, context.key, 0, fonts);
     if (forDisplay) insertBreakHints(title);
+    if (!context.insideOutline) title.lineSpacing = TDOutsideOutlineLineSpacing;
     return title;
 }
 
@@ -242,6 +244,7 @@ TDStyledTitle TDTitleSliceWithEllipsis(const TDStyledTitle& title, qsizetype fro
     while (end > from && (title.text.at(end - 1).isSpace() || title.text.at(end - 1) == QChar(0x200B))) --end;
     TDStyledTitle cut;
     cut.text = title.text.mid(from, end - from) + QChar(0x2026);
+    cut.lineSpacing = title.lineSpacing;
     for (QTextLayout::FormatRange range : title.formats) {
         const qsizetype start = std::max<qsizetype>(range.start, from);
         range.length = std::min<qsizetype>(range.start + range.length, end) - start;

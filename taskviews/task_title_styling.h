@@ -42,6 +42,7 @@ struct TDStyledTitle {
     QString text;
     QList<QTextLayout::FormatRange> formats;
     QList<TDTitleParser::Range> tokenRanges;  // in `text`, the zero-width spaces of display left out
+    qreal lineSpacing = 0;                    // room under every line, the last one too
 
     // The merged format of one character.
     QTextCharFormat formatAt(qsizetype index) const;
@@ -66,7 +67,8 @@ bool TDAddTokenAttributes(TDStyledTitle& title, TDTitleParser::Range range, bool
                           qreal fontSize = 0, const TDTitleFonts& fonts = TDTitleFonts::shared());
 
 // The title as a row shows it (forDisplay: a zero-width space before every token, so a line may break
-// there) or as the editor holds it.
+// there) or as the editor holds it. Outside an outline its lines are spaced TDOutsideOutlineLineSpacing
+// apart.
 TDStyledTitle TDAttributedTitle(const TDTaskRowFacts& facts, const TDTitleContext& context, bool forDisplay,
                                 const TDTitleFonts& fonts = TDTitleFonts::shared());
 
@@ -96,6 +98,8 @@ TDStyledTitle TDTitleSliceWithEllipsis(const TDStyledTitle& title, qsizetype fro
 // usefully shows, and set well within a frame. A longer title (pasted, synced, set by a script) is shown
 // cut, ending in an ellipsis.
 inline constexpr qsizetype TDLongestLaidOutTitle = 2048;
+
+inline constexpr qreal TDOutsideOutlineLineSpacing = 4.0;
 
 // Lines are at least 15 high.
 inline constexpr qreal TDMinimumTitleLineHeight = 15.0;

@@ -73,16 +73,16 @@ QString TDActionButton::keyEquivalentText() const {
 }
 
 TDActionButton::Label TDActionButton::keyEquivalentLabel() const {
-    Label label{keyEquivalentText(), systemFontOfSize(10), textColor()};
+    Label label{keyEquivalentText(), systemFontOfSize(9), textColor()};
     const bool hasModifiers = m_keyEquivalent.keyboardModifiers().testAnyFlags(
         Qt::MetaModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
     if (isNamedKey(m_keyEquivalent.key())) {
-        label.font = systemFontOfSize(9, true);
+        label.font = systemFontOfSize(8, true);
         label.color = QColor::fromRgbF(0.75f, 0.75f, 0.75f);
         if (!isEnabled()) label.color = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
     }
     if (hasModifiers && !label.text.isEmpty()) {
-        label.font = systemFontOfSize(10, true);
+        label.font = systemFontOfSize(9, true);
         label.color = Qt::white;
     }
     return label;
@@ -118,7 +118,11 @@ qreal TDActionButton::shortcutBoxWidth() const {
 }
 
 TDActionButton::DrawInfo TDActionButton::calcDrawInfo(const QRectF& rect) const {
-    return drawInfoWithLabelOrigin(rect, QPointF(0, 0));
+    DrawInfo info = drawInfoWithLabelOrigin(rect, QPointF(0, 0));
+    // Both texts sit a little above the middle of their boxes.
+    info.titleString.translate(0, -1);
+    info.shortcutString.translate(0, -0.5);
+    return info;
 }
 
 TDActionButton::DrawInfo TDActionButton::drawInfoWithLabelOrigin(const QRectF& rect,
@@ -189,8 +193,9 @@ void TDActionButton::drawWithFrame(QPainter& painter, const QRectF& frame) {
     drawKeyEquivalent(painter, info);
 
     painter.setFont(titleFont());
+    // A dark copy a point above sets the title into the button.
     painter.setPen(QColor::fromRgbF(0, 0, 0, 0.4f));
-    painter.drawText(info.titleString.translated(0, 1), Qt::AlignCenter, text());
+    painter.drawText(info.titleString.translated(0, -1), Qt::AlignCenter, text());
     painter.setPen(textColor());
     painter.drawText(info.titleString, Qt::AlignCenter, text());
 

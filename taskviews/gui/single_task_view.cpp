@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
+
 namespace {
 
 QPainterPath rounded(const QRectF& rect, qreal radius) {
@@ -31,6 +33,7 @@ QColor white(qreal level, qreal alpha) {
 TDSingleTaskView::TDSingleTaskView(QWidget* parent)
     : QWidget(parent), m_row(1, 1), m_cell(std::make_unique<TDTaskCell>()) {
     m_cell->setDrawCheckbox(false);
+    m_cell->setInsideOutline(false);
     // White under the title, as on the outline's white pages.
     m_cell->setDisplayMode(2);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -89,18 +92,25 @@ void TDSingleTaskView::p_paint(QPainter& painter) {
         painter.drawPath(inner);
     }
     if (m_task) {
-        const QRect cell = cellFrame();
         // The cell's top 4 pixels are cut off.
-        const QRect shown = cell.translated(0, 4);
+        const QRect shown = cellFrame().translated(0, 4);
         painter.setClipRect(shown, Qt::IntersectClip);
-        QStyleOptionViewItem option;
-        option.initFrom(this);
-        option.rect = cell;
-        option.state &= ~QStyle::State_Selected;
-        option.font = font();
-        p_paintCell(painter, option, shown);
+        p_paintCell(painter, p_cellOption(), shown);
     }
     painter.restore();
+}
+
+QStyleOptionViewItem TDSingleTaskView::p_cellOption() const {
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.rect = cellFrame();
+    option.state &= ~QStyle::State_Selected;
+    option.font = font();
+    return option;
+}
+
+TDTaskRowLayout TDSingleTaskView::rowLayout() const {
+    return m_cell->rowLayout(p_cellOption(), m_row.index(0, 0));
 }
 
 void TDSingleTaskView::p_paintCell(QPainter& painter, const QStyleOptionViewItem& option,
@@ -108,8 +118,9 @@ void TDSingleTaskView::p_paintCell(QPainter& painter, const QStyleOptionViewItem
     const QModelIndex index = m_row.index(0, 0);
     const TDTaskRowLayout layout = m_cell->rowLayout(option, index);
     const QList<TDTitleParser::Range>& lines = layout.titleLines();
-    const qreal pitch = lines.isEmpty() ? 0 : layout.titleLayout->height() / qreal(lines.size());
-    const int fitting = pitch > 0 ? int((shown.bottom() + 1 - layout.titleFrame.top()) / pitch) : 0;
+    // The title shows the lines its frame holds, as far down as the row is shown.
+    const qreal bottom = std::min<qreal>(shown.bottom() + 1, layout.titleFrame.bottom());
+    const int fitting = layout.titleLayout->linesWithin(bottom - layout.titleFrame.top());
     if (fitting >= lines.size() && layout.titleLayout->naturalWidth() <= layout.titleFrame.width()) {
         m_cell->paint(&painter, option, index);
         return;

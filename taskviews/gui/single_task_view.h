@@ -1,5 +1,7 @@
 #pragma once
 
+#include "taskviews/task_row_layout.h"
+
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QWidget>
@@ -28,6 +30,8 @@ public:
     void setStyle(int style);
     // Where the task cell is drawn: 26 points on the left for the checkbox, 20 on the right.
     QRect cellFrame() const;
+    // Where the cell puts the task's title and notes in the cell frame.
+    TDTaskRowLayout rowLayout() const;
 
     // A task as it follows the pointer in a drag: style 1 at 60% opacity.
     static QPixmap dragPicture(TDTask* task, int width, qreal devicePixelRatio = 1.0);
@@ -42,6 +46,7 @@ protected:
 
 private:
     void p_paint(QPainter& painter);
+    QStyleOptionViewItem p_cellOption() const;
     void p_paintCell(QPainter& painter, const QStyleOptionViewItem& option, const QRect& shown);
 
     TDTask* m_task = nullptr;

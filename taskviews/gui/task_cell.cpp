@@ -44,6 +44,11 @@ bool TDTaskCell::p_isNoteExpanded(const TDTask* task) const {
 
 TDTitleContext TDTaskCell::p_titleContext(const QStyleOptionViewItem& option) const {
     TDTitleContext context;
+    // Alone, the task is never shown selected, and its tokens keep the look of a key window.
+    if (!m_insideOutline) {
+        context.insideOutline = false;
+        return context;
+    }
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     // An open editor is a child of the viewport holding the focus.
     const QWidget* focus = QApplication::focusWidget();
@@ -79,6 +84,7 @@ TDTaskRowLayout TDTaskCell::p_rowLayout(const QStyleOptionViewItem& option, cons
                 return m_noteDrawing.height(*notes, width);
             };
     input.drawCheckbox = m_drawCheckbox;
+    input.insideOutline = m_insideOutline;
     return m_layouts.layOut(task, input);
 }
 
@@ -96,8 +102,10 @@ void TDTaskCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const TDTaskRowFacts facts = TDTaskRowFacts::fromTask(task);
     const TDTaskRowLayout layout = p_rowLayout(option, task, facts, false);
     painter->save();
-    // Within what the view paints: of a row taller than the view only the part in sight is drawn.
-    painter->setClipRect(option.rect, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    // Within what the view paints: of a row taller than the view only the part in sight is drawn. Alone,
+    // the task draws within what its view shows, which may reach below the cell (a title's descenders).
+    if (m_insideOutline)
+        painter->setClipRect(option.rect, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     const QRectF visible = painter->clipBoundingRect();
     if (!layout.checkboxFrame.isEmpty()) {
         const bool pointerOver = m_tracking ? m_tracking->isOver(index, TDTrackingArea::Checkbox)

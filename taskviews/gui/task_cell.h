@@ -27,6 +27,9 @@ public:
     int displayMode() const { return m_displayMode; }
     void setTitleFilterText(const QString& text) { m_titleFilterText = text; }
     void setDrawCheckbox(bool draw) { m_drawCheckbox = draw; }
+    // A cell that draws one task outside the outline: never shown selected, its title and notes a point
+    // lower, a title beside notes one line high, the title's lines spaced apart.
+    void setInsideOutline(bool inside) { m_insideOutline = inside; }
     // Tasks (by uid) whose notes are open in full.
     void setExpandedNotes(const QSet<QString>& uids) { m_expandedNotes = uids; }
     void setExpandAllNotes(bool expand) { m_expandAllNotes = expand; }
@@ -67,6 +70,7 @@ private:
     int m_displayMode = 1;
     QString m_titleFilterText;
     bool m_drawCheckbox = true;
+    bool m_insideOutline = true;
     bool m_expandAllNotes = false;
     const TDTaskRowTracking* m_tracking = nullptr;
     std::function<bool(const TDTask*)> m_isEditing;

@@ -6,7 +6,8 @@
 namespace {
 
 bool sameTitle(const TDStyledTitle& a, const TDStyledTitle& b) {
-    return a.text == b.text && a.formats == b.formats && a.tokenRanges == b.tokenRanges;
+    return a.text == b.text && a.formats == b.formats && a.tokenRanges == b.tokenRanges &&
+           a.lineSpacing == b.lineSpacing;
 }
 
 // Everything a layout depends on but the row's position.

@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -219,6 +221,72 @@ TEST_F(TimerScenario, PausingThenOpeningAnotherLibraryRecordsTheTimeOnce) {
     expectTheReportTimedOnce(logged, paused);
     EXPECT_EQ(shownPanel(), nullptr) << "the timer goes with its library";
     EXPECT_EQ(quit(), 0);
+}
+
+// The panel as drawn, three times its size, into the screenshots.
+void panelScreenshot(TDTimerWindow& panel, const QString& name) {
+    const int scale = 3;
+    QImage picture(panel.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(200, 200, 200));
+    QPainter painter(&picture);
+    painter.scale(scale, scale);
+    panel.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QString folder = QStringLiteral(ORDELLO_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+}
+
+// The timed task's row is drawn outside an outline: its title and notes sit a point lower than in a row
+// of the outline, a title beside notes is one line high, and each line of a title has 4 more under it.
+TEST_F(TimerScenario, TheTimedTasksTitleAndNotesAreSetAsOutsideAnOutline) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        seed.task(errands, QStringLiteral("Buy stamps"));
+        seed.task(errands, QStringLiteral("Write report"))
+            ->setNotesString(QStringLiteral("Figures from March, the printer's quote"));
+    });
+    launch();
+    beginTiming(QStringLiteral("Write report"));
+    TDTimerWindow* panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
+    settle();
+    const TDSingleTaskView& row = panel->taskView();
+    ASSERT_EQ(row.task()->title(), QStringLiteral("Write report"));
+    const QRectF cell = row.cellFrame();
+    const TDTaskRowLayout noted = row.rowLayout();
+    EXPECT_EQ(noted.titleFrame.top(), cell.top() + 5 + 1);
+    EXPECT_EQ(noted.titleFrame.height(), 19) << "a title beside notes is one line high";
+    EXPECT_EQ(noted.noteFrame.top(), noted.titleFrame.bottom() + 1);
+    EXPECT_EQ(noted.noteFrame.left(), noted.titleFrame.left());
+    panelScreenshot(*panel, QStringLiteral("scenario_timer_task_with_notes"));
+
+    chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Stop Timing"));
+    beginTiming(QStringLiteral("Buy stamps"));
+    panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
+    settle();
+    ASSERT_EQ(panel->taskView().task()->title(), QStringLiteral("Buy stamps"));
+    const QRectF cellAlone = panel->taskView().cellFrame();
+    const TDTaskRowLayout alone = panel->taskView().rowLayout();
+    EXPECT_EQ(alone.titleFrame.top(), cellAlone.top() + 5 + 1);
+    EXPECT_EQ(alone.titleFrame.height(), TDMinimumTitleLineHeight + 4)
+        << "its one line and the room under it";
+    EXPECT_TRUE(alone.noteFrame.isNull());
+    // Drawn a point lower, the descenders of "y" and "p" reach below the cell and still show.
+    QImage drawn(panel->taskView().size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        panel->taskView().render(&painter);
+    }
+    int lowestInk = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = int(alone.titleFrame.left()); x < int(alone.titleFrame.right()); ++x)
+            if (drawn.pixelColor(x, y).lightnessF() < 0.4) lowestInk = y;
+    EXPECT_GE(lowestInk, cellAlone.bottom()) << "the descenders are cut off";
+    EXPECT_LT(lowestInk, cellAlone.bottom() + 4);
+    panelScreenshot(*panel, QStringLiteral("scenario_timer_task"));
 }
 
 // F1 reaches the help while the timer panel has the keyboard. Where no program opens the help, the alert

@@ -1,4 +1,5 @@
 #include "taskviews/task_row_layout.h"
+#include "taskviews/task_title_layout.h"
 #include "tests/taskviews/row_facts_with_title.h"
 
 #include <QFontMetricsF>
@@ -137,6 +138,61 @@ TEST(TaskRowLayout, OpenNotesNeverRiseOverTheTitle) {
     }
 }
 
+// Outside an outline (the timer's row) the title and notes sit a point lower, a title beside notes is one
+// line high whatever its lines, and every line of a title has 4 more under it.
+TEST(TaskRowLayout, OutsideAnOutlineTitlesAndNotesSitLowerAndTitleLinesAreSpaced) {
+    const QString longTitle = QStringLiteral("Write the quarterly report for the board");
+    const struct {
+        const char* row;
+        QString title;
+        const char* notes;
+        bool inside;
+        qreal titleTop;
+        qreal titleHeight;
+        qreal noteTop;  // 0: no notes line
+    } cases[] = {
+        {"one line, inside", QStringLiteral("Buy milk"), "", true, 5, 15, 0},
+        {"one line, outside", QStringLiteral("Buy milk"), "", false, 6, 19, 0},
+        {"with notes, inside", QStringLiteral("Buy milk"), "Semi-skimmed", true, 5, 15, 21},
+        {"with notes, outside", QStringLiteral("Buy milk"), "Semi-skimmed", false, 6, 19, 26},
+        {"two lines, inside", longTitle, "", true, 5, 30, 0},
+        {"two lines, outside", longTitle, "", false, 6, 38, 0},
+        {"two lines with notes, outside", longTitle, "Figures from March", false, 6, 19, 26},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.row);
+        TDTaskRowLayoutInput input = inputFor(entry.title, 400, QString::fromUtf8(entry.notes));
+        TDTitleContext context;
+        context.insideOutline = entry.inside;
+        input.title = TDAttributedTitle(factsWithTitle(entry.title), context, true);
+        input.insideOutline = entry.inside;
+        input.drawCheckbox = false;
+        // Wide enough for the short title, two lines for the long one.
+        input.rowRect.setWidth(QFontMetricsF(TDTitleFonts::shared().task).horizontalAdvance(longTitle) * 0.7);
+        const TDTaskRowLayout layout = TDLayOutTaskRow(input);
+        EXPECT_EQ(layout.titleFrame.top(), entry.titleTop);
+        EXPECT_EQ(layout.titleFrame.height(), entry.titleHeight);
+        if (entry.noteTop > 0) {
+            EXPECT_EQ(layout.noteFrame, QRectF(0, entry.noteTop, input.rowRect.width(), 15));
+        } else {
+            EXPECT_TRUE(layout.noteFrame.isNull());
+        }
+    }
+
+    // The room under a line shown last may be cut off; the line itself may not.
+    TDTitleContext outside;
+    outside.insideOutline = false;
+    const TDTitleTextLayout twoLines(
+        TDAttributedTitle(factsWithTitle(longTitle), outside, true),
+        QFontMetricsF(TDTitleFonts::shared().task).horizontalAdvance(longTitle) * 0.7);
+    ASSERT_EQ(twoLines.lines().size(), 2);
+    EXPECT_EQ(twoLines.linesWithin(14), 0);
+    EXPECT_EQ(twoLines.linesWithin(15), 1);
+    EXPECT_EQ(twoLines.linesWithin(33), 1);
+    EXPECT_EQ(twoLines.linesWithin(34), 2);
+    EXPECT_EQ(twoLines.linesWithin(100), 2);
+}
+
 TEST(TaskRowLayout, PriorityBoxIsCentredSixBelowTheTop) {
     EXPECT_EQ(TDPriorityBoxFrame(QRectF(10, 20, 25, 26)), QRectF(14, 26, 17, 18));
     EXPECT_EQ(TDPriorityBoxFrame(QRectF(0, 0, 60, 26)), QRectF(21, 6, 17, 18));
@@ -162,8 +218,23 @@ TEST(TaskRowLayout, ClicksInTheCheckboxToggleAndTooltipsExplain) {
     EXPECT_EQ(TDTaskRowToolTip(layout, box, facts, input.noteFont), facts.recurrenceDescription);
     EXPECT_EQ(TDTaskRowToolTip(layout, note, facts, input.noteFont), facts.notes);
     EXPECT_TRUE(TDTaskRowToolTip(layout, title, facts, input.noteFont).isNull());
-    facts.notes = QStringLiteral("short");
-    EXPECT_TRUE(TDTaskRowToolTip(layout, note, facts, input.noteFont).isNull());
+    // One line shows in the tooltip when it needs more height than the notes line has.
+    const struct {
+        QString notes;
+        bool shown;
+    } lines[] = {
+        {QStringLiteral("short"), false},
+        {QStringLiteral("a line of notes long enough to wrap in a notes line three hundred points wide, ")
+             .repeated(3),
+         true},
+        // One word runs on past the notes line's end without needing another line.
+        {QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(3), false},
+    };
+    for (const auto& entry : lines) {
+        facts.notes = entry.notes;
+        EXPECT_EQ(TDTaskRowToolTip(layout, note, facts, input.noteFont).isNull(), !entry.shown)
+            << entry.notes.toStdString();
+    }
     // Long notes give only their start, never half a character.
     for (const QString& unit : {QStringLiteral("word "), QStringLiteral("\U0001F600a")}) {
         facts.notes = unit.repeated(400000);

@@ -1,4 +1,5 @@
 #include "taskviews/task_title_styling.h"
+#include "taskviews/task_title_layout.h"
 #include "tests/taskviews/row_facts_with_title.h"
 
 #include "foundation/constants.h"
@@ -55,6 +56,13 @@ TEST(TaskTitleStyling, StatesPickTheBaseLookAndTokensAreNeverStruckThrough) {
     EXPECT_EQ(struck.formatAt(0).foreground().color(), fonts.doneTextColor);
     EXPECT_FALSE(struck.formatAt(10).fontStrikeOut());
     EXPECT_FALSE(struck.formatAt(9).fontStrikeOut());  // the marker
+    // A canceled title names no font: a row sets it in the task font, as it does an open title.
+    EXPECT_FALSE(struck.formatAt(0).hasProperty(QTextFormat::FontFamilies));
+    EXPECT_FALSE(struck.formatAt(0).hasProperty(QTextFormat::FontPixelSize));
+    TDTaskRowFacts open = canceled;
+    open.canceled = false;
+    EXPECT_EQ(TDTitleTextLayout(TDAttributedTitle(canceled, {}, true), 1000).naturalWidth(),
+              TDTitleTextLayout(TDAttributedTitle(open, {}, true), 1000).naturalWidth());
 
     TDTaskRowFacts completed = factsWithTitle(QStringLiteral("Done"));
     completed.completed = true;
@@ -67,9 +75,9 @@ TEST(TaskTitleStyling, StatesPickTheBaseLookAndTokensAreNeverStruckThrough) {
     EXPECT_TRUE(late.font().bold());                               // the registered past-due font is bold
     EXPECT_FALSE(late.hasProperty(QTextFormat::ForegroundBrush));  // past due carries no colour
 
-    const QTextCharFormat open =
+    const QTextCharFormat plain =
         TDAttributedTitle(factsWithTitle(QStringLiteral("Open")), {}, false).formatAt(0);
-    EXPECT_EQ(open.foreground().color(), QColor::fromRgbF(0, 0, 0, 0.847059f));
+    EXPECT_EQ(plain.foreground().color(), QColor::fromRgbF(0, 0, 0, 0.847059f));
 }
 
 TEST(TaskTitleStyling, FilterMatchesAreHighlightedUnlessEditing) {
