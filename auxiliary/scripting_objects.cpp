@@ -542,7 +542,8 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
     TDGroup* group = TDGroup::from(container);
     if (!library || (!group && !TDTask::from(container)) || (group && !group->canAddTask()))
         return TDCouldNotMoveTaskError();
-    // The task properties' names first, then the import dictionary's keys as they are. A read-only
+    // The task properties' names as written, then the import dictionary's keys in any case; any other
+    // name sets nothing, so it is refused rather than answered with a task made without it. A read-only
     // property is refused as a bad value is; "URL" is also the link key, and stays one.
     QVariantMap dictionary;
     QVariantMap later;
@@ -554,8 +555,10 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
             property != taskPropertyList().cend() && (property->writable || key != QLatin1String("URL"));
         if (known)
             later.insert(key, it.value());
-        else
+        else if (TDTask::importDictionaryKeys().contains(key.toLower()))
             dictionary.insert(key.toLower(), it.value());
+        else
+            return invalid(TDLocalizedString("Tasks have no property \"%1\"").arg(key));
     }
     if (const Status valid = validateImportValues(dictionary); !valid) return valid.error();
     // All checked before the task is made: a bad value makes nothing, not even an empty undo step.

@@ -85,8 +85,9 @@ public:
     Status setTaskProperty(TDTask* task, const QString& name, const QVariant& value);
     // In their stored order, as tasks() answers.
     QList<TDTask*> subtasks(TDTask* task) const;
-    // A task from the properties (the task properties' names, or the import dictionary's keys) in the
-    // list or task at the index (-1: at the end).
+    // A task from the properties (the task properties' names as written, or the import dictionary's
+    // keys in any case; 9010 for any other name, making nothing) in the list or task at the index
+    // (-1: at the end).
     Result<TDTask*> makeTask(TDLibraryObject* container, const QVariantMap& properties, qsizetype index);
     // 9010 for a task the timer refuses (completed, canceled, or with subtasks); it beeps as for the
     // person.
