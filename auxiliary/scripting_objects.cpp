@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -109,6 +110,15 @@ TDError wrongType(const QString& name, const QString& signature) {
 
 QVariant objectValue(platform::ManagedObject* object) {
     return platform::objectVariant(object);
+}
+
+// The tasks as the library keeps them, in their stored order. Never a group's or task's ordered
+// collection: the window that shows it narrows, sorts and cuts it to what a person asked to see.
+QList<TDTask*> inStoredOrder(QList<TDTask*> tasks) {
+    tasks.removeIf([](const TDTask* task) { return task->isDeleted(); });
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const TDTask* a, const TDTask* b) { return a->displayOrder() < b->displayOrder(); });
+    return tasks;
 }
 
 qsizetype clampedIndex(qsizetype index, qsizetype count) {
@@ -365,7 +375,7 @@ QList<TDGroup*> TDScriptingObjects::subgroups(TDGroup* group) const {
 
 QList<TDTask*> TDScriptingObjects::tasks(TDGroup* group) const {
     if (group->isFolder() || !group->hasTasks()) return {};
-    return group->orderedTasks()->objectsAs<TDTask>();
+    return inStoredOrder(group->tasks());
 }
 
 Result<TDGroup*> TDScriptingObjects::makeGroup(TDGroup* parent, const QString& kind, const QString& title,
@@ -523,7 +533,7 @@ Status TDScriptingObjects::setTaskProperty(TDTask* task, const QString& name, co
 }
 
 QList<TDTask*> TDScriptingObjects::subtasks(TDTask* task) const {
-    return task->orderedTasks()->objectsAs<TDTask>();
+    return inStoredOrder(task->subtasks());
 }
 
 Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const QVariantMap& properties,
@@ -532,7 +542,8 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
     TDGroup* group = TDGroup::from(container);
     if (!library || (!group && !TDTask::from(container)) || (group && !group->canAddTask()))
         return TDCouldNotMoveTaskError();
-    // The task properties' names first, then the import dictionary's keys as they are. A read-only
+    // The task properties' names as written, then the import dictionary's keys in any case; any other
+    // name sets nothing, so it is refused rather than answered with a task made without it. A read-only
     // property is refused as a bad value is; "URL" is also the link key, and stays one.
     QVariantMap dictionary;
     QVariantMap later;
@@ -544,8 +555,10 @@ Result<TDTask*> TDScriptingObjects::makeTask(TDLibraryObject* container, const Q
             property != taskPropertyList().cend() && (property->writable || key != QLatin1String("URL"));
         if (known)
             later.insert(key, it.value());
-        else
+        else if (TDTask::importDictionaryKeys().contains(key.toLower()))
             dictionary.insert(key.toLower(), it.value());
+        else
+            return invalid(TDLocalizedString("Tasks have no property \"%1\"").arg(key));
     }
     if (const Status valid = validateImportValues(dictionary); !valid) return valid.error();
     // All checked before the task is made: a bad value makes nothing, not even an empty undo step.

@@ -70,7 +70,8 @@ public:
     Result<QVariant> groupProperty(TDGroup* group, const QString& name) const;
     Status setGroupProperty(TDGroup* group, const QString& name, const QVariant& value);
     QList<TDGroup*> subgroups(TDGroup* group) const;
-    // A group's own tasks in order (a folder has none).
+    // A group's own tasks in their stored order, whatever a window filters or sorts (a folder has
+    // none).
     QList<TDTask*> tasks(TDGroup* group) const;
     // `kind`: "folder" or "list"; inside a folder at the index (-1: at the end); an empty title is
     // the menu's "New Folder" or "New List".
@@ -82,9 +83,11 @@ public:
     static const QList<Property>& taskPropertyList();
     Result<QVariant> taskProperty(TDTask* task, const QString& name) const;
     Status setTaskProperty(TDTask* task, const QString& name, const QVariant& value);
+    // In their stored order, as tasks() answers.
     QList<TDTask*> subtasks(TDTask* task) const;
-    // A task from the properties (the task properties' names, or the import dictionary's keys) in the
-    // list or task at the index (-1: at the end).
+    // A task from the properties (the task properties' names as written, or the import dictionary's
+    // keys in any case; 9010 for any other name, making nothing) in the list or task at the index
+    // (-1: at the end).
     Result<TDTask*> makeTask(TDLibraryObject* container, const QVariantMap& properties, qsizetype index);
     // 9010 for a task the timer refuses (completed, canceled, or with subtasks); it beeps as for the
     // person.

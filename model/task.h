@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -171,6 +172,8 @@ public:
     // Outside data (task_creation.cpp): the loose import form; unknown keys and values of other kinds
     // are ignored.
     void updateFromImportDictionary(const QVariantMap& dictionary);
+    // The keys the import form knows, lower-cased; it reads them in any case.
+    static const QStringList& importDictionaryKeys();
     // The calendar store (task_calendar.cpp): what a mirrored task shows and how it takes over the
     // fields of its calendar-store task. Fields are set only when they differ, so an unchanged task is
     // not stamped as modified.

@@ -74,14 +74,10 @@ QVariantMap pastedTaskFormWithoutUIDs(QVariantMap form) {
 
 // The dictionary's keys the importer knows, lower-cased, with values of the kinds it accepts.
 QVariantMap normalisedImportDictionary(const QVariantMap& dictionary) {
-    static const QStringList known = {
-        QStringLiteral("title"),         QStringLiteral("startdate"), QStringLiteral("duedate"),
-        QStringLiteral("estimatedtime"), QStringLiteral("priority"),  QStringLiteral("url"),
-        QStringLiteral("urltitle"),      QStringLiteral("notes"),     QStringLiteral("index")};
     QVariantMap result;
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
         const QString key = it.key().toLower();
-        if (!known.contains(key)) continue;
+        if (!TDTask::importDictionaryKeys().contains(key)) continue;
         QVariant value = it.value();
         const int type = value.typeId();
         const bool isNumber = type == QMetaType::Int || type == QMetaType::LongLong ||
@@ -140,6 +136,14 @@ QVariantMap normalisedImportDictionary(const QVariantMap& dictionary) {
 }
 
 }  // namespace
+
+const QStringList& TDTask::importDictionaryKeys() {
+    static const QStringList keys = {
+        QStringLiteral("title"),         QStringLiteral("startdate"), QStringLiteral("duedate"),
+        QStringLiteral("estimatedtime"), QStringLiteral("priority"),  QStringLiteral("url"),
+        QStringLiteral("urltitle"),      QStringLiteral("notes"),     QStringLiteral("index")};
+    return keys;
+}
 
 void TDTask::updateFromImportDictionary(const QVariantMap& dictionary) {
     const QVariantMap values = normalisedImportDictionary(dictionary);

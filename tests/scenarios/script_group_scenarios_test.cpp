@@ -1,4 +1,5 @@
 #include "app/gui/ordello_composition.h"
+#include "auxiliary/gui/script_bus_values.h"
 #include "auxiliary/gui/scripting_bus.h"
 #include "auxiliary/scripting_objects.h"
 #include "model/calendar_store_sync_settings.h"
@@ -24,6 +25,53 @@
 
 namespace scenario {
 namespace {
+
+QString pathOf(const TDLibraryObject* object) {
+    return scriptbus::pathOf(object).path();
+}
+
+// The running Ordello's scripting objects served on a bus of the test's own, and a script's connection
+// to them.
+class ScriptOnBus {
+public:
+    explicit ScriptOnBus(TDScriptingHost& host) : m_service(m_bus.connect(QStringLiteral("ordello"))) {
+        if (!m_bus.isRunning() || m_service.claim({}) != platform::InstanceService::Claim::Owned) return;
+        m_scripting = std::make_unique<TDScriptingBus>(host, m_service);
+        m_script = m_bus.connect(QStringLiteral("script"));
+    }
+
+    bool isServed() const { return m_scripting && m_scripting->isServed(); }
+
+    QDBusMessage call(const QString& path, const QString& interface, const QString& member,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(platform::InstanceService::ServiceName, path, interface, member);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher watcher(m_script.asyncCall(message));
+        EXPECT_TRUE(testsupport::spinUntil([&watcher] { return watcher.isFinished(); }));
+        return watcher.reply();
+    }
+
+    // The titles of the tasks a call answers, in its order.
+    QStringList taskTitles(TDLibrary& library, const QString& path, const QString& interface,
+                           const QString& member) {
+        const QDBusMessage reply = call(path, interface, member);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        QList<QDBusObjectPath> paths;
+        if (!reply.arguments().isEmpty()) qvariant_cast<QDBusArgument>(reply.arguments().first()) >> paths;
+        QStringList titles;
+        for (const QDBusObjectPath& task : std::as_const(paths))
+            if (const TDTask* found = library.taskWithUID(task.path().section(QLatin1Char('/'), -1)))
+                titles.append(found->title());
+        return titles;
+    }
+
+private:
+    testsupport::PrivateBus m_bus;
+    platform::InstanceService m_service;
+    std::unique_ptr<TDScriptingBus> m_scripting;
+    QDBusConnection m_script{QString()};
+};
 
 class ScriptGroupScenario : public ScenarioTest {
 protected:
@@ -170,35 +218,11 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTh
     TDGroup* home = listNamed(QStringLiteral("Home"));
     ASSERT_TRUE(home);
 
-    testsupport::PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
-    platform::InstanceService service(bus.connect(QStringLiteral("ordello")));
-    ASSERT_EQ(service.claim({}), platform::InstanceService::Claim::Owned);
-    TDScriptingBus scripting(ordello().scriptingHost(), service);
-    ASSERT_TRUE(scripting.isServed());
-    QDBusConnection script = bus.connect(QStringLiteral("script"));
-    const QString serviceName = QStringLiteral("com.vantorel.Ordello");
-    const QString root = QStringLiteral("/com/vantorel/Ordello");
-    const QString homePath = root + QStringLiteral("/groups/") + home->uid();
-    const auto call = [&](const QString& path, const QString& interface, const QString& member,
-                          const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(serviceName, path, interface, member);
-        message.setArguments(arguments);
-        QDBusPendingCallWatcher watcher(script.asyncCall(message));
-        EXPECT_TRUE(testsupport::spinUntil([&watcher] { return watcher.isFinished(); }));
-        return watcher.reply();
-    };
+    ScriptOnBus script(ordello().scriptingHost());
+    ASSERT_TRUE(script.isServed());
     const auto listed = [&] {
-        const QDBusMessage reply =
-            call(homePath, QStringLiteral("com.vantorel.Ordello.Group"), QStringLiteral("Tasks"), {});
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        QList<QDBusObjectPath> paths;
-        if (!reply.arguments().isEmpty()) qvariant_cast<QDBusArgument>(reply.arguments().first()) >> paths;
-        QStringList titles;
-        for (const QDBusObjectPath& path : std::as_const(paths))
-            if (TDTask* task = runningLibrary().taskWithUID(path.path().section(QLatin1Char('/'), -1)))
-                titles.append(task->title());
-        return titles;
+        return script.taskTitles(runningLibrary(), pathOf(home), scriptbus::kGroupInterface,
+                                 QStringLiteral("Tasks"));
     };
 
     TDCalendarStoreSyncManager& sync = ordello().calendarSync();
@@ -209,10 +233,10 @@ TEST_F(ScriptGroupScenario, TheShownCalendarListChosenAgainOverTheBusShowsWhatTh
             sync.startSync();
         }
         for (int again = 0; again < 5; ++again) {
-            const QDBusMessage reply =
-                call(root, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                     {QStringLiteral("com.vantorel.Ordello.Application"), QStringLiteral("SelectedGroup"),
-                      QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(homePath))))});
+            const QDBusMessage reply = script.call(
+                platform::InstanceService::ObjectPath, scriptbus::kPropertiesInterface, QStringLiteral("Set"),
+                {scriptbus::kApplicationInterface, QStringLiteral("SelectedGroup"),
+                 QVariant::fromValue(QDBusVariant(QVariant::fromValue(scriptbus::pathOf(home))))});
             EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
             const QStringList tasks = listed();
             EXPECT_EQ(tasks.size(), 7);
@@ -306,6 +330,79 @@ TEST_F(ScriptGroupScenario, TheShownListChosenAgainByAScriptKeepsItsArrangementI
     ASSERT_EQ(shownGroup(), QStringLiteral("Garden"));
     press(Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(shownRows(), arranged);
+}
+
+// A person sorts a list and filters it by title, then filters a smart folder: a script reads their
+// tasks, and a task's subtasks, as the library keeps them, every one in its stored order.
+TEST_F(ScriptGroupScenario, AScriptReadsEveryTaskOfAGroupWhateverTheWindowFiltersOrSorts) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* trip = seed.list(QStringLiteral("Trip"));
+        seed.task(trip, QStringLiteral("Rent car"))->setPriority(5);
+        seed.task(trip, QStringLiteral("Book ferry"))->setPriority(9);
+        TDTask* pack = seed.task(trip, QStringLiteral("Pack"));
+        pack->setPriority(1);
+        seed.task(trip, QStringLiteral("Passport"), pack);
+        seed.task(trip, QStringLiteral("Tickets"), pack);
+        seed.smartFolder(QStringLiteral("Bookings"), QStringLiteral("e"));
+    });
+    launch();
+    ScriptOnBus script(ordello().scriptingHost());
+    ASSERT_TRUE(script.isServed());
+    TDGroup* trip = listNamed(QStringLiteral("Trip"));
+    ASSERT_TRUE(trip);
+    TDTask* pack = nullptr;
+    for (TDTask* task : trip->tasks())
+        if (task->title() == QStringLiteral("Pack")) pack = task;
+    ASSERT_TRUE(pack);
+    TDGroup* bookings = nullptr;
+    for (TDGroup* group : runningLibrary().foldersGroup()->subgroups())
+        if (group->title() == QStringLiteral("Bookings")) bookings = group;
+    ASSERT_TRUE(bookings);
+
+    const QStringList tripAsStored{QStringLiteral("Rent car"), QStringLiteral("Book ferry"),
+                                   QStringLiteral("Pack")};
+    const auto expectTheTripAsStored = [&] {
+        EXPECT_EQ(script.taskTitles(runningLibrary(), pathOf(trip), scriptbus::kGroupInterface,
+                                    QStringLiteral("Tasks")),
+                  tripAsStored);
+        EXPECT_EQ(script.taskTitles(runningLibrary(), pathOf(pack), scriptbus::kTaskInterface,
+                                    QStringLiteral("Subtasks")),
+                  (QStringList{QStringLiteral("Passport"), QStringLiteral("Tickets")}));
+    };
+
+    chooseGroupFromKeyboard(QStringLiteral("Trip"));
+    chooseMenuItem(QStringLiteral("Sort By"), QStringLiteral("Priority"));
+    settle();
+    QStringList topRows = shownTasks();
+    topRows.removeIf([](const QString& row) { return row.startsWith(QLatin1Char(' ')); });
+    ASSERT_EQ(topRows.size(), 3);
+    ASSERT_NE(topRows, tripAsStored);
+    {
+        SCOPED_TRACE("sorted by priority");
+        expectTheTripAsStored();
+    }
+
+    press(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    type(QStringLiteral("Passport"));
+    settle();
+    ASSERT_EQ(shownTasks(), (QStringList{QStringLiteral("Pack"), QStringLiteral("  Passport")}));
+    {
+        SCOPED_TRACE("filtered by title");
+        expectTheTripAsStored();
+    }
+    screenshot(QStringLiteral("scenario_script_reads_filtered_list"));
+
+    chooseGroupFromKeyboard(QStringLiteral("Bookings"));
+    press(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    type(QStringLiteral("ferry"));
+    settle();
+    ASSERT_EQ(shownTasks(), QStringList{QStringLiteral("Book ferry")});
+    // Tasks of different lists may share a place in their own lists: the order between them is none.
+    QStringList matches = script.taskTitles(runningLibrary(), pathOf(bookings), scriptbus::kGroupInterface,
+                                            QStringLiteral("Tasks"));
+    matches.sort();
+    EXPECT_EQ(matches, (QStringList{QStringLiteral("Book ferry"), QStringLiteral("Rent car"),
+                                    QStringLiteral("Tickets")}));
 }
 
 }  // namespace

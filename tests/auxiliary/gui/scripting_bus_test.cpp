@@ -265,6 +265,50 @@ TEST_F(ScriptingBusTest, AScriptMakesMovesAndDeletesEachAsOneUndoStep) {
     EXPECT_EQ(value(plans, kGroup, QStringLiteral("Title")).toString(), QStringLiteral("Plans"));
 }
 
+// MakeTask takes the task properties' names as written and the link keys in any case; a name that is
+// neither would set nothing, so the call is refused and makes nothing, in a list or under a task.
+TEST_F(ScriptingBusTest, MakeTaskRefusesANameItDoesNotKnowAndMakesNothing) {
+    const char* const unknownNames[] = {"tags", "TAGS", "Bogus", "DueDat", "Due Date", "dueDate ", ""};
+    const struct {
+        QString path;
+        QString interface;
+    } containers[] = {{groupPath(errands), kGroup}, {taskPath(draft), kTask}};
+    for (const char* name : unknownNames) {
+        SCOPED_TRACE(name);
+        // With a good title, which alone would make the task.
+        const QVariantMap properties{{QStringLiteral("Title"), QStringLiteral("Plan")},
+                                     {QString::fromUtf8(name), QStringLiteral("2026-12-24")}};
+        for (const auto& container : containers) {
+            const QDBusMessage reply =
+                call(container.path, container.interface, QStringLiteral("MakeTask"), {properties, 0});
+            ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage) << container.interface.toStdString();
+            EXPECT_EQ(reply.errorName(), QStringLiteral("com.vantorel.Ordello.Error.InvalidValue"));
+            EXPECT_EQ(reply.errorMessage(),
+                      QStringLiteral("9010: Tasks have no property \"%1\"").arg(QString::fromUtf8(name)));
+        }
+    }
+    EXPECT_TRUE(errands->tasks().isEmpty());
+    EXPECT_EQ(draft->subtasks(), QList<TDTask*>{outline});
+    EXPECT_FALSE(manager->undoManager()->canUndo());
+
+    const QVariantMap known{{QStringLiteral("TITLE"), QStringLiteral("Plan")},
+                            {QStringLiteral("DueDate"), QStringLiteral("2026-12-24")},
+                            {QStringLiteral("Priority"), 3},
+                            {QStringLiteral("estimatedTime"), 5400},
+                            {QStringLiteral("Notes"), QStringLiteral("Book the ferry")}};
+    const QDBusMessage made = call(groupPath(errands), kGroup, QStringLiteral("MakeTask"), {known, 0});
+    ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
+    TDTask* plan = library->taskWithUID(
+        qvariant_cast<QDBusObjectPath>(made.arguments().first()).path().section(QLatin1Char('/'), -1));
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->title(), QStringLiteral("Plan"));
+    EXPECT_EQ(plan->dueDate().date(), QDate(2026, 12, 24));
+    EXPECT_EQ(plan->priority(), 3);
+    EXPECT_EQ(plan->estimatedTime(), 5400.0);
+    EXPECT_EQ(plan->notesString(), QStringLiteral("Book the ferry"));
+    EXPECT_EQ(errands->tasks(), QList<TDTask*>{plan});
+}
+
 TEST_F(ScriptingBusTest, PropertiesNotesSelectionAndManyTasksInOneCall) {
     ASSERT_EQ(
         set(taskPath(draft), kTask, QStringLiteral("Notes"), QStringLiteral("line one\nline two")).type(),
