@@ -16,13 +16,16 @@
 #include "platform/base/log.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/objectstore/object_model.h"
+#include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_maintenance.h"
 #include "store/library_manager.h"
 #include "sync/corvane_download_check.h"
 #include "sync/corvane_errors.h"
 
+#include <QCoreApplication>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 
@@ -626,6 +629,11 @@ Status TDCorvaneMerge::p_commit(const std::optional<QString>& token,
                                 const QList<TDCorvaneJournalEntry>& uploaded) {
     platform::ManagedObjectContext* journal = m_library->corvaneSyncSetManagedObjectContext();
     TDSyncSet* syncSet = m_library->corvaneSyncSet(false);
+    // The main thread never waits out the store's busy time-out.
+    const bool onMainThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const platform::BusyStoreWrite busy =
+        onMainThread ? platform::BusyStoreWrite::DontWait : platform::BusyStoreWrite::Wait;
     if (token && syncSet) {
         syncSet->setLastSyncToken(*token);
         syncSet->setLastSyncDate(TDClock::currentDateTime());
@@ -642,7 +650,18 @@ Status TDCorvaneMerge::p_commit(const std::optional<QString>& token,
     }
     if (m_context->hasChanges()) {
         logWithLevel(TDLogDebug, "DEBUG", "Saving library after sync...");
-        Status saved = m_context->save();
+        // A store another process holds is busy, not damaged: the merge is taken back whole, and the
+        // next sync merges it again.
+        Status saved = m_context->save(busy);
+        if (!saved && platform::isStoreBusyError(saved.error())) {
+            logWithLevel(TDLogWarning, "WARNING",
+                         "Could not save library after sync while another connection locks the store. "
+                         "Rolling back; the next sync merges again.");
+            p_rollback();
+            return TDError::make(
+                TDErrorLibraryBusy,
+                QStringLiteral("The library could not be saved after merging the sync service's changes."));
+        }
         if (!saved) {
             logWithLevel(TDLogWarning, "WARNING",
                          "Could not save library after sync. Fixing library before trying to save again...");
@@ -650,7 +669,7 @@ Status TDCorvaneMerge::p_commit(const std::optional<QString>& token,
             m_context->setSyncingLibrary(true);
             TDFixLibrary(m_library);
             m_context->setSyncingLibrary(wasSyncing);
-            saved = m_context->save();
+            saved = m_context->save(busy);
         }
         if (!saved) {
             logWithLevel(TDLogError, "ERROR", "Rolling back after having problem saving library after sync");
@@ -659,7 +678,7 @@ Status TDCorvaneMerge::p_commit(const std::optional<QString>& token,
         }
     }
     if (journal && journal->hasChanges())
-        if (const Status saved = journal->save(); !saved) {
+        if (const Status saved = journal->save(busy); !saved) {
             logWithLevel(TDLogError, "ERROR", "Could not save sync set");
             return saved;
         }

@@ -10,12 +10,15 @@
 #include "model/task.h"
 #include "model/task_notes.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/objectstore/persistent_store_coordinator.h"
 #include "sync/corvane_errors.h"
+#include "tests/support/store_file_write_lock.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QTimer>
 
+#include <algorithm>
 #include <random>
 
 namespace synctest {
@@ -224,6 +227,34 @@ TEST_F(TwoSidedSyncTest, AnUploadCutOffAfterItsFirstPageGoesOnUnderItsSession) {
     ASSERT_TRUE(syncOverNetwork(*a).ok());
     ASSERT_FALSE(server->requests().isEmpty());
     EXPECT_NE(server->requests().first().json().value(QStringLiteral("putsession")).toString(), session);
+}
+
+// Another process holds the store's write lock when the merge commits: the merge waits out no busy
+// time-out and repairs nothing; it takes back what it applied, and the next sync merges it again.
+TEST_F(TwoSidedSyncTest, AMergeMeetingTheStoreLockedElsewhereIsTakenBackWithoutARepair) {
+    addTask(*a, text("Sent from A"));
+    ASSERT_TRUE(a->manager->saveLibrary());
+    ASSERT_TRUE(syncOverNetwork(*a).ok());
+    const Snapshot before = snapshot(*b);
+    Status synced;
+    QString log;
+    {
+        testsupport::StoreFileWriteLock lock(b->manager->persistentStoreCoordinator()->storePath());
+        ASSERT_TRUE(lock.isHeld());
+        testing::internal::CaptureStderr();
+        synced = syncOverNetwork(*b);
+        log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    }
+    ASSERT_FALSE(synced.ok());
+    EXPECT_EQ(synced.error().code, TDErrorLibraryBusy) << synced.error().description.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Fixing library"))) << log.toStdString();
+    EXPECT_TRUE(snapshot(*b) == before);
+
+    ASSERT_TRUE(syncOverNetwork(*b).ok());
+    const QList<TDTask*> tasks = b->library->allTasks();
+    EXPECT_TRUE(std::any_of(tasks.cbegin(), tasks.cend(), [](const TDTask* task) {
+        return task->title() == QStringLiteral("Sent from A");
+    }));
 }
 
 TEST_F(TwoSidedSyncTest, NothingNewIsASuccessThatCommitsNothing) {
