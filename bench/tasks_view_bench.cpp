@@ -1,6 +1,9 @@
 // The task outline on screen: the first paint of a long list never shown before (every row measured),
 // and paging down through it, against the floor of drawing the same rows' titles straight and against
-// a plain tree view over a standard item model holding the same texts, as a plain Qt program pays.
+// a plain tree view over a standard item model holding the same texts, as a plain Qt program pays. And
+// a column fitted to every row's date (a double click on its edge), against the plain view fitting its
+// column over every row.
+#include "bench/bench_ratios.h"
 #include "bench/bench_shown_list.h"
 #include "language/date_additions.h"
 #include "model/task.h"
@@ -9,6 +12,7 @@
 #include "taskviews/task_title_styling.h"
 #include "taskviews/task_tree_model.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -145,5 +149,38 @@ void BM_PlainTreeViewScrollPage(benchmark::State& state) {
     timePageScrolls(state, [&model] { return newPlainView(*model); });
 }
 BENCHMARK(BM_PlainTreeViewScrollPage)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Fitting the due column measures every shown row's date as its cell paints it: no slower than a plain view
+// fitting a column over every row of the same texts.
+const BenchTarget kAutosizeOverPlain("BM_OutlineAutosizeDueColumn/10000",
+                                     "BM_PlainTreeViewAutosizeColumn/10000", 1);
+
+void BM_OutlineAutosizeDueColumn(benchmark::State& state) {
+    BenchShownList shown = shownList(int(state.range(0)));
+    if (!shown.ready) return state.SkipWithError("could not show the list");
+    const auto view = shown.newView(kWindow);
+    for (auto _ : state) {
+        view->setColumnWidth(TDTaskTreeModel::DueColumn, 20);
+        view->autosizeColumn(TDTaskTreeModel::DueColumn);
+        benchmark::DoNotOptimize(view->columnWidth(TDTaskTreeModel::DueColumn));
+    }
+}
+BENCHMARK(BM_OutlineAutosizeDueColumn)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTreeViewAutosizeColumn(benchmark::State& state) {
+    BenchShownList shown = shownList(int(state.range(0)));
+    if (!shown.ready) return state.SkipWithError("could not show the list");
+    const std::unique_ptr<QStandardItemModel> model = plainModel(shown);
+    const auto view = newPlainView(*model);
+    // Every row, as the outline measures.
+    view->header()->setResizeContentsPrecision(-1);
+    const int due = 2;  // the plain model's columns: title, start, due, estimate
+    for (auto _ : state) {
+        view->setColumnWidth(due, 20);
+        view->resizeColumnToContents(due);
+        benchmark::DoNotOptimize(view->columnWidth(due));
+    }
+}
+BENCHMARK(BM_PlainTreeViewAutosizeColumn)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -111,14 +111,18 @@ TDTaskMenu TDSortMenuTemplate() {
              item("By Estimated Time", "sort"), item("By Added", "sort"), item("Reverse Order", "sort")}};
 }
 
+TDTaskMenu TDHeaderMenuTemplate() {
+    return {TDLocalizedString("Columns"),
+            {checkable(item("List", "toggleColumn", 0)), checkable(item("Priority", "toggleColumn", 1)),
+             checkable(item("Start", "toggleColumn", 3)), checkable(item("Due", "toggleColumn", 4)),
+             checkable(item("Estimate", "toggleColumn", 5))}};
+}
+
 TDTaskMenu TDColumnsMenuTemplate() {
-    TDTaskMenu menu{
-        TDLocalizedString("Columns"),
-        {checkable(item("List", "toggleColumn", 0)), checkable(item("Priority", "toggleColumn", 1)),
-         checkable(item("Start", "toggleColumn", 3)), checkable(item("Due", "toggleColumn", 4)),
-         checkable(item("Estimate", "toggleColumn", 5)), TDTaskMenuItem::separator(),
-         item("Expand Notes", "toggleNotes"), checkable(item("Show Completed Tasks", "toggleCompletedTasks")),
-         TDTaskMenuItem::separator()}};
+    TDTaskMenu menu = TDHeaderMenuTemplate();
+    menu.items.append({TDTaskMenuItem::separator(), item("Expand Notes", "toggleNotes"),
+                       checkable(item("Show Completed Tasks", "toggleCompletedTasks")),
+                       TDTaskMenuItem::separator()});
     menu.items.append(sortByItems());
     return menu;
 }

@@ -43,3 +43,5 @@ TDTaskMenu TDSortByMenuTemplate();
 TDTaskMenu TDSortMenuTemplate();
 // The column items, then the Sort By items (the Columns menu holds both).
 TDTaskMenu TDColumnsMenuTemplate();
+// The outline header's menu: the column items alone, under the Columns menu's title.
+TDTaskMenu TDHeaderMenuTemplate();

@@ -96,6 +96,7 @@ void TDToolbarView::contextMenuEvent(QContextMenuEvent* event) {
     auto* header = m_menuSource ? qobject_cast<TDTasksHeaderView*>(m_menuSource->header()) : nullptr;
     if (!header) return;
     QMenu* menu = header->columnsMenu(this);
+    if (!menu) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -130,8 +130,9 @@ public:
     TDOutlineViewItemEnumerator objectEnumerator() const;
     TDOutlineViewItemEnumerator reverseObjectEnumerator() const;
 
-    // Columns, from the delegates' size hints; column 0 includes the item's indentation.
-    int preferredWidthOfColumn(int column, const QModelIndex& item) const;
+    // Columns, from the delegates' size hints; column 0 includes the item's indentation. A view whose
+    // cells answer no width to the tree measures them itself.
+    virtual int preferredWidthOfColumn(int column, const QModelIndex& item) const;
     void autosizeColumn(int column);
     void autosizeColumn(int column, const QModelIndex& afterSettingValueForItem);
     QList<int> visibleTableColumns() const;

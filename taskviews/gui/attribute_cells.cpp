@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace {
 
 // Text keeps clear of its column's edge, in line with the column's title and the sections' sums.
@@ -63,6 +65,16 @@ void TDTasksViewTextFieldCell::updateEditorGeometry(QWidget* editor, const QStyl
     QRectF rect = textRect(QRectF(option.rect));
     rect.setHeight(qMin(rect.height(), qreal(editor->sizeHint().height())));
     editor->setGeometry(rect.toAlignedRect());
+}
+
+int TDTasksViewTextFieldCell::preferredWidth(const QModelIndex& index) const {
+    const QString text = displayText(index.data(Qt::DisplayRole), QLocale());
+    if (text.isEmpty()) return 0;
+    const qreal advance =
+        QFontMetricsF(cellFont(index.data(TDTaskTreeModel::DressingRole).toInt())).horizontalAdvance(text);
+    // What the text's rectangle leaves of the frame, on both sides.
+    const QRectF frame(0, 0, 1000, 100);
+    return int(std::ceil(advance + frame.width() - textRect(frame).width()));
 }
 
 QRectF TDTasksViewTextFieldCell::textRect(const QRectF& frame) const {

@@ -16,6 +16,8 @@ public:
                const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    // The narrowest frame that shows the row's text whole, as paint draws it; 0 without text.
+    int preferredWidth(const QModelIndex& index) const;
 
 protected:
     // Where the text goes in the cell's frame.

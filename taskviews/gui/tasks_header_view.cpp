@@ -2,6 +2,8 @@
 
 #include "foundation/constants.h"
 #include "model/group.h"
+#include "platform/base/log.h"
+#include "taskviews/gui/task_menu_builder.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/task_title_styling.h"
 #include "taskviews/task_tree_model.h"
@@ -9,15 +11,21 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kHeaderHeight = 28;
+// The small columns' titles keep clear of their column's edges.
+constexpr int kTitleLeftMargin = 4;
+constexpr int kTitleRightMargin = 3;
 
 }  // namespace
 
@@ -60,6 +68,15 @@ TDTasksHeaderView::TDTasksHeaderView(QWidget* parent) : QHeaderView(Qt::Horizont
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setMinimumSectionSize(20);
     setFixedHeight(kHeaderHeight);
+    // The outline's own fit asks its cells for sizes they leave to the rows' heights; the outline measures
+    // what they paint instead.
+    connect(this, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
+        if (TDTasksView* outline = p_tasksView()) outline->autosizeColumn(column);
+    });
+}
+
+TDTasksView* TDTasksHeaderView::p_tasksView() const {
+    return qobject_cast<TDTasksView*>(parentWidget());
 }
 
 QSize TDTasksHeaderView::sizeHint() const {
@@ -85,23 +102,52 @@ void TDTasksHeaderView::setGroup(const TDGroup* group, bool hasRows) {
 }
 
 QMenu* TDTasksHeaderView::columnsMenu(QWidget* parent) {
-    auto* menu = new QMenu(tr("Columns"), parent);
-    for (int column = 0; column < count(); ++column) {
-        if (column == TDTaskTreeModel::TaskColumn) continue;
-        QAction* action = menu->addAction(columnTitle(column));
-        action->setData(column);
-        action->setCheckable(true);
-        action->setChecked(!isSectionHidden(column));
-        connect(action, &QAction::toggled, this,
-                [this, column](bool shown) { setSectionHidden(column, !shown); });
-    }
-    return menu;
+    // The controller's column command ends an edit first and lays the toolbar out again over the columns.
+    TDTasksView* outline = p_tasksView();
+    return outline ? TDTaskMenuBuilder::makeMenu(outline->tasksController(), &TDHeaderMenuTemplate, parent)
+                   : nullptr;
 }
 
 void TDTasksHeaderView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = columnsMenu(this);
+    if (!menu) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void TDTasksHeaderView::mousePressEvent(QMouseEvent* event) {
+    checkColumnSanity();
+    QHeaderView::mousePressEvent(event);
+}
+
+void TDTasksHeaderView::checkColumnSanity() const {
+    // Sections abut: each shown column starts where the shown ones before it end.
+    qreal rightEdge = 0;
+    for (int column = 0; column < count(); ++column) {
+        if (isSectionHidden(column)) continue;
+        const qreal leftEdge = sectionPosition(column);
+        if (leftEdge != rightEdge) {
+            logWithLevel(TDLogDebug, "DEBUG", "column %ld fails sanity check", qint64(column));
+            logWithLevel(TDLogDebug, "DEBUG", "right edge: %f", rightEdge);
+            logWithLevel(TDLogDebug, "DEBUG", " left edge: %f", leftEdge);
+        }
+        rightEdge += sectionSize(column);
+    }
+}
+
+QFont TDTasksHeaderView::titleFont() {
+    QFont font = TDTitleFonts::rowFont(TDConstants::shared().TDOtherColumnFont.value_or(QFont()));
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() - 1);
+    else
+        font.setPointSizeF(font.pointSizeF() - 1);
+    return font;
+}
+
+QSize TDTasksHeaderView::sectionSizeFromContents(int logicalIndex) const {
+    if (logicalIndex <= TDTaskTreeModel::TaskColumn) return QSize(0, kHeaderHeight);
+    const qreal title = QFontMetricsF(titleFont()).horizontalAdvance(columnTitle(logicalIndex));
+    return QSize(kTitleLeftMargin + int(std::ceil(title)) + kTitleRightMargin, kHeaderHeight);
 }
 
 void TDTasksHeaderView::setListHeaderLook(bool listHeaderLook) {
@@ -177,15 +223,10 @@ void TDTasksHeaderView::paintSection(QPainter* painter, const QRect& rect, int l
     // columns need none.
     if (logicalIndex <= TDTaskTreeModel::TaskColumn) return;
     painter->save();
-    QFont font = TDTitleFonts::rowFont(TDConstants::shared().TDOtherColumnFont.value_or(QFont()));
-    if (font.pixelSize() > 0)
-        font.setPixelSize(font.pixelSize() - 1);
-    else
-        font.setPointSizeF(font.pointSizeF() - 1);
-    painter->setFont(font);
+    painter->setFont(titleFont());
     painter->setPen(QColor::fromRgbF(0.3f, 0.3f, 0.3f));
     const int y = (rect.height() - 18) / 2 - 1;
-    painter->drawText(rect.adjusted(4, y, -3, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      columnTitle(logicalIndex));
+    painter->drawText(rect.adjusted(kTitleLeftMargin, y, -kTitleRightMargin, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, columnTitle(logicalIndex));
     painter->restore();
 }

@@ -4,6 +4,7 @@
 
 class QMenu;
 class TDGroup;
+class TDTasksView;
 
 // The band the header and the corner above the vertical scroll bar share: the gradient of the group's
 // tab colours with a fine line and a soft shadow along its bottom.
@@ -18,7 +19,8 @@ struct TDTasksHeaderBand {
 };
 
 // The task outline's header: a band in the group's colours with the small columns' titles, widths that
-// follow the display mode, and the "Columns" menu that hides and shows columns. Clicks only resize.
+// follow the display mode, and the "Columns" menu that hides and shows columns. Clicks only resize; a
+// double click on a column's edge fits the column to its rows and its title.
 class TDTasksHeaderView : public QHeaderView {
     Q_OBJECT
 
@@ -30,8 +32,14 @@ public:
 
     // Lists, folders and quick entry show no list column and a wider priority box.
     void tasksViewDidChangeDisplayMode(int displayMode);
-    // The "Columns" menu: one checkable item per column but the task column, tagged by its index.
+    // The "Columns" menu: the tasks controller's column commands, one checkable item per column but the
+    // task column. Null without an outline.
     QMenu* columnsMenu(QWidget* parent);
+    // A debugging aid: logs at the debug level each shown column that does not start where the shown
+    // columns before it end. Changes nothing.
+    void checkColumnSanity() const;
+    // The font of the small columns' titles.
+    static QFont titleFont();
 
     QSize sizeHint() const override;
     // The group whose tab colours the band takes; none paints the plain list colours.
@@ -45,8 +53,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // As paintSection draws the title: the task column's and those before it draw none.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
+    TDTasksView* p_tasksView() const;
+
     void p_paintListHeader(QPainter& painter, const QRect& bounds) const;
 
     bool m_listHeaderLook = false;

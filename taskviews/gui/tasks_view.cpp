@@ -81,6 +81,9 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
       m_expansionOutline(std::make_unique<TDTreeExpansion>(*this)),
       m_expansion(std::make_unique<TDTaskExpansionMemory>(model, *m_expansionOutline)) {
     setHeader(new TDTasksHeaderView(this));
+    // The header fits a column to its cells itself (autosizeColumn): the tree's own fit would ask the
+    // cells for widths they do not give.
+    disconnect(header(), &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     // Before the tree's own handler, which forgets the rows the state is read from.
     connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TDTasksView::p_modelAboutToBeReset);
     setModel(&m_model);
@@ -271,6 +274,27 @@ void TDTasksView::doItemsLayout() {
 }
 
 // --- Heights
+
+int TDTasksView::preferredWidthOfColumn(int column, const QModelIndex& item) const {
+    switch (Kind(p_kind(item))) {
+        case Kind::Task:
+            if (column == TDTaskTreeModel::PriorityColumn)
+                return m_priorityCell->TDPriorityBoxCell::sizeHint(QStyleOptionViewItem(), item).width() + 1;
+            if (const auto* text =
+                    qobject_cast<const TDTasksViewTextFieldCell*>(itemDelegateForColumn(column)))
+                return text->preferredWidth(item.siblingAtColumn(column)) + 1;
+            return TDExtendedOutlineView::preferredWidthOfColumn(column, item);
+        case Kind::Header:
+        case Kind::Section:
+            // Their title spans the columns; the small columns show their sums.
+            if (column <= TDTaskTreeModel::TaskColumn) return 0;
+            return p_groupingValueWidth(item.siblingAtColumn(column)) + 1;
+        case Kind::Footer:
+        case Kind::Root:
+            break;
+    }
+    return 0;
+}
 
 int TDTasksView::heightOfRow(const QModelIndex& index) const {
     return m_rowHeights->heightOfRow(index);

@@ -85,6 +85,9 @@ public:
     int heightOfRow(const QModelIndex& index) const;
     // A row's height changed: it is measured again and the rows below move.
     void rowHeightChanged(const QModelIndex& index);
+    // What the column's cell paints for the row, as wide as it paints it: the small columns' cells tell
+    // the tree no width, as it asks every row's cells as it lays the rows out.
+    int preferredWidthOfColumn(int column, const QModelIndex& item) const override;
     // The task cell's layout of the row's task in a cell at `cellRect`; `measuring` lays it out as tall
     // as it needs.
     TDTaskRowLayout taskRowLayout(const QModelIndex& index, const QRect& cellRect,
@@ -278,6 +281,8 @@ private:
     void p_drawGrid(QPainter& painter, const QRect& clip) const;
     void p_drawEditedRowOutline(QPainter& painter) const;
     void p_drawGroupingRow(QPainter& painter, const QRect& rowRect, const QModelIndex& index) const;
+    // The width a grouping row's sum in a small column needs, as p_drawGroupingRow draws it.
+    int p_groupingValueWidth(const QModelIndex& cell) const;
     void p_drawFooterRow(QPainter& painter, const QRect& rowRect, const QModelIndex& index) const;
     void p_drawInstructionMessage(QPainter& painter) const;
 

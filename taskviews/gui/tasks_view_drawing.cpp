@@ -17,6 +17,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,6 +59,13 @@ QFont fontOr(const std::optional<QFont>& font, qreal size, bool italic = false) 
         made.setItalic(italic);
     }
     return TDTitleFonts::rowFont(made);
+}
+
+// The sums of a grouping row in the small columns, in from both edges of their column.
+constexpr int kGroupingValueInset = 4;
+
+QFont groupingValueFont() {
+    return fontOr(TDConstants::shared().TDOtherColumnFont, 11);
 }
 
 // The raster engine hands a blended fill of more than 95 scan lines to worker threads. The flat fills
@@ -353,19 +361,26 @@ void TDTasksView::p_drawGroupingRow(QPainter& painter, const QRect& rowRect, con
                      metrics.elidedText(title, Qt::ElideRight, titleRect.width()));
 
     // What the section sums up in the small columns, level with the title's baseline.
-    const QFont small = fontOr(constants.TDOtherColumnFont, 11);
+    const QFont small = groupingValueFont();
     painter.setFont(small);
     painter.setPen(white(0.35f, 1.0f));
     for (int column = TDTaskTreeModel::TaskColumn + 1; column < TDTaskTreeModel::ColumnCount; ++column) {
         if (isColumnHidden(column)) continue;
         const QString value = index.siblingAtColumn(column).data().toString();
         if (value.isEmpty()) continue;
-        const QRect cell(columnViewportPosition(column) + 4, y + rowRect.height() - 27,
-                         columnWidth(column) - 8, 23);
+        const QRect cell(columnViewportPosition(column) + kGroupingValueInset, y + rowRect.height() - 27,
+                         columnWidth(column) - 2 * kGroupingValueInset, 23);
         painter.drawText(cell, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
                          QFontMetricsF(small).elidedText(value, Qt::ElideRight, cell.width()));
     }
     painter.restore();
+}
+
+int TDTasksView::p_groupingValueWidth(const QModelIndex& cell) const {
+    const QString value = cell.data().toString();
+    if (value.isEmpty()) return 0;
+    return int(std::ceil(QFontMetricsF(groupingValueFont()).horizontalAdvance(value))) +
+           2 * kGroupingValueInset;
 }
 
 QRect TDTasksView::footerLinkRect(const QModelIndex& index) const {

@@ -389,7 +389,7 @@ QMenu* TDTasksView::menuForPosition(const QPoint& point) {
     if (row >= 0 && !isSelectableRow(row) && (kind == Kind::Header || kind == Kind::Section)) {
         if (auto* columns = qobject_cast<TDTasksHeaderView*>(header())) {
             QMenu* menu = columns->columnsMenu(this);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
+            if (menu) menu->setAttribute(Qt::WA_DeleteOnClose);
             return menu;
         }
         return nullptr;

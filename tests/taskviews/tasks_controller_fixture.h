@@ -123,7 +123,7 @@ public:
         return true;
     }
     void addTabWithGroup(TDGroup* group) override { tabs << group; }
-    void updateToolbarLayout() override {}
+    void updateToolbarLayout() override { ++toolbarLayouts; }
     bool isQuickEntry() const override { return quickEntry; }
     void showFileToGroupWindow(const QList<TDTask*>& tasks, TDTasksMode mode) override {
         filed << tasks;
@@ -136,6 +136,8 @@ public:
     QList<TDGroup*> tabs;
     TDGroup* selectedTab = nullptr;
     bool quickEntry = false;
+    // How often the controls laid over the columns were laid out again.
+    int toolbarLayouts = 0;
 
     QString tabGroupUID;
     QVariantMap tabViewOptions;

@@ -5,6 +5,7 @@
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
 #include "model/task_notes.h"
+#include "platform/base/log.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_drag_picture.h"
@@ -14,6 +15,7 @@
 #include "taskviews/gui/tasks_window.h"
 #include "taskviews/task_row_facts.h"
 #include "taskviews/task_tree_model.h"
+#include "tests/support/standard_error_capture.h"
 #include "tests/taskviews/gui/outline_fixture.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTest>
@@ -559,14 +562,67 @@ TEST_F(TasksViewTest, DisplayModesSetTheLookAndTheColumns) {
     EXPECT_FALSE(view->isYellowLook());
     EXPECT_FALSE(view->isColumnHidden(TDTaskTreeModel::ListColumn));
     EXPECT_EQ(view->columnWidth(TDTaskTreeModel::PriorityColumn), 25);
+}
 
-    // The Columns menu hides and shows columns.
+// The header's Columns menu sends the controller's column command, as the menu bar's does: the edit
+// ends first, and the controls laid over the columns follow.
+TEST_F(TasksViewTest, TheHeadersColumnsMenuHidesAndShowsColumnsThroughTheController) {
+    TDList* list = newList(QStringLiteral("Groceries"));
+    TDTask* milk = addTask(list, QStringLiteral("Milk"));
+    processChanges();
+    show(list);
     auto* header = qobject_cast<TDTasksHeaderView*>(view->header());
     ASSERT_NE(header, nullptr);
+    view->editItem(TDTaskRowItem::task(milk), TDTaskTreeModel::TaskColumn, false);
+    ASSERT_GE(view->editedRow(), 0);
     std::unique_ptr<QMenu> menu(header->columnsMenu(nullptr));
+    QAction* due = nullptr;
     for (QAction* action : menu->actions())
-        if (action->data().toInt() == TDTaskTreeModel::DueColumn) action->trigger();
+        if (action->text() == TDTasksHeaderView::columnTitle(TDTaskTreeModel::DueColumn)) due = action;
+    ASSERT_NE(due, nullptr);
+    const int layouts = window.toolbarLayouts;
+    due->trigger();
     EXPECT_TRUE(view->isColumnHidden(TDTaskTreeModel::DueColumn));
+    EXPECT_LT(view->editedRow(), 0) << "the edit went on";
+    EXPECT_EQ(window.toolbarLayouts, layouts + 1);
+    due->trigger();
+    EXPECT_FALSE(view->isColumnHidden(TDTaskTreeModel::DueColumn));
+}
+
+// A press on the header checks that each shown column starts where the ones before it end, and says at
+// the debug level which does not.
+TEST_F(TasksViewTest, APressOnTheHeaderLogsColumnsOutOfPlaceAtTheDebugLevel) {
+    TDList* list = newList(QStringLiteral("Groceries"));
+    addTask(list, QStringLiteral("Milk"));
+    processChanges();
+    show(list);
+    QHeaderView* header = view->header();
+    const auto pressedLog = [&](int level) {
+        setLogLevel(level);
+        testsupport::StandardErrorCapture capture;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(40, header->height() / 2));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(40, header->height() / 2));
+        const QString log = capture.text();
+        setLogLevel(TDLogInfo);
+        return log;
+    };
+    EXPECT_FALSE(pressedLog(TDLogDebug).contains(QStringLiteral("sanity"))) << "the columns are in place";
+
+    // Due shown before Start: both stand elsewhere than their order puts them.
+    const int start = TDTaskTreeModel::StartColumn;
+    const int due = TDTaskTreeModel::DueColumn;
+    header->moveSection(header->visualIndex(due), header->visualIndex(start));
+    const qreal startEdge = header->sectionPosition(due);
+    const QString expected = QStringLiteral(
+                                 "column 3 fails sanity check\n.*right edge: %1\n.*  left edge: %2\n"
+                                 ".*column 4 fails sanity check\n.*right edge: %3\n.*  left edge: %1\n")
+                                 .arg(startEdge, 0, 'f', 6)
+                                 .arg(qreal(header->sectionPosition(start)), 0, 'f', 6)
+                                 .arg(startEdge + header->sectionSize(start), 0, 'f', 6);
+    const QString log = pressedLog(TDLogDebug);
+    EXPECT_TRUE(log.contains(QRegularExpression(expected))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("fails sanity check")), 2) << log.toStdString();
+    EXPECT_FALSE(pressedLog(TDLogInfo).contains(QStringLiteral("sanity")));
 }
 
 TEST_F(TasksViewTest, RowHeightsAreCachedUntilTheTaskChanges) {
