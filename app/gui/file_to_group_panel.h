@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/file_to_group_controller.h"
+#include "controls/gui/balloon_panel.h"
 #include "controls/gui/completion_view_controller.h"
 #include "language/gui/abbreviation_complete_field.h"
 
@@ -10,7 +11,6 @@
 
 class QPushButton;
 class QToolButton;
-class TDBalloonPanel;
 class TDMainWindow;
 
 // The panel's content: the abbreviation field, the two arrows and the done and cancel buttons.
