@@ -36,6 +36,7 @@
 #include "auxiliary/support_request.h"
 #include "auxiliary/timer_window_controller.h"
 #include "auxiliary/url_handler.h"
+#include "controls/gui/modal_keyboard_keeper.h"
 #include "controls/gui/typing_guard.h"
 #include "foundation/date_change_notifier.h"
 #include "foundation/gui/tooltip_shortcut.h"
@@ -82,6 +83,7 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
           seams.hotKeyBackend ? seams.hotKeyBackend() : platform::makeSessionHotKeyBackend(seams.sessionBus),
           platform::UserDefaults::standard())),
       m_typingGuard(std::make_unique<TDTypingGuard>()),
+      m_modalKeyboard(std::make_unique<TDModalKeyboardKeeper>()),
       m_manager(std::make_unique<TDLibraryManager>()),
       m_libraryScope(std::make_unique<TDLibraryScope>()) {
     // A filter that goes is removed from the application with it.

@@ -32,6 +32,7 @@ class TDLocaleChangeWatcher;
 class TDMainWindow;
 class TDMainWindowScriptingHost;
 class TDMessageBoxPrompter;
+class TDModalKeyboardKeeper;
 class TDNetworkReachability;
 class TDNetworkReturnWatcher;
 class TDHotKeyManager;
@@ -144,6 +145,7 @@ private:
     // What quick entry held when a library ended, for the panel of the next one.
     QList<QVariantMap> m_quickEntryTyped;
     std::unique_ptr<TDTypingGuard> m_typingGuard;
+    std::unique_ptr<TDModalKeyboardKeeper> m_modalKeyboard;
     std::unique_ptr<TDLibraryManager> m_manager;
     std::unique_ptr<platform::Workspace> m_desktopWorkspace;
     std::unique_ptr<TDCalendarStoreSyncManager> m_calendarSync;

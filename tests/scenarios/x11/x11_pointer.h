@@ -5,12 +5,14 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPoint>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace scenario {
 
@@ -18,17 +20,28 @@ namespace scenario {
 // it (a window, a drag's target) learns of it through the window system, as from a person's hand. It
 // also watches the program's windows for its buttons let go, so that a test waits for a click to have
 // arrived rather than for a while.
-class X11Pointer : private QObject {
+class X11Pointer : private QObject, private QAbstractNativeEventFilter {
 public:
     X11Pointer() : m_connection(xcb_connect(nullptr, nullptr)) {
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
         m_root = xcb_setup_roots_iterator(setup).data->root;
-        if (QCoreApplication* application = QCoreApplication::instance())
+        const char* const input = "XInputExtension";
+        if (xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+                m_connection, xcb_query_extension(m_connection, uint16_t(std::strlen(input)), input),
+                nullptr)) {
+            m_inputOpcode = reply->present ? reply->major_opcode : 0;
+            std::free(reply);
+        }
+        if (QCoreApplication* application = QCoreApplication::instance()) {
             application->installEventFilter(this);
+            application->installNativeEventFilter(this);
+        }
     }
     ~X11Pointer() override {
-        if (QCoreApplication* application = QCoreApplication::instance())
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            application->removeNativeEventFilter(this);
             application->removeEventFilter(this);
+        }
         xcb_disconnect(m_connection);
     }
     X11Pointer(const X11Pointer&) = delete;
@@ -53,7 +66,17 @@ public:
         const bool arrived =
             testsupport::spinUntil([this] { return m_releasesArrived >= m_releasesSent; }, 20000);
         QCoreApplication::processEvents();
-        m_releasesArrived = m_releasesSent = 0;
+        m_releasesReceived = m_releasesArrived = m_releasesSent = 0;
+        return arrived;
+    }
+
+    // As above, for a window that Qt keeps the clicks from (one under a modal message): every button let
+    // go has reached the program's connection and been handled.
+    bool waitUntilTheClicksReachTheProgram() {
+        const bool arrived =
+            testsupport::spinUntil([this] { return m_releasesReceived >= m_releasesSent; }, 20000);
+        QCoreApplication::processEvents();
+        m_releasesReceived = m_releasesArrived = m_releasesSent = 0;
         return arrived;
     }
 
@@ -82,6 +105,22 @@ private:
         return false;
     }
 
+    // The X input extension's button release (Qt asks for those), or the core one.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int kind = event->response_type & 0x7f;
+        constexpr uint16_t kInputButtonRelease = 5;
+        if (kind == XCB_BUTTON_RELEASE) ++m_releasesReceived;
+        if (kind == XCB_GE_GENERIC) {
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+            if (m_inputOpcode && generic->extension == m_inputOpcode &&
+                generic->event_type == kInputButtonRelease)
+                ++m_releasesReceived;
+        }
+        return false;
+    }
+
     void button(uint8_t type) {
         xcb_test_fake_input(m_connection, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_connection);
@@ -91,6 +130,8 @@ private:
     xcb_window_t m_root = XCB_NONE;
     int m_releasesSent = 0;
     int m_releasesArrived = 0;
+    int m_releasesReceived = 0;
+    uint8_t m_inputOpcode = 0;
 };
 
 }  // namespace scenario

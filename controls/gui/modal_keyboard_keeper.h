@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+class QWindow;
+
+// The keyboard never stays on a window that a modal window blocks, where Qt drops every key it gets. Qt's
+// X11 plugin asks the window manager to activate a window clicked under a window-modal message, and a
+// window manager or the program may activate such a window otherwise too: the keyboard then goes on to
+// the modal window that blocks it, which answers Escape and Return. One for the application; main thread.
+class TDModalKeyboardKeeper final : public QObject {
+public:
+    explicit TDModalKeyboardKeeper(QObject* parent = nullptr);
+
+    // The shown modal window that takes the keys meant for `window`: the one that blocks it, or, when that
+    // one is blocked in turn, the one above it. Null when no modal window blocks it.
+    static QWindow* modalAbove(const QWindow* window);
+
+private:
+    void p_focusWindowChanged(QWindow* window);
+};
