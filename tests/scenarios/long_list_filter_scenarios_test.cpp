@@ -1,26 +1,22 @@
-// Filter by Title over a list of ten thousand tasks, typed at a person's pace: the window answers each
-// key at once, and the rows shown are the tasks whose titles hold what was typed.
+// Filter by Title over a list of ten thousand tasks, typed at a person's pace: each key reaches the field,
+// and the rows shown are the tasks whose titles hold what was typed. How fast each key is answered is
+// measured by bench/title_filter_bench.cpp.
 #include "model/library.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
 #include "taskviews/gui/tasks_view.h"
 #include "tests/scenarios/scenario_test.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace scenario {
 namespace {
 
 constexpr int kTasks = 10000;
 // A person typing briskly.
-constexpr qint64 kKeyInterval = 120;
-// Any longer, and the window has stopped answering the person.
-constexpr qint64 kLongestAnswer = 500;
+constexpr int kKeyInterval = 120;
 
 QString numberedTitle(int number) {
     return QStringLiteral("Task %1").arg(number, 5, 10, QLatin1Char('0'));
@@ -49,20 +45,17 @@ protected:
         });
     }
 
-    // The key sent to the widget with the keyboard, then how long until the event loop turned again: the
-    // time the person waits for the window to take the next key.
-    qint64 pressAndTimeTheAnswer(int key) {
-        QElapsedTimer answer;
-        answer.start();
+    // The key sent to the widget with the keyboard, and the event loop let turn once after it, as the
+    // window does before the person's next key.
+    void pressAndLetTheLoopTurn(int key) {
         QTest::keyClick(focusedWidget(), Qt::Key(key));
         bool turned = false;
         QTimer::singleShot(0, focusedWidget(), [&turned] { turned = true; });
         EXPECT_TRUE(testsupport::spinUntil([&turned] { return turned; })) << "the event loop never turned";
-        return answer.elapsed();
     }
 };
 
-TEST_F(LongListFilterScenario, EveryKeyIsAnsweredAtOnceAndTheRowsShownAreTheMatch) {
+TEST_F(LongListFilterScenario, EveryKeyReachesTheFieldAndTheRowsShownAreTheMatch) {
     launch();
     chooseGroupFromKeyboard(QStringLiteral("Numbered"));
     ASSERT_EQ(outline().numberOfRealRows(), kTasks);
@@ -71,29 +64,24 @@ TEST_F(LongListFilterScenario, EveryKeyIsAnsweredAtOnceAndTheRowsShownAreTheMatc
     ASSERT_NE(field, nullptr) << focusedWidgetName().toStdString();
 
     const QString typed = QStringLiteral("09999");
-    QElapsedTimer pace;
-    pace.start();
     for (qsizetype i = 0; i < typed.size(); ++i) {
-        // The next key comes 120 ms after the one before, or at once when the window kept it waiting.
-        QTest::qWait(int(std::max<qint64>(0, i * kKeyInterval - pace.elapsed())));
+        QTest::qWait(kKeyInterval);
         const QString expected = typed.left(i + 1);
-        const qint64 answer = pressAndTimeTheAnswer(Qt::Key_0 + typed.at(i).digitValue());
-        EXPECT_LT(answer, kLongestAnswer) << "the window answered \"" << expected.toStdString() << "\" late";
+        pressAndLetTheLoopTurn(Qt::Key_0 + typed.at(i).digitValue());
         EXPECT_EQ(field->text(), expected);
         EXPECT_EQ(outline().numberOfRealRows(), tasksHolding(expected)) << expected.toStdString();
     }
     EXPECT_EQ(shownTasks(), QStringList{numberedTitle(9999)});
 
     // Escape gives the keyboard back to the rows the filter left.
-    EXPECT_LT(pressAndTimeTheAnswer(Qt::Key_Escape), kLongestAnswer) << "the window answered Escape late";
+    pressAndLetTheLoopTurn(Qt::Key_Escape);
     EXPECT_EQ(focusedWidget(), &outline()) << focusedWidgetName().toStdString();
     EXPECT_EQ(shownTasks(), QStringList{numberedTitle(9999)});
 
     // Back to every task, a key at a time from the end of the words typed.
     press(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
     press(Qt::Key_End);
-    for (qsizetype left = typed.size(); left > 0; --left)
-        EXPECT_LT(pressAndTimeTheAnswer(Qt::Key_Backspace), kLongestAnswer) << left << " characters left";
+    for (qsizetype left = typed.size(); left > 0; --left) pressAndLetTheLoopTurn(Qt::Key_Backspace);
     EXPECT_EQ(outline().numberOfRealRows(), kTasks);
 }
 
