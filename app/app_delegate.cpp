@@ -60,6 +60,8 @@ constexpr int kSyncErrorFullSyncRequired = 605;
 // After waking, the network is looked for at doubling intervals while they stay below this.
 constexpr double kWakeRetryLimitSeconds = 300.0;
 constexpr std::chrono::milliseconds kBusyStoreRetryInterval{100};
+// As long as a save once waited on a store another process held: twice its busy time-out.
+constexpr std::chrono::milliseconds kQuitWaitForAnotherProcess{10000};
 
 // Errors of opening a library, whose "Quit" ends the program.
 bool isLibraryOpeningError(const TDError& error) {
@@ -241,6 +243,12 @@ void AppDelegate::p_finishPendingOperationsBeforeTermination() {
                     replyToApplicationShouldTerminate(p_quitAnyway());
                     return;
                 case TDLibrarySaveOutcome::Rescheduled:
+                    // Another process may hold the store file for as long as it likes: after the time
+                    // a save once waited on it, the person is asked whether to quit without the save.
+                    if (p_quitWaitedLongForAnotherProcess()) {
+                        replyToApplicationShouldTerminate(p_quitAnyway());
+                        return;
+                    }
                     // Held by something outside the operation queues: wait for it to let go.
                     QTimer::singleShot(kBusyStoreRetryInterval, this,
                                        [this] { p_finishPendingOperationsBeforeTermination(); });
@@ -251,6 +259,17 @@ void AppDelegate::p_finishPendingOperationsBeforeTermination() {
         }
         replyToApplicationShouldTerminate(true);
     });
+}
+
+bool AppDelegate::p_quitWaitedLongForAnotherProcess() {
+    if (!m_manager.isStoreLockedElsewhere()) {
+        m_quitWaitingForAnotherProcess.invalidate();
+        return false;
+    }
+    if (!m_quitWaitingForAnotherProcess.isValid()) m_quitWaitingForAnotherProcess.start();
+    if (!m_quitWaitingForAnotherProcess.hasExpired(kQuitWaitForAnotherProcess.count())) return false;
+    m_quitWaitingForAnotherProcess.invalidate();
+    return true;
 }
 
 void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate) {

@@ -2,6 +2,7 @@
 
 #include "foundation/application_delegate.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -174,6 +175,8 @@ private:
     // Quit.
     void p_finishPendingOperationsBeforeTermination();
     bool p_quitAnyway();
+    // Whether a quit has waited for another process to let go of the store as long as it may.
+    bool p_quitWaitedLongForAnotherProcess();
     void p_noteUnsavedQuit();
     void p_endProgram(int status);
 
@@ -204,6 +207,8 @@ private:
     bool m_upgradingAfterLibraryLoadError = false;
     bool m_terminating = false;
     bool m_exitRequested = false;
+    // Since when a quit's save has met the store locked by another process.
+    QElapsedTimer m_quitWaitingForAnotherProcess;
     // From the launch's start to its last step: a quit signal told meanwhile, by a loop a step runs,
     // leaves the launch to end the program without writing.
     bool m_launching = false;

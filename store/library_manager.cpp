@@ -1123,6 +1123,7 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
         p_saveInfoDictionaryAfterSave();
         saveOptionsDictionary();
     }
+    m_storeHeldBy = StoreHeldBy::Nobody;
     p_afterSave(syncWorthy);
     // Stamp the package so the file manager and backup tools see it changed.
     if (p_writesIntoOpenStorePackage())

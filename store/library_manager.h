@@ -223,6 +223,9 @@ public:
     // (Re)starts the one-shot autosave timer, unless the context says changes trigger no save.
     void scheduleSave();
     bool isSaveScheduled() const;
+    // Whether the last save was put off because another connection (another process) locked the store
+    // file, which nothing here hears it let go of.
+    bool isStoreLockedElsewhere() const { return m_storeHeldBy == StoreHeldBy::AnotherConnection; }
     TDEditorRegistry& editorRegistry() { return m_editors; }
 
     bool disableSyncOnSave() const { return m_disableSyncOnSave; }

@@ -9,6 +9,7 @@
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/operations/operation_queue.h"
 #include "store/library_files_aside.h"
 #include "store/library_manager.h"
@@ -17,6 +18,7 @@
 #include "tests/app/app_delegate_fixture.h"
 #include "tests/support/core/counting_editor.h"
 #include "tests/support/core/store_holder.h"
+#include "tests/support/store_file_write_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,34 @@ TEST_F(OpenLibraryTest, AFailedSaveAtQuitIsShownAndTheUserMayStayOrQuitAnyway) {
     EXPECT_EQ(exits.first().first().toInt(), 0);
     EXPECT_EQ(manager->library(), nullptr);
     EXPECT_EQ(defaults().string(QStringLiteral("library")), uid) << "stored before the library went";
+}
+
+// Another process holds the store file through the quit: the quit waits for it as a save once did, then
+// asks whether to quit without the save, instead of waiting for as long as the other process likes.
+TEST_F(OpenLibraryTest, AQuitWhoseStoreAnotherProcessHoldsAsksToQuitAnywayAfterAWhile) {
+    QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
+    QSignalSpy cancels(delegate.get(), &AppDelegate::quitCancelled);
+    manager->managedObjectContext()
+        ->insertObject(QStringLiteral("List"))
+        ->setValue(QStringLiteral("title"), QStringLiteral("Typed before the lock"));
+    {
+        testsupport::StoreFileWriteLock lock(manager->persistentStoreCoordinator()->storePath());
+        ASSERT_TRUE(lock.isHeld());
+        prompter.answers = {1};  // Cancel
+        delegate->terminate();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !prompter.shown.isEmpty(); }, 30000))
+            << "the quit waited on with no question";
+        EXPECT_EQ(prompter.shown.first().informativeText, kQuitAnyway);
+        EXPECT_EQ(cancels.size(), 1);
+        EXPECT_TRUE(exits.isEmpty());
+        EXPECT_NE(manager->library(), nullptr) << "Cancel keeps the library open";
+    }
+    // Let go, the next quit saves what was typed and ends.
+    prompter.shown.clear();
+    delegate->terminate();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !exits.isEmpty(); }));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    EXPECT_EQ(unsavedWhenClosed, false);
 }
 
 // A quit signal has no one to answer: a failed save is logged and noted for the next start, never
