@@ -77,6 +77,22 @@ protected:
         pauseAsAPerson(300);
     }
 
+    // Three tasks due on three days, shown in Upcoming, which sorts them and so refuses to reorder them.
+    void launchOnUpcoming() {
+        seedLibrary([](LibrarySeed& seed) {
+            TDGroup* home = seed.list(QStringLiteral("Home"));
+            seed.task(home, QStringLiteral("Water the plants"))
+                ->setDueDate(QDateTime(QDate(2026, 12, 10), QTime(0, 0)));
+            seed.task(home, QStringLiteral("Take out the bins"))
+                ->setDueDate(QDateTime(QDate(2026, 12, 12), QTime(0, 0)));
+            seed.task(home, QStringLiteral("Mend the gate"))
+                ->setDueDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+        });
+        ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
+        ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_3, {XKB_KEY_Control_L, XKB_KEY_Alt_L}));
+        ASSERT_EQ(shownGroup(), QStringLiteral("Upcoming"));
+    }
+
     static QMessageBox* shownMessage() {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) return box;
@@ -87,18 +103,7 @@ protected:
 };
 
 TEST_F(X11BalloonThenMessageScenario, EscapeClosesTheMessageAfterTheRecurrenceBalloonAndCtrlQQuits) {
-    seedLibrary([](LibrarySeed& seed) {
-        TDGroup* home = seed.list(QStringLiteral("Home"));
-        seed.task(home, QStringLiteral("Water the plants"))
-            ->setDueDate(QDateTime(QDate(2026, 12, 10), QTime(0, 0)));
-        seed.task(home, QStringLiteral("Take out the bins"))
-            ->setDueDate(QDateTime(QDate(2026, 12, 12), QTime(0, 0)));
-        seed.task(home, QStringLiteral("Mend the gate"))
-            ->setDueDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
-    });
-    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
-    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_3, {XKB_KEY_Control_L, XKB_KEY_Alt_L}));
-    ASSERT_EQ(shownGroup(), QStringLiteral("Upcoming"));
+    ASSERT_NO_FATAL_FAILURE(launchOnUpcoming());
     ASSERT_FALSE(rowOnScreen(QStringLiteral("Take out the bins")).isNull());
     ASSERT_NO_FATAL_FAILURE(clickAt(rowOnScreen(QStringLiteral("Take out the bins"))));
     ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_e, {XKB_KEY_Control_L, XKB_KEY_Shift_L}));
@@ -234,18 +239,7 @@ public:
 
 TEST_P(X11WindowManagerMessageScenario, TheMessageAnswersItsKeyEveryRound) {
     const UnderTheMessage& round = GetParam();
-    seedLibrary([](LibrarySeed& seed) {
-        TDGroup* home = seed.list(QStringLiteral("Home"));
-        seed.task(home, QStringLiteral("Water the plants"))
-            ->setDueDate(QDateTime(QDate(2026, 12, 10), QTime(0, 0)));
-        seed.task(home, QStringLiteral("Take out the bins"))
-            ->setDueDate(QDateTime(QDate(2026, 12, 12), QTime(0, 0)));
-        seed.task(home, QStringLiteral("Mend the gate"))
-            ->setDueDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
-    });
-    ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
-    ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_3, {XKB_KEY_Control_L, XKB_KEY_Alt_L}));
-    ASSERT_EQ(shownGroup(), QStringLiteral("Upcoming"));
+    ASSERT_NO_FATAL_FAILURE(launchOnUpcoming());
     ASSERT_NO_FATAL_FAILURE(clickAt(rowOnScreen(QStringLiteral("Take out the bins"))));
     if (round.balloonFirst) {
         ASSERT_NO_FATAL_FAILURE(tap(XKB_KEY_e, {XKB_KEY_Control_L, XKB_KEY_Shift_L}));
