@@ -34,6 +34,7 @@
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -41,6 +42,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -155,6 +157,19 @@ void ScenarioTest::seedLibrary(const std::function<void(LibrarySeed&)>& build, c
     for (const auto& error : delegate.errors)
         ADD_FAILURE() << error.second.toStdString() << ": "
                       << error.first.detailedDescription().toStdString();
+}
+
+void ScenarioTest::startFromKeptRun(const QString& fixture) {
+    const QDir kept(QStringLiteral(ORDELLO_SCENARIO_FIXTURES "/") + fixture);
+    const QDir package(kept.filePath(QStringLiteral("Ordello Library.odllibrary")));
+    ASSERT_TRUE(QDir().mkpath(packagePath()));
+    for (const QString& name : package.entryList(QDir::Files)) {
+        const QString copy = QDir(packagePath()).filePath(name);
+        ASSERT_TRUE(QFile::copy(package.filePath(name), copy)) << name.toStdString();
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QSettings settings(kept.filePath(QStringLiteral("Ordello.conf")), QSettings::IniFormat);
+    for (const QString& key : settings.allKeys()) defaults().setValue(key, settings.value(key));
 }
 
 void ScenarioTest::launch() {

@@ -91,6 +91,10 @@ protected:
     // Before launch: a library at the default place (or the package `path`), without the starter tasks a
     // new one has, built by `build` and saved, as a person's library from an earlier run.
     void seedLibrary(const std::function<void(LibrarySeed&)>& build, const QString& path = {});
+    // Before launch: the library and settings kept from a person's run, in the scenarios' fixtures folder
+    // `fixture` (its "Ordello Library.odllibrary" and "Ordello.conf"), copied as that person's HOME
+    // would hold them.
+    void startFromKeptRun(const QString& fixture);
     // Starts Ordello as main does, without arguments, and shows its main window, active, at 1000x680.
     // Without a seeded library it is a first start, which creates the library.
     void launch();

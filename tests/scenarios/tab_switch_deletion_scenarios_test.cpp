@@ -2,35 +2,17 @@
 // shown last), where the Inbox tabs keep a task and its subtask expanded, with a subtask of that one
 // below, and those three rows selected. Deleting right after coming back to such a tab deletes what it
 // selected, then the rows above, one BackSpace at a time.
-#include "platform/defaults/user_defaults.h"
 #include "taskviews/gui/tasks_view.h"
 #include "tests/scenarios/scenario_test.h"
 #include "tests/scenarios/stored_library.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSet>
-#include <QSettings>
 
 namespace scenario {
 namespace {
 
 class TabSwitchDeletionScenario : public ScenarioTest {
 protected:
-    // The package and the settings of that run, copied as a person's HOME would hold them.
-    void startFromKeptRun() {
-        const QDir fixture(QStringLiteral(ORDELLO_SCENARIO_FIXTURES "/tab-switch-backspace"));
-        const QDir package(fixture.filePath(QStringLiteral("Ordello Library.odllibrary")));
-        ASSERT_TRUE(QDir().mkpath(packagePath()));
-        for (const QString& name : package.entryList(QDir::Files)) {
-            const QString copy = QDir(packagePath()).filePath(name);
-            ASSERT_TRUE(QFile::copy(package.filePath(name), copy)) << name.toStdString();
-            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        QSettings kept(fixture.filePath(QStringLiteral("Ordello.conf")), QSettings::IniFormat);
-        for (const QString& key : kept.allKeys()) defaults().setValue(key, kept.value(key));
-    }
-
     QSet<QString> storedUIDs() {
         QSet<QString> uids;
         for (const StoredTask& task : storedTasks()) uids.insert(task.uid);
@@ -46,7 +28,7 @@ protected:
 // The current row of the restored selection is the deepest subtask; deleting its grandparent takes its
 // row, its parent's and the nodes behind them, and the selection moves up to the row above.
 TEST_F(TabSwitchDeletionScenario, BackSpaceAfterCtrlPageDownDeletesTheTabsSelectionThenTheRowsAbove) {
-    startFromKeptRun();
+    startFromKeptRun(QStringLiteral("tab-switch-backspace"));
     launch();
     ASSERT_EQ(shownGroup(), QStringLiteral("@home"));
     const QSet<QString> before = storedUIDs();

@@ -7,14 +7,10 @@
 #include "model/group.h"
 #include "model/library.h"
 #include "model/task.h"
-#include "platform/defaults/user_defaults.h"
 #include "tests/scenarios/scenario_test.h"
 #include "tests/scenarios/stored_library.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSet>
-#include <QSettings>
 #include <QTest>
 
 namespace scenario {
@@ -22,20 +18,6 @@ namespace {
 
 class UpcomingCardsGotoScenario : public ScenarioTest {
 protected:
-    // The package and the settings of that run, copied as a person's HOME would hold them.
-    void startFromKeptRun() {
-        const QDir fixture(QStringLiteral(ORDELLO_SCENARIO_FIXTURES "/upcoming-cards"));
-        const QDir package(fixture.filePath(QStringLiteral("Ordello Library.odllibrary")));
-        ASSERT_TRUE(QDir().mkpath(packagePath()));
-        for (const QString& name : package.entryList(QDir::Files)) {
-            const QString copy = QDir(packagePath()).filePath(name);
-            ASSERT_TRUE(QFile::copy(package.filePath(name), copy)) << name.toStdString();
-            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        }
-        QSettings kept(fixture.filePath(QStringLiteral("Ordello.conf")), QSettings::IniFormat);
-        for (const QString& key : kept.allKeys()) defaults().setValue(key, kept.value(key));
-    }
-
     // A click at a place given as a fraction of the main window's inside, on the widget drawn there.
     void clickAt(double x, double y, bool twice) {
         TDMainWindow& main = window();
@@ -68,7 +50,7 @@ protected:
 // context, and no task is made. Whatever was made on the way is in a list at once, in the window, the
 // tree and the store, and the same after a restart.
 TEST_F(UpcomingCardsGotoScenario, GotoAContextFromTheCardsKeepsTheTypingAndEveryTaskInAList) {
-    startFromKeptRun();
+    startFromKeptRun(QStringLiteral("upcoming-cards"));
     launch();
     const qsizetype atStart = tasksHeld();
     ASSERT_EQ(tasksInTree(), atStart);
