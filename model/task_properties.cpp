@@ -26,21 +26,12 @@ const TDTaskProperties& TDTaskProperties::of(const platform::EntityDescription* 
     return TDPropertiesOfEntity<TDTaskProperties>(entity);
 }
 
-void TDPrefetchSubtasksAhead(const QList<platform::ManagedObject*>& tasks, qsizetype i) {
-    constexpr qsizetype ahead = platform::ManagedObject::ReadAheadDistance;
-    // A task spans more than its first line, and its slots' places are read from the later ones: the task
-    // twice as far on is fetched whole.
-    if (i + 2 * ahead < tasks.size()) {
-        const auto* object = reinterpret_cast<const char*>(tasks.at(i + 2 * ahead));
-        for (std::size_t offset = 0; offset < sizeof(platform::ManagedObject); offset += 64)
-            __builtin_prefetch(object + offset);
-    }
-    if (i + ahead < tasks.size())
-        if (const TDTask* task = TDTask::from(tasks.at(i + ahead)))
-            task->prefetchSlots(nullptr, nullptr, TDTaskProperties::of(task->entity()).subtasks);
-}
+namespace {
 
-void TDPrefetchTitlesAhead(const QList<platform::ManagedObject*>& tasks, qsizetype i) {
+// A task spans more than its first line, and its slots' places are read from the later ones: the task
+// twice as far on is fetched whole, the one `ahead` its subtasks' slot and, for a walk that reads
+// titles, its title's slot.
+void prefetchTasksAhead(const QList<platform::ManagedObject*>& tasks, qsizetype i, bool withTitles) {
     constexpr qsizetype ahead = platform::ManagedObject::ReadAheadDistance;
     if (i + 2 * ahead < tasks.size()) {
         const auto* object = reinterpret_cast<const char*>(tasks.at(i + 2 * ahead));
@@ -50,10 +41,21 @@ void TDPrefetchTitlesAhead(const QList<platform::ManagedObject*>& tasks, qsizety
     if (i + ahead < tasks.size())
         if (const TDTask* task = TDTask::from(tasks.at(i + ahead))) {
             const TDTaskProperties& properties = TDTaskProperties::of(task->entity());
-            task->prefetchSlots(properties.title, nullptr, properties.subtasks);
+            task->prefetchSlots(withTitles ? properties.title : nullptr, nullptr, properties.subtasks);
         }
-    if (i + ahead / 2 < tasks.size())
-        if (const TDTask* task = TDTask::from(tasks.at(i + ahead / 2))) {
+}
+
+}  // namespace
+
+void TDPrefetchSubtasksAhead(const QList<platform::ManagedObject*>& tasks, qsizetype i) {
+    prefetchTasksAhead(tasks, i, false);
+}
+
+void TDPrefetchTitlesAhead(const QList<platform::ManagedObject*>& tasks, qsizetype i) {
+    prefetchTasksAhead(tasks, i, true);
+    constexpr qsizetype halfAhead = platform::ManagedObject::ReadAheadDistance / 2;
+    if (i + halfAhead < tasks.size())
+        if (const TDTask* task = TDTask::from(tasks.at(i + halfAhead))) {
             const QVariant& title = task->primitiveValue(TDTaskProperties::of(task->entity()).title);
             if (title.metaType() == QMetaType::fromType<QString>())
                 __builtin_prefetch(static_cast<const QString*>(title.constData())->constData());
