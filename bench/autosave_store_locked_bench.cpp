@@ -10,16 +10,15 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "store/library_manager.h"
+#include "tests/support/store_file_write_lock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -28,29 +27,6 @@
 namespace {
 
 constexpr int kAutosaveLibraryTasks = 10000;
-
-// The write lock of the store file, held through a connection of its own until it goes.
-class StoreFileHeldElsewhere {
-public:
-    explicit StoreFileHeldElsewhere(const QString& storePath) {
-        if (sqlite3_open_v2(QFile::encodeName(storePath).constData(), &m_db, SQLITE_OPEN_READWRITE,
-                            nullptr) != SQLITE_OK)
-            return;
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~StoreFileHeldElsewhere() {
-        if (m_held) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-    }
-    StoreFileHeldElsewhere(const StoreFileHeldElsewhere&) = delete;
-    StoreFileHeldElsewhere& operator=(const StoreFileHeldElsewhere&) = delete;
-    bool isHeld() const { return m_held; }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
-};
 
 bool spinUntil(const std::function<bool()>& condition) {
     QDeadlineTimer deadline(60000);
@@ -148,7 +124,7 @@ void BM_AutosaveStoreHeldElsewhere(benchmark::State& state) {
     double longestFree = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto held = std::make_unique<StoreFileHeldElsewhere>(storePath);
+        auto held = std::make_unique<testsupport::StoreFileWriteLock>(storePath);
         if (!held->isHeld()) return state.SkipWithError("could not lock the store file");
         state.ResumeTiming();
         if (!bench.editAndAutosave(longestHeld)) return state.SkipWithError("the autosave never fired");
