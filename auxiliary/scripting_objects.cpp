@@ -121,10 +121,6 @@ QList<TDTask*> inStoredOrder(QList<TDTask*> tasks) {
     return tasks;
 }
 
-qsizetype clampedIndex(qsizetype index, qsizetype count) {
-    return index < 0 || index > count ? count : index;
-}
-
 // Some 31 years of work: more is a mistake, and no number that is not one (NaN fails the test too).
 bool isValidEstimate(double seconds) {
     return seconds >= 0 && seconds <= 1e9;
@@ -297,24 +293,26 @@ Status TDScriptingObjects::move(const QList<TDLibraryObject*>& objects, TDLibrar
         }
     }
     UndoStep step(p_library(), TDLocalizedString("Move"));
-    qsizetype at = index;
+    // Placed together, in the script's order, at the index of the stored order the script reads.
+    QList<platform::ManagedObject*> groups;
+    QList<platform::ManagedObject*> tasks;
     for (TDLibraryObject* object : objects) {
         if (TDGroup* group = TDGroup::from(object)) {
-            TDOrderedCollection* subgroups = toGroup->orderedSubgroups();
-            (void)subgroups->insertObject(group, clampedIndex(at, subgroups->count()));
+            groups.append(group);
         } else if (TDTask* task = TDTask::from(object)) {
-            if (auto* smart = TDSmartFolder::from(toGroup)) {
+            if (auto* smart = TDSmartFolder::from(toGroup))
                 smart->dropTasks({task});
-                continue;
-            }
-            if (auto* tag = dynamic_cast<TDTag*>(toGroup)) {
+            else if (auto* tag = dynamic_cast<TDTag*>(toGroup))
                 task->addTagsObject(tag);
-                continue;
-            }
-            TDOrderedCollection* collection = toGroup ? toGroup->orderedTasks() : toTask->orderedTasks();
-            (void)collection->insertObject(task, clampedIndex(at, collection->count()));
+            else
+                tasks.append(task);
         }
-        if (at >= 0) ++at;
+    }
+    // The checks above leave nothing for the collections to refuse; they log what they would.
+    if (!groups.isEmpty()) (void)toGroup->orderedSubgroups()->insertObjectsAtStoredIndex(groups, index);
+    if (!tasks.isEmpty()) {
+        TDOrderedCollection* collection = toGroup ? toGroup->orderedTasks() : toTask->orderedTasks();
+        (void)collection->insertObjectsAtStoredIndex(tasks, index);
     }
     return {};
 }
@@ -391,9 +389,8 @@ Result<TDGroup*> TDScriptingObjects::makeGroup(TDGroup* parent, const QString& k
     UndoStep step(library, name);
     TDGroup* made = folder ? static_cast<TDGroup*>(library->createFolder(madeTitle, nullptr))
                            : static_cast<TDGroup*>(library->createList(madeTitle, nullptr));
-    TDOrderedCollection* subgroups = parent->orderedSubgroups();
-    // The index is clamped and the group is new to the folder: the insertion cannot be refused.
-    (void)subgroups->insertObject(made, clampedIndex(index, subgroups->count()));
+    // The group is new to the folder: the insertion cannot be refused.
+    (void)parent->orderedSubgroups()->insertObjectsAtStoredIndex({made}, index);
     return made;
 }
 

@@ -167,7 +167,8 @@ public:
     // Tasks from outside data (task_creation.cpp). Unless said otherwise a task is made in no list and
     // under no parent, for the caller to place; data that cannot be read gives nullptr.
     // Placed in `parent` (a list, a task, a tag via the Inbox, the Today group, or nullptr for none) at
-    // the dictionary's "index"; -1 or past the end appends.
+    // the dictionary's "index", counted in the stored order whatever a window shows; -1 or past the end
+    // appends.
     TDTask* createTaskFromImportDictionary(const QVariantMap& dictionary, TDLibraryObject* parent);
     // A leading "- ", "• ", "× " (canceled) or "✓ " (completed) marker, or a link.
     TDTask* createTaskFromString(const QString& line);

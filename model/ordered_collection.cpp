@@ -12,6 +12,7 @@
 
 #include <QMetaMethod>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -444,6 +445,54 @@ Status TDOrderedCollection::insertObjects(const QList<Object*>& objects, qsizety
         if (m_object->objects(m_keyPath).contains(object)) continue;
         members.removeObject(object);
         status = refuse("The object refused to join the relationship of the TDOrderedCollection", object);
+    }
+    if (!m_sortDescriptors.isEmpty()) m_needsToSort = true;
+    p_endChange();
+    return status;
+}
+
+Status TDOrderedCollection::insertObjectsAtStoredIndex(const QList<Object*>& candidates, qsizetype index) {
+    QList<Object*> objects;
+    for (Object* object : candidates) {
+        if (!object) {
+            const TDError error =
+                collectionError("tried to insert a nil object to a TDOrderedCollection object");
+            p_logRefusedInsert(object, error);
+            return error;
+        }
+        if (!objects.contains(object)) objects.append(object);
+    }
+    if (objects.isEmpty()) return {};
+    resortIfNeeded();
+    p_orderUnfilteredByDisplayOrder();
+    TDFilteringMutableArray& members = array();
+    const QList<Object*>& unfiltered = members.unfilteredObjectArray();
+    const QSet<Object*> placed(objects.cbegin(), objects.cend());
+    qsizetype at = unfiltered.size();
+    for (qsizetype i = 0, counted = 0; index >= 0 && i < unfiltered.size(); ++i) {
+        Object* member = unfiltered.at(i);
+        if (placed.contains(member) || member->isDeleted()) continue;
+        if (counted++ == index) {
+            at = i;
+            break;
+        }
+    }
+    p_beginChange();
+    members.insertObjectsAtUnfilteredIndex(objects, at);
+    p_setDisplayOrderOfObjects(objects, members.unfilteredObjectArray().indexOf(objects.first()));
+    QList<Object*> joining;
+    for (Object* object : std::as_const(objects))
+        if (!m_object->objects(m_keyPath).contains(object)) joining.append(object);
+    if (!joining.isEmpty()) m_object->addObjects(m_keyPath, joining);
+    Status status;
+    // The owner may refuse a member (a task under its own descendant).
+    for (Object* object : std::as_const(joining)) {
+        if (m_object->objects(m_keyPath).contains(object)) continue;
+        members.removeObject(object);
+        const TDError error =
+            collectionError("The object refused to join the relationship of the TDOrderedCollection");
+        p_logRefusedInsert(object, error);
+        status = error;
     }
     if (!m_sortDescriptors.isEmpty()) m_needsToSort = true;
     p_endChange();

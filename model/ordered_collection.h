@@ -88,6 +88,11 @@ public:
     Status insertObject(Object* object, qsizetype index);
     Status insertObjects(const QList<Object*>& objects, qsizetype index);
     Status insertObjectsAtIndexes(const QList<Object*>& objects, const QList<qsizetype>& indexes);
+    // The index of the insertions above is a place in the visible list, which a window may filter, sort
+    // and cut. Callers that cannot see it (scripts, links) count in the stored order instead: the objects,
+    // in their order, go before the member that stands `index`th in display order among every member of
+    // the relationship but them; -1 or past the last: after the last. Members among them move there.
+    Status insertObjectsAtStoredIndex(const QList<Object*>& objects, qsizetype index);
     Status addObject(Object* object) { return insertObject(object, count()); }
     Status removeObjectAtIndex(qsizetype index);
     Status removeLastObject();

@@ -204,12 +204,12 @@ TDTask* TDLibrary::createTaskFromImportDictionary(const QVariantMap& dictionary,
         group->addObjects(QStringLiteral("tasks"), {task});
     } else if (group && group->isTag()) {
         TDGroup* inbox = inboxGroup();
-        if (inbox) placed = inbox->orderedTasks()->insertObject(task, 0);
+        if (inbox) placed = inbox->orderedTasks()->insertObjectsAtStoredIndex({task}, 0);
         if (placed) group->addObjects(QStringLiteral("tasks"), {task});
     } else if (parent) {
+        // The dictionary comes from a script or a link, which cannot see what a window filters or sorts.
         TDOrderedCollection* collection = group ? group->orderedTasks() : parentTask->orderedTasks();
-        const qsizetype count = collection->count();
-        placed = collection->insertObject(task, index < 0 || index > count ? count : index);
+        placed = collection->insertObjectsAtStoredIndex({task}, index);
     }
     if (!placed) {
         logWithLevel(TDLogWarning, "WARNING", "Could not create task from import dictionary: %@",

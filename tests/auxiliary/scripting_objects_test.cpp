@@ -10,6 +10,8 @@
 #include "model/task.h"
 #include "model/task_notes.h"
 #include "platform/objectstore/managed_object.h"
+#include "platform/predicates/predicate_parser.h"
+#include "platform/predicates/sort_descriptor.h"
 #include "platform/undo/undo_manager.h"
 #include "tests/auxiliary/scripting_fixture.h"
 #include "tests/support/core/store_holder.h"
@@ -55,6 +57,12 @@ protected:
 
     std::unique_ptr<TDScriptingObjects> objects;
 };
+
+QStringList titlesOf(const QList<TDTask*>& tasks) {
+    QStringList found;
+    for (const TDTask* task : tasks) found.append(task->title());
+    return found;
+}
 
 template <typename T>
 Status statusOf(const Result<T>& result) {
@@ -143,6 +151,81 @@ TEST_F(ScriptingObjectsTest, MakeMoveAndDeleteAreEachOneUndoStepNamedAsInTheMenu
     EXPECT_FALSE(draft->isDeleted());
     EXPECT_FALSE(errands->isDeleted());
     EXPECT_EQ(titles(reports), QStringList{QStringLiteral("Draft")});
+}
+
+// A window narrows the list (or a task's subtasks) to all but "Milk" and sorts it by title, descending: it
+// shows Tea, Eggs, Bread. The index a script makes or moves at counts in the stored order it reads back,
+// Milk, Bread, Eggs, Tea, whatever the window shows.
+TEST_F(ScriptingObjectsTest, MakeAndMovePlaceAtTheStoredIndexWhateverTheWindowShows) {
+    struct Case {
+        const char* name;
+        bool intoSubtasks;
+        QStringList moved;  // empty: a task "New" is made
+        int index;
+        QStringList stored;
+    };
+    const auto list = [](const char* titles) { return QString::fromLatin1(titles).split(QLatin1Char(' ')); };
+    const Case cases[] = {
+        {"make at 1", false, {}, 1, list("Milk New Bread Eggs Tea")},
+        {"make at 0", false, {}, 0, list("New Milk Bread Eggs Tea")},
+        {"make at the last index", false, {}, 3, list("Milk Bread Eggs New Tea")},
+        {"make at -1", false, {}, -1, list("Milk Bread Eggs Tea New")},
+        {"make past the end", false, {}, 99, list("Milk Bread Eggs Tea New")},
+        {"make a subtask at 1", true, {}, 1, list("Milk New Bread Eggs Tea")},
+        {"move a shown task to 0", false, list("Tea"), 0, list("Tea Milk Bread Eggs")},
+        {"move the hidden task to 2", false, list("Milk"), 2, list("Bread Eggs Milk Tea")},
+        {"move a task to -1", false, list("Bread"), -1, list("Milk Eggs Tea Bread")},
+        {"move two of the list to 1", false, list("Tea Milk"), 1, list("Bread Tea Milk Eggs")},
+        {"move one from elsewhere and one of the list to 1", false, list("Draft Eggs"), 1,
+         list("Milk Draft Eggs Bread Tea")},
+        {"move a subtask to 0", true, list("Eggs"), 0, list("Eggs Milk Bread Tea")},
+        {"move two into the subtasks at 3", true, list("Draft Milk"), 3, list("Bread Eggs Tea Draft Milk")},
+    };
+    const QStringList groceries = list("Milk Bread Eggs Tea");
+    int made = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TDGroup* shop = library->createList(QStringLiteral("Shop %1").arg(++made), library->foldersGroup());
+        TDTask* plan = library->createTaskFromImportDictionary(
+            {{QStringLiteral("title"), QStringLiteral("Plan")}}, errands);
+        TDLibraryObject* container = test.intoSubtasks ? static_cast<TDLibraryObject*>(plan) : shop;
+        QMap<QString, TDLibraryObject*> named{{QStringLiteral("Draft"), draft}};
+        for (const QString& title : groceries)
+            named.insert(title, *objects->makeTask(container, {{QStringLiteral("Title"), title}}, -1));
+        TDOrderedCollection* shown = test.intoSubtasks ? plan->orderedTasks() : shop->orderedTasks();
+        shown->setFilterPredicate(*platform::predicateWithFormat(QStringLiteral("title != 'Milk'")));
+        shown->setSortDescriptors({platform::SortDescriptor(QStringLiteral("title"), false)});
+        processChanges();
+        ASSERT_EQ(titlesOf(shown->objectsAs<TDTask>()), list("Tea Eggs Bread"));
+
+        if (test.moved.isEmpty()) {
+            const Result<TDTask*> task =
+                objects->makeTask(container, {{QStringLiteral("Title"), QStringLiteral("New")}}, test.index);
+            ASSERT_TRUE(task.ok()) << task.error().description.toStdString();
+        } else {
+            QList<TDLibraryObject*> moving;
+            for (const QString& title : test.moved) moving.append(named.value(title));
+            ASSERT_TRUE(objects->move(moving, container, test.index).ok());
+        }
+        processChanges();
+        const QList<TDTask*> read = test.intoSubtasks ? objects->subtasks(plan) : objects->tasks(shop);
+        EXPECT_EQ(titlesOf(read), test.stored);
+        if (test.moved.contains(QStringLiteral("Draft"))) {
+            ASSERT_TRUE(objects->move({draft}, reports, 0).ok());
+            processChanges();
+        }
+    }
+}
+
+// Groups read from a folder in their stored order too; one moved within its own folder takes its new place.
+TEST_F(ScriptingObjectsTest, AGroupMovedWithinItsFolderTakesTheIndex) {
+    TDGroup* home = *objects->makeGroup(work, QStringLiteral("list"), QStringLiteral("Home"), -1);
+    TDGroup* garden = *objects->makeGroup(work, QStringLiteral("list"), QStringLiteral("Garden"), 1);
+    ASSERT_EQ(objects->subgroups(work), (QList<TDGroup*>{reports, garden, home}));
+    ASSERT_TRUE(objects->move({home}, work, 0).ok());
+    EXPECT_EQ(objects->subgroups(work), (QList<TDGroup*>{home, reports, garden}));
+    ASSERT_TRUE(objects->move({reports, home}, work, -1).ok());
+    EXPECT_EQ(objects->subgroups(work), (QList<TDGroup*>{garden, reports, home}));
 }
 
 TEST_F(ScriptingObjectsTest, AGroupMadeUnderAParentThatTakesNoGroupsLeavesNothing) {

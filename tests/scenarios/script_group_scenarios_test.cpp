@@ -405,5 +405,61 @@ TEST_F(ScriptGroupScenario, AScriptReadsEveryTaskOfAGroupWhateverTheWindowFilter
                                     QStringLiteral("Tickets")}));
 }
 
+// A person sorts a list by priority and filters it by title; a script makes a task at index 1 and moves
+// another to index 0 over the bus: they stand there in the order the script reads back, and the window,
+// put back to its manual order, shows them there too.
+TEST_F(ScriptGroupScenario, AScriptMakesAndMovesTasksAtTheIndexItReadsWhateverTheWindowFiltersOrSorts) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* trip = seed.list(QStringLiteral("Trip"));
+        seed.task(trip, QStringLiteral("Rent car"))->setPriority(5);
+        seed.task(trip, QStringLiteral("Book ferry"))->setPriority(9);
+        seed.task(trip, QStringLiteral("Pack"))->setPriority(1);
+        seed.task(trip, QStringLiteral("Water"))->setPriority(3);
+    });
+    launch();
+    ScriptOnBus script(ordello().scriptingHost());
+    ASSERT_TRUE(script.isServed());
+    TDGroup* trip = listNamed(QStringLiteral("Trip"));
+    ASSERT_TRUE(trip);
+    const auto readTrip = [&] {
+        return script.taskTitles(runningLibrary(), pathOf(trip), scriptbus::kGroupInterface,
+                                 QStringLiteral("Tasks"));
+    };
+    ASSERT_EQ(readTrip(), (QStringList{QStringLiteral("Rent car"), QStringLiteral("Book ferry"),
+                                       QStringLiteral("Pack"), QStringLiteral("Water")}));
+
+    chooseGroupFromKeyboard(QStringLiteral("Trip"));
+    chooseMenuItem(QStringLiteral("Sort By"), QStringLiteral("Priority"));
+    press(Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    type(QStringLiteral("r"));
+    settle();
+    const QStringList sortedAndFiltered = shownTasks();
+    ASSERT_EQ(sortedAndFiltered.size(), 3);
+    ASSERT_FALSE(sortedAndFiltered.contains(QStringLiteral("Pack")));
+    ASSERT_NE(sortedAndFiltered.first(), QStringLiteral("Rent car"));
+
+    const QDBusMessage made =
+        script.call(pathOf(trip), scriptbus::kGroupInterface, QStringLiteral("MakeTask"),
+                    {QVariantMap{{QStringLiteral("Title"), QStringLiteral("Sunscreen")}}, 1});
+    ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
+    TDTask* water = nullptr;
+    for (TDTask* task : trip->tasks())
+        if (task->title() == QStringLiteral("Water")) water = task;
+    ASSERT_TRUE(water);
+    const QDBusMessage moved = script.call(pathOf(water), scriptbus::kTaskInterface, QStringLiteral("Move"),
+                                           {QVariant::fromValue(scriptbus::pathOf(trip)), 0});
+    ASSERT_EQ(moved.type(), QDBusMessage::ReplyMessage) << moved.errorMessage().toStdString();
+
+    const QStringList stored{QStringLiteral("Water"), QStringLiteral("Rent car"), QStringLiteral("Sunscreen"),
+                             QStringLiteral("Book ferry"), QStringLiteral("Pack")};
+    EXPECT_EQ(readTrip(), stored);
+    screenshot(QStringLiteral("scenario_script_makes_and_moves_in_filtered_list"));
+    chooseMenuItem(QStringLiteral("Sort By"), QStringLiteral("Manual Order"));
+    settle();
+    QStringList shownInStoredOrder = stored;
+    shownInStoredOrder.removeAll(QStringLiteral("Pack"));
+    EXPECT_EQ(shownTasks(), shownInStoredOrder) << "the title filter still hides Pack";
+}
+
 }  // namespace
 }  // namespace scenario
