@@ -80,7 +80,6 @@ private:
     // When the last key was typed, and where it went.
     const QEvent* m_countedKey = nullptr;
     qint64 m_lastKey = -1;
-    qint64 m_countedKeyTypedAt = -1;
     bool m_lastKeyWentOn = false;
     QPointer<QWidget> m_lastKeyWindow;
     // The last key typed text into a text field, which is where keys of that typing belong; typed text
