@@ -16,9 +16,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -117,7 +119,50 @@ void TDTasksHeaderView::contextMenuEvent(QContextMenuEvent* event) {
 
 void TDTasksHeaderView::mousePressEvent(QMouseEvent* event) {
     checkColumnSanity();
+    const int x = int(event->position().x());
+    if (p_columnAt(x) < 0) return;
+    const int handle = p_resizeHandleAt(x);
+    if (handle < 0) return;
+    // A double click's first press starts a resize like any other; the double click fits the column.
+    TDTasksView* outline = p_tasksView();
+    if (outline && event->button() == Qt::LeftButton && m_resizingColumn < 0) {
+        m_resizingColumn = handle;
+        outline->columnWillStartResize(handle);
+    }
     QHeaderView::mousePressEvent(event);
+}
+
+void TDTasksHeaderView::mouseReleaseEvent(QMouseEvent* event) {
+    QHeaderView::mouseReleaseEvent(event);
+    if (m_resizingColumn < 0 || event->button() != Qt::LeftButton) return;
+    const int column = std::exchange(m_resizingColumn, -1);
+    if (TDTasksView* outline = p_tasksView()) outline->columnDidEndResize(column);
+}
+
+int TDTasksHeaderView::p_columnAt(int x) const {
+    int column = logicalIndexAt(x);
+    for (; column < 0 && x >= 0; column = logicalIndexAt(x)) {
+        logWithLevel(TDLogDebug, "DEBUG", "no column at x: %f", qreal(x));
+        --x;
+    }
+    return column;
+}
+
+// As the header's own drag finds its handles: the grip margin either side of each shown column's edge.
+int TDTasksHeaderView::p_resizeHandleAt(int x) const {
+    int visual = visualIndexAt(x);
+    if (visual < 0) return -1;
+    const int column = logicalIndex(visual);
+    const int left = sectionViewportPosition(column);
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    int handle = -1;
+    if (x < left + grip) {
+        while (handle < 0 && --visual >= 0)
+            if (!isSectionHidden(logicalIndex(visual))) handle = logicalIndex(visual);
+    } else if (x > left + sectionSize(column) - grip) {
+        handle = column;
+    }
+    return handle >= 0 && sectionResizeMode(handle) == QHeaderView::Interactive ? handle : -1;
 }
 
 void TDTasksHeaderView::checkColumnSanity() const {

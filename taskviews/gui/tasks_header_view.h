@@ -53,15 +53,24 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A press on a column's edge resizes the column, the outline's rows keeping their heights until the
+    // release; anywhere else it does nothing: the header neither selects nor sorts.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // As paintSection draws the title: the task column's and those before it draw none.
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     TDTasksView* p_tasksView() const;
+    // The column under x; right of the last one, the nearest to its left. -1 when none.
+    int p_columnAt(int x) const;
+    // The column whose edge at x a drag resizes (the header's own handles), -1 when x is on no edge.
+    int p_resizeHandleAt(int x) const;
 
     void p_paintListHeader(QPainter& painter, const QRect& bounds) const;
 
     bool m_listHeaderLook = false;
+    // The column being resized by a drag that began with a press on its edge; -1 when none.
+    int m_resizingColumn = -1;
     TDTasksHeaderBand m_band = TDTasksHeaderBand::forGroup(nullptr, true);
 };

@@ -55,6 +55,17 @@ public:
         return QSize(option.rect.width(), m_view.heightOfRow(index));
     }
 
+    // While a column is being resized the title keeps the lines its row's held height was measured for.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.column() != TDTaskTreeModel::TaskColumn || !m_view.inColumnLiveResize())
+            return Cell::paint(painter, option, index);
+        QStyleOptionViewItem held = option;
+        held.rect.setWidth(qMax(1, option.rect.width() + m_view.savedTaskColumnWidth() -
+                                       m_view.columnWidth(TDTaskTreeModel::TaskColumn)));
+        Cell::paint(painter, held, index);
+    }
+
 private:
     const TDTasksView& m_view;
 };
@@ -323,8 +334,18 @@ void TDTasksView::rowHeightChanged(const QModelIndex& index) {
 }
 
 void TDTasksView::noteHeightOfAllRowsChanged() {
+    if (inColumnLiveResize()) return;
     m_rowHeights->forgetAll();
     TDExtendedOutlineView::noteHeightOfAllRowsChanged();
+}
+
+void TDTasksView::columnWillStartResize(int /*column*/) {
+    m_savedTaskColumnWidth = qMax(1, columnWidth(TDTaskTreeModel::TaskColumn));
+}
+
+void TDTasksView::columnDidEndResize(int /*column*/) {
+    m_savedTaskColumnWidth = 0;
+    noteHeightOfAllRowsChanged();
 }
 
 TDTaskRowLayout TDTasksView::taskRowLayout(const QModelIndex& index, const QRect& cellRect,

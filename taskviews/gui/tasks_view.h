@@ -184,8 +184,16 @@ public:
     void expandRowItem(const TDTaskRowItem& item) override;
     bool isTaskColumnHidden(int column) const override { return isColumnHidden(column); }
     void setTaskColumnHidden(int column, bool hidden) override { setColumnHidden(column, hidden); }
-    // The measured heights go too.
+    // The measured heights go too. Not while a column is being resized.
     void noteHeightOfAllRowsChanged() override;
+    // While a column is dragged wider or narrower the rows keep the heights they had at its start (the
+    // task column's width then): measured at every step, the rows below would jump about under the
+    // pointer. They are measured again once the drag ends.
+    void columnWillStartResize(int column);
+    void columnDidEndResize(int column);
+    bool inColumnLiveResize() const { return m_savedTaskColumnWidth != 0; }
+    // The task column's width when the resize began; 0 when none is in progress.
+    int savedTaskColumnWidth() const { return m_savedTaskColumnWidth; }
     // Editing that the task commands start (tasks_view_editing.cpp): the rows are brought up to date
     // with the context first, so a task added a moment ago has its row.
     void editItem(const TDTaskRowItem& item, int column, bool selectAll) override;
@@ -340,6 +348,7 @@ private:
         int taskWidth;
     };
     std::optional<ListColumnResize> m_listColumnResize;
+    int m_savedTaskColumnWidth = 0;
     QPersistentModelIndex m_footerPressed;
     QPersistentModelIndex m_footerHovered;
     // Where the pointer last moved over the rows, while it is over them.

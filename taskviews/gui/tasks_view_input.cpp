@@ -319,6 +319,7 @@ bool TDTasksView::p_startListColumnResize(QMouseEvent* event) {
         return false;
     m_listColumnResize = ListColumnResize{event->position().x(), columnWidth(TDTaskTreeModel::ListColumn),
                                           columnWidth(TDTaskTreeModel::TaskColumn)};
+    columnWillStartResize(TDTaskTreeModel::ListColumn);
     return true;
 }
 
@@ -340,6 +341,7 @@ bool TDTasksView::p_trackListColumnResize(QMouseEvent* event) {
 bool TDTasksView::p_endListColumnResize() {
     if (!m_listColumnResize) return false;
     m_listColumnResize.reset();
+    columnDidEndResize(TDTaskTreeModel::ListColumn);
     return true;
 }
 

@@ -113,9 +113,11 @@ TDTasksViewRowHeights::HeightCache& TDTasksViewRowHeights::p_currentCache() cons
 
 // The task column's width as it is with the vertical scroll bar shown, whether it is or not. Rows
 // measured at the width the bar leaves would make a list about as tall as the window take the bar with
-// the rows it wraps taller and lose it with the rows it unwraps, again and again.
+// the rows it wraps taller and lose it with the rows it unwraps, again and again. During a column's
+// resize, the width it had when the resize began.
 int TDTasksViewRowHeights::p_measuringWidth() const {
-    int width = m_view.columnWidth(TDTaskTreeModel::TaskColumn);
+    int width = m_view.inColumnLiveResize() ? m_view.savedTaskColumnWidth()
+                                            : m_view.columnWidth(TDTaskTreeModel::TaskColumn);
     const QScrollBar* bar = m_view.verticalScrollBar();
     if (!bar->isVisible() && m_view.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
         !m_view.style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &m_view))

@@ -625,6 +625,72 @@ TEST_F(TasksViewTest, APressOnTheHeaderLogsColumnsOutOfPlaceAtTheDebugLevel) {
     EXPECT_FALSE(pressedLog(TDLogInfo).contains(QStringLiteral("sanity")));
 }
 
+// A press right of the last column looks for one a point further left at a time, saying so at the
+// debug level; it starts no resize.
+TEST_F(TasksViewTest, APressRightOfTheLastColumnLooksLeftForOne) {
+    TDList* list = newList(QStringLiteral("Groceries"));
+    addTask(list, QStringLiteral("Milk"));
+    processChanges();
+    show(list);
+    QHeaderView* header = view->header();
+    // The task column no longer fills the width: the columns end short of the header's right edge.
+    header->setSectionResizeMode(TDTaskTreeModel::TaskColumn, QHeaderView::Interactive);
+    header->resizeSection(TDTaskTreeModel::TaskColumn, 100);
+    const int end = header->length();
+    ASSERT_LT(end + 3, header->width());
+    const QPoint point(end + 3, header->height() / 2);
+    const auto pressedLog = [&](int level) {
+        setLogLevel(level);
+        testsupport::StandardErrorCapture capture;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseMove(header->viewport(), point + QPoint(-40, 0));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, point + QPoint(-40, 0));
+        const QString log = capture.text();
+        setLogLevel(TDLogInfo);
+        return log;
+    };
+    const QString log = pressedLog(TDLogDebug);
+    QString expected;
+    for (int x = end + 3; x >= end; --x)
+        expected += QStringLiteral("no column at x: %1\n.*").arg(qreal(x), 0, 'f', 6);
+    EXPECT_TRUE(log.contains(QRegularExpression(expected))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("no column at x")), 4) << log.toStdString();
+    EXPECT_EQ(header->length(), end) << "no column was resized";
+    EXPECT_FALSE(pressedLog(TDLogInfo).contains(QStringLiteral("no column")));
+}
+
+// While a column's edge is dragged the rows keep their heights; the release measures them again at the
+// task column's new width.
+TEST_F(TasksViewTest, RowsKeepTheirHeightsWhileAColumnIsResized) {
+    TDList* list = newList(QStringLiteral("Long"));
+    TDTask* wordy = addTask(list, QStringLiteral("A title long enough to wrap: ") +
+                                      QStringLiteral("lorem ipsum dolor sit amet ").repeated(8));
+    processChanges();
+    show(list);
+    QImage picture(view->size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&picture);
+    const int before = view->visualRect(indexOf(wordy)).height();
+    const int taskWidth = view->columnWidth(TDTaskTreeModel::TaskColumn);
+
+    // The start column's right edge, dragged right: the task column gives up the room.
+    QHeaderView* header = view->header();
+    const int start = TDTaskTreeModel::StartColumn;
+    const QPoint edge(header->sectionViewportPosition(start) + header->sectionSize(start) - 1,
+                      header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    for (int moved : {40, 120, 200}) {
+        QTest::mouseMove(header->viewport(), edge + QPoint(moved, 0));
+        // The task column gives up its room when the header lays its stretched column out again.
+        QCoreApplication::processEvents();
+        view->render(&picture);
+        EXPECT_EQ(view->visualRect(indexOf(wordy)).height(), before) << "dragged " << moved;
+    }
+    ASSERT_LT(view->columnWidth(TDTaskTreeModel::TaskColumn), taskWidth - 150);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(200, 0));
+    view->render(&picture);
+    EXPECT_GT(view->visualRect(indexOf(wordy)).height(), before);
+}
+
 TEST_F(TasksViewTest, RowHeightsAreCachedUntilTheTaskChanges) {
     TDList* list = newList(QStringLiteral("Notes"));
     TDTask* plain = addTask(list, QStringLiteral("Plain"));
