@@ -36,7 +36,9 @@ TEST(ModalKeyboardKeeperTest, TheKeysOfABlockedWindowGoToTheModalWindowAboveItAs
     };
     const Case cases[] = {
         {"a window-modal message blocks the window it stands on",
-         [](Stack& s) { return std::pair{&s.main, s.raise(Qt::WindowModal, &s.main)}; }},
+         [](Stack& s) {
+             return std::pair{&s.main, s.raise(Qt::WindowModal, &s.main)};
+         }},
         {"but not another window",
          [](Stack& s) {
              s.raise(Qt::WindowModal, &s.main);
@@ -53,7 +55,9 @@ TEST(ModalKeyboardKeeperTest, TheKeysOfABlockedWindowGoToTheModalWindowAboveItAs
              return std::pair<QWindow*, QWindow*>{s.raise(Qt::NonModal, message), nullptr};
          }},
         {"an application-modal window blocks every other window",
-         [](Stack& s) { return std::pair{&s.other, s.raise(Qt::ApplicationModal, &s.main)}; }},
+         [](Stack& s) {
+             return std::pair{&s.other, s.raise(Qt::ApplicationModal, &s.main)};
+         }},
         {"a message over a message takes the keys of the window under both",
          [](Stack& s) {
              QWindow* first = s.raise(Qt::WindowModal, &s.main);
