@@ -435,16 +435,27 @@ Status TDOrderedCollection::insertObjects(const QList<Object*>& objects, qsizety
         if (containsObject(object))
             return refuse("Inserting duplicate object into TDOrderedCollection", object);
     }
+    return p_placeAtUnfilteredIndex(objects, p_unfilteredIndexForIndex(index));
+}
+
+Status TDOrderedCollection::p_placeAtUnfilteredIndex(const QList<Object*>& objects, qsizetype at) {
     p_beginChange();
     TDFilteringMutableArray& members = array();
-    members.insertObjectsAtUnfilteredIndex(objects, p_unfilteredIndexForIndex(index));
+    members.insertObjectsAtUnfilteredIndex(objects, at);
     p_setDisplayOrderOfObjects(objects, members.unfilteredObjectArray().indexOf(objects.first()));
-    m_object->addObjects(m_keyPath, objects);
+    QList<Object*> joining;
+    for (Object* object : objects)
+        if (!m_object->objects(m_keyPath).contains(object)) joining.append(object);
+    if (!joining.isEmpty()) m_object->addObjects(m_keyPath, joining);
     Status status;
-    for (Object* object : objects) {
+    // The owner may refuse a member (a task under its own descendant).
+    for (Object* object : std::as_const(joining)) {
         if (m_object->objects(m_keyPath).contains(object)) continue;
         members.removeObject(object);
-        status = refuse("The object refused to join the relationship of the TDOrderedCollection", object);
+        const TDError error =
+            collectionError("The object refused to join the relationship of the TDOrderedCollection");
+        p_logRefusedInsert(object, error);
+        status = error;
     }
     if (!m_sortDescriptors.isEmpty()) m_needsToSort = true;
     p_endChange();
@@ -465,8 +476,7 @@ Status TDOrderedCollection::insertObjectsAtStoredIndex(const QList<Object*>& can
     if (objects.isEmpty()) return {};
     resortIfNeeded();
     p_orderUnfilteredByDisplayOrder();
-    TDFilteringMutableArray& members = array();
-    const QList<Object*>& unfiltered = members.unfilteredObjectArray();
+    const QList<Object*>& unfiltered = array().unfilteredObjectArray();
     const QSet<Object*> placed(objects.cbegin(), objects.cend());
     qsizetype at = unfiltered.size();
     for (qsizetype i = 0, counted = 0; index >= 0 && i < unfiltered.size(); ++i) {
@@ -477,26 +487,7 @@ Status TDOrderedCollection::insertObjectsAtStoredIndex(const QList<Object*>& can
             break;
         }
     }
-    p_beginChange();
-    members.insertObjectsAtUnfilteredIndex(objects, at);
-    p_setDisplayOrderOfObjects(objects, members.unfilteredObjectArray().indexOf(objects.first()));
-    QList<Object*> joining;
-    for (Object* object : std::as_const(objects))
-        if (!m_object->objects(m_keyPath).contains(object)) joining.append(object);
-    if (!joining.isEmpty()) m_object->addObjects(m_keyPath, joining);
-    Status status;
-    // The owner may refuse a member (a task under its own descendant).
-    for (Object* object : std::as_const(joining)) {
-        if (m_object->objects(m_keyPath).contains(object)) continue;
-        members.removeObject(object);
-        const TDError error =
-            collectionError("The object refused to join the relationship of the TDOrderedCollection");
-        p_logRefusedInsert(object, error);
-        status = error;
-    }
-    if (!m_sortDescriptors.isEmpty()) m_needsToSort = true;
-    p_endChange();
-    return status;
+    return p_placeAtUnfilteredIndex(objects, at);
 }
 
 void TDOrderedCollection::repositionObjectsAfter(const QList<Object*>& objects, Object* anchor) {

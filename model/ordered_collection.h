@@ -149,6 +149,8 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
+    // Puts the objects, in order, at the unfiltered index and has the owner take those new to it.
+    Status p_placeAtUnfilteredIndex(const QList<Object*>& objects, qsizetype at);
     bool p_isWatched() const;
     void p_stopWatching();
     void p_contextDidChange(const platform::Notification& notification);

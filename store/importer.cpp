@@ -1,5 +1,7 @@
 #include "store/importer.h"
 
+#include "store/library_operation.h"
+
 #include "model/group.h"
 #include "model/library.h"
 #include "model/list.h"
@@ -11,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QThread>
 
 namespace {
 
@@ -87,10 +88,6 @@ bool isWellFormedGroup(const QVariantMap& group, int depth) {
                                 [](const QVariantMap& task) { return isWellFormedTask(task, 0); });
 }
 
-bool isMainThread() {
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 }  // namespace
 
 TDImporter::TDImporter(TDLibrary* library) : m_library(library) {
@@ -111,7 +108,7 @@ bool TDImporter::finish() {
 }
 
 bool TDImporter::p_onMainThread(const std::function<bool()>& work) {
-    if (!m_useMainThread || isMainThread()) return work();
+    if (!m_useMainThread || TDIsMainThread()) return work();
     bool result = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { result = work(); }, Qt::BlockingQueuedConnection);

@@ -109,10 +109,6 @@ void keepUnreadableFileAside(const QString& path, const Result<QVariant>& read, 
                      kept.error().detailedDescription());
 }
 
-bool isMainThread() {
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 const QString& libraryEntityName() {
     static const QString name = QStringLiteral("Library");
     return name;
@@ -772,7 +768,7 @@ void TDLibraryManager::finishPendingOperations() {
         if (exportQueue) exportQueue->waitUntilAllOperationsAreFinished();
         if (syncQueue) syncQueue->waitUntilAllOperationsAreFinished();
     };
-    if (!QCoreApplication::instance() || !isMainThread()) {
+    if (!TDIsMainThread()) {
         wait();
         return;
     }

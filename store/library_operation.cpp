@@ -52,6 +52,10 @@ std::mutex& stepPostingLock() {
 
 }  // namespace
 
+bool TDIsMainThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
 void TDPerformOnMainThreadAndWait(const std::function<void()>& function) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {

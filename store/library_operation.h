@@ -95,3 +95,5 @@ private:
 
 // Runs the function on the main thread and waits for it; runs it at once when called there.
 void TDPerformOnMainThreadAndWait(const std::function<void()>& function);
+// Whether this is the application's thread; false before there is an application.
+bool TDIsMainThread();

@@ -20,12 +20,11 @@
 #include "platform/undo/undo_manager.h"
 #include "store/library_maintenance.h"
 #include "store/library_manager.h"
+#include "store/library_operation.h"
 #include "sync/corvane_download_check.h"
 #include "sync/corvane_errors.h"
 
-#include <QCoreApplication>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -630,10 +629,8 @@ Status TDCorvaneMerge::p_commit(const std::optional<QString>& token,
     platform::ManagedObjectContext* journal = m_library->corvaneSyncSetManagedObjectContext();
     TDSyncSet* syncSet = m_library->corvaneSyncSet(false);
     // The main thread never waits out the store's busy time-out.
-    const bool onMainThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     const platform::BusyStoreWrite busy =
-        onMainThread ? platform::BusyStoreWrite::DontWait : platform::BusyStoreWrite::Wait;
+        TDIsMainThread() ? platform::BusyStoreWrite::DontWait : platform::BusyStoreWrite::Wait;
     if (token && syncSet) {
         syncSet->setLastSyncToken(*token);
         syncSet->setLastSyncDate(TDClock::currentDateTime());
