@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // Longer than any title a person types, short enough that a runaway script cannot bloat the library.
@@ -116,9 +117,7 @@ QVariant objectValue(platform::ManagedObject* object) {
 // collection: the window that shows it narrows, sorts and cuts it to what a person asked to see.
 QList<TDTask*> inStoredOrder(QList<TDTask*> tasks) {
     tasks.removeIf([](const TDTask* task) { return task->isDeleted(); });
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [](const TDTask* a, const TDTask* b) { return a->displayOrder() < b->displayOrder(); });
-    return tasks;
+    return TDTasksInDisplayOrder(std::move(tasks));
 }
 
 // Some 31 years of work: more is a mistake, and no number that is not one (NaN fails the test too).

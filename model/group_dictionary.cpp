@@ -3,12 +3,11 @@
 #include "model/group.h"
 
 #include "model/library.h"
+#include "model/object_casts.h"
 #include "model/ordered_collection.h"
 #include "model/record_keys.h"
 #include "model/task.h"
 #include "platform/base/log.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -45,14 +44,9 @@ QList<QVariantMap> takeNestedForms(QVariantMap& generic, const QString& key) {
 QVariantMap TDGroup::propertyListRepresentationForCopying() const {
     QVariantMap plist = TDLibraryObject::propertyListRepresentationForCopying();
     if (!isSmartFolder() && entity()->relationship(kTasks)) {
-        QList<TDTask*> tasks;
-        for (platform::ManagedObject* member : objects(kTasks))
-            if (auto* task = TDTask::from(member)) tasks.append(task);
-        std::stable_sort(tasks.begin(), tasks.end(), [](const TDTask* a, const TDTask* b) {
-            return a->displayOrder() < b->displayOrder();
-        });
         QVariantList forms;
-        for (const TDTask* task : tasks) forms.append(task->propertyListRepresentationForCopying());
+        for (const TDTask* task : TDTasksInDisplayOrder(TDObjectsOfClass<TDTask>(objects(kTasks))))
+            forms.append(task->propertyListRepresentationForCopying());
         if (!forms.isEmpty()) plist.insert(kTasks, forms);
     }
     if (!isList()) {

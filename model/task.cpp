@@ -19,6 +19,7 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/undo/undo_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -610,6 +611,12 @@ TDLibraryObject* TDTask::parentObject() const {
 
 QList<TDTask*> TDTask::subtasks() const {
     return TDObjectsOfClass<TDTask>(objects(kSubtasks));
+}
+
+QList<TDTask*> TDTasksInDisplayOrder(QList<TDTask*> tasks) {
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const TDTask* a, const TDTask* b) { return a->displayOrder() < b->displayOrder(); });
+    return tasks;
 }
 
 QList<TDGroup*> TDTask::tags() const {

@@ -311,5 +311,8 @@ private:
 // The current instant cut down to a whole second.
 QDateTime TDCurrentWholeSecond();
 
+// The tasks in their stored (display) order, as the library keeps them, whatever a window shows.
+QList<TDTask*> TDTasksInDisplayOrder(QList<TDTask*> tasks);
+
 // The uid of a recurring copy: `uid` and the recurrence's uid read as hexadecimal, plus 1, wrapping.
 QString TDRecurrenceCopyUID(const QString& uid, const QString& recurrenceUID);

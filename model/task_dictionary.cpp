@@ -11,8 +11,6 @@
 #include "platform/base/log.h"
 #include "platform/objectstore/managed_object_context.h"
 
-#include <algorithm>
-
 namespace {
 
 using TDRecordKeys::kCompletedDate;
@@ -40,13 +38,6 @@ TDError malformed(const QString& key, const QString& expected) {
     error.userInfo.insert(QStringLiteral("key"), key);
     error.userInfo.insert(QStringLiteral("entity"), QStringLiteral("Task"));
     return error;
-}
-
-QList<TDTask*> subtasksInDisplayOrder(const TDTask* task) {
-    QList<TDTask*> subtasks = task->subtasks();
-    std::stable_sort(subtasks.begin(), subtasks.end(),
-                     [](const TDTask* a, const TDTask* b) { return a->displayOrder() < b->displayOrder(); });
-    return subtasks;
 }
 
 // Objects made for nested forms, deleted again when a later part of the form fails.
@@ -97,7 +88,7 @@ QVariantMap TDTask::p_propertyListRepresentationForCopying(bool forRecurrence) c
     }
 
     QVariantList subtasks;
-    for (const TDTask* subtask : subtasksInDisplayOrder(this))
+    for (const TDTask* subtask : TDTasksInDisplayOrder(this->subtasks()))
         subtasks.append(subtask->p_propertyListRepresentationForCopying(forRecurrence));
     if (!subtasks.isEmpty()) plist.insert(kSubtasks, subtasks);
 
