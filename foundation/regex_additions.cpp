@@ -13,12 +13,7 @@ namespace {
 
 constexpr qsizetype kIntMax = std::numeric_limits<int32_t>::max();
 
-TDError misuse(const char* kind, TDRegexMisuseCode code, const char* function, const QString& reason) {
-    TDError error =
-        TDError::make(code, QStringLiteral("*** -[QString %1]: %2").arg(QLatin1String(function), reason));
-    error.domain = QString::fromLatin1(kind);
-    return error;
-}
+using regex_cache::misuseError;
 
 // The state of one operation: the lock held for its whole run and the compiled expression set to the
 // subject's range. `record` is null when the operation must give its empty result.
@@ -37,13 +32,13 @@ public:
             range.length = subject.size() - range.location;
         if (range.location < 0 || range.length < 0 || range.location > subject.size() ||
             range.length > subject.size() - range.location) {
-            reportMisuse(misuse("NSRangeException", TDRegexMisuseOutOfBounds, function,
-                                QStringLiteral("Range or index out of bounds.")));
+            reportMisuse(misuseError("NSRangeException", TDRegexMisuseOutOfBounds, function,
+                                     QStringLiteral("Range or index out of bounds.")));
             return;
         }
         if (subject.size() >= kIntMax) {
-            reportMisuse(misuse("NSRangeException", TDRegexMisuseSubjectTooLong, function,
-                                QStringLiteral("String length exceeds INT_MAX.")));
+            reportMisuse(misuseError("NSRangeException", TDRegexMisuseSubjectTooLong, function,
+                                     QStringLiteral("String length exceeds INT_MAX.")));
             return;
         }
         if (!record) return;
@@ -73,7 +68,8 @@ public:
         return false;
     }
     void invalidArgument(const QString& reason) {
-        reportMisuse(misuse("NSInvalidArgumentException", TDRegexMisuseInvalidArgument, m_function, reason));
+        reportMisuse(
+            misuseError("NSInvalidArgumentException", TDRegexMisuseInvalidArgument, m_function, reason));
         m_record = nullptr;
     }
     void failWithStatus(int status) {

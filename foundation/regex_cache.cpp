@@ -94,6 +94,18 @@ TDError icuError(int status, const QString& description, const QString& pattern,
     return error;
 }
 
+TDError misuseError(const char* kind, int code, const char* function, const QString& reason) {
+    TDError error =
+        TDError::make(code, QStringLiteral("*** -[QString %1]: %2").arg(QLatin1String(function), reason));
+    error.domain = QString::fromLatin1(kind);
+    return error;
+}
+
+void limitMatchTime(URegularExpression* regex) {
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setTimeLimit(regex, kMatchTimeLimit, &status);
+}
+
 RKLCachedRegex* cachedRegex(const QString& pattern, RKLRegexOptions options, TDError* error) {
     State& s = state();
     RKLCachedRegex* last = s.lastUsed;
@@ -161,9 +173,7 @@ RKLCachedRegex* cachedRegex(const QString& pattern, RKLRegexOptions options, TDE
         }
         return nullptr;
     }
-    // A pattern that backtracks without end gives an error (U_REGEX_TIME_OUT) instead of a hang.
-    status = U_ZERO_ERROR;
-    uregex_setTimeLimit(compiled, kMatchTimeLimit, &status);
+    limitMatchTime(compiled);
     record.regexString = pattern;
     record.regexHash = hash;
     record.options = options;

@@ -68,4 +68,13 @@ int recordIndexOf(const QString& pattern, RKLRegexOptions options);
 // The error of a failed ICU call, with the error dictionary's entries.
 TDError icuError(int status, const QString& description, const QString& pattern, RKLRegexOptions options);
 
+// A caller's mistake (a range beyond the subject, a capture or option the operation does not take) as an
+// error of the kind's domain ("NSRangeException", "NSInvalidArgumentException"), its description
+// prefixed with the operation's name.
+TDError misuseError(const char* kind, int code, const char* function, const QString& reason);
+
+// Bounds the steps of ICU's match engine, so a pattern that backtracks without end gives an error
+// (U_REGEX_TIME_OUT) instead of a hang. Every expression that matches gets it, clones too.
+void limitMatchTime(URegularExpression* regex);
+
 }  // namespace regex_cache

@@ -20,7 +20,7 @@ QStringList matchableNames(const QStringList& names) {
     return result;
 }
 
-bool isAsciiDigit(QChar c) {
+bool isAsciiDigitOfReader(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
@@ -34,9 +34,9 @@ std::optional<QList<QStringView>> words(QStringView text) {
         const QChar c = text.at(i);
         if (c.isSpace() || c == QLatin1Char(',')) {
             ++i;
-        } else if (isAsciiDigit(c)) {
+        } else if (isAsciiDigitOfReader(c)) {
             const qsizetype start = i;
-            while (i < n && isAsciiDigit(text.at(i))) ++i;
+            while (i < n && isAsciiDigitOfReader(text.at(i))) ++i;
             result << text.mid(start, i - start);
             if (i < n && text.at(i) == QLatin1Char('.')) ++i;  // "5. März"
         } else if (c.isLetter()) {
@@ -52,7 +52,7 @@ std::optional<QList<QStringView>> words(QStringView text) {
 }
 
 bool isNumber(QStringView word) {
-    return !word.isEmpty() && isAsciiDigit(word.at(0));
+    return !word.isEmpty() && isAsciiDigitOfReader(word.at(0));
 }
 
 }  // namespace

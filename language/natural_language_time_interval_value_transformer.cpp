@@ -18,7 +18,7 @@ constexpr qint64 kCalendarWeek = 604800;
 constexpr qint64 kDefaultWorkDay = 28800;
 constexpr qint64 kDefaultWorkWeek = 144000;
 // Typed durations are short; anything longer is not a duration.
-constexpr qsizetype kMaximumTextLength = 256;
+constexpr qsizetype kMaximumIntervalTextLength = 256;
 // About 300,000 years: far beyond any estimate, and well inside what a 64-bit count of seconds holds.
 constexpr double kMaximumSeconds = 1e13;
 
@@ -66,7 +66,7 @@ qint64 TDNaturalLanguageTimeIntervalValueTransformer::weekLength() const {
 std::optional<double> TDNaturalLanguageTimeIntervalValueTransformer::secondsFromString(
     const QString& text) const {
     const qsizetype length = text.trimmed().size();
-    if (length == 0 || length > kMaximumTextLength) return std::nullopt;
+    if (length == 0 || length > kMaximumIntervalTextLength) return std::nullopt;
     const Unit units[] = {
         {{TDLocalizedString("minutes"), TDLocalizedString("minute"), TDLocalizedString("mins"),
           TDLocalizedString("min"), QStringLiteral("m")},
