@@ -133,7 +133,9 @@ Result<std::optional<TDCorvaneTaskGetOperation::Fetched>> TDCorvaneTaskGetOperat
     if (!tasks) return tasks.error();
     const auto noMore = answer->optionalBool(QStringLiteral("nomore"));
     if (!noMore) return noMore.error();
-    return std::optional<Fetched>(Fetched{*tasks, noMore->value_or(true)});
+    // Only an answer that says so ends the fetching: without "nomore" the next fetch goes on from the
+    // oldest task this one brought, and one that brings nothing ends it.
+    return std::optional<Fetched>(Fetched{*tasks, noMore->value_or(false)});
 }
 
 // Parents are fetched before the merge, each UID once: a chain that comes back to a fetched task ends

@@ -8,6 +8,8 @@
 #include "sync/corvane_errors.h"
 #include "sync/corvane_task_get_operation.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <optional>
@@ -220,6 +222,37 @@ TEST_F(TaskGetTest, AParentCycleAmongFetchedTasksIs600AndMergesNothing) {
     EXPECT_EQ(b->library->taskWithUID(kSocks), nullptr);
     EXPECT_FALSE(b->context()->hasChanges());
     EXPECT_EQ(TDCorvaneCompletedTaskDownloadStatus(list), 0);
+}
+
+// An answer that does not say "nomore" leaves the rest to fetch: the next fetch goes on from the oldest
+// task it brought, and one that brings nothing ends the fetching.
+TEST_F(TaskGetTest, AnAnswerWithoutNomoreLeavesTheRestToFetch) {
+    TDTask* open = nullptr;
+    TDList* list = sharedList(&open);
+    ASSERT_NE(list, nullptr);
+    addServiceTasks(open->uid(), {
+                                     {kSocks, QStringLiteral("Socks"), QString(), list->uid(), 300},
+                                     {kShoes, QStringLiteral("Shoes"), QString(), list->uid(), 200},
+                                     {kPacking, QStringLiteral("Packing"), QString(), list->uid(), 100},
+                                 });
+    bool noMore = true;
+    const QJsonArray newest = server->store(QStringLiteral("carol"))
+                                  .completedTasks(list->uid(), std::nullopt, QString(), 2, &noMore);
+    ASSERT_EQ(newest.size(), 2);
+    server->injectFault(QStringLiteral("/sync/tasks/"),
+                        LoopbackSyncServer::Fault::answer(
+                            200, QJsonDocument(QJsonObject{{QStringLiteral("tasks"), newest}}).toJson()));
+
+    fetch(*b, list);
+    EXPECT_NE(b->library->taskWithUID(kShoes), nullptr);
+    EXPECT_EQ(b->library->taskWithUID(kPacking), nullptr);
+    EXPECT_EQ(TDCorvaneCompletedTaskDownloadStatus(list), 1);
+
+    const auto next = fetch(*b, list);
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_EQ(next[0].queryValue(QStringLiteral("last_uid")), kShoes);
+    EXPECT_NE(b->library->taskWithUID(kPacking), nullptr);
+    EXPECT_EQ(TDCorvaneCompletedTaskDownloadStatus(list), 2);
 }
 
 }  // namespace
