@@ -2,6 +2,7 @@
 
 #include "foundation/application_delegate.h"
 #include "foundation/localized_string.h"
+#include "foundation/utilities.h"
 #include "language/date_additions.h"
 #include "model/natural_language_recurrence_rule_value_transformer.h"
 #include "model/recurrence.h"
@@ -97,8 +98,13 @@ void TDRecurrenceEditViewController::setRuleText(const QString& text) {
 }
 
 void TDRecurrenceEditViewController::changeRecurrenceRule() {
-    m_ruleText = textOfRule(m_recurrenceRule);
+    // Words that name no repetition stay as typed, for the person to mend.
+    if (!namesNoRule()) m_ruleText = textOfRule(m_recurrenceRule);
     Q_EMIT changed();
+}
+
+bool TDRecurrenceEditViewController::namesNoRule() const {
+    return !m_recurrenceRule && !m_ruleText.trimmed().isEmpty();
 }
 
 QString TDRecurrenceEditViewController::normalizedRuleText(const QString& text) {
@@ -194,6 +200,13 @@ std::optional<TDRecurrenceRule> TDRecurrenceEditViewController::p_editedRule() c
 void TDRecurrenceEditViewController::okay() {
     TDTask* task = m_task;
     if (!task) return;
+    // A slip of typing keeps the repetition the task has; only an emptied text clears it.
+    if (namesNoRule()) {
+        playBeep();
+        setTask(nullptr);
+        Q_EMIT finished();
+        return;
+    }
     const std::optional<TDRecurrenceRule> rule = p_editedRule();
     if (rule) {
         if (const Status valid = rule->validate(); !valid) {

@@ -32,6 +32,8 @@ public:
     void setRuleText(const QString& text);
     // When the rule field is left: the text becomes the rule's own wording.
     void changeRecurrenceRule();
+    // The text holds words, but none that name a repetition.
+    bool namesNoRule() const;
     // The rule's wording of a text: what the field shows for it.
     static QString normalizedRuleText(const QString& text);
 
@@ -71,7 +73,8 @@ public:
     bool showsOccurrenceCount() const { return m_endMode == EndAfterOccurrences; }
 
     // Confirms: a changed repetition goes to the task as one undo step; an invalid rule is reported to the
-    // application and the task stays as it was. The editor is idle afterwards.
+    // application and the task stays as it was, as it does with a beep for words that name no rule. The
+    // editor is idle afterwards.
     void okay();
     // The help on repeating tasks.
     void showHelp();

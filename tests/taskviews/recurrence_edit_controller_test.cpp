@@ -1,5 +1,6 @@
 #include "taskviews/recurrence_edit_controller.h"
 #include "language/date_additions.h"
+#include "tests/support/recording_sound_sink.h"
 #include "tests/taskviews/recurrence_fixture.h"
 
 #include <functional>
@@ -47,6 +48,23 @@ TEST_F(RecurrenceEditControllerTest, ConfirmingGivesTheRuleEditedAsOneUndoStep) 
          {},
          false,
          1},
+        {"only blanks left",
+         QStringLiteral("every month"),
+         [](Editor& e) { e.setRuleText(QStringLiteral("   ")); },
+         {},
+         {},
+         false,
+         1},
+        {"words that name no repetition",
+         QStringLiteral("every month"),
+         [](Editor& e) {
+             e.setRuleText(QStringLiteral("evry mnth"));
+             e.changeRecurrenceRule();
+         },
+         QStringLiteral("every month"),
+         {},
+         false,
+         0},
         {"nothing changed",
          QStringLiteral("every week"),
          [](Editor&) {},
@@ -108,6 +126,25 @@ TEST_F(RecurrenceEditControllerTest, ConfirmingGivesTheRuleEditedAsOneUndoStep) 
         EXPECT_EQ(undoSteps(),
                   c.undoSteps == 1 ? QStringList{QStringLiteral("Edit Recurrence")} : QStringList{});
     }
+}
+
+// A slip of typing, confirmed by any way out of the balloon, beeps and leaves the field showing the words
+// that were not read.
+TEST_F(RecurrenceEditControllerTest, WordsThatNameNoRepetitionStayInTheFieldAndBeepOnConfirming) {
+    testsupport::RecordingSoundSink sounds;
+    TDTask* task = addTask(library()->inboxGroup(), QStringLiteral("rent"));
+    giveRule(task, QStringLiteral("every month"));
+    settle();
+    Editor editor;
+    editor.setTask(task);
+    editor.setRuleText(QStringLiteral("evry mnth"));
+    editor.changeRecurrenceRule();
+    EXPECT_EQ(editor.ruleText(), QStringLiteral("evry mnth"));
+    EXPECT_TRUE(sounds.played.isEmpty());
+    editor.okay();
+    EXPECT_EQ(sounds.played, QStringList{QStringLiteral("beep")});
+    EXPECT_EQ(editor.task(), nullptr);
+    ASSERT_TRUE(ruleOf(task).has_value());
 }
 
 TEST_F(RecurrenceEditControllerTest, DueDateFollowsTheStartByTheGap) {
