@@ -507,8 +507,8 @@ void TDTasksController::p_changePriorities(const std::function<qint64(qint64)>& 
 // ---------------------------------------------------------------------------------------------------
 // Completing and cancelling the selection, estimates and dates, the today toggles, links and timing.
 
-// In Today grouped by date a closed task leaves its section: the selection goes on to the next row, or
-// back to the one before when the next is closed already.
+// In Today grouped by date a closed task leaves its section: the selection goes on to the next task row,
+// as Down would take it past section headers, or back to the task before when that one is closed already.
 void TDTasksController::p_shuffleSelectionBeforeClosing() {
     TDTaskPresentation* shown = presentation();
     if (!shown) return;
@@ -517,13 +517,14 @@ void TDTasksController::p_shuffleSelectionBeforeClosing() {
     if (selected.isEmpty()) return;
     const qsizetype row = rows.indexOf(selected.first());
     if (row < 0) return;
-    const auto selectable = [&](qsizetype r) {
-        return r >= 0 && r < rows.size() && shouldSelectItem(rows.at(r));
-    };
-    if (selectable(row + 1) && !rows.at(row + 1).task()->isCompleted())
-        shown->selectItems({rows.at(row + 1)}, false);
-    else if (selectable(row - 1))
-        shown->selectItems({rows.at(row - 1)}, false);
+    const auto selectable = [&](qsizetype r) { return shouldSelectItem(rows.at(r)); };
+    qsizetype next = row + 1;
+    while (next < rows.size() && !selectable(next)) ++next;
+    if (next >= rows.size()) return;
+    if (!rows.at(next).task()->isCompleted()) return shown->selectItems({rows.at(next)}, false);
+    qsizetype previous = row - 1;
+    while (previous >= 0 && !selectable(previous)) --previous;
+    if (previous >= 0) shown->selectItems({rows.at(previous)}, false);
 }
 
 void TDTasksController::toggleCompleted() {

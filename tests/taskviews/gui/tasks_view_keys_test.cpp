@@ -221,6 +221,27 @@ TEST_F(TasksViewKeysTest, SpaceInTodayCompletesAndTakesTheSelectionOnToTheNextOp
     EXPECT_FALSE(x->isCompleted());
 }
 
+// The last task of Today's "due" section, completed: the selection goes on past the next section's
+// header to its first task, as Down would, not back up the list.
+TEST_F(TasksViewKeysTest, SpaceOnTheLastTaskOfATodaySectionGoesOnToTheNextSection) {
+    TDList* list = newList(QStringLiteral("Errands"));
+    const QDateTime today(QDate(2026, 12, 9), QTime(0, 0));
+    addTask(list, QStringLiteral("earlier"))->setDueDate(today.addDays(-1));
+    addTask(list, QStringLiteral("post"))->setDueDate(today);
+    addTask(list, QStringLiteral("bank"))->setStartDate(today);
+    show(library()->todayGroup());
+    const QStringList shown = rows();
+    const qsizetype post = shown.indexOf(QStringLiteral("  task post"));
+    const qsizetype bank = shown.indexOf(QStringLiteral("  task bank"));
+    ASSERT_GE(post, 0) << shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(bank > post + 1 && shown.at(post + 1).startsWith(QStringLiteral("section")))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    select({task(list, QStringLiteral("post"))});
+    press(Qt::Key_Space);
+    EXPECT_TRUE(task(list, QStringLiteral("post"))->isCompleted());
+    EXPECT_EQ(selectedTitles(), QStringList{QStringLiteral("bank")});
+}
+
 TEST_F(TasksViewKeysTest, LeftAndRightFoldAndUnfoldEverySelectedTask) {
     TDList* list = showList({QStringLiteral("p"), QStringLiteral("q")});
     TDTask* p = task(list, QStringLiteral("p"));
