@@ -90,6 +90,10 @@ void TDTasksHeaderView::tasksViewDidChangeDisplayMode(int displayMode) {
     if (count() <= TDTaskTreeModel::EstimateColumn) return;
     resizeSection(TDTaskTreeModel::PriorityColumn, inList ? 35 : 25);
     setSectionHidden(TDTaskTreeModel::ListColumn, inList);
+    // The other columns start at their own widths once; a width the person drags stays through every
+    // change of list.
+    if (m_columnsSized) return;
+    m_columnsSized = true;
     resizeSection(TDTaskTreeModel::ListColumn, 90);
     for (int column : {TDTaskTreeModel::StartColumn, TDTaskTreeModel::DueColumn}) resizeSection(column, 82);
     resizeSection(TDTaskTreeModel::EstimateColumn, 68);

@@ -70,6 +70,8 @@ private:
     void p_paintListHeader(QPainter& painter, const QRect& bounds) const;
 
     bool m_listHeaderLook = false;
+    // The small columns have had their first widths.
+    bool m_columnsSized = false;
     // The column being resized by a drag that began with a press on its edge; -1 when none.
     int m_resizingColumn = -1;
     TDTasksHeaderBand m_band = TDTasksHeaderBand::forGroup(nullptr, true);

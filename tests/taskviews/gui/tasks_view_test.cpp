@@ -558,10 +558,16 @@ TEST_F(TasksViewTest, DisplayModesSetTheLookAndTheColumns) {
     EXPECT_TRUE(view->isAlternateColumn(TDTaskTreeModel::StartColumn));
     EXPECT_FALSE(view->isAlternateColumn(TDTaskTreeModel::DueColumn));
     EXPECT_TRUE(view->isAlternateColumn(TDTaskTreeModel::EstimateColumn));
+    // A width the person gave a column stays through the changes of list and look.
+    view->setColumnWidth(TDTaskTreeModel::DueColumn, 140);
     show(library()->todayGroup());
     EXPECT_FALSE(view->isYellowLook());
     EXPECT_FALSE(view->isColumnHidden(TDTaskTreeModel::ListColumn));
     EXPECT_EQ(view->columnWidth(TDTaskTreeModel::PriorityColumn), 25);
+    EXPECT_EQ(view->columnWidth(TDTaskTreeModel::DueColumn), 140);
+    show(list);
+    EXPECT_EQ(view->columnWidth(TDTaskTreeModel::PriorityColumn), 35);
+    EXPECT_EQ(view->columnWidth(TDTaskTreeModel::DueColumn), 140);
 }
 
 // The header's Columns menu sends the controller's column command, as the menu bar's does: the edit
