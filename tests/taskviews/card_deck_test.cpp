@@ -171,8 +171,11 @@ TEST_F(CardDeckTest, CompletingTheActionsDropsTheirCardsUntilNoneIsLeft) {
     deck->toggleCompleted();
     processChanges();
     EXPECT_TRUE(find(QStringLiteral("A1"))->isCompleted());
+    // A is still open, but its subtasks are done: it gets no card, and the list says it has none.
     EXPECT_EQ(shown(), QStringLiteral("<none>"));
     EXPECT_EQ(deck->numberOfCards(), 0);
+    EXPECT_EQ(deck->instructionMessage(),
+              QStringLiteral("You don't have any tasks here. Hit \u201creturn\u201d to create one."));
 }
 
 TEST_F(CardDeckTest, CancellingActsOnTheTaskOfTheDroppedCard) {
