@@ -131,8 +131,13 @@ bool TDSmartFolder::p_hasRelativeDateRules(QSet<const TDSmartFolder*>* seen) con
     if (!library) return false;
     for (const QVariant& value : rule->ruleValuesForKeyPath(QStringLiteral("group"))) {
         if (value.metaType().id() != QMetaType::QString) continue;
-        const TDSmartFolder* named = TDSmartFolder::from(library->smartFolderWithUID(value.toString()));
-        if (named && named->p_hasRelativeDateRules(seen)) return true;
+        TDGroup* named = library->groupWithUID(value.toString());
+        if (!named) continue;
+        // A smart folder is named itself; a folder brings in those below it, as the rule's predicate does.
+        for (TDGroup* group : named->descendentSmartFolders())
+            if (const TDSmartFolder* folder = TDSmartFolder::from(group);
+                folder && folder->p_hasRelativeDateRules(seen))
+                return true;
     }
     return false;
 }

@@ -38,7 +38,8 @@ public:
     platform::PredicatePtr translateRulePredicate(const platform::PredicatePtr& predicate) const;
     // The groups whose contents the rule depends on.
     QList<TDGroup*> sourceGroups() const;
-    // Whether the matches may change with the day; folders that name each other are followed once.
+    // Whether the matches may change with the day: through the rule's dates, or a smart folder it names
+    // itself or through a folder above it; folders that name each other are followed once.
     bool hasRelativeDateRules() const;
     // Not archived and accepted by the predicate.
     bool matchesTask(TDTask* task);

@@ -222,6 +222,35 @@ TEST_F(SmartFolderTest, FoldersNamingEachOtherEndTheirWalks) {
     EXPECT_EQ(titles(c->tasks()), QStringList{QStringLiteral("today")});
 }
 
+// A rule naming a folder takes in the smart folders below it, so it follows the day when one of them does.
+TEST_F(SmartFolderTest, AFolderNamedByARuleLendsItTheDayOfTheSmartFoldersBelowIt) {
+    TDFolder* reviews = library->createFolder(QStringLiteral("Reviews"), library->foldersGroup());
+    library->createList(QStringLiteral("Papers"), reviews);
+    TDSmartFolder* all =
+        smartFolder(QStringLiteral("All reviews"),
+                    leaf(QStringLiteral("group"), TRConditionEqualTo, reviews->uid(), TRRuleTypeList));
+    TDSmartFolder* urgent = smartFolder(
+        QStringLiteral("Urgent"), leaf(QStringLiteral("priority"), TRConditionEqualTo, 1, TRRuleTypeNumber));
+    TDSmartFolder* startingToday = smartFolder(
+        QStringLiteral("Starting today"),
+        leaf(QStringLiteral("startDate"), TRConditionToday, QString(QLatin1String("")), TRRuleTypeDate));
+    const struct {
+        const char* what;
+        TDGroup* movedIn;
+        bool followsTheDay;
+    } steps[] = {
+        {"a list below", nullptr, false},
+        {"a smart folder without dates below", urgent, false},
+        {"the asking folder itself below", all, false},
+        {"a smart folder of today's tasks below", startingToday, true},
+    };
+    for (const auto& step : steps) {
+        if (step.movedIn) ASSERT_TRUE(reviews->orderedSubgroups()->addObject(step.movedIn).ok()) << step.what;
+        EXPECT_EQ(all->hasRelativeDateRules(), step.followsTheDay) << step.what;
+    }
+    EXPECT_FALSE(urgent->hasRelativeDateRules());
+}
+
 TEST_F(SmartFolderTest, MovingGroupsRefreshesTheFoldersWhoseRulesDependOnThem) {
     TDFolder* named = library->createFolder(QStringLiteral("Named"), library->foldersGroup());
     TDList* errands = library->createList(QStringLiteral("Errands"), library->foldersGroup());

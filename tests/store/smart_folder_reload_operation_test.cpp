@@ -1,6 +1,8 @@
 #include "tests/store/library_manager_fixture.h"
 
 #include "language/date_additions.h"
+#include "model/comparison_rule.h"
+#include "model/folder.h"
 #include "model/library.h"
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
@@ -140,6 +142,41 @@ TEST_F(DayChangeRefreshTest, UnsavedChangesKeepTheReloadOnTheMainThread) {
     EXPECT_EQ(manager->syncOperationQueue()->operationCount(), 0);
     EXPECT_TRUE(today->tasks().contains(task));
     EXPECT_FALSE(library->upcomingGroup()->tasks().contains(task));
+}
+
+// The day's reload takes a smart folder whose rule names a folder holding a smart folder of the day's
+// tasks: that folder's matches change with the day too.
+TEST_F(DayChangeRefreshTest, ASmartFolderNamingAFolderOfTheDaysSmartFoldersFollowsTheDay) {
+    clock->setNow(tomorrow.addSecs(-3600));
+    TDFolder* reviews = library->createFolder(QStringLiteral("Reviews"), library->foldersGroup());
+    const auto smartFolder = [&](const QString& title, TDGroup* parent, const QString& keyPath, int condition,
+                                 const QVariant& value, int ruleType) {
+        auto* folder = TDSmartFolder::from(library->createSmartFolder());
+        folder->setTitle(title);
+        EXPECT_TRUE(parent->orderedSubgroups()->addObject(folder).ok());
+        auto rule = std::make_shared<TRComparisonRule>(ruleType);
+        rule->setKeyPath(keyPath);
+        rule->setConditionType(condition);
+        rule->setValue(value);
+        folder->setRule(rule);
+        return folder;
+    };
+    TDSmartFolder* startingToday =
+        smartFolder(QStringLiteral("Starting today"), reviews, QStringLiteral("startDate"), TRConditionToday,
+                    QString(QLatin1String("")), TRRuleTypeDate);
+    TDSmartFolder* allReviews =
+        smartFolder(QStringLiteral("All reviews"), library->foldersGroup(), QStringLiteral("group"),
+                    TRConditionEqualTo, reviews->uid(), TRRuleTypeList);
+    library->reloadAllSmartFolders();
+    ASSERT_TRUE(manager->saveLibrary());
+    ASSERT_FALSE(allReviews->tasks().contains(task));
+    manager->undoManager()->removeAllActions();
+
+    clock->setNow(tomorrow.addSecs(60));
+    postDayChange();
+    manager->finishPendingOperations();
+    EXPECT_TRUE(startingToday->tasks().contains(task));
+    EXPECT_TRUE(allReviews->tasks().contains(task));
 }
 
 TEST_F(DayChangeRefreshTest, ClosingFinishesAQueuedReload) {
