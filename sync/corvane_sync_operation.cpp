@@ -6,6 +6,7 @@
 #include "platform/base/log.h"
 #include "platform/notifications/notification_center.h"
 #include "store/library_manager.h"
+#include "sync/corvane_change_set.h"
 #include "sync/corvane_errors.h"
 #include "sync/corvane_library_sync.h"
 #include "sync/corvane_sync_settings.h"
@@ -80,9 +81,16 @@ Result<std::optional<TDCorvaneAnswer>> TDCorvaneSyncOperation::p_send(const TDCo
     auto answer = responseDictionary(request);
     if (isCancelled()) return std::optional<TDCorvaneAnswer>();
     if (!answer) return answer.error();
-    if (m_syncType == TDCorvaneSyncType::Incremental)
+    if (m_syncType == TDCorvaneSyncType::Incremental) {
         logWithLevel(TDLogDebug, "DEBUG", "RESPONSE: %@",
                      QJsonDocument(answer->object()).toJson(QJsonDocument::Compact));
+    } else if (isLogLevelEnabled(TDLogDebug) &&
+               answer->object().value(QStringLiteral("changes")).isObject()) {
+        // A full sync's pages are too large to log whole: their counts by entity stand for them.
+        ODLCorvaneChangeSet page;
+        if (page.addChangesFromDictionary(answer->object().value(QStringLiteral("changes")).toObject()))
+            page.logInfo();
+    }
     return std::optional<TDCorvaneAnswer>(std::move(*answer));
 }
 
