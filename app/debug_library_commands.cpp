@@ -19,6 +19,20 @@ namespace {
 // The code of what the Debug menu's commands refuse.
 constexpr int kDebugCommandError = 1;
 
+// The form without the marks of a special group, at every depth: an exported Inbox or Folders group
+// comes back as an ordinary list or folder, never as a second of the library's own (the lookups would
+// take the copy for it).
+QVariantMap withoutSpecialMarks(QVariantMap form) {
+    form.remove(QStringLiteral("special"));
+    const auto subgroups = form.find(QStringLiteral("subgroups"));
+    if (subgroups == form.end() || subgroups->typeId() != QMetaType::QVariantList) return form;
+    QVariantList forms = subgroups->toList();
+    for (QVariant& subgroup : forms)
+        if (subgroup.typeId() == QMetaType::QVariantMap) subgroup = withoutSpecialMarks(subgroup.toMap());
+    *subgroups = forms;
+    return form;
+}
+
 }  // namespace
 
 Status TDRetrainTaskClassifier(TDLibrary* library) {
@@ -69,7 +83,7 @@ Result<TDGroup*> TDImportGroupFromPropertyList(TDLibrary* library, const QString
     if (read->typeId() != QMetaType::QVariantMap)
         return TDError::make(kDebugCommandError, QStringLiteral("\"%1\" does not hold a group.").arg(name),
                              QStringLiteral("Its top level is not a dictionary."));
-    const QVariantMap form = read->toMap();
+    const QVariantMap form = withoutSpecialMarks(read->toMap());
     // A form without a type is a folder's; tags have a place of their own.
     const QString type = form.value(QStringLiteral("type")).toString();
     const QString entity = type.isEmpty() ? QStringLiteral("Folder") : TDGroup::entityNameFromType(type);

@@ -139,6 +139,69 @@ TEST_F(DebugLibraryCommandsTest, AnExportedFolderComesBackAsANewLastFolder) {
     EXPECT_TRUE(manager->saveLibrary());
 }
 
+// An exported Inbox (or the Folders group, with a list inside) comes back as ordinary groups: the
+// library's own Inbox stays the one every lookup finds, after a restart too, and the imported tasks
+// are reachable in the copy.
+TEST_F(DebugLibraryCommandsTest, AnExportedSpecialGroupComesBackAsAnOrdinaryOne) {
+    TDGroup* inbox = library()->inboxGroup();
+    addTask(inbox, QStringLiteral("call the plumber"));
+    list(QStringLiteral("Errands"));
+    processChanges();
+    const QString inboxUID = inbox->uid();
+    const auto specialGroupsTitled = [this](const QString& title) {
+        qsizetype count = 0;
+        for (const TDGroup* group : library()->allGroups())
+            count += !group->isDeleted() && group->isSpecial() && group->title() == title;
+        return count;
+    };
+    const struct {
+        TDGroup* exported;
+        QString title;
+    } cases[] = {{inbox, QStringLiteral("Inbox")}, {library()->foldersGroup(), QStringLiteral("Folders")}};
+    QStringList importedUIDs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString path = QDir(tempPath()).filePath(c.title + QStringLiteral(".plist"));
+        ASSERT_TRUE(
+            platform::writePropertyListFile(path, c.exported->propertyListRepresentationForCopying()).ok());
+        ASSERT_TRUE(
+            c.exported->propertyListRepresentationForCopying().value(QStringLiteral("special")).toBool());
+
+        const Result<TDGroup*> imported = TDImportGroupFromPropertyList(library(), path);
+
+        ASSERT_TRUE(imported.ok()) << imported.error().detailedDescription().toStdString();
+        processChanges();
+        EXPECT_FALSE((*imported)->isSpecial());
+        for (const TDGroup* subgroup : (*imported)->allGroupsInTree()) EXPECT_FALSE(subgroup->isSpecial());
+        EXPECT_EQ(specialGroupsTitled(c.title), 1);
+        importedUIDs << (*imported)->uid();
+    }
+    EXPECT_EQ(library()->inboxGroup()->uid(), inboxUID);
+    ASSERT_TRUE(manager->saveLibrary());
+
+    // After a restart the special groups are looked up afresh in the store.
+    groups.reset();
+    tasks.reset();
+    ASSERT_TRUE(manager->close().ok());
+    manager =
+        std::make_unique<TDLibraryManager>(QDir(tempPath()).filePath(QStringLiteral("Test.odllibrary")));
+    ASSERT_TRUE(manager->loadLibrary().ok());
+    EXPECT_EQ(library()->inboxGroup()->uid(), inboxUID);
+    EXPECT_EQ(specialGroupsTitled(QStringLiteral("Inbox")), 1);
+    EXPECT_EQ(specialGroupsTitled(QStringLiteral("Folders")), 1);
+    TDGroup* copy = library()->groupWithUID(importedUIDs.first());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->orderedTasks()->count(), 1);
+    EXPECT_EQ(TDTask::from(copy->orderedTasks()->objectAtIndex(0))->title(),
+              QStringLiteral("call the plumber"));
+    ASSERT_EQ(library()->inboxGroup()->orderedTasks()->count(), 1);
+    TDGroup* foldersCopy = library()->groupWithUID(importedUIDs.last());
+    ASSERT_TRUE(foldersCopy);
+    EXPECT_TRUE(foldersCopy->isFolder());
+    EXPECT_TRUE(
+        titlesOf(foldersCopy->orderedSubgroups()->objectsAs<TDGroup>()).contains(QStringLiteral("Errands")));
+}
+
 TEST_F(DebugLibraryCommandsTest, AFileThatIsNotAGroupsFormSaysWhyAndChangesNothing) {
     const QVariantMap badTask{{QStringLiteral("title"), QStringLiteral("bad")},
                               {QStringLiteral("priority"), QStringLiteral("high")}};
