@@ -3,6 +3,7 @@
 #include "app/tab_list.h"
 #include "foundation/color_additions.h"
 #include "foundation/font_names.h"
+#include "foundation/gui/shadow_additions.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -24,28 +25,6 @@ constexpr double kBorderHeight = 2;
 
 QColor hex(const char* text, double alpha = 1.0) {
     return colorWithHexString(QString::fromLatin1(text), alpha).value_or(QColor());
-}
-
-// A blur of the alpha channel by three box passes each way, close enough to a Gaussian for a shadow.
-void blurAlpha(QImage& alpha, int radius) {
-    if (radius < 1) return;
-    const int width = alpha.width();
-    const int height = alpha.height();
-    QList<int> line(std::max(width, height));
-    auto pass = [&](int count, int stride, uchar* start) {
-        for (int i = 0; i < count; ++i) line[i] = start[i * stride];
-        int sum = 0;
-        const int window = 2 * radius + 1;
-        for (int i = -radius; i <= radius; ++i) sum += line[std::clamp(i, 0, count - 1)];
-        for (int i = 0; i < count; ++i) {
-            start[i * stride] = uchar(sum / window);
-            sum += line[std::min(i + radius + 1, count - 1)] - line[std::max(i - radius, 0)];
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        for (int y = 0; y < height; ++y) pass(width, 1, alpha.scanLine(y));
-        for (int x = 0; x < width; ++x) pass(height, int(alpha.bytesPerLine()), alpha.scanLine(0) + x);
-    }
 }
 
 }  // namespace
@@ -251,7 +230,7 @@ const QImage& TDTabControl::p_shadow(int width, bool selected) {
         painter.drawImage(QRectF(pad + width - cap, pad, cap, tab_layout::kTabHeight), pieces[2]);
     }
     QImage alpha = mask.convertToFormat(QImage::Format_Alpha8);
-    blurAlpha(alpha, radius / 2);
+    TDBlurAlpha(alpha, radius / 2);
     QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     shadow.fill(Qt::transparent);
     {

@@ -6,6 +6,7 @@
 #include "controls/gui/keyboard_focus.h"
 #include "foundation/gui/animation_additions.h"
 #include "foundation/gui/path_additions.h"
+#include "foundation/gui/shadow_additions.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -202,14 +203,10 @@ void TDActionButton::drawWithFrame(QPainter& painter, const QRectF& frame) {
     if (!icon().isNull()) icon().paint(&painter, QRect(26, 5, 9, 9));
 
     if (pressed) {
-        // An inner shadow falling from the top edge.
-        painter.save();
-        painter.setClipPath(bezierPathWithRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), 3));
-        QLinearGradient shade(body.topLeft(), body.topLeft() + QPointF(0, 5));
-        shade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.45f));
-        shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
-        painter.fillRect(body, shade);
-        painter.restore();
+        // Pressed in: the edge casts a shadow three points down over the top of the button, the
+        // sides get its blur, the bottom edge none.
+        TDDrawInnerShadow(painter, outline, bezierPathWithRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), 3),
+                          QPointF(0, 3), 4, QColor::fromRgbF(0, 0, 0, 0.75f));
     }
 }
 

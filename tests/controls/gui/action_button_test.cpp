@@ -122,6 +122,22 @@ TEST(ActionButton, TheTitlesDarkCopyLiesAPointAboveIt) {
     EXPECT_LE(darkBottom, litBottom);
 }
 
+// Pressed, the button's edge casts a blurred shadow inside it: its sides are darker than its middle on
+// the same row, where the gloss alone is even.
+TEST(ActionButton, APressedButtonHasAnInnerShadowUnderItsEdges) {
+    TDActionButton button;
+    button.resize(90, 21);
+    button.setDown(true);
+    const int scale = 3;
+    const QImage pressed = drawn(button, scale);
+    const auto grey = [&](qreal x, qreal y) { return qGray(pressed.pixel(int(x * scale), int(y * scale))); };
+    for (const qreal y : {7.0, 14.0}) {
+        SCOPED_TRACE(y);
+        EXPECT_LT(grey(88, y), grey(55, y) - 2) << "right side";
+        EXPECT_LT(grey(1.8, y), grey(10, y) - 2) << "left side";
+    }
+}
+
 // The buttons as they look, three times their size, into the screenshots.
 TEST(ActionButton, Screenshot) {
     const struct {

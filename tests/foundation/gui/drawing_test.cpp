@@ -1,5 +1,6 @@
 #include "foundation/gui/image_additions.h"
 #include "foundation/gui/path_additions.h"
+#include "foundation/gui/shadow_additions.h"
 #include "tests/support/test_environment.h"
 
 #include <QDir>
@@ -130,6 +131,46 @@ TEST(Drawing, ReflectionIsMirroredAndFades) {
     EXPECT_NEAR(nearTop.alpha(), 0.8 * 255 * 0.95, 12);
     EXPECT_LT(nearBottom.alpha(), 10);
     EXPECT_GT(nearTop.alpha(), scene.pixelColor(20, 60).alpha());
+}
+
+// The edge of a hole casts its shadow three points down into it, blurred: dark under the top edge,
+// fainter along the sides, next to nothing over the bottom edge, none in the middle nor outside the clip.
+TEST(Drawing, AnInnerShadowFallsFromTheTopEdgeInsideTheClipOnly) {
+    const QRectF hole(10.5, 10.5, 79, 29);
+    const QRectF clip = hole.adjusted(0.5, 0.5, -0.5, -0.5);
+    for (const int scale : {1, 3}) {
+        SCOPED_TRACE(scale);
+        QImage image = canvas(100 * scale, 50 * scale);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+            TDDrawInnerShadow(painter, bezierPathWithRoundedRect(hole, 3), bezierPathWithRoundedRect(clip, 3),
+                              QPointF(0, 3), 4, QColor::fromRgbF(0, 0, 0, 0.75f));
+        }
+        if (scale == 3) save(image, "inner_shadow");
+        const auto alpha = [&](qreal x, qreal y) { return alphaAt(image, int(x * scale), int(y * scale)); };
+        const struct {
+            const char* where;
+            qreal x, y;
+            int low, high;
+        } cases[] = {
+            {"under the top edge", 50, 11.5, 140, 191},
+            {"three points below it, about half", 50, 14, 60, 130},
+            {"the middle", 50, 25, 0, 2},
+            {"over the bottom edge, the blur's tail", 50, 38.5, 0, 12},
+            {"along the left side", 11.5, 25, 15, 80},
+            {"along the right side", 88.5, 25, 15, 80},
+            {"outside, above", 50, 9, 0, 0},
+            {"outside, left", 9, 25, 0, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.where);
+            EXPECT_GE(alpha(c.x, c.y), c.low);
+            EXPECT_LE(alpha(c.x, c.y), c.high);
+        }
+        EXPECT_EQ(alpha(11.5, 25), alpha(88.5, 25)) << "the sides alike";
+    }
 }
 
 }  // namespace
