@@ -2,7 +2,6 @@
 
 #include "controls/color_level_additions.h"
 #include "foundation/gui/path_additions.h"
-#include "foundation/gui/tooltip_shortcut.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -14,9 +13,10 @@
 
 namespace {
 
-QFont systemFontOfSize(qreal pixels) {
+// Sizes are in pixels; a point size is how a font takes a fraction of one.
+QFont systemFontOfSize(qreal pixels, const QWidget& widget) {
     QFont font = QGuiApplication::font();
-    font.setPixelSize(int(std::round(pixels)));
+    font.setPointSizeF(pixels * 72 / widget.logicalDpiY());
     return font;
 }
 
@@ -46,48 +46,27 @@ QColor TDDarkButton::backgroundColor() const {
 }
 
 QFont TDDarkButton::titleFont() const {
-    return systemFontOfSize(11);
+    return systemFontOfSize(9.5, *this);
 }
 
 QColor TDDarkButton::textColor() const {
-    const float white = !isEnabled() ? 0.6f : isDown() ? 0.7f : 0.85f;
+    const float white = !isEnabled() ? 0.65f : isDown() ? 0.7f : 0.8f;
     return QColor::fromRgbF(white, white, white);
 }
 
 TDActionButton::Label TDDarkButton::keyEquivalentLabel() const {
-    return {shortKeyText(keyEquivalent()), systemFontOfSize(9), textColor()};
-}
-
-QString TDDarkButton::shortKeyText(QKeyCombination key) {
-    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
-    const QString bare = TDShortcutLabel(QKeyCombination(key.key()));
-    if (bare.isEmpty()) return {};
-    // Ctrl as the caret of the terminal's ^K, Shift as its key's arrow; Alt and Meta spelled, before.
-    QString text;
-    if (modifiers.testFlag(Qt::AltModifier)) text += QStringLiteral("Alt\u2009");
-    if (modifiers.testFlag(Qt::MetaModifier)) text += QStringLiteral("Meta\u2009");
-    if (modifiers.testFlag(Qt::ControlModifier)) text += QLatin1Char('^');
-    if (modifiers.testFlag(Qt::ShiftModifier)) text += QChar(0x21E7);
-    return text + bare;
-}
-
-bool TDDarkButton::hasKeyBox() const {
-    return !keyEquivalentLabel().text.isEmpty();
+    return {keyEquivalentText(), systemFontOfSize(9, *this), textColor()};
 }
 
 QSize TDDarkButton::compactSize() const {
     const qreal title = QFontMetricsF(titleFont()).horizontalAdvance(text());
-    return {int(std::ceil((hasKeyBox() ? shortcutBoxWidth() : 0) + title)) + 10, 20};
+    return {int(std::ceil(shortcutBoxWidth() + title)) + 10, 20};
 }
 
 TDActionButton::DrawInfo TDDarkButton::calcDrawInfo(const QRectF& rect) const {
-    if (hasKeyBox()) return drawInfoWithLabelOrigin(rect, rect.topLeft());
-    // An empty box would read as a key nobody can see: the title takes the whole button, with the
-    // same margins as the titles beside the keyed buttons' boxes.
-    DrawInfo info;
-    info.shortcutBox = QRectF(rect.topLeft(), QSizeF(0, rect.height()));
-    info.titleBox = rect;
-    info.titleString = rect;
+    DrawInfo info = drawInfoWithLabelOrigin(rect, rect.topLeft());
+    // The key sits a little above the middle: a single glyph a point, anything longer half a point.
+    info.shortcutString.translate(0, keyEquivalentText().size() == 1 ? -1 : -0.5);
     return info;
 }
 
@@ -133,14 +112,12 @@ void TDDarkButton::drawWithFrame(QPainter& painter, const QRectF& frame) {
     painter.setPen(QPen(QColor::fromRgbF(stroke, stroke, stroke), 1));
     painter.drawPath(bodyPath);
 
-    // (5) The separator right of the key.
-    if (hasKeyBox()) {
-        const qreal separator = std::round(info.shortcutBox.right() - 2);
-        painter.fillRect(QRectF(separator, body.top() + 1, 1, body.height() - 2),
-                         QColor::fromRgbF(1, 1, 1, 0.25f));
-        painter.fillRect(QRectF(separator + 1, body.top() + 1, 1, body.height() - 2),
-                         QColor::fromRgbF(1, 1, 1, 0.05f));
-    }
+    // (5) The separator right of the key's slice, which a button without a key keeps empty.
+    const qreal separator = std::round(info.shortcutBox.right() - 2);
+    painter.fillRect(QRectF(separator, body.top() + 1, 1, body.height() - 2),
+                     QColor::fromRgbF(1, 1, 1, 0.25f));
+    painter.fillRect(QRectF(separator + 1, body.top() + 1, 1, body.height() - 2),
+                     QColor::fromRgbF(1, 1, 1, 0.05f));
 
     // (6) The key.
     drawKeyEquivalent(painter, info);

@@ -2,7 +2,6 @@
 
 #include "app/gui/dark_button.h"
 #include "controls/gui/dark_search_field.h"
-#include "foundation/gui/tooltip_shortcut.h"
 #include "taskviews/task_menus.h"
 #include "taskviews/tasks_controller.h"
 
@@ -132,10 +131,8 @@ void TDHintsCommandViewController::p_makeMainButtons(QWidget* container) {
         if (const TDTaskMenuItem* item = menu.itemWithAction(action)) {
             if (key.key() == Qt::Key_unknown && !item->shortcut.isEmpty())
                 key = QKeySequence(item->shortcut, QKeySequence::PortableText)[0];
-            // The button writes its key short; the tip spells it out.
-            const QString spelled = TDShortcutLabel(key);
-            button->setToolTip(spelled.isEmpty() ? item->title
-                                                 : item->title + QStringLiteral(" (%1)").arg(spelled));
+            // The key is on the button's face already.
+            button->setToolTip(item->title);
         }
         button->setKeyEquivalent(key);
         button->resize(button->compactSize().width(), kButtonHeight);

@@ -1,3 +1,4 @@
+#include "app/gui/dark_button.h"
 #include "app/gui/hints_command_view_controller.h"
 #include "app/gui/tag_filter_view_controller.h"
 #include "tests/app/gui/command_bar_views_fixture.h"
@@ -93,6 +94,19 @@ TEST_F(CommandBarViewsScreenshotTest, HintsBar) {
     hints = std::make_unique<TDHintsCommandViewController>();
     hints->setTasksController(tasks.get());
     shoot(hints->view(), 980, QStringLiteral("hints_bar.png"));
+    // The buttons three times their size, the first one pressed.
+    hints->button(TDHintsCommandViewController::Complete)->setDown(true);
+    const int scale = 3;
+    QWidget* bar = hints->view()->parentWidget();
+    QImage buttons(QSize(560, 38) * scale, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&buttons);
+        painter.scale(scale, scale);
+        bar->render(&painter, QPoint(), QRegion(0, 0, 560, 38));
+    }
+    EXPECT_TRUE(buttons.save(
+        QDir(QStringLiteral(ORDELLO_SCREENSHOT_DIR)).filePath(QStringLiteral("hints_bar_buttons_3x.png"))));
+    hints->button(TDHintsCommandViewController::Complete)->setDown(false);
     hints->view()->parentWidget()->resize(620, 38);
     QCoreApplication::processEvents();
     EXPECT_TRUE(hints->view()->parentWidget()->grab().save(

@@ -1,6 +1,7 @@
 #include "app/gui/dark_button.h"
 #include "app/gui/hints_command_view_controller.h"
 #include "app/gui/hints_container_view.h"
+#include "foundation/gui/tooltip_shortcut.h"
 #include "taskviews/task_menus.h"
 #include "taskviews/task_window_context.h"
 #include "tests/app/gui/command_bar_views_fixture.h"
@@ -61,33 +62,65 @@ protected:
     std::unique_ptr<TDHintsCommandViewController> hints;
 };
 
-TEST(DarkButton, KeysAreWrittenShortAndTheButtonIsNoWiderThanItsParts) {
+// A font's size in the widget's pixels.
+qreal pixels(const QFont& font, const QWidget& widget) {
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * widget.logicalDpiY() / 72;
+}
+
+// The dark buttons write their keys as the action buttons do, in the 9-pixel font and their light
+// text colours; the title is 9.5 pixels. A button is just as wide as its key's box and its title need.
+TEST(DarkButton, KeysAreWrittenAsTheActionButtonsWriteThemAndTheButtonIsNoWiderThanItsParts) {
     const struct {
         QKeyCombination key;
         QString text;
-    } cases[] = {
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_K), QStringLiteral("^K")},
-        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K), QStringLiteral("^\u21E7K")},
-        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T), QStringLiteral("Alt\u2009^T")},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_Slash), QStringLiteral("^/")},
+    } keys[] = {
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_K), QStringLiteral("Ctrl+K")},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K), QStringLiteral("Ctrl+Shift+K")},
+        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T), QStringLiteral("Ctrl+Alt+T")},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Slash), QStringLiteral("Ctrl+/")},
         {QKeyCombination(Qt::Key_Tab), QStringLiteral("tab")},
         {QKeyCombination(Qt::Key_unknown), QString()},
     };
-    for (const auto& entry : cases) {
+    for (const auto& entry : keys) {
         SCOPED_TRACE(entry.text.toStdString());
-        EXPECT_EQ(TDDarkButton::shortKeyText(entry.key), entry.text);
+        TDDarkButton button;
+        button.setKeyEquivalent(entry.key);
+        EXPECT_EQ(button.keyEquivalentLabel().text, entry.text);
+        EXPECT_EQ(button.keyEquivalentLabel().text, TDShortcutLabel(entry.key));
+        EXPECT_NEAR(pixels(button.keyEquivalentLabel().font, button), 9, 0.01);
     }
-    // The button is just as wide as its key's box and its title need.
+
+    const struct {
+        const char* state;
+        bool enabled;
+        bool down;
+        float white;
+    } states[] = {
+        {"enabled", true, false, 0.8f}, {"pressed", true, true, 0.7f}, {"disabled", false, false, 0.65f}};
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.state);
+        TDDarkButton button;
+        button.setKeyEquivalent(QKeyCombination(Qt::ControlModifier, Qt::Key_K));
+        button.setEnabled(state.enabled);
+        button.setDown(state.down);
+        const QColor expected = QColor::fromRgbF(state.white, state.white, state.white);
+        EXPECT_EQ(button.textColor(), expected);
+        EXPECT_EQ(button.keyEquivalentLabel().color, expected);
+    }
+
     TDDarkButton button;
+    EXPECT_NEAR(pixels(button.titleFont(), button), 9.5, 0.01);
     button.setText(QStringLiteral("Complete"));
     button.setKeyEquivalent(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K));
     EXPECT_LT(button.compactSize().width(), button.optimalSize().width());
     const TDActionButton::DrawInfo drawn = button.calcDrawInfo(QRectF(QPointF(), button.compactSize()));
     EXPECT_GE(drawn.titleBox.width(), QFontMetricsF(button.titleFont()).horizontalAdvance(button.text()));
+    // The key's text is never cut: its box is as wide as the text needs.
+    EXPECT_GE(
+        drawn.shortcutBox.width(),
+        QFontMetricsF(button.keyEquivalentLabel().font).horizontalAdvance(button.keyEquivalentLabel().text));
 }
 
-// A command without a key gets no key box: the title has the whole button, with the margins the keyed
-// buttons leave around their titles.
 TEST_F(HintsBarTest, TheStripsFillTheirHintsContainerWhichOutlivesTheController) {
     auto* container = qobject_cast<TDHintsContainerView*>(hints->view());
     ASSERT_TRUE(container);
@@ -106,27 +139,19 @@ TEST_F(HintsBarTest, TheStripsFillTheirHintsContainerWhichOutlivesTheController)
     EXPECT_EQ(container->delegate(), nullptr);
 }
 
-TEST_F(HintsBarTest, OnlyButtonsWithAKeyShowAKeyBox) {
-    const qreal keyedMargins = [&] {
-        const TDDarkButton* complete = hints->button(Button::Complete);
-        return complete->width() - complete->shortcutBoxWidth() -
-               QFontMetricsF(complete->titleFont()).horizontalAdvance(complete->text());
-    }();
+// Every button keeps its key's slice, empty for a command without a key, and room for its title.
+TEST_F(HintsBarTest, EveryButtonKeepsItsKeySliceEmptyWithoutAKey) {
     for (int which = Button::Complete; which <= Button::Archive; ++which) {
         const TDDarkButton* button = hints->button(Button(which));
         SCOPED_TRACE(button->text().toStdString());
         const bool keyless = which == Button::BeginTiming || which == Button::Estimate;
-        EXPECT_EQ(button->hasKeyBox(), !keyless);
+        EXPECT_EQ(button->keyEquivalentLabel().text.isEmpty(), keyless);
         const TDActionButton::DrawInfo drawn = button->calcDrawInfo(QRectF(button->rect()));
-        const qreal title = QFontMetricsF(button->titleFont()).horizontalAdvance(button->text());
-        if (keyless) {
-            EXPECT_EQ(drawn.shortcutBox.width(), 0);
-            EXPECT_EQ(drawn.titleBox, QRectF(button->rect()));
-            EXPECT_NEAR(button->width() - title, keyedMargins, 1);
-        } else {
-            EXPECT_GE(drawn.shortcutBox.width(), TDActionButton::kShortcutBoxWidth);
-            EXPECT_GE(drawn.titleBox.width(), title);
-        }
+        EXPECT_GE(drawn.shortcutBox.width(), TDActionButton::kShortcutBoxWidth);
+        if (keyless) EXPECT_EQ(drawn.shortcutBox.width(), TDActionButton::kShortcutBoxWidth);
+        EXPECT_EQ(drawn.titleBox.left(), drawn.shortcutBox.right());
+        EXPECT_GE(drawn.titleBox.width(),
+                  QFontMetricsF(button->titleFont()).horizontalAdvance(button->text()));
     }
 }
 
