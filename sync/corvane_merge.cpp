@@ -109,10 +109,10 @@ Status TDCorvaneMerge::mergeAndCommit(const ODLCorvaneChangeSet& changes, const 
         result = p_commit(token, uploaded);
     }
     m_context->setDontTriggerSaveOnChange(dontTrigger);
-    // What the merge journalled (a tree kept for the person editing it, or kept and moved from a parent
-    // deleted there) is a change here that no save will find, the commit having written it: a sync
-    // follows on its own, as after any change.
-    if (result && !m_journalledByMerge.isEmpty() && m_manager) m_manager->scheduleSync();
+    // A tree the merge kept (for the person editing it, or moved from a parent deleted there) is a change
+    // here that no save will find, the commit having written it: a sync follows on its own, as after any
+    // change, or the service would hold it under the deleted parent until something else changed here.
+    if (result && m_keptTrees && m_manager) m_manager->scheduleSync();
     return result;
 }
 
@@ -594,6 +594,7 @@ void TDCorvaneMerge::p_cleanUpRecurrences() {
 }
 
 void TDCorvaneMerge::p_journalTree(TDLibraryObject* object) {
+    m_keptTrees = true;
     p_forEachInTree(object, [this](TDLibraryObject* inTree) { p_journal(inTree); });
 }
 

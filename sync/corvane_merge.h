@@ -109,6 +109,10 @@ private:
     // What the merge itself journalled: changes here that no save will find, which the commit keeps in
     // the journal even when their item reads the time of the upload.
     QSet<QString> m_journalledByMerge;
+    // Trees kept from a deletion there (held back for an edit, or rescued from a deleted parent): the
+    // service holds them elsewhere, so a sync follows at once. Tags joined and notes settled, which both
+    // sides settle alike, go up with the next sync.
+    bool m_keptTrees = false;
     QSet<QString> m_applied;
     // Their objects, in the order the records came (some deleted since).
     QList<TDLibraryObject*> m_appliedObjects;

@@ -51,6 +51,8 @@ TEST(EmailParserWords, DecodesEncodedWordsAndKeepsWhatCannotBeDecodedAsWritten) 
         // A character split over two words is joined.
         {"=?UTF-8?Q?caf=C3?= =?UTF-8?Q?=A9?=", "café"},
         {"=?utf-8?B?Y2Fmww==?= =?utf-8?B?qQ==?=", "café"},
+        // A word without its padding decodes whole.
+        {"=?utf-8?B?YWI?=", "ab"},
         // An unknown encoding or a stray "=?" spoils only itself.
         {"Hello =?utf-8?x?abc?= =?utf-8?q?w=C3=B6rld?=", "Hello =?utf-8?x?abc?= wörld"},
         {"50% =? off =?utf-8?q?now?=", "50% =? off now"},

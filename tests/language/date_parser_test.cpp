@@ -85,6 +85,7 @@ const Phrase kPhrases[] = {
     {"1w 2d ago", kToday.addDays(-9)},
     {"2 wed", std::nullopt},
     {"2 mon", std::nullopt},
+    {"3 dogs", std::nullopt},
     // Numeric dates in the order of M/d/yy; a four-digit first number is a year.
     {"12/25", QDate(2027, 12, 25)},
     {"3/2015", QDate(2015, 3, 1)},
@@ -97,6 +98,7 @@ const Phrase kPhrases[] = {
     {"0/5", std::nullopt},
     {"12/x", std::nullopt},
     {"2/30", std::nullopt},
+    {"2/30/2024", std::nullopt},
     // Month names with a day and an optional year, in either order.
     {"jan 5", QDate(2027, 1, 5)},
     {"Jan. 5", QDate(2027, 1, 5)},

@@ -9,6 +9,7 @@
 #include "model/task.h"
 #include "tests/support/test_environment.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -74,6 +75,30 @@ TEST_F(SyncHooksTest, ASaveWhileSyncIsOnSendsItsChangesAndThePeriodicSyncRunsUnt
 
     side->manager->syncSignOut();
     EXPECT_FALSE(side->manager->isPeriodicSyncActive());
+}
+
+// Both sides join two tags of one title alike, so the merge that joins them starts no sync of its own:
+// its journal items go up with the next one.
+TEST_F(SyncHooksTest, AMergeThatJoinsTagsOfOneTitleStartsNoSyncOfItsOwn) {
+    SyncSide& second = addSide(QStringLiteral("B"));
+    expectConvergedOverNetwork();
+    second.library->createTagWithTitle(QStringLiteral("home"));
+    ASSERT_TRUE(second.manager->saveLibrary());
+    ASSERT_TRUE(syncOverNetwork(second).ok());
+
+    defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 0.0);
+    turnSyncOn();
+    server->clearRequests();
+    side->library->createTagWithTitle(QStringLiteral("home"));
+    ASSERT_TRUE(side->manager->saveLibrary());
+    side->manager->finishPendingOperations();
+    ASSERT_EQ(putCount(), 1);
+    ASSERT_EQ(side->library->allTags().size(), 1) << "the merge did not join the tags";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    side->manager->finishPendingOperations();
+    EXPECT_EQ(putCount(), 1) << "a sync followed the merge";
+    EXPECT_FALSE(journalledUIDs(*side).isEmpty());
 }
 
 // The last save of a library being closed starts no sync: it would run on the library after the close
