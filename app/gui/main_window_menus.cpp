@@ -139,10 +139,10 @@ void TDMainWindowMenus::build(QMenuBar& bar) {
 
 void TDMainWindowMenus::updateTitles() {
     if (m_toggleSourceList)
-        m_toggleSourceList->setText(m_window.isSourceListHidden() ? tr("Show Source List")
-                                                                  : tr("Hide Source List"));
+        m_toggleSourceList->setText(m_window.isSourceListHidden() ? tr("Show Sidebar") : tr("Hide Sidebar"));
     if (m_toggleInfoView) {
-        m_toggleInfoView->setText(m_window.isInfoViewOpen() ? tr("Hide Info Pane") : tr("Show Info Pane"));
+        m_toggleInfoView->setText(m_window.isInfoViewOpen() ? tr("Hide Task Information")
+                                                            : tr("Show Task Information"));
         // The info pane lives under the source list.
         m_toggleInfoView->setEnabled(!m_window.isSourceListHidden());
     }

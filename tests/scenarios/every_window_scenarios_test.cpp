@@ -398,7 +398,7 @@ public:
         activateMainWindow();
         closeMenus();
         if (window().isFullScreen()) chooseTitled(QStringLiteral("View/Exit Full Screen"));
-        if (window().isSourceListHidden()) chooseTitled(QStringLiteral("View/Show Source List"));
+        if (window().isSourceListHidden()) chooseTitled(QStringLiteral("View/Show Sidebar"));
         if (window().tasksViewController().tasksController().mode() == TDTasksMode::Cards)
             chooseTitled(QStringLiteral("View/Outline or Cards"));
         if (window().groupsController().mode() == TDSourceListModel::TagsMode)

@@ -50,7 +50,7 @@ protected:
         launch();
         clickGroup(QStringLiteral("Errands"));
         click(QStringLiteral("Write report"));
-        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
+        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Task Information"));
         chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Begin Timing"));
         ASSERT_TRUE(timerShown()) << "Begin Timing shows the timer";
         press(Qt::Key_Return);

@@ -43,7 +43,7 @@ protected:
             seed.smartFolder(QStringLiteral("Anything with the"), QStringLiteral("the"));
         });
         launch();
-        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
+        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Task Information"));
     }
 
     // Household in cards, its second task in front.

@@ -28,7 +28,7 @@ protected:
             seed.task(errands, QStringLiteral("Pick up the shirts"));
         });
         launch();
-        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
+        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Task Information"));
         clickGroup(QStringLiteral("Errands"));
     }
     QStringList inspected() const {

@@ -29,7 +29,7 @@ TEST_F(InspectorScenario, AnotherListShownWithNothingSelectedEmptiesTheInspector
         seed.task(household, QStringLiteral("Water the plants"));
     });
     launch();
-    chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
+    chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Task Information"));
     const auto* inspector = window().findChild<TDTaskInfoView*>();
     ASSERT_TRUE(inspector && inspector->isVisible()) << "the inspector is not shown";
 

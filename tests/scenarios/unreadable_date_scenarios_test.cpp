@@ -147,7 +147,7 @@ TEST_F(UnreadableDateScenario, TheHintsOfferReturnOnlyForWordsTheCellReads) {
 // The inspector's and the card's fields refuse the same way.
 TEST_F(UnreadableDateScenario, TheInspectorAndTheCardRefuseWordsTheyCannotRead) {
     launchWithStamps();
-    chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
+    chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Task Information"));
     auto* inspector = window().findChild<TDTaskInfoView*>();
     ASSERT_TRUE(inspector && inspector->isVisible());
     click(QStringLiteral("Buy stamps"));

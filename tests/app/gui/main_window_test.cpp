@@ -253,11 +253,11 @@ TEST_F(MainWindowTest, TheViewMenuShowsAndHidesTheInfoPaneAndTheStatusBar) {
     // The info pane starts closed; it opens to its first height and shows what it is given.
     EXPECT_FALSE(mainWindow->isInfoViewOpen());
     QAction* info = mainWindow->toggleInfoViewAction();
-    EXPECT_EQ(info->text(), QStringLiteral("Show Info Pane"));
+    EXPECT_EQ(info->text(), QStringLiteral("Show Task Information"));
     info->trigger();
     EXPECT_TRUE(mainWindow->isInfoViewOpen());
     EXPECT_EQ(mainWindow->sourceListSplitter().subviewLength(1), TDMainWindow::kFirstInfoPaneHeight);
-    EXPECT_EQ(info->text(), QStringLiteral("Hide Info Pane"));
+    EXPECT_EQ(info->text(), QStringLiteral("Hide Task Information"));
     EXPECT_FALSE(defaults().boolean(TDMainWindow::HideInfoViewKey));
     auto* content = new QLabel(QStringLiteral("Inspector"));
     mainWindow->setInfoViewContent(content);
@@ -269,10 +269,14 @@ TEST_F(MainWindowTest, TheViewMenuShowsAndHidesTheInfoPaneAndTheStatusBar) {
     EXPECT_TRUE(defaults().boolean(TDMainWindow::HideInfoViewKey));
 
     // The info pane lives under the source list: without it there is nothing to show it in.
-    mainWindow->toggleSourceList();
+    QAction* sidebar = mainWindow->toggleSourceListAction();
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Hide Sidebar"));
+    sidebar->trigger();
     EXPECT_FALSE(info->isEnabled());
-    mainWindow->toggleSourceList();
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
+    sidebar->trigger();
     EXPECT_TRUE(info->isEnabled());
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Hide Sidebar"));
 
     QAction* statusBar = mainWindow->toggleStatusBarAction();
     EXPECT_EQ(statusBar->text(), QStringLiteral("Hide Status Bar"));

@@ -57,7 +57,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
         chooseGroupFromKeyboard(QStringLiteral("Errands"));
         press(Qt::Key_Down);
-        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Info Pane"));
+        chooseMenuItem(QStringLiteral("View"), QStringLiteral("Show Task Information"));
         ASSERT_EQ(focusedWidget(), &outline()) << focusedWidgetName().toStdString();
         ASSERT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier) << "a modifier is held down";
     }
