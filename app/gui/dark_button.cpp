@@ -2,6 +2,7 @@
 
 #include "controls/color_level_additions.h"
 #include "foundation/gui/path_additions.h"
+#include "foundation/gui/tooltip_shortcut.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -55,7 +56,19 @@ QColor TDDarkButton::textColor() const {
 }
 
 TDActionButton::Label TDDarkButton::keyEquivalentLabel() const {
-    return {keyEquivalentText(), systemFontOfSize(9, *this), textColor()};
+    return {glyphKeyText(keyEquivalent()), systemFontOfSize(9, *this), textColor()};
+}
+
+QString TDDarkButton::glyphKeyText(QKeyCombination key) {
+    const QString bare = TDShortcutLabel(QKeyCombination(key.key()));
+    if (bare.isEmpty()) return {};
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+    QString text;
+    if (modifiers.testFlag(Qt::ControlModifier)) text += QChar(0x2303);
+    if (modifiers.testFlag(Qt::AltModifier)) text += QChar(0x2325);
+    if (modifiers.testFlag(Qt::ShiftModifier)) text += QChar(0x21E7);
+    if (modifiers.testFlag(Qt::MetaModifier)) text += QChar(0x2318);
+    return text + bare;
 }
 
 QSize TDDarkButton::compactSize() const {

@@ -2,6 +2,7 @@
 
 #include "app/gui/dark_button.h"
 #include "controls/gui/dark_search_field.h"
+#include "foundation/gui/tooltip_shortcut.h"
 #include "taskviews/task_menus.h"
 #include "taskviews/tasks_controller.h"
 
@@ -131,8 +132,10 @@ void TDHintsCommandViewController::p_makeMainButtons(QWidget* container) {
         if (const TDTaskMenuItem* item = menu.itemWithAction(action)) {
             if (key.key() == Qt::Key_unknown && !item->shortcut.isEmpty())
                 key = QKeySequence(item->shortcut, QKeySequence::PortableText)[0];
-            // The key is on the button's face already.
-            button->setToolTip(item->title);
+            // The face shows the key in glyphs; the tip spells it out.
+            const QString spelled = TDShortcutLabel(key);
+            button->setToolTip(spelled.isEmpty() ? item->title
+                                                 : item->title + QStringLiteral(" (%1)").arg(spelled));
         }
         button->setKeyEquivalent(key);
         button->resize(button->compactSize().width(), kButtonHeight);

@@ -67,17 +67,18 @@ qreal pixels(const QFont& font, const QWidget& widget) {
     return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * widget.logicalDpiY() / 72;
 }
 
-// The dark buttons write their keys as the action buttons do, in the 9-pixel font and their light
-// text colours; the title is 9.5 pixels. A button is just as wide as its key's box and its title need.
-TEST(DarkButton, KeysAreWrittenAsTheActionButtonsWriteThemAndTheButtonIsNoWiderThanItsParts) {
+// The dark buttons write their keys in glyphs, in the 9-pixel font and their light text colours; the
+// title is 9.5 pixels. A button is just as wide as its key's box and its title need.
+TEST(DarkButton, KeysAreWrittenInGlyphsAndTheButtonIsNoWiderThanItsParts) {
     const struct {
         QKeyCombination key;
         QString text;
     } keys[] = {
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_K), QStringLiteral("Ctrl+K")},
-        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K), QStringLiteral("Ctrl+Shift+K")},
-        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T), QStringLiteral("Ctrl+Alt+T")},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_Slash), QStringLiteral("Ctrl+/")},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_K), QStringLiteral("\u2303K")},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K),
+         QStringLiteral("\u2303\u21E7K")},
+        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T), QStringLiteral("\u2303\u2325T")},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Slash), QStringLiteral("\u2303/")},
         {QKeyCombination(Qt::Key_Tab), QStringLiteral("tab")},
         {QKeyCombination(Qt::Key_unknown), QString()},
     };
@@ -86,7 +87,6 @@ TEST(DarkButton, KeysAreWrittenAsTheActionButtonsWriteThemAndTheButtonIsNoWiderT
         TDDarkButton button;
         button.setKeyEquivalent(entry.key);
         EXPECT_EQ(button.keyEquivalentLabel().text, entry.text);
-        EXPECT_EQ(button.keyEquivalentLabel().text, TDShortcutLabel(entry.key));
         EXPECT_NEAR(pixels(button.keyEquivalentLabel().font, button), 9, 0.01);
     }
 
@@ -139,7 +139,8 @@ TEST_F(HintsBarTest, TheStripsFillTheirHintsContainerWhichOutlivesTheController)
     EXPECT_EQ(container->delegate(), nullptr);
 }
 
-// Every button keeps its key's slice, empty for a command without a key, and room for its title.
+// Every button keeps its key's slice, empty for a command without a key, and room for its title; the tip
+// names the key as this desktop writes it.
 TEST_F(HintsBarTest, EveryButtonKeepsItsKeySliceEmptyWithoutAKey) {
     for (int which = Button::Complete; which <= Button::Archive; ++which) {
         const TDDarkButton* button = hints->button(Button(which));
@@ -152,6 +153,11 @@ TEST_F(HintsBarTest, EveryButtonKeepsItsKeySliceEmptyWithoutAKey) {
         EXPECT_EQ(drawn.titleBox.left(), drawn.shortcutBox.right());
         EXPECT_GE(drawn.titleBox.width(),
                   QFontMetricsF(button->titleFont()).horizontalAdvance(button->text()));
+        // The tip spells out what the face writes in glyphs.
+        if (!keyless)
+            EXPECT_TRUE(button->toolTip().endsWith(
+                QStringLiteral(" (%1)").arg(TDShortcutLabel(button->keyEquivalent()))))
+                << button->toolTip().toStdString();
     }
 }
 

@@ -338,7 +338,7 @@ TEST_F(MainWindowCommandBarTest, TheViewMenusTogglesAreCheckedWhileTheirViewIsOp
     }
 }
 
-TEST_F(MainWindowCommandBarTest, AtTheDefaultWidthTheHintsShowTheirFirstButtonsAndAWiderWindowShowsAll) {
+TEST_F(MainWindowCommandBarTest, AtTheDefaultWidthTheHintsShowEveryButton) {
     // The first window of a large screen, with the source list at its first width.
     mainWindow->resize(1050, 735);
     show(home);
@@ -347,9 +347,8 @@ TEST_F(MainWindowCommandBarTest, AtTheDefaultWidthTheHintsShowTheirFirstButtonsA
     TDHintsCommandViewController& hints = mainWindow->hintsCommandViewController();
     for (int which = TDHintsCommandViewController::Complete; which <= TDHintsCommandViewController::Archive;
          ++which) {
-        // The keys spelled out take room: Edit, Estimate and File Task give way at this width.
-        if (which >= TDHintsCommandViewController::Edit && which <= TDHintsCommandViewController::FileTask)
-            continue;
+        // File Task is the first to give way, and does at this width.
+        if (which == TDHintsCommandViewController::FileTask) continue;
         const QWidget* button = hints.button(TDHintsCommandViewController::Button(which));
         EXPECT_FALSE(button->isHidden()) << which;
         EXPECT_LE(button->geometry().right(), hints.view()->width()) << which;
@@ -362,9 +361,7 @@ TEST_F(MainWindowCommandBarTest, AtTheDefaultWidthTheHintsShowTheirFirstButtonsA
 
     mainWindow->resize(1400, 735);
     QCoreApplication::processEvents();
-    for (int which = TDHintsCommandViewController::Edit; which <= TDHintsCommandViewController::FileTask;
-         ++which)
-        EXPECT_FALSE(hints.button(TDHintsCommandViewController::Button(which))->isHidden()) << which;
+    EXPECT_FALSE(hints.button(TDHintsCommandViewController::FileTask)->isHidden());
 }
 
 // Pictures of the window for a person to look at: go-to browsing, the hints and the tag filter.
