@@ -1308,6 +1308,11 @@ void TDLibraryManager::p_libraryContextDidChange(const Notification& notificatio
         const auto* object = dynamic_cast<const platform::ManagedObject*>(platform::objectFromVariant(v));
         if (object && group && object->entity()->isKindOfEntity(group)) {
             cleanUpGroupViewOptions();
+            // A deleted tag takes its category with it.
+            if (m_taskClassifier) {
+                m_taskClassifier->retrain();
+                (void)m_taskClassifier->save();  // logs its own failure
+            }
             break;
         }
     }

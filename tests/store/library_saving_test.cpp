@@ -409,8 +409,8 @@ TEST_F(LibrarySavingTest, GroupSortingIsSavedPerGroupAndDeletedGroupsLoseTheirOp
     EXPECT_TRUE(TDGroupViewOptions(*manager, keptUID).isEmpty());
     manager->managedObjectContext()->processPendingChanges();
 
-    // Deleting something else leaves the options alone; deleting a group drops its entry once. Neither
-    // retrains the tag prediction (a deleted tag's suggestion is skipped), so its data is not written.
+    // Deleting something else leaves the options alone; deleting a group drops its entry once and
+    // retrains the tag prediction, which writes its data again.
     const QString tagData = QDir(packagePath()).filePath(QStringLiteral("tag_autosuggest.data"));
     ASSERT_TRUE(QFile::remove(tagData));
     platform::ManagedObject* task = manager->managedObjectContext()->insertObject(QStringLiteral("Task"));
@@ -422,7 +422,7 @@ TEST_F(LibrarySavingTest, GroupSortingIsSavedPerGroupAndDeletedGroupsLoseTheirOp
 
     manager->managedObjectContext()->deleteObject(doomed);
     manager->managedObjectContext()->processPendingChanges();
-    EXPECT_FALSE(QFileInfo::exists(tagData));
+    EXPECT_TRUE(QFileInfo::exists(tagData));
     EXPECT_EQ(manager->optionForKey(QStringLiteral("groupViewOptions")).toMap().keys(), QStringList{keptUID});
 }
 
