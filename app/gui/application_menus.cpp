@@ -149,7 +149,7 @@ void TDApplicationMenus::install(QMenuBar& bar) {
                      [this] { backupLibrary(); });
         p_addCommand(items, TDApplicationCommand::RestoreLibrary, tr("Restore from Backup…"),
                      [this] { restoreLibrary(); });
-        p_addCommand(items, TDApplicationCommand::Sync, tr("Sync Now"), [this] { sync(); });
+        p_addCommand(items, TDApplicationCommand::Sync, tr("Sync"), [this] { sync(); });
         p_addCommand(items, TDApplicationCommand::FullSync, tr("Full Sync…"), [this] { fullSync(); });
         p_addCommand(items, TDApplicationCommand::FixLibrary, tr("Fix Library"), [this] { fixLibrary(); });
         p_addCommand(items, TDApplicationCommand::RevealLibrary, tr("Show Library in File Manager"),
@@ -263,7 +263,7 @@ void TDApplicationMenus::validate() {
     for (const auto& [command, action] : m_actions) {
         action->setEnabled(TDIsApplicationCommandEnabled(command, state));
         if (command == TDApplicationCommand::Sync)
-            action->setText(state.syncing ? tr("Syncing…") : tr("Sync Now"));
+            action->setText(state.syncing ? tr("Syncing…") : tr("Sync"));
     }
     if (m_taskCountAction) m_taskCountAction->setChecked(m_defaults.boolean(kShowIncompleteTaskCount));
     p_updateFullScreenTitle();

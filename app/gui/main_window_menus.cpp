@@ -163,7 +163,7 @@ void TDMainWindowMenus::updateCloseShortcuts() {
     const int tabs = m_model.tabs().numberOfTabs();
     const TDCloseShortcuts keys = TDCloseShortcutsFor(
         platform::UserDefaults::standard().boolean(QStringLiteral("commandWClosesTab")), tabs);
-    m_closeWindow->setShortcut(keys.close);
+    m_closeWindow->setShortcuts(keys.close);
     m_closeTab->setShortcut(keys.closeTab);
     m_closeTab->setEnabled(keys.closeTabEnabled);
     // Moving between tabs needs a second one.

@@ -12,9 +12,12 @@ TEST(CloseShortcuts, CtrlWClosesTheTabOnlyWhileThereAreSeveral) {
         int tabs;
         TDCloseShortcuts expected;
     } cases[] = {
-        {true, 1, {ctrlW, {}, false}},        {true, 2, {ctrlShiftW, ctrlW, true}},
-        {true, 5, {ctrlShiftW, ctrlW, true}}, {false, 1, {ctrlW, {}, true}},
-        {false, 3, {ctrlW, {}, true}},
+        // With one tab the window closes whether Shift is held or not.
+        {true, 1, {{ctrlW, ctrlShiftW}, {}, false}},
+        {true, 2, {{ctrlShiftW}, ctrlW, true}},
+        {true, 5, {{ctrlShiftW}, ctrlW, true}},
+        {false, 1, {{ctrlW}, {}, true}},
+        {false, 3, {{ctrlW}, {}, true}},
     };
     for (const auto& entry : cases) {
         const TDCloseShortcuts shortcuts = TDCloseShortcutsFor(entry.commandWClosesTab, entry.tabs);

@@ -150,7 +150,7 @@ TEST_F(ApplicationMenusTest, TheCommandsJoinTheWindowsMenusAndQuitStaysLast) {
                                   QStringLiteral("-"),
                                   QStringLiteral("Back Up Now…"),
                                   QStringLiteral("Restore from Backup…"),
-                                  QStringLiteral("Sync Now"),
+                                  QStringLiteral("Sync"),
                                   QStringLiteral("Full Sync…"),
                                   QStringLiteral("Fix Library"),
                                   QStringLiteral("Show Library in File Manager"),
