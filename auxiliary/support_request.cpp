@@ -5,7 +5,6 @@
 #include "platform/defaults/user_defaults.h"
 
 #include <QSysInfo>
-#include <QtGlobal>
 
 namespace {
 
@@ -70,7 +69,6 @@ QString TDSupportSystemInformation() {
                        QStringLiteral("System:    %1").arg(QSysInfo::prettyProductName()),
                        QStringLiteral("Processor: %1").arg(QSysInfo::currentCpuArchitecture()),
                        QStringLiteral("Host name: %1").arg(QSysInfo::machineHostName()),
-                       QStringLiteral("Qt:        %1").arg(QString::fromLatin1(qVersion())),
                        QString()}
         .join(QStringLiteral("\r\n"));
 }

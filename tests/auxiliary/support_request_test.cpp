@@ -58,10 +58,11 @@ TEST_F(SupportRequestTest, SystemInformationFollowsTheProductInformationAndFiles
             QByteArray("\x00\x01", 2) + "\r\n--0xKhTmLbOuNdArY--\r\n");
 
     const QStringList lines = TDSupportSystemInformation().split(QStringLiteral("\r\n"));
-    ASSERT_GE(lines.size(), 8);
+    ASSERT_EQ(lines.size(), 8) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(lines.at(0), QString());
     EXPECT_EQ(lines.at(1), QStringLiteral("# ") + QString(103, QLatin1Char('-')));
     EXPECT_EQ(lines.at(2), QStringLiteral("System Info:"));
+    EXPECT_EQ(lines.at(3), QString());
     EXPECT_TRUE(lines.at(4).startsWith(QStringLiteral("System:    ")));
     EXPECT_TRUE(lines.at(5).startsWith(QStringLiteral("Processor: ")));
     EXPECT_TRUE(lines.at(6).startsWith(QStringLiteral("Host name: ")));
