@@ -75,6 +75,9 @@ public:
     virtual void insertTextAtEndOfEditedText(const QString& text) = 0;
     virtual bool isTaskColumnHidden(int column) const = 0;
     virtual void setTaskColumnHidden(int column, bool hidden) = 0;
+    // Whether the columns' widths and hidden columns are kept for the next start; a view without
+    // columns keeps none.
+    virtual void setAutosaveTableColumns(bool autosave) { Q_UNUSED(autosave) }
     virtual void setExpandAllNotes(bool expand) = 0;
     virtual void noteHeightOfAllRowsChanged() = 0;
 };

@@ -68,13 +68,23 @@ platform::UndoManager* TDTasksController::undoManager() const {
     return m_temporaryLibrary ? m_temporaryUndo : m_manager.undoManager();
 }
 
+void TDTasksController::setPresentation(TDTaskPresentation* outline) {
+    m_outline = outline;
+    if (m_outline && !m_savesOptions) m_outline->setAutosaveTableColumns(false);
+}
+
+void TDTasksController::setSavesOptions(bool saves) {
+    m_savesOptions = saves;
+    if (m_outline && !saves) m_outline->setAutosaveTableColumns(false);
+}
+
 void TDTasksController::useTemporaryContext(TDManagedObjectContext* context, TDLibrary* library,
                                             platform::UndoManager* undo) {
     releaseObjects();
     m_temporaryLibrary = library;
     m_temporaryUndo = undo;
     m_context = context;
-    m_savesOptions = false;
+    setSavesOptions(false);
     p_observeUndo(undo);
 }
 

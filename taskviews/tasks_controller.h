@@ -62,8 +62,9 @@ public:
     explicit TDTasksController(TDLibraryManager& libraryManager, QObject* parent = nullptr);
     ~TDTasksController() override;
 
-    // The outline view (not owned; nullptr for none); the cards mode shows the deck made from it.
-    void setPresentation(TDTaskPresentation* outline) { m_outline = outline; }
+    // The outline view (not owned; nullptr for none); the cards mode shows the deck made from it. A
+    // controller that saves no options keeps the outline's columns from being saved too.
+    void setPresentation(TDTaskPresentation* outline);
     void setWindowContext(TDTaskWindowContext* context) { m_window = context; }
     // The quick-entry window refuses filing and timing.
     bool isInQuickEntry() const;
@@ -167,7 +168,8 @@ public:
 
     // View options.
     bool savesOptions() const { return m_savesOptions; }
-    void setSavesOptions(bool saves) { m_savesOptions = saves; }
+    // Off, the outline's columns are neither saved nor restored either (quick entry, the print copy).
+    void setSavesOptions(bool saves);
     QVariantMap viewOptionsForGroup(TDGroup* group) const;
     QVariantMap viewOptions() const;
     QVariantMap tabViewOptions() const;

@@ -77,6 +77,8 @@ TDMainWindow::TDMainWindow(TDMainWindowModel& model, TDAlertPrompter* prompter, 
     auto* tasksSide = new TDSplitViewSubview(m_mainSplit.get());
     filling(p_makeTasksSide(tasksSide), tasksSide);
     m_mainSplit->setAutosaveName(QStringLiteral("MainSplitView"));
+    // Its columns' widths and hidden columns come back as the person left them.
+    m_tasksViewController->tasksView().setAutosaveName(QStringLiteral("Tasks"));
     m_mainSplit->addWidget(m_sourceListSide);
     m_mainSplit->addWidget(tasksSide);
     m_mainSplit->setStretchFactor(0, 0);

@@ -51,7 +51,8 @@ public:
     // Where the selection is kept per library; none keeps nothing.
     void setOptions(TDLibraryOptions* options) { m_options = options; }
     QString autosaveName() const { return m_autosaveName; }
-    void setAutosaveName(const QString& name) { m_autosaveName = name; }
+    // A subclass may keep more under the name (the task outline its columns).
+    virtual void setAutosaveName(const QString& name) { m_autosaveName = name; }
 
     // Rows.
     int numberOfRows() const;

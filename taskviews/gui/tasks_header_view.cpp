@@ -5,6 +5,7 @@
 #include "platform/base/log.h"
 #include "taskviews/gui/task_menu_builder.h"
 #include "taskviews/gui/tasks_view.h"
+#include "taskviews/task_column_autosave.h"
 #include "taskviews/task_title_styling.h"
 #include "taskviews/task_tree_model.h"
 
@@ -68,7 +69,7 @@ TDTasksHeaderView::TDTasksHeaderView(QWidget* parent) : QHeaderView(Qt::Horizont
     setHighlightSections(false);
     setStretchLastSection(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setMinimumSectionSize(20);
+    setMinimumSectionSize(TDTaskColumnAutosave::kMinimumWidth);
     setFixedHeight(kHeaderHeight);
     // The outline's own fit asks its cells for sizes they leave to the rows' heights; the outline measures
     // what they paint instead.

@@ -3,6 +3,7 @@
 #include "model/group.h"
 #include "model/library.h"
 #include "model/task.h"
+#include "platform/defaults/user_defaults.h"
 #include "store/library_manager.h"
 #include "taskviews/gui/attribute_cells.h"
 #include "taskviews/gui/priority_box_cell.h"
@@ -90,7 +91,8 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
       m_model(model),
       m_rowHeights(std::make_unique<TDTasksViewRowHeights>(*this)),
       m_expansionOutline(std::make_unique<TDTreeExpansion>(*this)),
-      m_expansion(std::make_unique<TDTaskExpansionMemory>(model, *m_expansionOutline)) {
+      m_expansion(std::make_unique<TDTaskExpansionMemory>(model, *m_expansionOutline)),
+      m_columnAutosave(platform::UserDefaults::standard()) {
     setHeader(new TDTasksHeaderView(this));
     // The header fits a column to its cells itself (autosizeColumn): the tree's own fit would ask the
     // cells for widths they do not give.
@@ -164,6 +166,8 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
     // sight are measured again as they are painted, the others when they come into sight.
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int oldWidth, int newWidth) {
         if (column == TDTaskTreeModel::TaskColumn && oldWidth != newWidth) viewport()->update();
+        // The task column fills what the others leave; a drag is kept once it ends.
+        if (column != TDTaskTreeModel::TaskColumn && !inColumnLiveResize()) p_saveColumns();
     });
 
     // Overlay scroll bars leave the header the whole width; others get a corner above them.
@@ -346,6 +350,42 @@ void TDTasksView::columnWillStartResize(int /*column*/) {
 void TDTasksView::columnDidEndResize(int /*column*/) {
     m_savedTaskColumnWidth = 0;
     noteHeightOfAllRowsChanged();
+    p_saveColumns();
+}
+
+void TDTasksView::setTaskColumnHidden(int column, bool hidden) {
+    setColumnHidden(column, hidden);
+    p_saveColumns();
+}
+
+void TDTasksView::setAutosaveName(const QString& name) {
+    TDExtendedOutlineView::setAutosaveName(name);
+    m_columnAutosave.setAutosaveName(name);
+    p_restoreColumns();
+}
+
+void TDTasksView::setAutosaveTableColumns(bool autosave) {
+    if (autosave == m_columnAutosave.autosavesTableColumns()) return;
+    m_columnAutosave.setAutosaveTableColumns(autosave);
+    p_restoreColumns();
+}
+
+void TDTasksView::p_saveColumns() const {
+    if (m_restoringColumns || !m_columnAutosave.isActive()) return;
+    QList<TDTaskColumnAutosave::Column> columns;
+    for (int column = 0; column < TDTaskColumnAutosave::kColumnCount && column < header()->count(); ++column)
+        columns.append({columnWidth(column), isColumnHidden(column)});
+    m_columnAutosave.save(columns);
+}
+
+void TDTasksView::p_restoreColumns() {
+    const QList<TDTaskColumnAutosave::RestoredColumn> restored = m_columnAutosave.restore();
+    m_restoringColumns = true;
+    for (int column = 0; column < restored.size() && column < header()->count(); ++column) {
+        if (restored[column].width) setColumnWidth(column, *restored[column].width);
+        if (restored[column].hidden) setColumnHidden(column, *restored[column].hidden);
+    }
+    m_restoringColumns = false;
 }
 
 TDTaskRowLayout TDTasksView::taskRowLayout(const QModelIndex& index, const QRect& cellRect,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/gui/extended_outline_view.h"
+#include "taskviews/task_column_autosave.h"
 #include "taskviews/task_expansion_memory.h"
 #include "taskviews/task_presentation.h"
 #include "taskviews/task_row_tracking.h"
@@ -183,7 +184,12 @@ public:
     bool isRowItemExpanded(const TDTaskRowItem& item) const override;
     void expandRowItem(const TDTaskRowItem& item) override;
     bool isTaskColumnHidden(int column) const override { return isColumnHidden(column); }
-    void setTaskColumnHidden(int column, bool hidden) override { setColumnHidden(column, hidden); }
+    void setTaskColumnHidden(int column, bool hidden) override;
+    // The columns' widths and hidden columns are kept under the autosave name while autosaving is on:
+    // naming the outline brings back what was kept under the name.
+    void setAutosaveName(const QString& name) override;
+    void setAutosaveTableColumns(bool autosave) override;
+    bool autosavesTableColumns() const { return m_columnAutosave.autosavesTableColumns(); }
     // The measured heights go too. Not while a column is being resized.
     void noteHeightOfAllRowsChanged() override;
     // While a column is dragged wider or narrower the rows keep the heights they had at its start (the
@@ -271,6 +277,8 @@ private:
     bool p_openListOfSectionHeader(QMouseEvent* event);
     void p_updateHeaderBand();
     void p_updateCornerView();
+    void p_saveColumns() const;
+    void p_restoreColumns();
     void p_installCells();
     // The key table's commands; false for keys the tree handles itself.
     bool p_performKey(QKeyEvent* event);
@@ -349,6 +357,8 @@ private:
     };
     std::optional<ListColumnResize> m_listColumnResize;
     int m_savedTaskColumnWidth = 0;
+    TDTaskColumnAutosave m_columnAutosave;
+    bool m_restoringColumns = false;
     QPersistentModelIndex m_footerPressed;
     QPersistentModelIndex m_footerHovered;
     // Where the pointer last moved over the rows, while it is over them.
