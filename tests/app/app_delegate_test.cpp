@@ -119,6 +119,8 @@ TEST_F(OpenLibraryTest, AQuitWhoseStoreAnotherProcessHoldsSaysItWaitsAndKeepsThe
         const char* name;
         bool letGoWhileAsking;
     };
+    // Nothing tells of another process letting go: the waiting save asks again after the save delay.
+    defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 0.05);
     for (const Case& c : {Case{"answered with its default", false}, Case{"store let go meanwhile", true}}) {
         SCOPED_TRACE(c.name);
         QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
