@@ -59,8 +59,8 @@ constexpr int kSyncErrorFullSyncRequired = 605;
 
 // After waking, the network is looked for at doubling intervals while they stay below this.
 constexpr double kWakeRetryLimitSeconds = 300.0;
-constexpr std::chrono::milliseconds kBusyStoreRetryInterval{100};
-// As long as a save once waited on a store another process held: twice its busy time-out.
+// How long a quit with no one to ask waits for another process to let go of the store, as long as a
+// save once waited on it: twice its busy time-out.
 constexpr std::chrono::milliseconds kQuitWaitForAnotherProcess{10000};
 
 // Errors of opening a library, whose "Quit" ends the program.
@@ -243,15 +243,7 @@ void AppDelegate::p_finishPendingOperationsBeforeTermination() {
                     replyToApplicationShouldTerminate(p_quitAnyway());
                     return;
                 case TDLibrarySaveOutcome::Rescheduled:
-                    // Another process may hold the store file for as long as it likes: after the time
-                    // a save once waited on it, the person is asked whether to quit without the save.
-                    if (p_quitWaitedLongForAnotherProcess()) {
-                        replyToApplicationShouldTerminate(p_quitAnyway());
-                        return;
-                    }
-                    // Held by something outside the operation queues: wait for it to let go.
-                    QTimer::singleShot(kBusyStoreRetryInterval, this,
-                                       [this] { p_finishPendingOperationsBeforeTermination(); });
+                    p_saveWhenTheStoreIsFreeThenQuit();
                     return;
                 case TDLibrarySaveOutcome::Saved:
                     break;
@@ -261,15 +253,82 @@ void AppDelegate::p_finishPendingOperationsBeforeTermination() {
     });
 }
 
-bool AppDelegate::p_quitWaitedLongForAnotherProcess() {
-    if (!m_manager.isStoreLockedElsewhere()) {
-        m_quitWaitingForAnotherProcess.invalidate();
-        return false;
+void AppDelegate::p_saveWhenTheStoreIsFreeThenQuit() {
+    const int wait = ++m_quitStoreWait;
+    m_manager.saveLibraryWhenStoreIsFree(this, [this, wait](bool saved) {
+        // A quit that went another way meanwhile (cancelled, or ended without the save) takes no answer.
+        if (wait != m_quitStoreWait) return;
+        ++m_quitStoreWait;
+        if (m_quitStoreQuestion) {
+            // The question says the program waits: it goes, and its caller goes on with this answer.
+            m_quitSavedWhileAsking = saved;
+            m_quitStoreQuestion->close();
+            return;
+        }
+        p_quitAfterWaitingForTheStore(saved);
+    });
+    // Answered at once, or held by an operation here, whose end its lock tells soon.
+    if (wait != m_quitStoreWait || !m_manager.isStoreLockedElsewhere()) return;
+    if (m_unattendedNotePath) {
+        // No one to ask: the quit waits as long as such a save once waited, then ends without it.
+        QTimer::singleShot(kQuitWaitForAnotherProcess, this, [this, wait] {
+            if (wait != m_quitStoreWait) return;
+            ++m_quitStoreWait;
+            replyToApplicationShouldTerminate(p_quitAnyway());
+        });
+        return;
     }
-    if (!m_quitWaitingForAnotherProcess.isValid()) m_quitWaitingForAnotherProcess.start();
-    if (!m_quitWaitingForAnotherProcess.hasExpired(kQuitWaitForAnotherProcess.count())) return false;
-    m_quitWaitingForAnotherProcess.invalidate();
-    return true;
+    p_askWhileAnotherProgramHoldsTheStore();
+}
+
+void AppDelegate::p_askWhileAnotherProgramHoldsTheStore() {
+    logWithLevel(TDLogInfo, "INFO",
+                 "Quitting: waiting for another program to let go of the library at '%@' to save it",
+                 m_manager.libraryPath());
+    TDAlertCloser closer;
+    TDAlert alert;
+    alert.messageText = TDLocalizedString("Waiting for another program to let go of the library");
+    alert.informativeText =
+        TDLocalizedString(
+            "Another program is using the library \"%1\", so your changes cannot be saved yet. "
+            "Ordello saves them and quits as soon as it lets go.")
+            .arg(m_manager.libraryPath());
+    // The default keeps the changes: the program stays, and saves them once the store is let go.
+    alert.buttons = {TDLocalizedString("Cancel"), TDLocalizedString("Quit Without Saving")};
+    alert.closer = &closer;
+    m_quitStoreQuestion = &closer;
+    m_quitSavedWhileAsking.reset();
+    const int answer = m_services.prompter.runModal(alert);
+    m_quitStoreQuestion = nullptr;
+    if (const std::optional<bool> saved = std::exchange(m_quitSavedWhileAsking, std::nullopt)) {
+        p_quitAfterWaitingForTheStore(*saved);
+        return;
+    }
+    // The save still waiting is no longer the quit's: it saves the changes once the store is let go.
+    ++m_quitStoreWait;
+    // A quit signal that came while the question was up has dismissed it, and answers for the person.
+    if (m_unattendedNotePath) {
+        replyToApplicationShouldTerminate(p_quitAnyway());
+        return;
+    }
+    if (answer == 1) {
+        logWithLevel(TDLogWarning, "WARNING", "Quitting without saving the changes to '%@', as asked",
+                     m_manager.libraryPath());
+        replyToApplicationShouldTerminate(true);
+        return;
+    }
+    logWithLevel(TDLogInfo, "INFO",
+                 "The quit was cancelled; the changes are saved once the library is let go");
+    replyToApplicationShouldTerminate(false);
+}
+
+void AppDelegate::p_quitAfterWaitingForTheStore(bool saved) {
+    // A save that failed was reported; a library that ended meanwhile was saved by its end.
+    if (saved || !m_manager.library()) {
+        replyToApplicationShouldTerminate(true);
+        return;
+    }
+    replyToApplicationShouldTerminate(p_quitAnyway());
 }
 
 void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate) {
@@ -452,6 +511,10 @@ bool AppDelegate::switchToLibraryAtPath(const QString& path) {
         return false;
     }
     const Status opened = m_launcher->openLibraryAtPath(absolute);
+    if (!opened.ok() && opened.error().isInDomain(TDErrorLibraryUpgradeDeclined)) {
+        p_endProgram(0);
+        return false;
+    }
     if (!opened.ok()) {
         logWithLevel(TDLogError, "ERROR", "Could not open library (d52hVP)");
         presentError(opened.error(), QString());

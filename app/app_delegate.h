@@ -2,7 +2,6 @@
 
 #include "foundation/application_delegate.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class TDAlertCloser;
 class TDAlertPrompter;
 class TDBackupRestorer;
 class TDBadgeSink;
@@ -175,8 +175,12 @@ private:
     // Quit.
     void p_finishPendingOperationsBeforeTermination();
     bool p_quitAnyway();
-    // Whether a quit has waited for another process to let go of the store as long as it may.
-    bool p_quitWaitedLongForAnotherProcess();
+    // The quit's save met the store held: it is saved as soon as the store is let go, and the program
+    // ends. While another process holds it, the person sees the quit wait and may stay or go without
+    // the save; with no one to ask, the wait is bounded.
+    void p_saveWhenTheStoreIsFreeThenQuit();
+    void p_askWhileAnotherProgramHoldsTheStore();
+    void p_quitAfterWaitingForTheStore(bool saved);
     void p_noteUnsavedQuit();
     void p_endProgram(int status);
 
@@ -207,8 +211,12 @@ private:
     bool m_upgradingAfterLibraryLoadError = false;
     bool m_terminating = false;
     bool m_exitRequested = false;
-    // Since when a quit's save has met the store locked by another process.
-    QElapsedTimer m_quitWaitingForAnotherProcess;
+    // Numbers the quit's waits for the store: an answer of one that is over is for nobody.
+    int m_quitStoreWait = 0;
+    // While the question of a quit waiting for the store is up: what closes it, and the save's answer
+    // that came meanwhile.
+    TDAlertCloser* m_quitStoreQuestion = nullptr;
+    std::optional<bool> m_quitSavedWhileAsking;
     // From the launch's start to its last step: a quit signal told meanwhile, by a loop a step runs,
     // leaves the launch to end the program without writing.
     bool m_launching = false;

@@ -120,7 +120,9 @@ TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& opti
         if (QFileInfo::exists(storeFilePath(path))) {
             const Status opened = openLibraryAtPath(path);
             if (opened.ok()) break;
-            if (opened.error().isInDomain(TDErrorLibraryOpeningInterrupted)) {
+            // A quit signal, or Quit in the upgrade question: the program ends as asked.
+            if (opened.error().isInDomain(TDErrorLibraryOpeningInterrupted) ||
+                opened.error().isInDomain(TDErrorLibraryUpgradeDeclined)) {
                 m_exitStatus = 0;
                 break;
             }

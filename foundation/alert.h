@@ -9,6 +9,18 @@
 // User-info key of an error: a QObject* (not owned) whose view the user interface shows inside the alert.
 inline const QString TDAccessoryViewController = QStringLiteral("TDAccessoryViewController");
 
+// Ends a question that is up without an answer from the person: what it waited for has happened. Made
+// and owned by whoever asks; the prompter listens while the question is up.
+class TDAlertCloser final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void close() { Q_EMIT closeRequested(); }
+
+Q_SIGNALS:
+    void closeRequested();
+};
+
 // The alert that shows an error, before any window exists: the user interface turns it into a dialog.
 struct TDAlert {
     QString messageText;      // the error's description
@@ -18,6 +30,8 @@ struct TDAlert {
     // Raised by what the program does on its own (a failure it met), not in answer to a key or click:
     // it takes no key of typing aimed elsewhere.
     bool raisedOnItsOwn = false;
+    // Not owned; none: only the person ends it. A question it closes answers -1.
+    TDAlertCloser* closer = nullptr;
 };
 
 TDAlert alertWithOrdelloError(const TDError& error);

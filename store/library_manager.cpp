@@ -374,12 +374,10 @@ Result<TDLibrary*> TDLibraryManager::p_loadLibrary() {
     if (libraryNeedsMigration()) {
         const auto migrated = TDMigrateLibraryStoreIfNeeded(m_packagePath, m_migrationDelegate, errorSink());
         if (!migrated.ok()) return migrated.error();
+        // The person chose to quit: the caller ends the program, with nothing more to tell.
         if (*migrated == TDLibraryMigrationOutcome::Declined)
-            return TDLibraryOpeningError(
-                TDErrorMigrationFailed,
-                QCoreApplication::translate("TDLibraryManager",
-                                            "The library was not upgraded and was left untouched."),
-                {QCoreApplication::translate("TDLibraryManager", "Quit")});
+            return TDError::make(TDErrorLibraryUpgradeDeclined,
+                                 QStringLiteral("The library was not upgraded and was left untouched."));
         m_infoDictionary.reset();
         // The upgraded package took the old one's place, lock file and all.
         m_packageLock.reset();
@@ -1039,10 +1037,15 @@ void TDLibraryManager::p_saveForThoseWaiting() {
         // Nothing in this process hears when another process lets go of the store file.
         const double delay =
             qMax(0.0, platform::UserDefaults::standard().real(QStringLiteral("libraryAutosaveDelay")));
-        logWithLevel(TDLogInfo, "INFO",
-                     "The library's store file is locked by another connection or process; its save is "
-                     "tried again in %@ s",
-                     delay);
+        // Said once for the wait, each try after that only at the debug level.
+        if (std::exchange(m_toldOfWaitForOtherConnection, true))
+            logWithLevel(TDLogDebug, "DEBUG", "The library's store file is still locked; tried again in %@ s",
+                         delay);
+        else
+            logWithLevel(TDLogInfo, "INFO",
+                         "The library's store file is locked by another connection or process; its save is "
+                         "tried again every %@ s until it is let go",
+                         delay);
         m_storeReleaseWaiter->waitForOtherConnection(static_cast<int>(delay * 1000.0),
                                                      [this] { p_saveForThoseWaiting(); });
         return;
@@ -1052,6 +1055,7 @@ void TDLibraryManager::p_saveForThoseWaiting() {
 }
 
 void TDLibraryManager::p_answerSavesWaitingForStore(bool saved) {
+    m_toldOfWaitForOtherConnection = false;
     // An answer may ask for another save.
     for (const SaveWaitingForStore& waiting : std::exchange(m_savesWaitingForStore, {}))
         if (waiting.receiver && waiting.done) waiting.done(saved);
@@ -1131,9 +1135,11 @@ Result<TDLibrarySaveOutcome> TDLibraryManager::p_save(EditingOnSave editing) {
 }
 
 TDLibrarySaveOutcome TDLibraryManager::p_rescheduleSave(StoreHeldBy holder) {
-    m_storeHeldBy = holder;
-    logWithLevel(TDLogWarning, "WARNING",
-                 "Could not lock persistent store coordinator to save MOC. Retrying save after save delay.");
+    // Told once while the same holder keeps the store, not at every try.
+    if (std::exchange(m_storeHeldBy, holder) != holder)
+        logWithLevel(TDLogWarning, "WARNING",
+                     "Could not lock persistent store coordinator to save MOC. Retrying save after save "
+                     "delay.");
     scheduleSave();
     return TDLibrarySaveOutcome::Rescheduled;
 }

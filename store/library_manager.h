@@ -407,4 +407,6 @@ private:
     // Made on first use.
     std::unique_ptr<TDStoreReleaseWaiter> m_storeReleaseWaiter;
     StoreHeldBy m_storeHeldBy = StoreHeldBy::Nobody;
+    // The saves waiting for the store were told that another connection holds it.
+    bool m_toldOfWaitForOtherConnection = false;
 };

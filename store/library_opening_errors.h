@@ -13,6 +13,7 @@ enum TDLibraryOpeningErrorCode : int {
     TDErrorLibraryFolderReadOnly = 105,
     TDErrorLibraryDiskFull = 106,
     TDErrorLibraryOpeningInterrupted = 107,  // the opening was asked to stop (a quit signal came)
+    TDErrorLibraryUpgradeDeclined = 108,     // the person chose Quit in the upgrade question
 };
 
 // Keys of the user information of the errors below.

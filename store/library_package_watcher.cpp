@@ -45,15 +45,25 @@ void TDLibraryPackageWatcher::check() {
 }
 
 QString TDLibraryPackageWatcher::openStorePackagePath() const {
-    return m_storeReplaced ? QFileInfo(m_store.storePath()).absolutePath() : m_packagePath;
+    if (m_storeReplaced) return QFileInfo(m_store.storePath()).absolutePath();
+    const QString movedTo = p_movedTo();
+    return movedTo.isEmpty() ? m_packagePath : movedTo;
+}
+
+bool TDLibraryPackageWatcher::writesIntoOpenStorePackage() const {
+    // A package moved whole takes its own files with its store: the options written at the end (the
+    // tabs, the window) are those its next opening finds there.
+    return writesIntoPackage() || m_storeKeptAside || (!m_storeReplaced && !p_movedTo().isEmpty());
 }
 
 QString TDLibraryPackageWatcher::packagePathNow() const {
-    if (m_storeKeptAside) return openStorePackagePath();
-    if (!m_packageGone) return m_packagePath;
-    // The lock file it holds goes with the package, however often it moves.
+    return openStorePackagePath();
+}
+
+QString TDLibraryPackageWatcher::p_movedTo() const {
+    if (!m_packageGone) return {};
     const QString lockNow = m_lock.currentPath();
-    return lockNow.isEmpty() ? m_packagePath : QFileInfo(lockNow).absolutePath();
+    return lockNow.isEmpty() ? QString() : QFileInfo(lockNow).absolutePath();
 }
 
 bool TDLibraryPackageWatcher::p_noticeIfPackageGone() {

@@ -36,9 +36,10 @@ public:
     // The package of the store the library is saved into: its own, or the one its store was kept in.
     QString openStorePackagePath() const;
     // Whether the library's own files (its Info.plist, options and backups) go with its saves into that
-    // package: its own while it is in place, the kept copy once the store went on there, which makes
-    // it a whole library; none into a package gone or a store that could not be kept.
-    bool writesIntoOpenStorePackage() const { return writesIntoPackage() || m_storeKeptAside; }
+    // package: its own while it is in place or where it was moved to, the kept copy once the store went
+    // on there, which makes it a whole library; none into a package deleted or out of reach, or a store
+    // that could not be kept.
+    bool writesIntoOpenStorePackage() const;
     // Where the library is now: its package, where that was moved to when that can be told, or the
     // kept copy its store went on in.
     QString packagePathNow() const;
@@ -48,6 +49,9 @@ Q_SIGNALS:
     void packageLost();
 
 private:
+    // Where the package was moved to, told by the lock file it holds, which goes with it however often
+    // it moves; empty while it is in place, or when it was deleted or moved out of reach.
+    QString p_movedTo() const;
     // Whether the package is gone from its path; the first time it is found gone the person is told.
     bool p_noticeIfPackageGone();
     // Whether the store file at its path is another than the one open; the first time it is found so,

@@ -56,6 +56,8 @@ int TDMessageBoxPrompter::runModal(const TDAlert& alert) {
     const QWidget* focused = QApplication::focusWidget();
     if (alert.raisedOnItsOwn && focused && focused->testAttribute(Qt::WA_InputMethodEnabled))
         TDMarkRaisedOnItsOwn(box);
+    if (alert.closer)
+        QObject::connect(alert.closer, &TDAlertCloser::closeRequested, &box, [&box] { box.done(-1); });
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }

@@ -356,14 +356,15 @@ TEST_F(AppDelegateMigrationTest, AnOlderLibraryIsUpgradedAfterAskingWithItsProgr
 
 TEST_F(AppDelegateMigrationTest, QuitInTheUpgradeQuestionEndsWithTheLibraryUntouched) {
     const auto before = storetest::folderContents(path);
-    // "Quit" in the question fails the open, which is reported like any other; its report closed
-    // without quitting asks again, and "Quit" in the report ends the launch.
-    prompter.answers = {1, -1, 1, 0};
-    EXPECT_EQ(launch(), 0);
-    const QString upgrade = QStringLiteral("Upgrade library?");
-    const QString report = QStringLiteral("Cannot open library");
-    EXPECT_EQ(alertMessages(), (QStringList{upgrade, report, upgrade, report}));
-    EXPECT_EQ(prompter.shown.last().buttons, QStringList{QStringLiteral("Quit")});
+    // "Quit" in the question ends the launch at once: no report of a failed open follows it, and the
+    // question is not asked again.
+    prompter.answers = {1, 0, 1, 0};
+    testing::internal::CaptureStderr();
+    const std::optional<int> status = launch();
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Upgrade library?")});
+    EXPECT_EQ(log.count(QStringLiteral("User cancelled library upgrade.")), 1) << log.toStdString();
     EXPECT_FALSE(manager->library());
     auto after = storetest::folderContents(path);
     after.remove(QStringLiteral("library.lock"));  // held while it was looked at

@@ -111,32 +111,77 @@ TEST_F(OpenLibraryTest, AFailedSaveAtQuitIsShownAndTheUserMayStayOrQuitAnyway) {
     EXPECT_EQ(defaults().string(QStringLiteral("library")), uid) << "stored before the library went";
 }
 
-// Another process holds the store file through the quit: the quit waits for it as a save once did, then
-// asks whether to quit without the save, instead of waiting for as long as the other process likes.
-TEST_F(OpenLibraryTest, AQuitWhoseStoreAnotherProcessHoldsAsksToQuitAnywayAfterAWhile) {
-    QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
-    QSignalSpy cancels(delegate.get(), &AppDelegate::quitCancelled);
-    manager->managedObjectContext()
-        ->insertObject(QStringLiteral("List"))
-        ->setValue(QStringLiteral("title"), QStringLiteral("Typed before the lock"));
-    {
-        testsupport::StoreFileWriteLock lock(manager->persistentStoreCoordinator()->storePath());
-        ASSERT_TRUE(lock.isHeld());
-        prompter.answers = {1};  // Cancel
+// Another process holds the store file through the quit: the person is told at once that the quit waits
+// for it. The default answer stays with the changes, which are saved once the store is let go; the
+// store let go while the question is up saves them and ends the program without an answer.
+TEST_F(OpenLibraryTest, AQuitWhoseStoreAnotherProcessHoldsSaysItWaitsAndKeepsTheChanges) {
+    struct Case {
+        const char* name;
+        bool letGoWhileAsking;
+    };
+    // Nothing tells of another process letting go: the waiting save asks again after the save delay.
+    defaults().setValue(QStringLiteral("libraryAutosaveDelay"), 0.05);
+    for (const Case& c : {Case{"answered with its default", false}, Case{"store let go meanwhile", true}}) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
+        QSignalSpy cancels(delegate.get(), &AppDelegate::quitCancelled);
+        prompter.shown.clear();
+        manager->managedObjectContext()
+            ->insertObject(QStringLiteral("List"))
+            ->setValue(QStringLiteral("title"), QLatin1String(c.name));
+        std::optional<testsupport::StoreFileWriteLock> lock(
+            manager->persistentStoreCoordinator()->storePath());
+        ASSERT_TRUE(lock->isHeld());
+        if (c.letGoWhileAsking)
+            prompter.whileShown = [&](const TDAlert&) {
+                lock.reset();
+                ASSERT_TRUE(
+                    testsupport::spinUntil([&] { return !manager->managedObjectContext()->hasChanges(); }));
+            };
+        prompter.answers = {0};  // the default, Return
         delegate->terminate();
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !prompter.shown.isEmpty(); }, 30000))
-            << "the quit waited on with no question";
-        EXPECT_EQ(prompter.shown.first().informativeText, kQuitAnyway);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !prompter.shown.isEmpty(); }));
+        prompter.whileShown = nullptr;
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_EQ(prompter.shown.first().messageText,
+                  QStringLiteral("Waiting for another program to let go of the library"));
+        EXPECT_TRUE(prompter.shown.first().informativeText.contains(path))
+            << prompter.shown.first().informativeText.toStdString();
+        EXPECT_EQ(prompter.shown.first().buttons,
+                  (QStringList{QStringLiteral("Cancel"), QStringLiteral("Quit Without Saving")}));
+        if (c.letGoWhileAsking) {
+            ASSERT_EQ(exits.size(), 1);
+            EXPECT_EQ(exits.first().first().toInt(), 0);
+            EXPECT_EQ(unsavedWhenClosed, false) << "saved, then ended";
+            EXPECT_TRUE(cancels.isEmpty());
+            continue;
+        }
         EXPECT_EQ(cancels.size(), 1);
         EXPECT_TRUE(exits.isEmpty());
-        EXPECT_NE(manager->library(), nullptr) << "Cancel keeps the library open";
+        EXPECT_FALSE(delegate->isTerminating());
+        ASSERT_NE(manager->library(), nullptr) << "the default keeps the library open";
+        EXPECT_TRUE(manager->managedObjectContext()->hasChanges());
+        // Let go, the changes are saved without another quit.
+        lock.reset();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !manager->managedObjectContext()->hasChanges(); }));
+        EXPECT_TRUE(exits.isEmpty()) << "the cancelled quit stays cancelled";
     }
-    // Let go, the next quit saves what was typed and ends.
-    prompter.shown.clear();
+}
+
+// "Quit Without Saving" ends the program without the changes, as asked.
+TEST_F(OpenLibraryTest, AQuitWhoseStoreAnotherProcessHoldsMayEndWithoutTheChanges) {
+    QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
+    manager->managedObjectContext()
+        ->insertObject(QStringLiteral("List"))
+        ->setValue(QStringLiteral("title"), QStringLiteral("Given up"));
+    testsupport::StoreFileWriteLock lock(manager->persistentStoreCoordinator()->storePath());
+    ASSERT_TRUE(lock.isHeld());
+    prompter.answers = {1};
     delegate->terminate();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !exits.isEmpty(); }));
-    EXPECT_TRUE(prompter.shown.isEmpty());
-    EXPECT_EQ(unsavedWhenClosed, false);
+    EXPECT_EQ(exits.first().first().toInt(), 0);
+    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(unsavedWhenClosed, true);
 }
 
 // A quit signal has no one to answer: a failed save is logged and noted for the next start, never

@@ -147,11 +147,12 @@ TEST_F(LibraryPackageWatcherTest, EachLossIsToldOnceAndTheSavesGoOnWhereItSays) 
         EXPECT_EQ(watcher.isPackageGone(), c.gone);
         EXPECT_EQ(watcher.isStoreReplaced(), c.replaced);
         EXPECT_EQ(watcher.writesIntoPackage(), !c.gone && !c.replaced);
-        EXPECT_EQ(watcher.openStorePackagePath().toStdString(), (c.replaced ? kept : package).toStdString());
-        // The library is where its saves go; a kept copy is a whole library, a package gone is none.
-        EXPECT_EQ(watcher.packagePathNow().toStdString(),
-                  pathOf(c.savesIn.value_or(Place::OldPlace)).toStdString());
-        EXPECT_EQ(watcher.writesIntoOpenStorePackage(), c.replaced || !c.gone);
+        // The library is where its saves go, its own files with them: a package moved or a kept copy is
+        // a whole library, a package deleted is none.
+        const QString savesIn = pathOf(c.savesIn.value_or(Place::OldPlace));
+        EXPECT_EQ(watcher.openStorePackagePath().toStdString(), savesIn.toStdString());
+        EXPECT_EQ(watcher.packagePathNow().toStdString(), savesIn.toStdString());
+        EXPECT_EQ(watcher.writesIntoOpenStorePackage(), c.savesIn.has_value());
         ASSERT_EQ(alerts.errors.size(), static_cast<qsizetype>(c.told.size()));
         EXPECT_EQ(lost, static_cast<int>(c.told.size())) << "let go of the package before each alert";
         for (size_t i = 0; i < c.told.size(); ++i) {

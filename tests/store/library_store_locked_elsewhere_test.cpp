@@ -5,6 +5,7 @@
 #include "model/managed_object_context.h"
 #include "model/sync_set.h"
 #include "model/task.h"
+#include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -179,8 +181,11 @@ TEST_F(LibraryStoreLockedElsewhereTest, ASaveWaitingForTheStoreLockedElsewhereRu
     testing::internal::CaptureStderr();
     manager->saveLibraryWhenStoreIsFree(&backUpNow, [&](bool saved) { backUpNowHeard.push_back(saved); });
     manager->saveLibraryWhenStoreIsFree(&syncNow, [&](bool saved) { syncNowHeard.push_back(saved); });
-    // It asks again while the store stays locked, and answers nobody meanwhile.
-    const QString waited = QStringLiteral("store file is locked by another connection or process");
+    // It asks again while the store stays locked, and answers nobody meanwhile; the wait is told once,
+    // each try after it at the debug level.
+    setLogLevel(TDLogDebug);
+    const auto atInfoLevel = qScopeGuard([] { setLogLevel(TDLogInfo); });
+    const QString waited = QStringLiteral("still locked; tried again in");
     QString log;
     ASSERT_TRUE(testsupport::spinUntil([&] {
         log += QString::fromStdString(testing::internal::GetCapturedStderr());
@@ -188,6 +193,9 @@ TEST_F(LibraryStoreLockedElsewhereTest, ASaveWaitingForTheStoreLockedElsewhereRu
         return log.count(waited) >= 3;
     }));
     (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.count(kLockedSaveLine), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("store file is locked by another connection or process")), 1)
+        << log.toStdString();
     EXPECT_FALSE(log.contains(kLockedRepairLine));
     EXPECT_TRUE(backUpNowHeard.empty());
     EXPECT_TRUE(syncNowHeard.empty());
