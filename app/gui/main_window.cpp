@@ -503,7 +503,7 @@ void TDMainWindow::windowDidSetFirstResponder(QWidget* responder, bool changed) 
 }
 
 void TDMainWindow::keyDown(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Tab)
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Right)
         m_controller->selectNextTab();
     else
         m_controller->selectPreviousTab();

@@ -2,6 +2,7 @@
 
 #include "controls/gui/keyboard_focus.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,9 +43,16 @@ bool TDTasksWindow::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    const bool nextTab = key->key() == Qt::Key_Tab && modifiers == Qt::ControlModifier;
+    const bool ctrlShift = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    // A text field keeps Ctrl+Shift+arrows for selecting by word; lists and the rest of the window leave
+    // them to the tabs.
+    const auto* receiver = static_cast<QWidget*>(watched);
+    const bool arrowsForTabs = ctrlShift && (!receiver->testAttribute(Qt::WA_InputMethodEnabled) ||
+                                             qobject_cast<const QAbstractItemView*>(receiver));
+    const bool nextTab = (key->key() == Qt::Key_Tab && modifiers == Qt::ControlModifier) ||
+                         (key->key() == Qt::Key_Right && arrowsForTabs);
     const bool previousTab =
-        key->key() == Qt::Key_Backtab && modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+        (key->key() == Qt::Key_Backtab && ctrlShift) || (key->key() == Qt::Key_Left && arrowsForTabs);
     if (!nextTab && !previousTab) return QMainWindow::eventFilter(watched, event);
     if (type == QEvent::KeyPress) m_delegate->keyDown(key);
     event->accept();

@@ -12,7 +12,8 @@ public:
     virtual ~TDTasksWindowDelegate() = default;
     // After the keyboard focus moved to `responder`; `changed` is false when it stayed.
     virtual void windowDidSetFirstResponder(QWidget* responder, bool changed) = 0;
-    // Ctrl+Tab and Ctrl+Shift+Tab, taken before any widget sees them (tab switching).
+    // Ctrl+Tab and Ctrl+Shift+Tab, taken before any widget sees them, and Ctrl+Shift+Right and Left outside
+    // a text field (tab switching).
     virtual void keyDown(QKeyEvent* event) = 0;
     // A key the focused widget leaves to the window: a shown button whose key it is acts on it. False
     // when none did.

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -503,6 +504,36 @@ TEST_F(MainWindowTest, APlainKeyThatIsAMenuShortcutRunsItsItemBeforeTheOutlineSe
     item->setEnabled(false);
     QTest::keyClick(&outline, Qt::Key_D);
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainWindowTest, CtrlShiftArrowsMoveBetweenTabsOutsideATextField) {
+    clickInSourceList(work);
+    clickInSourceList(home, Qt::ControlModifier);
+    ASSERT_EQ(tabs().numberOfTabs(), 2);
+    ASSERT_EQ(tabs().selectedTabIndex(), 1);
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+    TDTasksView& outline = mainWindow->tasksViewController().tasksView();
+    mainWindow->makeFirstResponder(&outline);
+    QTest::keyClick(&outline, Qt::Key_Left, ctrlShift);
+    EXPECT_EQ(tabs().selectedTabIndex(), 0);
+    EXPECT_EQ(tasksController().group(), work);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, ctrlShift);
+    EXPECT_EQ(tabs().selectedTabIndex(), 1);
+    EXPECT_EQ(tasksController().group(), home);
+    // From the end on to the start.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, ctrlShift);
+    EXPECT_EQ(tabs().selectedTabIndex(), 0);
+
+    // A text field selects by word with them and the tab stays.
+    auto* field = new QLineEdit(QStringLiteral("two words"), mainWindow.get());
+    field->show();
+    field->setFocus();
+    field->setCursorPosition(9);
+    QTest::keyClick(field, Qt::Key_Left, ctrlShift);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("words"));
+    EXPECT_EQ(tabs().selectedTabIndex(), 0);
+    delete field;
 }
 
 TEST_F(MainWindowTest, RevealingATaskFindsTheTabThatShowsItOrOpensOne) {
