@@ -40,12 +40,16 @@ std::optional<int> widthOfValue(const QVariant& value) {
 void TDTaskColumnAutosave::save(const QList<Column>& columns) const {
     if (!isActive()) return;
     const QStringList& identifiers = TDConstants::shared().TDTaskColumnOrder;
+    // A hidden column has no width of its own: it keeps the one it was last saved with, if any.
+    const QList<RestoredColumn> before = restore();
     // Lists of variants: the settings file would give a list of one text back as that text alone.
     QVariantList widths;
     QVariantList hidden;
     for (qsizetype column = 0; column < columns.size() && column < identifiers.size(); ++column) {
-        widths << identifiers.at(column) << QString::number(columns.at(column).width);
-        if (columns.at(column).hidden) hidden << identifiers.at(column);
+        const Column& shown = columns.at(column);
+        const std::optional<int> width = shown.hidden ? before.value(column).width : shown.width;
+        if (width) widths << identifiers.at(column) << QString::number(*width);
+        if (shown.hidden) hidden << identifiers.at(column);
     }
     m_defaults.setValue(ColumnsKeyFormat.arg(m_autosaveName), widths);
     m_defaults.setValue(HiddenColumnsKeyFormat.arg(m_autosaveName), hidden);

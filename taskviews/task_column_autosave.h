@@ -47,7 +47,8 @@ public:
     // Named and autosaving.
     bool isActive() const { return m_autosavesTableColumns && !m_autosaveName.isEmpty(); }
 
-    // The columns by index (TDTaskColumn order); nothing is written while inactive.
+    // The columns by index (TDTaskColumn order); a hidden column's width is not its own and is passed
+    // over. Nothing is written while inactive.
     void save(const QList<Column>& columns) const;
     // One entry per column, by index; empty while inactive.
     QList<RestoredColumn> restore() const;

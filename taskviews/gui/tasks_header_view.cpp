@@ -74,7 +74,11 @@ TDTasksHeaderView::TDTasksHeaderView(QWidget* parent) : QHeaderView(Qt::Horizont
     // The outline's own fit asks its cells for sizes they leave to the rows' heights; the outline measures
     // what they paint instead.
     connect(this, &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
-        if (TDTasksView* outline = p_tasksView()) outline->autosizeColumn(column);
+        TDTasksView* outline = p_tasksView();
+        if (!outline) return;
+        outline->autosizeColumn(column);
+        // The fit ends as a drag does: the rows are measured at the new width, and the width is kept.
+        outline->columnDidEndResize(column);
     });
 }
 

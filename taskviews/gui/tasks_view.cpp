@@ -166,8 +166,6 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
     // sight are measured again as they are painted, the others when they come into sight.
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int oldWidth, int newWidth) {
         if (column == TDTaskTreeModel::TaskColumn && oldWidth != newWidth) viewport()->update();
-        // The task column fills what the others leave; a drag is kept once it ends.
-        if (column != TDTaskTreeModel::TaskColumn && !inColumnLiveResize()) p_saveColumns();
     });
 
     // Overlay scroll bars leave the header the whole width; others get a corner above them.

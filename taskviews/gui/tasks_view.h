@@ -196,6 +196,7 @@ public:
     // task column's width then): measured at every step, the rows below would jump about under the
     // pointer. They are measured again once the drag ends.
     void columnWillStartResize(int column);
+    // Also keeps the columns' widths for the next start.
     void columnDidEndResize(int column);
     bool inColumnLiveResize() const { return m_savedTaskColumnWidth != 0; }
     // The task column's width when the resize began; 0 when none is in progress.

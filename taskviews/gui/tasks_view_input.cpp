@@ -489,6 +489,7 @@ void TDTasksView::mouseDoubleClickEvent(QMouseEvent* event) {
     // On the list column's edge a double click fits the column to its lists.
     if (event->button() == Qt::LeftButton && listColumnResizeRect().contains(event->position().toPoint())) {
         autosizeColumn(TDTaskTreeModel::ListColumn);
+        p_saveColumns();
         return event->accept();
     }
     if (p_openListOfSectionHeader(event)) return;

@@ -34,19 +34,20 @@ protected:
 
 // What one start saves, the next reads from the settings file: the widths of every column but the task
 // column, which fills the rest, and the hidden ones, a single one too (the settings file would give a
-// list of one text back as that text).
+// list of one text back as that text). A hidden column has no width: it keeps the one it had shown.
 TEST_F(TaskColumnAutosaveTest, WhatIsSavedComesBackFromTheSettingsFile) {
-    named(defaults()).save({{90, true}, {35, false}, {400, false}, {120, false}, {82, true}, {68, false}});
+    named(defaults()).save({{90, false}, {35, false}, {400, false}, {120, false}, {82, false}, {68, false}});
     EXPECT_EQ(
         defaults().value(QStringLiteral("NSTableView Columns Tasks")).toList(),
         (QVariantList{text("list"), text("90"), text("priority"), text("35"), text("task"), text("400"),
                       text("start"), text("120"), text("due"), text("82"), text("estimate"), text("68")}));
+    named(defaults()).save({{0, false}, {35, false}, {400, false}, {120, false}, {0, true}, {68, false}});
     defaults().synchronize();
 
     platform::UserDefaults reread(defaults().filePath());
     const auto restored = named(reread).restore();
-    EXPECT_EQ(widths(restored), (QList<std::optional<int>>{90, 35, std::nullopt, 120, 82, 68}));
-    EXPECT_EQ(hidden(restored), (QList<std::optional<bool>>{true, false, std::nullopt, false, true, false}));
+    EXPECT_EQ(widths(restored), (QList<std::optional<int>>{std::nullopt, 35, std::nullopt, 120, 82, 68}));
+    EXPECT_EQ(hidden(restored), (QList<std::optional<bool>>{false, false, std::nullopt, false, true, false}));
 
     // Shown again: nothing hidden comes back.
     named(defaults()).save({{90, false}, {35, false}, {400, false}, {120, false}, {82, false}, {68, false}});

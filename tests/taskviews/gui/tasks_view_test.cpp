@@ -6,6 +6,7 @@
 #include "model/ordered_collection.h"
 #include "model/task_notes.h"
 #include "platform/base/log.h"
+#include "platform/defaults/user_defaults.h"
 #include "platform/undo/undo_manager.h"
 #include "taskviews/gui/task_cell.h"
 #include "taskviews/gui/tasks_drag_picture.h"
@@ -568,6 +569,50 @@ TEST_F(TasksViewTest, DisplayModesSetTheLookAndTheColumns) {
     show(list);
     EXPECT_EQ(view->columnWidth(TDTaskTreeModel::PriorityColumn), 35);
     EXPECT_EQ(view->columnWidth(TDTaskTreeModel::DueColumn), 140);
+}
+
+// An outline named for autosaving keeps its columns for the next outline of that name; one whose tasks
+// controller saves no options (quick entry, the print copy) neither writes nor reads them, and a stored
+// width no column can take leaves the column as it is.
+TEST_F(TasksViewTest, ColumnsAreKeptUnderTheAutosaveNameUnlessTheControllerSavesNoOptions) {
+    TDList* list = newList(QStringLiteral("Groceries"));
+    show(list);
+    const int due = TDTaskTreeModel::DueColumn;
+    const int estimate = TDTaskTreeModel::EstimateColumn;
+    const int firstWidth = view->columnWidth(due);
+    const QString key = QStringLiteral("NSTableView Columns Tasks");
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    view->setAutosaveName(QStringLiteral("Tasks"));
+    view->setColumnWidth(due, 140);
+    controller->toggleColumn(estimate);
+    const QVariant kept = defaults.value(key);
+    {
+        TDTasksView next(*controller, *model);
+        next.setAutosaveName(QStringLiteral("Tasks"));
+        EXPECT_EQ(next.columnWidth(due), 140);
+        EXPECT_TRUE(next.isColumnHidden(estimate));
+    }
+
+    controller->setSavesOptions(false);
+    view->setColumnWidth(due, 60);
+    controller->toggleColumn(estimate);
+    EXPECT_EQ(defaults.value(key).toStringList(), kept.toStringList())
+        << "an outline that saves no options wrote its columns";
+    {
+        TDTasksView copy(*controller, *model);
+        controller->setPresentation(&copy);
+        copy.setAutosaveName(QStringLiteral("Tasks"));
+        EXPECT_EQ(copy.columnWidth(due), firstWidth);
+        EXPECT_FALSE(copy.isColumnHidden(estimate));
+        controller->setPresentation(view.get());
+    }
+
+    defaults.setValue(key, QVariantList{QStringLiteral("due"), QStringLiteral("0"), QStringLiteral("start"),
+                                        QStringLiteral("99999")});
+    TDTasksView damaged(*controller, *model);
+    damaged.setAutosaveName(QStringLiteral("Tasks"));
+    EXPECT_EQ(damaged.columnWidth(due), firstWidth);
+    EXPECT_EQ(damaged.columnWidth(TDTaskTreeModel::StartColumn), firstWidth);
 }
 
 // The header's Columns menu sends the controller's column command, as the menu bar's does: the edit
