@@ -235,9 +235,8 @@ TDQuickEntryWindow* TDOrdelloComposition::quickEntryWindow() const {
 void TDOrdelloComposition::serve(platform::InstanceService& service) {
     TDDesktopRequests& requests = *m_requests;
     connect(&service, &platform::InstanceService::openRequested, &requests, &TDDesktopRequests::open);
-    // Started again, as a launcher or a script does: the main window comes forward.
-    connect(&service, &platform::InstanceService::reopenRequested, m_delegate.get(),
-            &AppDelegate::showMainWindow);
+    // Started again, as a launcher or a script does: the main window comes forward on its own.
+    connect(&service, &platform::InstanceService::reopenRequested, m_delegate.get(), &AppDelegate::reopen);
     connect(&service, &platform::InstanceService::quickEntryRequested, &requests,
             &TDDesktopRequests::toggleQuickEntry);
     service.setTaskCreationHandler(
