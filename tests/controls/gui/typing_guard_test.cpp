@@ -84,7 +84,7 @@ TEST_F(TypingGuardTest, KeysThatGoNowhereAreToldOncePerRun) {
 }
 
 TEST_F(TypingGuardTest,
-       KeysOfTheTypingThatReachAWindowRaisedUnderItGoOnIntoTheTextFieldAndAfterItsAnswerGoNowhere) {
+       KeysOfTheTypingThatReachAWindowRaisedUnderItGoOnIntoTheTextFieldAndAfterItsAnswerOnlyIntoIt) {
     int told = 0;
     guard.setKeysWentNowhereHandler([&told] { ++told; });
     QTest::keyClicks(field, QStringLiteral("milk"));

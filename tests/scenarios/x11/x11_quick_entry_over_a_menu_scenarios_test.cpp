@@ -1,7 +1,7 @@
 // Quick entry opened as the desktop's shortcut opens it (`ordello --quick-entry`) while a menu of the
-// main window is open, typed through the window system: the File menu from Alt+F, the Sort menu from
-// Alt+S, a row's menu from a right click. The menu closes, and the panel takes its keys whole: Escape
-// closes it.
+// main window is open, typed and clicked through the window system: the File menu from Alt+F, the Sort
+// menu clicked in the menu bar, a row's menu from a right click. The menu closes, and the panel takes its
+// keys whole: Escape closes it.
 
 #include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -65,7 +66,14 @@ protected:
         if (menu == Menu::File) {
             keyboard.tap(XKB_KEY_f, {XKB_KEY_Alt_L});
         } else if (menu == Menu::Sort) {
-            keyboard.tap(XKB_KEY_s, {XKB_KEY_Alt_L});
+            QMenuBar* bar = window().menuBar();
+            QAction* sort = nullptr;
+            for (QAction* action : bar->actions())
+                if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Sort")) sort = action;
+            ASSERT_TRUE(sort) << "the menu bar has no Sort menu";
+            pointer.moveTo(bar->mapToGlobal(bar->actionGeometry(sort).center()));
+            pointer.press();
+            pointer.release();
         } else {
             const QRect row = outline().visualRect(outline().currentIndex());
             ASSERT_TRUE(row.isValid()) << "no row is selected";
