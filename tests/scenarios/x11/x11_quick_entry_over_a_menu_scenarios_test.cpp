@@ -1,7 +1,7 @@
 // Quick entry opened as the desktop's shortcut opens it (`ordello --quick-entry`) while a menu of the
 // main window is open, typed and clicked through the window system: the File menu from Alt+F, the Sort
 // menu clicked in the menu bar, a row's menu from a right click. The menu closes, and the panel takes its
-// keys whole: Escape closes it.
+// keys whole: Escape closes it, as without the menu (the first may end the title's editing).
 
 #include "app/gui/main_window.h"
 #include "app/gui/ordello_composition.h"
@@ -104,10 +104,14 @@ protected:
                             withAWindowManager ? QStringLiteral("_framed") : QString()));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed open over the panel";
 
-        keyboard.tap(XKB_KEY_Escape);
-        ASSERT_TRUE(keyboard.waitUntilTheKeysArrive());
+        // As without a menu: the first Escape may end the title's editing, the next closes the panel.
+        for (int escape = 0; escape < 2 && panel() && panel()->isPanelVisible(); ++escape) {
+            keyboard.tap(XKB_KEY_Escape);
+            ASSERT_TRUE(keyboard.waitUntilTheKeysArrive());
+            pauseAsAPerson();
+        }
         EXPECT_TRUE(testsupport::spinUntil([this] { return !panel() || !panel()->isPanelVisible(); }, 5000))
-            << "Escape did not close quick entry";
+            << "two Escapes did not close quick entry";
     }
 
     testsupport::PrivateBus bus;
