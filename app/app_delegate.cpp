@@ -186,6 +186,11 @@ void AppDelegate::showMainWindow() {
     m_services.mainWindow.showMainWindow();
 }
 
+void AppDelegate::reopen() {
+    if (m_upgradingAfterLibraryLoadError || m_services.syncControl.isFullSyncing()) return;
+    m_services.mainWindow.bringMainWindowForward();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Quit
 

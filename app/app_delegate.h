@@ -148,6 +148,9 @@ public:
 
     // Does nothing after the user chose to upgrade Ordello or while a full-sync window is open.
     void showMainWindow();
+    // Ordello was started again: the main window comes forward as for showMainWindow, without taking
+    // the keyboard from a text field typed in elsewhere.
+    void reopen();
     // A restore, or a full sync, which replaces the library as a restore does.
     bool isRestoringLibrary() const;
     bool isLaunching() const;

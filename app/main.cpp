@@ -69,18 +69,9 @@ int main(int argc, char** argv) {
     TDOrdelloComposition ordello;
     TDDesktopRequests& requests = ordello.requests();
     requests.open(opened);
-    QObject::connect(&instanceService, &platform::InstanceService::openRequested, &requests,
-                     &TDDesktopRequests::open);
-    QObject::connect(&instanceService, &platform::InstanceService::reopenRequested, &ordello.delegate(),
-                     &AppDelegate::showMainWindow);
-    QObject::connect(&instanceService, &platform::InstanceService::quickEntryRequested, &requests,
-                     &TDDesktopRequests::toggleQuickEntry);
+    ordello.serve(instanceService);
     // Started for quick entry with no Ordello running: it opens once the library is.
     if (quickEntry) requests.toggleQuickEntry(parser.isSet(quickEntryContextOption), activationToken);
-    instanceService.setTaskCreationHandler(
-        [&requests](const QString& text, TDDesktopRequests::TaskCreationReply reply) {
-            requests.createTasksFromText(text, std::move(reply));
-        });
     // Scripts reach the library on the service's bus while this process serves it.
     TDScriptingBus scripting(ordello.scriptingHost(), instanceService);
     TDQuitSignalWatcher quitSignals;
@@ -99,7 +90,7 @@ int main(int argc, char** argv) {
         status = *ended;
     else
         status = QApplication::exec();
-    instanceService.setTaskCreationHandler(nullptr);
+    ordello.stopServing(instanceService);
     logWithLevel(TDLogInfo, "INFO", "Quitting with status %ld", static_cast<long>(status));
     crashMarker.noteCleanQuit();
     return status;

@@ -9,6 +9,9 @@ public:
     virtual ~TDMainWindowHost() = default;
 
     virtual void showMainWindow() = 0;
+    // Another program asks (a second launch, a link): the window comes forward as one the program
+    // raises on its own, leaving the keyboard with a text field typed in elsewhere.
+    virtual void bringMainWindowForward() = 0;
     // A fresh library: clear the tabs down to one and select Today.
     virtual void clearOptions() = 0;
     virtual void expandSourceList() = 0;

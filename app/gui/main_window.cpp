@@ -14,6 +14,7 @@
 #include "app/gui/toolbar_view_controller.h"
 #include "auxiliary/gui/smart_folder_sheet_window_prompter.h"
 #include "controls/gui/resize_grip.h"
+#include "controls/gui/typing_guard.h"
 #include "controls/main_window_layout.h"
 #include "model/library.h"
 #include "platform/defaults/user_defaults.h"
@@ -374,6 +375,14 @@ void TDMainWindow::p_resetMinimumSize(QSize availableScreenSize) {
 }
 
 void TDMainWindow::showMainWindow() {
+    p_show(true);
+}
+
+void TDMainWindow::bringMainWindowForward() {
+    p_show(false);
+}
+
+void TDMainWindow::p_show(bool byThePerson) {
     const bool appearing = !isVisible();
     if (appearing) {
         // The settings may have changed while the window was away: the library brings its own layout
@@ -382,7 +391,10 @@ void TDMainWindow::showMainWindow() {
         m_controller->restoreState();
         p_restoreFrame();
     }
-    show();
+    if (byThePerson)
+        show();
+    else
+        TDBringForwardOnItsOwn(*this);
     layout()->activate();
     p_fitSourceListToWindow();
     // The info pane opens to a height within the window it now has.
@@ -392,8 +404,10 @@ void TDMainWindow::showMainWindow() {
         else
             openInfoView(false);
     }
-    raise();
-    activateWindow();
+    if (byThePerson) {
+        raise();
+        activateWindow();
+    }
     // The task list is the window's first control: typing goes there, not to the source list.
     if (appearing) focusTasksView();
     if (m_manager.library() && !m_groups->selectedGroup() && !m_groups->shownGroup())

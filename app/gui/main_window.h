@@ -132,6 +132,7 @@ public:
 
     // TDMainWindowHost
     void showMainWindow() override;
+    void bringMainWindowForward() override;
     void clearOptions() override { m_controller->clearTabsToToday(); }
     void expandSourceList() override;
     void buildMenus() override;
@@ -161,7 +162,8 @@ private:
     bool isEditingGroupTitle() const override;
     void focusTasksView() override;
     void closeWindow() override { close(); }
-    void showWindow() override { showMainWindow(); }
+    // A link, a script or another window reveals something in it.
+    void showWindow() override { bringMainWindowForward(); }
     bool isTitleFilterFieldFirstResponder() const override;
     // TDTasksWindowDelegate
     void windowDidSetFirstResponder(QWidget* responder, bool changed) override;
@@ -179,6 +181,8 @@ private:
     QRect additionalEffectiveRect(TDSplitView& splitView, int dividerIndex) override;
 
     QWidget* p_makeTasksSide(QWidget* parent);
+    // Shown and raised; with the keyboard when the person asked, else as the typing guard lets it.
+    void p_show(bool byThePerson);
     void p_restoreLayout();
     void p_restoreFrame();
     void p_fitSourceListToWindow();

@@ -48,6 +48,7 @@
 #include "model/natural_language_recurrence_rule_value_transformer.h"
 #include "model/task.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/desktop/bus/instance_service.h"
 #include "platform/desktop/desktop_workspace.h"
 #include "platform/desktop/front_window.h"
 #include "platform/desktop/hotkeys/hot_key_backends.h"
@@ -229,6 +230,25 @@ TDAboutWindowController* TDOrdelloComposition::aboutWindow() const {
 
 TDQuickEntryWindow* TDOrdelloComposition::quickEntryWindow() const {
     return m_quickEntry;
+}
+
+void TDOrdelloComposition::serve(platform::InstanceService& service) {
+    TDDesktopRequests& requests = *m_requests;
+    connect(&service, &platform::InstanceService::openRequested, &requests, &TDDesktopRequests::open);
+    // Started again, as a launcher or a script does: the main window comes forward on its own.
+    connect(&service, &platform::InstanceService::reopenRequested, m_delegate.get(), &AppDelegate::reopen);
+    connect(&service, &platform::InstanceService::quickEntryRequested, &requests,
+            &TDDesktopRequests::toggleQuickEntry);
+    service.setTaskCreationHandler(
+        [&requests](const QString& text, TDDesktopRequests::TaskCreationReply reply) {
+            requests.createTasksFromText(text, std::move(reply));
+        });
+}
+
+void TDOrdelloComposition::stopServing(platform::InstanceService& service) {
+    service.setTaskCreationHandler(nullptr);
+    disconnect(&service, nullptr, m_requests.get(), nullptr);
+    disconnect(&service, nullptr, m_delegate.get(), nullptr);
 }
 
 TDPreferencesController* TDOrdelloComposition::preferences() const {

@@ -47,6 +47,7 @@ class TDURLHandler;
 
 namespace platform {
 class HotKeyBackend;
+class InstanceService;
 class SleepWatcher;
 class Workspace;
 }  // namespace platform
@@ -99,6 +100,10 @@ public:
     void toggleQuickEntry(bool withContext, quint32 timestamp = 0, const QString& activationToken = {});
     // Made on the first toggle; none before, or after the library was switched.
     TDQuickEntryWindow* quickEntryWindow() const;
+    // What later processes hand over on the single instance's service (files and links, a start
+    // without them, quick entry, text for tasks) reaches the running program; until stopServing.
+    void serve(platform::InstanceService& service);
+    void stopServing(platform::InstanceService& service);
 
     TDLibraryManager& manager() const { return *m_manager; }
     AppDelegate& delegate() const { return *m_delegate; }

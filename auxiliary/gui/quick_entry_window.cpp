@@ -4,6 +4,7 @@
 #include "auxiliary/quick_entry_model.h"
 #include "auxiliary/quick_entry_window_controller.h"
 #include "controls/gui/accessible_role.h"
+#include "controls/gui/pop_ups.h"
 #include "controls/gui/window_shape.h"
 #include "foundation/utilities.h"
 #include "model/ordered_collection.h"
@@ -191,6 +192,8 @@ void TDQuickEntryWindow::showPanel(bool animate) {
 }
 
 void TDQuickEntryWindow::p_takeKeyboard() {
+    // A menu of another window left open would keep every key, Escape too.
+    TDClosePopUps();
     raise();
     // A platform that kept the hidden panel as its focus window would take the request to activate it
     // as no change, and the panel would stand without the keyboard.

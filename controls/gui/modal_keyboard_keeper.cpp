@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 // What a window stands on: its parent, or the window it is transient for.
@@ -46,6 +48,12 @@ QWindow* blockerOf(const QWindow* window) {
 TDModalKeyboardKeeper::TDModalKeyboardKeeper(QObject* parent) : QObject(parent) {
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
             &TDModalKeyboardKeeper::p_focusWindowChanged);
+    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        qGuiApp->installNativeEventFilter(this);
+}
+
+TDModalKeyboardKeeper::~TDModalKeyboardKeeper() {
+    if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
 }
 
 QWindow* TDModalKeyboardKeeper::modalAbove(const QWindow* window) {
@@ -61,7 +69,32 @@ QWindow* TDModalKeyboardKeeper::modalAbove(const QWindow* window) {
 }
 
 void TDModalKeyboardKeeper::p_focusWindowChanged(QWindow* window) {
+    m_keysSentBack = 0;
     // Pop-ups and tooltips take no keyboard of their own.
     if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
     if (QWindow* modal = modalAbove(window)) modal->requestActivate();
+}
+
+bool TDModalKeyboardKeeper::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_key_press_event_t*>(message);  // a release has the same layout
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    // Qt hands a key to the window that has its keyboard, and drops it there while a modal window blocks
+    // that window: such a key was typed before the keyboard could move on to the modal one. Sent back
+    // through the server, it comes again once the modal window has the keyboard, with its time of typing.
+    QWindow* focus = QGuiApplication::focusWindow();
+    QWindow* modal = focus ? modalAbove(focus) : nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    constexpr int kMostKeysSentBack = 400;
+    if (!modal || !modal->handle() || !x11 || m_keysSentBack >= kMostKeysSentBack) return false;
+    ++m_keysSentBack;
+    xcb_key_press_event_t again = *event;
+    again.event = xcb_window_t(modal->winId());
+    xcb_connection_t* connection = x11->connection();
+    xcb_send_event(connection, false, again.event,
+                   kind == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                   reinterpret_cast<const char*>(&again));
+    xcb_flush(connection);
+    return true;
 }

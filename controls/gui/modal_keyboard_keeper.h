@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 class QWindow;
@@ -7,10 +8,14 @@ class QWindow;
 // The keyboard never stays on a window that a modal window blocks, where Qt drops every key it gets. Qt's
 // X11 plugin asks the window manager to activate a window clicked under a window-modal message, and a
 // window manager or the program may activate such a window otherwise too: the keyboard then goes on to
-// the modal window that blocks it, which answers Escape and Return. One for the application; main thread.
-class TDModalKeyboardKeeper final : public QObject {
+// the modal window that blocks it, which answers Escape and Return. Keys the window system still sends to
+// the blocked window before the keyboard has moved (typed as the modal window came up) go on to the modal
+// window too, where the typing guard hands the ones typed before it could be seen to their text field.
+// One for the application; main thread.
+class TDModalKeyboardKeeper final : public QObject, private QAbstractNativeEventFilter {
 public:
     explicit TDModalKeyboardKeeper(QObject* parent = nullptr);
+    ~TDModalKeyboardKeeper() override;
 
     // The shown modal window that takes the keys meant for `window`: the one that blocks it, or, when that
     // one is blocked in turn, the one above it. Null when no modal window blocks it.
@@ -18,4 +23,8 @@ public:
 
 private:
     void p_focusWindowChanged(QWindow* window);
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+    // Keys sent back since the keyboard last moved: a modal window that never gets the keyboard ends it.
+    int m_keysSentBack = 0;
 };

@@ -1,5 +1,7 @@
 #include "controls/gui/typing_guard.h"
 
+#include "controls/gui/pop_ups.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -16,6 +18,12 @@ namespace {
 const char* const kRaisedOnItsOwn = "ordelloRaisedOnItsOwn";
 const char* const kShownAt = "ordelloShownOnItsOwnAt";
 constexpr qint64 kQuietMilliseconds = 1000;
+// How soon after a window comes up a person can answer it: a quarter of a second to see that
+// something came, as much again and more to take in what it asks and choose a key. A key typed sooner
+// was decided before the window could be seen, and belongs to the typing it follows. Three quarters of
+// a second, for a person who resumes typing after a thinking pause of a second and a half: the window
+// that waited for a second's pause came up half a second before the next key.
+constexpr qint64 kReactionMilliseconds = 750;
 // An event whose time says it waited longer than this is on a clock of its own.
 constexpr qint64 kLongestStallMilliseconds = 60000;
 constexpr int kPauseCheckMilliseconds = 50;
@@ -71,7 +79,40 @@ public:
     QPointer<QWidget> over;
 };
 
+// Asks the guard on the application to bring a window forward on its own.
+class BringForwardRequest final : public QEvent {
+public:
+    explicit BringForwardRequest(QWidget& window) : QEvent(type()), window(&window) {}
+    static QEvent::Type type() {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    QPointer<QWidget> window;
+    bool handled = false;
+};
+
+// Shows the window without the keyboard: the window system reads this of the window as it maps it.
+void showWithoutActivating(QWidget& window, bool without) {
+    window.setAttribute(Qt::WA_ShowWithoutActivating, without);
+    if (QWindow* handle = window.windowHandle()) handle->setProperty("_q_showWithoutActivating", without);
+}
+
+// Shown, raised and given the keyboard; a menu left open would keep every key.
+void bringForwardWithTheKeyboard(QWidget& window) {
+    TDClosePopUps();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 }  // namespace
+
+void TDBringForwardOnItsOwn(QWidget& window) {
+    BringForwardRequest request(window);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QCoreApplication::sendEvent(application, &request);
+    if (!request.handled) bringForwardWithTheKeyboard(window);
+}
 
 void TDMarkRaisedOnItsOwn(QWidget& window) {
     window.setProperty(kRaisedOnItsOwn, true);
@@ -98,7 +139,13 @@ TDTypingGuard::~TDTypingGuard() {
 }
 
 void TDTypingGuard::holdKeysTypedOn() {
+    // The editing typed in ended: no field of that typing is there any more.
+    p_holdKeysTypedOn(nullptr);
+}
+
+void TDTypingGuard::p_holdKeysTypedOn(QWidget* fieldStillThere) {
     m_keysTypedOn.close();
+    m_heldTypingWasFor = fieldStillThere;
 }
 
 bool TDTypingGuard::isTypingText() const {
@@ -170,6 +217,7 @@ bool TDTypingGuard::p_handOn(QEvent& event, QWidget* field) {
 // Notes when the key was typed and where it went; whether it goes on the typing before it.
 bool TDTypingGuard::p_countKey(QObject* watched, const QEvent& event) {
     const qint64 typedAt = p_typedAt(event);
+    m_keyTypedAt = typedAt;
     const bool goesOn = m_lastKey >= 0 && typedAt - m_lastKey < kQuietMilliseconds;
     // A key's override check comes first and is no key of its own; the key then passes the window and
     // the widgets up from the focus one by one, the same event each time.
@@ -189,17 +237,36 @@ bool TDTypingGuard::p_countKey(QObject* watched, const QEvent& event) {
     return m_lastKeyWentOn;
 }
 
+// Whether the key goes to the text field the held typing was in, still open with the keyboard: what a
+// person types for a field that is there is never thrown away.
+bool TDTypingGuard::p_goesToTheHeldTypingsField(QObject* watched) const {
+    QWidget* field = m_heldTypingWasFor;
+    if (!field || !field->isVisible() || !field->isEnabled() || QApplication::focusWidget() != field)
+        return false;
+    // The window system's window hands the key on to its focus widget.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget ? widget == field : watched == field->window()->windowHandle();
+}
+
+// Whether the key was typed before a person could have seen the window it reached come up.
+bool TDTypingGuard::p_typedBeforeItCouldBeSeen(const QWidget& window) const {
+    const QVariant shownAt = window.property(kShownAt);
+    return shownAt.isValid() && m_keyTypedAt - shownAt.toLongLong() < kReactionMilliseconds;
+}
+
 bool TDTypingGuard::p_holdsKey(QObject* watched, QEvent& event, bool goesOn) {
     QWidget* window = windowOf(watched);
     const bool press = event.type() != QEvent::ShortcutOverride;
-    if (press ? m_keysTypedOn.holdsKey() : m_keysTypedOn.isHolding()) {
+    if (!p_goesToTheHeldTypingsField(watched) &&
+        (press ? m_keysTypedOn.holdsKey() : m_keysTypedOn.isHolding())) {
         if (press) p_keyWentNowhere();
         return true;
     }
     m_raisedUnderTyping.removeAll(nullptr);
     const bool underTyping = window && m_raisedUnderTyping.contains(window);
-    // A pause: the person turns to the window now, and the key is theirs for it.
-    if (underTyping && !goesOn) {
+    // A pause: the person turns to the window now, and the key is theirs for it, unless it came too soon
+    // after the window for them to have seen it.
+    if (underTyping && !goesOn && !p_typedBeforeItCouldBeSeen(*window)) {
         if (press) m_raisedUnderTyping.removeAll(window);
         return false;
     }
@@ -215,6 +282,36 @@ bool TDTypingGuard::p_holdsKey(QObject* watched, QEvent& event, bool goesOn) {
     return true;
 }
 
+void TDTypingGuard::p_bringForward(QWidget& window) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!isTextField(focus) || focus->window() == &window) return bringForwardWithTheKeyboard(window);
+    // A text field of another window keeps the keyboard, as for a window raised on its own.
+    if (!window.isVisible()) {
+        showWithoutActivating(window, true);
+        window.show();
+        showWithoutActivating(window, false);
+    }
+    window.raise();
+    p_cameUp(window, focus->window());
+    m_keyboardGoesBackOnlyWhileTyping = true;
+}
+
+// The window came up on its own, `keepsTheKeyboard` (if any) keeping the keyboard from it.
+void TDTypingGuard::p_cameUp(QWidget& window, QWidget* keepsTheKeyboard) {
+    window.setProperty(kShownAt, m_clock());
+    // Should the window system give it the keyboard all the same, it goes back once.
+    p_keyboardIsBack();
+    if (keepsTheKeyboard) {
+        m_keyboardGoesBackFrom = &window;
+        m_keyboardGoesBackTo = keepsTheKeyboard;
+    }
+    m_raisedUnderTyping.removeAll(&window);
+    // Raised while text is typed, or in a pause of it (the second a window waits for, and the reaction
+    // time after): the keys of that typing are not for it.
+    if (m_lastKeyWasText && m_clock() - m_lastKey < kQuietMilliseconds + kReactionMilliseconds)
+        m_raisedUnderTyping.append(&window);
+}
+
 void TDTypingGuard::p_windowShows(QWidget& window) {
     const QWidget* focus = QApplication::focusWidget();
     const QWidget* over = window.parentWidget() ? window.parentWidget()->window() : nullptr;
@@ -223,22 +320,9 @@ void TDTypingGuard::p_windowShows(QWidget& window) {
     // waited for a pause in the typing before it showed, and takes the keyboard.
     const bool textElsewhere = focus && focus->window() != &window && focus->window() != over &&
                                isTextField(focus) && window.windowModality() != Qt::ApplicationModal;
-    if (textElsewhere || window.testAttribute(Qt::WA_ShowWithoutActivating)) {
-        window.setAttribute(Qt::WA_ShowWithoutActivating, textElsewhere);
-        // The window system reads this of the window itself, made by now.
-        if (QWindow* handle = window.windowHandle())
-            handle->setProperty("_q_showWithoutActivating", textElsewhere);
-    }
-    window.setProperty(kShownAt, m_clock());
-    // Should the window system give it the keyboard all the same, it goes back once.
-    p_keyboardIsBack();
-    if (textElsewhere) {
-        m_keyboardGoesBackFrom = &window;
-        m_keyboardGoesBackTo = focus->window();
-    }
-    m_raisedUnderTyping.removeAll(&window);
-    // Raised while text is typed: the keys of that typing are not for it.
-    if (m_lastKeyWasText && m_clock() - m_lastKey < kQuietMilliseconds) m_raisedUnderTyping.append(&window);
+    if (textElsewhere || window.testAttribute(Qt::WA_ShowWithoutActivating))
+        showWithoutActivating(window, textElsewhere);
+    p_cameUp(window, textElsewhere ? focus->window() : nullptr);
 }
 
 void TDTypingGuard::p_windowHides(QWidget& window) {
@@ -250,7 +334,7 @@ void TDTypingGuard::p_windowHides(QWidget& window) {
     const QVariant shownAt = window.property(kShownAt);
     if (m_lastKeyWindow == &window && m_lastKeyWasPrintable && shownAt.isValid() &&
         m_lastKey >= shownAt.toLongLong() && m_clock() - m_lastKey < kQuietMilliseconds)
-        m_keysTypedOn.close();
+        p_holdKeysTypedOn(m_typedInto);
 }
 
 // A key that reaches the raised window while the keyboard goes back from it goes on to the text field it
@@ -271,6 +355,7 @@ bool TDTypingGuard::p_handsOnKey(QObject* watched, QEvent& event) {
 
 void TDTypingGuard::p_keyboardIsBack() {
     m_keyboardGoingBack = false;
+    m_keyboardGoesBackOnlyWhileTyping = false;
     m_keyboardGoesBackFrom = nullptr;
     m_keyboardGoesBackTo = nullptr;
 }
@@ -279,6 +364,12 @@ bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
     if (!event || m_handingOn) return false;
     if (event->type() == PauseRequest::type() && watched == QCoreApplication::instance()) {
         waitForAPauseInTyping(static_cast<PauseRequest*>(event)->over);
+        return true;
+    }
+    if (event->type() == BringForwardRequest::type() && watched == QCoreApplication::instance()) {
+        auto* request = static_cast<BringForwardRequest*>(event);
+        if (request->window) p_bringForward(*request->window);
+        request->handled = true;
         return true;
     }
     const bool goesOn = isKeyTyped(*event) && p_countKey(watched, *event);
@@ -301,8 +392,11 @@ bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::WindowActivate && watched == m_keyboardGoesBackFrom) {
         // Once: given the keyboard again, the window is the person's (the window system's switcher);
-        // so it is when the text field's window went meanwhile.
-        if (m_keyboardGoingBack || !m_keyboardGoesBackTo || !m_keyboardGoesBackTo->isVisible()) {
+        // so it is when the text field's window went meanwhile. A window already up and only brought
+        // forward is the person's once they stop typing: a click on it, say.
+        const bool typing = m_lastKey >= 0 && m_clock() - m_lastKey < kQuietMilliseconds;
+        if (m_keyboardGoingBack || !m_keyboardGoesBackTo || !m_keyboardGoesBackTo->isVisible() ||
+            (m_keyboardGoesBackOnlyWhileTyping && !typing)) {
             p_keyboardIsBack();
         } else {
             m_keyboardGoingBack = true;

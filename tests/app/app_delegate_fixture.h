@@ -38,6 +38,7 @@ private:
 class RecordingWindowHost : public TDMainWindowHost {
 public:
     void showMainWindow() override { calls << QStringLiteral("show"); }
+    void bringMainWindowForward() override { calls << QStringLiteral("bring forward"); }
     void clearOptions() override { calls << QStringLiteral("clear"); }
     void expandSourceList() override { calls << QStringLiteral("expand"); }
     void buildMenus() override { calls << QStringLiteral("menus"); }

@@ -1,7 +1,9 @@
 // The typing guard, on a clock of the test's: keys typed on after the program ends an editing, and keys
 // after a window raised on its own was answered by a key of typing go nowhere until a second's pause (the
-// person told once); keys of typing that reach such a window go on into their text field; a window that
-// would block the text field waits for a pause; keys are judged by when they were typed.
+// person told once), unless the text field they were typed for still has the keyboard; keys of typing
+// that reach such a window go on into their text field, and so does a key typed before the person could
+// have seen it come up; a window that would block the text field waits for a pause; keys are judged by
+// when they were typed.
 #include "controls/gui/typing_guard.h"
 
 #include <QApplication>
@@ -82,7 +84,7 @@ TEST_F(TypingGuardTest, KeysThatGoNowhereAreToldOncePerRun) {
 }
 
 TEST_F(TypingGuardTest,
-       KeysOfTheTypingThatReachAWindowRaisedUnderItGoOnIntoTheTextFieldAndAfterItsAnswerGoNowhere) {
+       KeysOfTheTypingThatReachAWindowRaisedUnderItGoOnIntoTheTextFieldAndAfterItsAnswerOnlyIntoIt) {
     int told = 0;
     guard.setKeysWentNowhereHandler([&told] { ++told; });
     QTest::keyClicks(field, QStringLiteral("milk"));
@@ -103,13 +105,66 @@ TEST_F(TypingGuardTest,
     QObject::connect(ok, &QPushButton::clicked, &raised, &QDialog::accept);
     EXPECT_TRUE(keyArrives(ok, Qt::Key_Space));
     ASSERT_FALSE(raised.isVisible()) << "the blank did not answer the window";
-    // The keys typed on after the answer were not aimed at the window under it: they go nowhere, and
-    // the person is told.
+    // The keys typed on after the answer were aimed at the text field: they go nowhere else in the
+    // window under it, and the person is told; the field, which still has the keyboard, takes them.
+    QApplication::setActiveWindow(&main);
+    field->setFocus();
+    auto* other = new QPushButton(QStringLiteral("Other"), &main);
+    other->show();
     wait(200);
-    EXPECT_FALSE(keyArrives(field, Qt::Key_B));
+    EXPECT_FALSE(keyArrives(other, Qt::Key_B));
     EXPECT_EQ(told, 1);
+    wait(100);
+    EXPECT_TRUE(keyArrives(field, Qt::Key_B)) << "a key typed for the field that is still there was lost";
     wait(1000);
-    EXPECT_TRUE(keyArrives(field, Qt::Key_B));
+    EXPECT_TRUE(keyArrives(other, Qt::Key_B));
+}
+
+// A window that waited for a pause in the typing comes up in it, and the person resumes typing: a key
+// typed less than a person's reaction time after the window came up, and the typing it goes on with,
+// land in the text field; the window takes a key typed after a pause that follows. A key typed later
+// than that after the window came up is the person's answer.
+TEST_F(TypingGuardTest, AKeyTypedBeforeThePersonCouldHaveSeenTheWindowGoesOnIntoTheTextField) {
+    QApplication::setActiveWindow(&main);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    const struct {
+        qint64 shownAfter;  // from the last key typed
+        qint64 pause;       // from the last key typed to the next
+        bool typedOn;
+    } cases[] = {
+        {1000, 1100, true}, {1000, 1500, true}, {1400, 1500, true}, {1000, 1900, false}, {1000, 3000, false}};
+    for (const auto& c : cases) {
+        const QString name =
+            QStringLiteral("shown %1 ms and typed %2 ms after the last key").arg(c.shownAfter).arg(c.pause);
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("fox"));
+        wait(c.shownAfter);
+        QDialog raised(&main);
+        TDMarkRaisedOnItsOwn(raised);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &raised);
+        bool answered = false;
+        QObject::connect(ok, &QPushButton::clicked, &raised, [&answered] { answered = true; });
+        raised.show();
+        wait(c.pause - c.shownAfter);
+        keyArrives(ok, Qt::Key_Space);
+        for (int key = 0; key < 10 && c.typedOn; ++key) {
+            wait(90);
+            keyArrives(ok, Qt::Key_J);
+        }
+        EXPECT_EQ(answered, !c.typedOn) << name.toStdString();
+        EXPECT_EQ(field->text(), c.typedOn ? QStringLiteral("fox jjjjjjjjjj") : QStringLiteral("fox"))
+            << name.toStdString();
+        if (c.typedOn) {
+            wait(1200);
+            keyArrives(ok, Qt::Key_Space);
+            EXPECT_TRUE(answered) << "a key after the pause did not answer the window: "
+                                  << name.toStdString();
+        }
+        raised.hide();
+        QApplication::setActiveWindow(&main);
+        field->setFocus();
+        wait(3000);
+    }
 }
 
 // Keys queued while the main thread was busy reach the program long after they were typed: their own

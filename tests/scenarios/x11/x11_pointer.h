@@ -53,10 +53,11 @@ public:
                             int16_t(global.y()), 0);
         xcb_flush(m_connection);
     }
-    void press() { button(XCB_BUTTON_PRESS); }
-    void release() {
+    // The left button, or another (3: the right one).
+    void press(uint8_t which = 1) { button(XCB_BUTTON_PRESS, which); }
+    void release(uint8_t which = 1) {
         ++m_releasesSent;
-        button(XCB_BUTTON_RELEASE);
+        button(XCB_BUTTON_RELEASE, which);
     }
 
     // Lets the event loop run until every button let go through this pointer has reached one of the
@@ -121,8 +122,8 @@ private:
         return false;
     }
 
-    void button(uint8_t type) {
-        xcb_test_fake_input(m_connection, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    void button(uint8_t type, uint8_t which) {
+        xcb_test_fake_input(m_connection, type, which, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_connection);
     }
 

@@ -1,8 +1,9 @@
 // Windows the program raises on its own while a person types a title, through the window system at a
 // person's pace: an error it met (the library moved, a failed save), a sync's alert or error, the objects
 // a sync skipped; over the window the title is typed in or over another one. Every key lands in the
-// title, and the window is up, unanswered, once the person pauses to read it. The person's keys are
-// typed from the event loop's timers, as a modal question runs its own loop.
+// title, and the window is up, unanswered, once the person pauses to read it; so too when the person
+// stops to think mid-title and the window comes up in that pause, just before they type on. The person's
+// keys are typed from the event loop's timers, as a modal question runs its own loop.
 
 #include "app/desktop_requests.h"
 #include "app/gui/main_window.h"
@@ -128,18 +129,29 @@ protected:
     }
 
     // The person types the text at a person's pace from the event loop's timers, `halfway` run once half
-    // of it has gone. Once every key has reached the program and a window raised on its own is up, what
-    // the title holds then is noted, and the person goes to the window and answers it with Escape.
-    void typeAcrossTheRaisedWindow(const QString& text, const std::function<void()>& halfway) {
+    // of it has gone (or `actAt` keys). Before the key at `pauseAt`, if any, the person stops to think
+    // for `pauseMilliseconds`. Once every key has reached the program and a window raised on its own is
+    // up, what the title holds then is noted, and the person reads the window for a moment, goes to it
+    // and answers it with Escape.
+    void typeAcrossTheRaisedWindow(const QString& text, const std::function<void()>& halfway,
+                                   qsizetype actAt = -1) {
         typing = text;
+        if (actAt < 0) actAt = typing.size() / 2;
         QTimer person;
+        person.setTimerType(Qt::PreciseTimer);
         QObject::connect(&person, &QTimer::timeout, [&] {
             if (next < typing.size()) {
-                if (next == typing.size() / 2 && !halfwayDone) {
+                if (next == actAt && !halfwayDone) {
                     halfwayDone = true;
                     halfway();
                     if (next >= typing.size()) return;
                 }
+                if (next == pauseAt && !paused) {
+                    paused = true;
+                    person.setInterval(pauseMilliseconds - kPersonsKeyInterval);
+                    return;
+                }
+                person.setInterval(kPersonsKeyInterval);
                 keyboard.tap(xcb_keysym_t(typing.at(next++).unicode()));
                 return;
             }
@@ -155,6 +167,8 @@ protected:
             }
             if (!keyboard.keysArrived() || !raised) return;
             if (!whenUp) whenUp = field ? field->toPlainText() : QStringLiteral("(the title went)");
+            // The person reads it, a second and more after the last key.
+            if (++ticksReading < 14) return;
             if (QGuiApplication::focusWindow() != raised->windowHandle()) {
                 // It waits where it came up for the person to go to it with a click, on a part of it
                 // that no other window covers; a click that went astray is made again.
@@ -188,6 +202,10 @@ protected:
     QString typing;
     qsizetype next = 0;
     bool halfwayDone = false;
+    qsizetype pauseAt = -1;
+    int pauseMilliseconds = 0;
+    bool paused = false;
+    int ticksReading = 0;
     void TearDown() override {
         X11ScenarioTest::TearDown();
         manager.stop();
@@ -221,6 +239,41 @@ protected:
             });
         }));
         EXPECT_EQ(*whenUp, title) << "keys queued behind the stall were lost or answered the error";
+    }
+
+    // The library moves while the person types a long title; after its first sentence they stop to think
+    // for `pause` ms, and the error, which waited for that pause, comes up in it, just before they type
+    // on. Every key lands in the title, the error waits for a key typed after it came up, and the store,
+    // where the library now is, holds the whole title.
+    void typeOnAfterThinkingWhileTheErrorWaits(int pause) {
+        field = openATitle(TypedIn::Outline);
+        ASSERT_TRUE(field);
+        const QString first =
+            QStringLiteral("walk the dog down to the park by the river while the sun is out");
+        const QString title =
+            first + QStringLiteral(" and bring the red ball back home before dinner at seven");
+        const QString package = packagePath();
+        pauseAt = first.size();
+        pauseMilliseconds = pause;
+        ASSERT_NO_FATAL_FAILURE(typeAcrossTheRaisedWindow(
+            title, [&] { QTimer::singleShot(0, &window(), [&] { renameThePackage(ordello(), package); }); },
+            20));
+        screenshot(QStringLiteral("scenario_x11_error_in_a_pause_of_%1_ms%2")
+                       .arg(pause)
+                       .arg(withAWindowManager ? QStringLiteral("_framed") : QString()));
+        EXPECT_EQ(*whenUp, title) << "keys typed on after the pause answered the error or were lost";
+        ASSERT_TRUE(field && field->isVisible()) << "the title's editing ended";
+        // The person ends the title; the library saves where it now is.
+        keyboard.tap(XKB_KEY_Return);
+        ASSERT_TRUE(keyboard.waitUntilTheKeysArrive());
+        ASSERT_TRUE(testsupport::spinUntil([this] { return !outline().editing().isEditing(); }))
+            << "Return did not end the title";
+        waitForSave();
+        const StoredLibrary stored = readStoredLibrary(package + QStringLiteral(" moved"));
+        QStringList titles;
+        for (const StoredTask& task : stored.tasks) titles << task.title;
+        EXPECT_TRUE(titles.contains(title))
+            << "the store holds: " << titles.join(QStringLiteral(" | ")).toStdString();
     }
 
     bool withAWindowManager = false;
@@ -268,6 +321,23 @@ INSTANTIATE_TEST_SUITE_P(, X11RaisedErrorTypingScenario, ::testing::ValuesIn(kRa
 INSTANTIATE_TEST_SUITE_P(, X11WindowManagerRaisedErrorTypingScenario,
                          ::testing::ValuesIn(std::begin(kRaisedCases), std::end(kRaisedCases) - 1),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(X11RaisedErrorTypingScenario, AnErrorThatCameUpInAPauseOfASecondTakesNoKeyTypedOn) {
+    typeOnAfterThinkingWhileTheErrorWaits(1100);
+}
+
+TEST_F(X11RaisedErrorTypingScenario, AnErrorThatCameUpInAPauseOfASecondAndAHalfTakesNoKeyTypedOn) {
+    typeOnAfterThinkingWhileTheErrorWaits(1500);
+}
+
+TEST_F(X11WindowManagerRaisedErrorTypingScenario, AnErrorThatCameUpInAPauseOfASecondTakesNoKeyTypedOn) {
+    typeOnAfterThinkingWhileTheErrorWaits(1100);
+}
+
+TEST_F(X11WindowManagerRaisedErrorTypingScenario,
+       AnErrorThatCameUpInAPauseOfASecondAndAHalfTakesNoKeyTypedOn) {
+    typeOnAfterThinkingWhileTheErrorWaits(1500);
+}
 
 TEST_F(X11RaisedErrorTypingScenario, KeysQueuedBehindAStallLandInTheTitleNotInTheError) {
     typeATitleAcrossAStall();
