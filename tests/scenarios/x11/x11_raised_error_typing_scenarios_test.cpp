@@ -1,8 +1,9 @@
 // Windows the program raises on its own while a person types a title, through the window system at a
 // person's pace: an error it met (the library moved, a failed save), a sync's alert or error, the objects
 // a sync skipped; over the window the title is typed in or over another one. Every key lands in the
-// title, and the window is up, unanswered, once the person pauses to read it. The person's keys are
-// typed from the event loop's timers, as a modal question runs its own loop.
+// title, and the window is up, unanswered, once the person pauses to read it. The person's keys leave
+// from the keyboard's own thread, and the person looks from the event loop's timers, as a modal question
+// runs its own loop.
 
 #include "app/desktop_requests.h"
 #include "app/gui/main_window.h"
@@ -19,6 +20,7 @@
 #include "tests/scenarios/x11/x11_window_manager.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
 #include <QTextEdit>
@@ -127,26 +129,30 @@ protected:
         return nullptr;
     }
 
-    // The person types the text at a person's pace from the event loop's timers, `halfway` run once half
-    // of it has gone. Once every key has reached the program and a window raised on its own is up, what
-    // the title holds then is noted, and the person goes to the window and answers it with Escape.
+    // The person types the text at a person's pace, from the keyboard's own thread whatever loop the
+    // program runs, `halfway` run from the event loop's timers once half of it has gone. Once every key
+    // has reached the program and a window raised on its own is up, what the title holds then is noted,
+    // and the person goes to the window and answers it with Escape.
     void typeAcrossTheRaisedWindow(const QString& text, const std::function<void()>& halfway) {
-        typing = text;
+        keyboard.startTyping({.first = text});
+        bool typed = false;
+        bool halfwayDone = false;
+        const QDeadlineTimer windowLimit(kStateLimit);
         QTimer person;
         QObject::connect(&person, &QTimer::timeout, [&] {
-            if (next < typing.size()) {
-                if (next == typing.size() / 2 && !halfwayDone) {
+            if (!typed) {
+                if (!halfwayDone && keyboard.keysGone() >= text.size() / 2) {
                     halfwayDone = true;
                     halfway();
-                    if (next >= typing.size()) return;
                 }
-                keyboard.tap(xcb_keysym_t(typing.at(next++).unicode()));
-                return;
+                if (!keyboard.typingHasEnded()) return;
+                typed = true;
+                keyboard.finishTyping();
             }
             if (answered) return;
             QWidget* raised = raisedWindow();
             // A window that waits in its loop for good would hold the test there.
-            if (++ticksAfterTyping > 300) {
+            if (windowLimit.hasExpired()) {
                 ADD_FAILURE() << "no window came up and took the keyboard after the typing; the keys "
                               << (keyboard.keysArrived() ? "arrived" : "never all arrived");
                 if (raised) raised->close();
@@ -170,24 +176,20 @@ protected:
             keyboard.tap(XKB_KEY_Escape);
         });
         person.start(kPersonsKeyInterval);
-        const bool done = testsupport::spinUntil([&] { return answered && !raisedWindow(); }, 60000);
+        const bool done =
+            testsupport::spinUntil([&] { return answered && !raisedWindow(); }, 2 * kStateLimit);
         person.stop();
-        ASSERT_EQ(next, typing.size()) << "the typing never ended";
+        if (!typed) keyboard.finishTyping();
+        ASSERT_TRUE(typed) << "the typing never ended";
         ASSERT_TRUE(whenUp.has_value()) << "no window came up once the typing paused";
         ASSERT_TRUE(done) << "Escape did not answer the window";
     }
 
-    // The rest of the title typed while the main thread is busy: the keys queue up behind it.
-    void typeTheRestWhileBusy() {
-        for (; next < typing.size(); ++next) {
-            keyboard.tap(xcb_keysym_t(typing.at(next).unicode()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPersonsKeyInterval));
-        }
+    // The main thread is busy while the person types the rest of the title: the keys queue up behind it.
+    void busyWhileThePersonTypesOn() {
+        while (!keyboard.typingHasEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    QString typing;
-    qsizetype next = 0;
-    bool halfwayDone = false;
     void TearDown() override {
         X11ScenarioTest::TearDown();
         manager.stop();
@@ -216,7 +218,7 @@ protected:
         const QString title = QStringLiteral("renew the library card before friday");
         ASSERT_NO_FATAL_FAILURE(typeAcrossTheRaisedWindow(title, [&] {
             QTimer::singleShot(0, &window(), [&] {
-                typeTheRestWhileBusy();
+                busyWhileThePersonTypesOn();
                 failASave(ordello(), {});
             });
         }));
