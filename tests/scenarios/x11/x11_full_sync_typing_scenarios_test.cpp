@@ -77,10 +77,9 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
 
     const QString title =
         typeAcrossTheFullSyncsEnd(QStringLiteral("swift wash jokes over the kettle"),
-                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws"));
+                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws\n"));
     ASSERT_TRUE(libraryShownAgain) << "premise: the merged library did not show while the title was typed: "
                                    << fullSyncState();
-    keyboard.tap(XKB_KEY_Return);
     ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, kStateLimit))
         << "the full sync did not finish: " << fullSyncState();
     // The person stops typing and looks.
@@ -121,10 +120,9 @@ TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
 
     const QString note =
         typeAcrossTheFullSyncsEnd(QStringLiteral("a note typed over the kettle"),
-                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws"));
+                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws\x1b"));
     ASSERT_TRUE(libraryShownAgain) << "premise: the merged library did not show while the note was typed: "
                                    << fullSyncState();
-    keyboard.tap(XKB_KEY_Escape);
     ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, kStateLimit))
         << "the full sync did not finish: " << fullSyncState();
     pauseAsAPerson(1500);

@@ -39,8 +39,9 @@ inline void pauseAsAPerson(int milliseconds = kPersonsKeyInterval) {
 
 // A stretch of typing without a stop, on a person's clock: `first` once, then `then` round and round
 // until `until` holds after one of its keys and `keysAfter` keys more, then `last`. A capital is typed
-// with Shift held, "\n" is Return; lower-case letters, digits, the blank and "/" have their character's
-// code as their keysym.
+// with Shift held, "\n" is Return and "\x1b" Escape; lower-case letters, digits, the blank and "/" have
+// their character's code as their keysym. A key that ends the typing belongs in the stretch: typed after
+// it, it would wait for the stretch's keys to arrive, which a loaded program may take a second over.
 struct TypingOn {
     QString first;
     // What happens meanwhile (the world, not the person) once `first` has gone, the keys going on.
@@ -228,9 +229,10 @@ private:
     std::vector<Key> keysOf(const QString& text) const {
         std::vector<Key> keys;
         for (const QChar character : text) {
-            const xcb_keysym_t keysym = character == u'\n'    ? xcb_keysym_t(XKB_KEY_Return)
-                                        : character.isUpper() ? xcb_keysym_t(character.toLower().unicode())
-                                                              : xcb_keysym_t(character.unicode());
+            const xcb_keysym_t keysym = character == u'\n'     ? xcb_keysym_t(XKB_KEY_Return)
+                                        : character == u'\x1b' ? xcb_keysym_t(XKB_KEY_Escape)
+                                        : character.isUpper()  ? xcb_keysym_t(character.toLower().unicode())
+                                                               : xcb_keysym_t(character.unicode());
             keys.push_back({character, codeOf(keysym), character.isUpper()});
         }
         return keys;

@@ -165,8 +165,7 @@ TEST_F(X11QuickEntryFullSyncScenario, KeysResumedAsTheMergedLibraryShowsActOnNot
     ASSERT_TRUE(testsupport::spinUntil([&] { return libraryShownAgain; }, kStateLimit))
         << "the merged library did not show: " << fullSyncState();
     // Typed on the moment it shows.
-    keyboard.typeAtAPersonsPace(QStringLiteral(" into the panel jkl ws"));
-    keyboard.tap(XKB_KEY_Return);
+    keyboard.typeAtAPersonsPace(QStringLiteral(" into the panel jkl ws\n"));
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
     ASSERT_NO_FATAL_FAILURE(answerSyncFinishedAndCheckTheStore(
         QStringLiteral("scenario_x11_quick_entry_full_sync_resumed_as_shown")));
