@@ -161,11 +161,21 @@ TEST_F(X11QuickEntryFullSyncScenario, KeysResumedAsTheMergedLibraryShowsActOnNot
     ASSERT_TRUE(panelTitleEditor()) << "the panel lost the keyboard before the full sync went on";
     // The person stops to think, the cursor in the panel; the service answers meanwhile.
     pauseAsAPerson(1500);
+    // Typed on the moment it shows: the keys start from its showing, whenever the test's own loop would
+    // have seen it.
+    bool typing = false;
+    const QMetaObject::Connection shows =
+        QObject::connect(&ordello().manager(), &TDLibraryManager::libraryDidLoad, &libraryNews, [&] {
+            if (typing || !libraryEnded) return;
+            typing = true;
+            keyboard.startTyping({.first = QStringLiteral(" into the panel jkl ws\n")});
+        });
     server.releaseHeldAnswers();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return libraryShownAgain; }, kStateLimit))
-        << "the merged library did not show: " << fullSyncState();
-    // Typed on the moment it shows.
-    keyboard.typeAtAPersonsPace(QStringLiteral(" into the panel jkl ws\n"));
+    const bool typed =
+        testsupport::spinUntil([&] { return typing && keyboard.typingHasEnded(); }, kStateLimit);
+    QObject::disconnect(shows);
+    if (typing) keyboard.finishTyping();
+    ASSERT_TRUE(typed) << "premise: the merged library did not show: " << fullSyncState();
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
     ASSERT_NO_FATAL_FAILURE(answerSyncFinishedAndCheckTheStore(
         QStringLiteral("scenario_x11_quick_entry_full_sync_resumed_as_shown")));
