@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputEvent>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,7 +25,24 @@ bool isPointerPress(const QEvent& event) {
 }  // namespace
 
 TDLibraryEndInputGuard::TDLibraryEndInputGuard(OutlivingTarget outliving, TDTypingGate::Clock clock)
-    : m_outliving(std::move(outliving)), m_keysTypedOn(clock), m_anyKey(clock) {
+    : m_outliving(std::move(outliving)), m_keysTypedOn(clock), m_anyKey(clock), m_clock(std::move(clock)) {
+    if (!m_clock) {
+        m_steady.start();
+        m_clock = [this] { return m_steady.elapsed(); };
+    }
+}
+
+qint64 TDLibraryEndInputGuard::p_typedAt(const QEvent& event) {
+    const qint64 now = m_clock();
+    if (!event.isInputEvent()) return now;
+    const quint64 time = static_cast<const QInputEvent&>(event).timestamp();
+    if (time == 0) return now;
+    // A clock that goes back is another source of events: its offset is read afresh.
+    if (time < m_lastEventTime) m_eventClockOffset.reset();
+    m_lastEventTime = time;
+    const qint64 lag = now - static_cast<qint64>(time);
+    if (!m_eventClockOffset || lag < *m_eventClockOffset) m_eventClockOffset = lag;
+    return std::min(static_cast<qint64>(time) + *m_eventClockOffset, now);
 }
 
 TDLibraryEndInputGuard::~TDLibraryEndInputGuard() {
@@ -40,6 +60,12 @@ void TDLibraryEndInputGuard::libraryDidShow() {
     // The second of keys held starts as the library shows, for a person still typing.
     if (m_keysTypedOn.isHolding() || m_anyKey.isHolding()) {
         m_keysTypedOn.close();
+        p_setPhase(Phase::Shown);
+        return;
+    }
+    // Keys typed on may not have been read yet, the library's opening having held the event loop: the
+    // next key's time tells whether it goes on from them.
+    if (m_keysTypedOn.isClosed()) {
         p_setPhase(Phase::Shown);
         return;
     }
@@ -67,15 +93,16 @@ bool TDLibraryEndInputGuard::p_drops(const QObject* watched, const QEvent& event
             if (isPointerPress(event)) p_setPhase(Phase::Idle);
             return false;
         }
-        if (m_keysTypedOn.holdsKey()) return true;
+        if (m_keysTypedOn.holdsKey(p_typedAt(event))) return true;
         // A pause: the person types for the library shown.
         p_setPhase(Phase::Idle);
         return false;
     }
-    if (key) m_anyKey.close();
-    if (m_outliving && m_outliving(watched)) return key && m_keysTypedOn.holdsKey();
+    const std::optional<qint64> typedAt = key ? std::optional(p_typedAt(event)) : std::nullopt;
+    if (key) m_anyKey.close(typedAt);
+    if (m_outliving && m_outliving(watched)) return key && m_keysTypedOn.holdsKey(typedAt);
     // A key typed now is typed on from here: once a library shows, the ones after it still go.
-    if (key) m_keysTypedOn.close();
+    if (key) m_keysTypedOn.close(typedAt);
     return true;
 }
 

@@ -2,9 +2,11 @@
 
 #include "controls/typing_gate.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 // What a person types or clicks while a library ends on its own, as a full sync, a restore or a switch
 // ends it, was aimed at the library that goes, and must not act on the next one. From the library's end
@@ -13,6 +15,9 @@
 // Once a library shows, keys typed on from before, each within a second of the one before, are dropped
 // too until a second's pause: a window that shows then (the full sync's "Sync finished") is answered only
 // by keys aimed at it. A question asked meanwhile in an event loop of its own still takes its answers.
+// A key is judged by when it was typed (the window system's time of the event), not by when the event
+// loop reached it: a main thread stalled as the next library opens reads the keys typed meanwhile late,
+// and they are still the typing they were.
 // Installed on the application while it acts; main thread.
 class TDLibraryEndInputGuard final : public QObject {
 public:
@@ -37,6 +42,7 @@ protected:
 private:
     enum class Phase { Idle, Ended, Shown };
     bool p_drops(const QObject* watched, const QEvent& event);
+    qint64 p_typedAt(const QEvent& event);
     void p_setPhase(Phase phase);
 
     OutlivingTarget m_outliving;
@@ -44,6 +50,12 @@ private:
     TDTypingGate m_keysTypedOn;
     // Closed by every key since the end: keys still coming as a library shows are typed on.
     TDTypingGate m_anyKey;
+    TDTypingGate::Clock m_clock;
+    QElapsedTimer m_steady;
+    // The window system's event times are on a clock of their own: the smallest lag seen between an
+    // event's time and its handling gives the offset between the two clocks.
+    std::optional<qint64> m_eventClockOffset;
+    quint64 m_lastEventTime = 0;
     Phase m_phase = Phase::Idle;
     // The event loops running where the library ended; a question's own loop runs deeper.
     int m_loopLevel = 0;

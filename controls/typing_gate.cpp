@@ -1,5 +1,7 @@
 #include "controls/typing_gate.h"
 
+#include <algorithm>
+
 TDTypingGate::TDTypingGate(Clock clock) : m_clock(std::move(clock)) {
     if (!m_clock) {
         m_steady.start();
@@ -7,22 +9,23 @@ TDTypingGate::TDTypingGate(Clock clock) : m_clock(std::move(clock)) {
     }
 }
 
-void TDTypingGate::close() {
+void TDTypingGate::close(std::optional<qint64> at) {
     m_closed = true;
-    m_last = m_clock();
+    m_last = at.value_or(m_clock());
 }
 
 bool TDTypingGate::isHolding() const {
     return m_closed && m_clock() - m_last < kQuietMilliseconds;
 }
 
-bool TDTypingGate::holdsKey() {
+bool TDTypingGate::holdsKey(std::optional<qint64> typedAt) {
     if (!m_closed) return false;
-    const qint64 now = m_clock();
-    if (now - m_last >= kQuietMilliseconds) {
+    const qint64 at = typedAt.value_or(m_clock());
+    if (at - m_last >= kQuietMilliseconds) {
         m_closed = false;
         return false;
     }
-    m_last = now;
+    // A key typed before the last one, read late, keeps the gate as it was.
+    m_last = std::max(m_last, at);
     return true;
 }

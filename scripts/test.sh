@@ -32,6 +32,8 @@ phase "format check"
 # cut into shards, the largest first, so that the cores stay busy to the end; a shard's output is kept
 # when it fails. Tests whose forked child goes on working skip there (ORDELLO_WHOLE_RUN): a fork while
 # other tests' threads run can leave the child waiting for a lock forever.
+# The time-outs here and in ctest only end a hang: an hour, which two cores that other work also holds
+# do not reach.
 whole=0
 shards=4
 logs="$root/build/tests/whole-logs"
@@ -45,7 +47,7 @@ find "$root/build/tests" -maxdepth 1 -type f -executable -name 'test_*' ! -name 
     done |
     ORDELLO_WHOLE_RUN=1 GTEST_TOTAL_SHARDS=$shards xargs -r -n 2 -P "$(nproc)" sh -c '
         log="$1/$(basename "$2").$3.log"
-        if GTEST_SHARD_INDEX=$3 timeout --kill-after=30 1800 "$2" >"$log" 2>&1; then
+        if GTEST_SHARD_INDEX=$3 timeout --kill-after=30 3600 "$2" >"$log" 2>&1; then
             grep -q "^\[  SKIPPED \]" "$log" || rm -f "$log"
         else
             echo "$(basename "$2") (shard $3) failed when run whole (exit $?): $log"; exit 1
@@ -56,7 +58,7 @@ tests=0
 alone=$(cd "$root/build" && ctest -N -L commands | sed -n 's/^ *Test *#[0-9]*: //p')
 alone+=$'\n'$(cat "$logs"/*.log 2>/dev/null | sed -n 's/^\[  SKIPPED \] \([^ ]*\.[^ ]*\).*/\1/p')
 pattern=$(printf '%s\n' "$alone" | sed '/^$/d' | sort -u | sed 's/[][\.*^$+?(){}|/]/\\&/g' | paste -sd'|')
-(cd "$root/build" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -R "^($pattern)\$") || tests=$?
+(cd "$root/build" && ctest --output-on-failure -j "$(nproc)" --timeout 3600 -R "^($pattern)\$") || tests=$?
 phase "tests, each in a process of its own"
 fuzz=0
 "$root/scripts/fuzz.sh" || fuzz=$?

@@ -263,6 +263,16 @@ bool TDTypingGuard::p_holdsKey(QObject* watched, QEvent& event, bool goesOn) {
         return true;
     }
     m_raisedUnderTyping.removeAll(nullptr);
+    // Typed before a window raised on its own showed, and read only after it (the main thread was held
+    // meanwhile), a key was aimed at what stood there before: never at the window.
+    const QVariant shownAt = window && isRaisedOnItsOwn(window) ? window->property(kShownAt) : QVariant();
+    if (shownAt.isValid() && p_typedAt(event) < shownAt.toLongLong()) {
+        if (!m_raisedUnderTyping.contains(window)) m_raisedUnderTyping.append(window);
+        if (!p_handOn(event, m_typedInto && m_typedInto->window() != window ? m_typedInto.data() : nullptr) &&
+            press)
+            p_keyWentNowhere();
+        return true;
+    }
     const bool underTyping = window && m_raisedUnderTyping.contains(window);
     // A pause: the person turns to the window now, and the key is theirs for it, unless it came too soon
     // after the window for them to have seen it.

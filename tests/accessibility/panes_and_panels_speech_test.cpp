@@ -62,12 +62,12 @@ TEST_F(PanesAndPanelsSpeechTest, ThePreferencePanesArePageTabsNamedAfterThemWith
     EXPECT_EQ(names.first(), preferences->windowTitle());
 
     press(Qt::Key_PageDown, Qt::ControlModifier);
-    testsupport::spinUntil([preferences, &names] { return preferences->windowTitle() == names.at(1); }, 5000);
+    testsupport::spinUntil([preferences, &names] { return preferences->windowTitle() == names.at(1); });
     EXPECT_EQ(selectedTab(preferences), names.at(1));
 
     // Pressed through its action, a tab shows its pane as a click does.
     pageTabs(preferences).at(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    testsupport::spinUntil([preferences, &names] { return preferences->windowTitle() == names.at(2); }, 5000);
+    testsupport::spinUntil([preferences, &names] { return preferences->windowTitle() == names.at(2); });
     EXPECT_EQ(selectedTab(preferences), names.at(2));
     press(Qt::Key_Escape);
 }
@@ -79,7 +79,7 @@ TEST_F(PanesAndPanelsSpeechTest, QuickEntryIsANamedDialogThatNeverSaysItsScratch
     launch();
     pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
     TDQuickEntryWindow* panel = ordello().quickEntryWindow();
-    ASSERT_TRUE(testsupport::spinUntil([panel] { return panel && panel->isPanelVisible(); }, 5000));
+    ASSERT_TRUE(testsupport::spinUntil([panel] { return panel && panel->isPanelVisible(); }));
     type(QStringLiteral("Call Ann"));
 
     QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(panel);

@@ -69,7 +69,7 @@ public:
         settle();
         return sheet;
     }
-    void waitFor(const std::function<bool()>& condition) { testsupport::spinUntil(condition, 5000); }
+    void waitFor(const std::function<bool()>& condition) { testsupport::spinUntil(condition); }
 
     using ScenarioTest::chooseFromGroupMenu;
     using ScenarioTest::chooseMenuItem;

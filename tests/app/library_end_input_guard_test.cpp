@@ -129,4 +129,32 @@ TEST(LibraryEndInputGuardTest, DropsInputUntilALibraryShowsAndKeysTypedOnUntilAP
     }
 }
 
+// The next library's opening holds the event loop: the keys typed on meanwhile are read only after it
+// shows, long after the last one read. Judged by the window system's times they were typed on without a
+// pause, and are held; the first one typed after a second's pause goes.
+TEST(LibraryEndInputGuardTest, KeysTypedOnThroughAStallAreJudgedByWhenTheyWereTyped) {
+    qint64 now = 0;
+    Receiver mainWindow;
+    TDLibraryEndInputGuard guard({}, [&now] { return now; });
+    // The window system's clock runs 10 s ahead of the guard's.
+    const auto typedAt = [&mainWindow](qint64 windowSystemTime) {
+        const int before = mainWindow.reached;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+        press.setTimestamp(quint64(windowSystemTime));
+        QCoreApplication::sendEvent(&mainWindow, &press);
+        return mainWindow.reached == before;
+    };
+    guard.libraryWillEnd(true);
+    now = 90;
+    EXPECT_TRUE(typedAt(10090)) << "a key typed as the library ended went on";
+    now = 2000;
+    guard.libraryDidShow();
+    now = 2010;
+    EXPECT_TRUE(typedAt(10180)) << "a key typed on before the library showed acted on it";
+    EXPECT_TRUE(typedAt(10270)) << "a key typed on before the library showed acted on it";
+    now = 2020;
+    EXPECT_FALSE(typedAt(11400)) << "a key after a second's pause was held";
+    EXPECT_FALSE(guard.isActing());
+}
+
 }  // namespace

@@ -371,13 +371,13 @@ public:
             chooseTitled(QString::fromUtf8(kind->closeItem));
         } else {
             // A loaded machine may hand the keyboard over a few turns of the loop after the window shows.
-            EXPECT_TRUE(testsupport::spinUntil([&] { return closed() || hasTheKeyboard(*window); }, 2000))
+            EXPECT_TRUE(testsupport::spinUntil([&] { return closed() || hasTheKeyboard(*window); }))
                 << name.toStdString() << " does not take the keyboard; focus in "
                 << focusedWidgetName().toStdString();
             // Quick entry closes its completion list with the first Escape.
             for (int presses = 0; presses < 3 && !closed(); ++presses) press(Qt::Key_Escape);
         }
-        if (!testsupport::spinUntil(closed, 5000)) {
+        if (!testsupport::spinUntil(closed)) {
             ADD_FAILURE() << name.toStdString() << " does not close from the keyboard";
             window->close();
         }
@@ -527,7 +527,7 @@ public:
         backToTheList();
         chooseTitled(QStringLiteral("Task/Begin Timing"));
         press(Qt::Key_Comma, Qt::ControlModifier);
-        EXPECT_TRUE(testsupport::spinUntil([this] { return shownWindowOf("TDPreferencesWindow"); }, 5000));
+        EXPECT_TRUE(testsupport::spinUntil([this] { return shownWindowOf("TDPreferencesWindow"); }));
         chooseTitled(QStringLiteral("Help/Contact Support…"));
         chooseTitled(QStringLiteral("Help/About Ordello"));
         chooseTitled(QStringLiteral("Window/Quick Entry"));

@@ -235,7 +235,7 @@ TEST_F(FocusOrderScenario, TheTimerPanelsButtonsAreReachedWithTabAndPressedWithS
         press(Qt::Key_Tab);
     ASSERT_EQ(focusedWidget()->accessibleName(), QStringLiteral("Stop Timing"));
     press(Qt::Key_Space);
-    EXPECT_TRUE(testsupport::spinUntil([] { return shown<TDTimerWindow>() == nullptr; }, 5000));
+    EXPECT_TRUE(testsupport::spinUntil([] { return shown<TDTimerWindow>() == nullptr; }));
 }
 
 TEST_F(FocusOrderScenario, QuickEntryGoesFromTheTitleToItsTargetAndBack) {

@@ -108,7 +108,7 @@ TEST_F(ShortcutValidationScenario, CtrlPPrintsANewLibrarysTaskWithoutAMenuOpened
     });
     answer.start(10);
     press(Qt::Key_P, Qt::ControlModifier);
-    EXPECT_TRUE(testsupport::spinUntil([&] { return QFileInfo(pdf).size() > 0; }, 5000))
+    EXPECT_TRUE(testsupport::spinUntil([&] { return QFileInfo(pdf).size() > 0; }))
         << "nothing printed; the print dialog " << (dialogTitle.isEmpty() ? "never opened" : "opened");
     EXPECT_EQ(dialogTitle, QStringLiteral("Print \"Today\""));
 }
@@ -177,7 +177,7 @@ TEST_P(SavedPrintSettingsScenario, CtrlPStartsFromThePrintSettingsSavedAtStart) 
     });
     answer.start(10);
     press(Qt::Key_P, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return QFileInfo(pdf).size() > 0; }, 5000)) << "nothing printed";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return QFileInfo(pdf).size() > 0; })) << "nothing printed";
     ASSERT_TRUE(offered);
 
     const QPageLayout expected = c.takenUp ? QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, {})

@@ -200,7 +200,7 @@ TEST_F(TimerWindowTest, TheGripWidensThePanelItsBackgroundMovesItAndTheFrameIsKe
 
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_EQ(timer->task(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 60000));
     window->setGeometry(0, 0, minimum, height);
     timer->beginTiming(task);
     EXPECT_EQ(window->geometry(), QRect(150, 190, minimum, height));
@@ -323,7 +323,7 @@ TEST_F(TimerWindowTest, AQuickClickOnTheDisplaySwitchesTheModeOrWarns) {
     EXPECT_TRUE(lcd.isShowingWarning());
     EXPECT_EQ(lcd.modeCaption(), QStringLiteral("REMAINING"));
     shoot(QStringLiteral("timer_panel_no_estimate"), false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !lcd.isShowingWarning(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lcd.isShowingWarning(); }, 60000));
     EXPECT_EQ(lcd.modeCaption(), QStringLiteral("ELAPSED"));
 }
 

@@ -78,7 +78,7 @@ TEST_F(DatePickerMouseTest, PressesOnDaysStillPageAndPick) {
     ASSERT_EQ(type, Geometry::Leading);
     QSignalSpy picked(&picker, &ODLDatePicker::dateSelected);
     QTest::mousePress(&picker, Qt::LeftButton, {}, lastCell());
-    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june + 1); }, 1000));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june + 1); }));
     QTest::mouseRelease(&picker, Qt::LeftButton, {}, lastCell());
     EXPECT_TRUE(picked.isEmpty());
 
@@ -87,7 +87,7 @@ TEST_F(DatePickerMouseTest, PressesOnDaysStillPageAndPick) {
     picker.scrollToRow(june);
     ASSERT_EQ(picker.dateAt(cell(4, 4), &type), QDate(2026, 7, 2));
     QTest::mousePress(&picker, Qt::LeftButton, {}, cell(4, 4));
-    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june + 1); }, 1000));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june + 1); }));
     ASSERT_EQ(picker.dateAt(cell(4, 4)), QDate(2026, 7, 30));
     QTest::mouseRelease(&picker, Qt::LeftButton, {}, cell(4, 4));
     EXPECT_TRUE(picked.isEmpty());
@@ -97,7 +97,7 @@ TEST_F(DatePickerMouseTest, PressesOnDaysStillPageAndPick) {
     const QPoint fifteenth = picker.rectOfDay(QDate(2026, 6, 15)).center();
     QTest::mousePress(&picker, Qt::LeftButton, {}, fifteenth);
     QTest::mouseMove(&picker, monthTitle());
-    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june - 1); }, 1000));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return restsAt(june - 1); }));
     hold();
     EXPECT_LT(picker.topRow(), june - 1);
     QTest::mouseRelease(&picker, Qt::LeftButton, {}, monthTitle());

@@ -255,12 +255,12 @@ TEST_P(X11WindowManagerMessageScenario, TheMessageAnswersItsKeyEveryRound) {
         ASSERT_NO_FATAL_FAILURE(round.act(*this));
         ASSERT_TRUE(testsupport::spinUntil(
             [] { return shownMessage() && QGuiApplication::focusWindow() == shownMessage()->windowHandle(); },
-            10000))
+            kStateLimit))
             << "the keyboard stayed on the window under the message";
         ASSERT_NO_FATAL_FAILURE(tap(round.answer));
-        ASSERT_TRUE(testsupport::spinUntil([] { return shownMessage() == nullptr; }, 5000))
+        ASSERT_TRUE(testsupport::spinUntil([] { return shownMessage() == nullptr; }, kStateLimit))
             << "the message did not answer its key";
-        ASSERT_TRUE(testsupport::spinUntil([this] { return window().isActiveWindow(); }, 5000))
+        ASSERT_TRUE(testsupport::spinUntil([this] { return window().isActiveWindow(); }, kStateLimit))
             << "the keyboard did not come back to the window";
     }
     keyboard.tap(XKB_KEY_q, {XKB_KEY_Control_L});

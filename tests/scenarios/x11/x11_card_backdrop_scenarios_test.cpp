@@ -90,7 +90,7 @@ protected:
                 movePointer();
                 moved = true;
             });
-            testsupport::spinUntil([&] { return moved.load(); }, 20000);
+            testsupport::spinUntil([&] { return moved.load(); }, kStateLimit);
             hand.join();
         }
         pointer.release();
@@ -104,7 +104,7 @@ protected:
                 after = screen.positionOf(window());
                 return std::abs(after.x() - wanted.x()) <= 2 && std::abs(after.y() - wanted.y()) <= 2;
             },
-            5000);
+            kStateLimit);
         EXPECT_TRUE(followed) << "the window went from (" << before.x() << ", " << before.y() << ") to ("
                               << after.x() << ", " << after.y() << "), not with the pointer to ("
                               << wanted.x() << ", " << wanted.y() << ")";

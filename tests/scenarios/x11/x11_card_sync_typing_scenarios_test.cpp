@@ -37,7 +37,7 @@ class X11CardSyncTypingScenario : public X11SignedInSyncScenario,
                                   public ::testing::WithParamInterface<CardTypingCase> {
 protected:
     bool waitUntilNotSyncing() {
-        return testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000);
+        return testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit);
     }
 
     // Another computer deletes the object: the service's next answer carries the deletion.
@@ -104,7 +104,7 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     const QString uid = typed->uid();
     keyboard.tap(XKB_KEY_Return);
     waitForSave();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return recordedContents(uid).has_value(); }, 20000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return recordedContents(uid).has_value(); }, kStateLimit))
         << "the task never reached the service";
     ASSERT_TRUE(waitUntilNotSyncing());
 
@@ -132,13 +132,14 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
     // done), whenever that is, and a few keys more.
     const QString before =
         c.note ? QStringLiteral("a note typed on the card") : QStringLiteral(" typed on its card");
-    keyboard.typeAtAPersonsPace(before);
-    ordello().manager().sync();
     bool syncEnded = false;
-    const QString keys = before + keyboard.typeAtAPersonsPaceUntil(
-                                      QStringLiteral(" while a sync deletes jkl"),
-                                      [&] { return syncEnded = !ordello().manager().isSyncing(); }, 6);
-    ASSERT_TRUE(syncEnded) << "the sync did not end while the card was typed on";
+    const QString keys =
+        keyboard.typeOn({.first = before,
+                         .afterFirst = [&] { ordello().manager().sync(); },
+                         .then = QStringLiteral(" while a sync deletes jkl"),
+                         .until = [&] { return syncEnded = !ordello().manager().isSyncing(); },
+                         .keysAfter = 6});
+    ASSERT_TRUE(syncEnded) << "premise: the sync did not end while the card was typed on";
     // Time goes on (the scenario's clock stands still otherwise): the edit renews the task's journal item.
     advanceClock(2);
     // The task (gone to the Inbox when its list went) stays on the card with its editor until the
@@ -173,7 +174,7 @@ TEST_P(X11CardSyncTypingScenario, WhatIsTypedOnACardStaysWithItsTaskAcrossASyncs
             return contents && contents->value(QStringLiteral("title")).toString() == storedTitle &&
                    (!c.note || recordedNote(uid) == storedNote);
         },
-        20000))
+        kStateLimit))
         << "the next sync did not send the task whole";
     ASSERT_TRUE(waitUntilNotSyncing());
     ASSERT_EQ(quit(), 0);

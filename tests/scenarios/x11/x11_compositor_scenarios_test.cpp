@@ -3,6 +3,7 @@
 #include "controls/gui/balloon_panel.h"
 #include "platform/desktop/compositing.h"
 #include "tests/scenarios/x11/x11_screen_shot.h"
+#include "tests/scenarios/x11/x11_state_limit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -38,7 +39,8 @@ TEST_F(X11CompositorScenario, ABalloonTakesItsRoundedShapeWithoutBlackCorners) {
     click(QStringLiteral("Post the letter"));
     chooseMenuItem(QStringLiteral("Task"), QStringLiteral("Edit Due Date"));
     // The calendar opens a short pause after the cell's editing starts.
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownBalloon() != nullptr; }, 5000)) << "no date balloon opened";
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownBalloon() != nullptr; }, kStateLimit))
+        << "no date balloon opened";
     TDBalloonPanel* balloon = shownBalloon();
     settle();
     EXPECT_FALSE(balloon->mask().isEmpty()) << "the balloon is a rectangle with transparent corners";

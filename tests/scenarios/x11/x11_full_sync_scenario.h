@@ -47,8 +47,8 @@ protected:
             server.injectFault(QStringLiteral("/user"), synctest::LoopbackSyncServer::Fault::of(
                                                             synctest::LoopbackSyncServer::Fault::Kind::Hold));
         }));
-        ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
-            << "the full sync never asked the service about the account";
+        ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, kStateLimit))
+            << "premise: the full sync never asked the service about the account";
     }
 
     // Preferences, Sync, Full Sync…: the question is answered with Return (a merge) once `beforeAnswer`
@@ -80,7 +80,8 @@ protected:
         });
         answer.start(10);
         press(Qt::Key_Space);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return answered; }, 20000)) << "no full-sync question came";
+        ASSERT_TRUE(testsupport::spinUntil([&] { return answered; }, kStateLimit))
+            << "premise: no full-sync question came";
         ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncWindow() != nullptr; }));
     }
 

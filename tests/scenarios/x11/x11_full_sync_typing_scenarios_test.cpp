@@ -32,15 +32,12 @@ protected:
     // on without a pause through the library's end until the merged library shows, and for a few keys
     // more. Until the end, what the editor holds is noted after each key. What was typed.
     QString typeAcrossTheFullSyncsEnd(const QString& first, const QString& then, const QString& last) {
-        keyboard.typeAtAPersonsPace(first, {}, [this] { noteTheEditedText(); });
-        server.releaseHeldAnswers();
-        QString typed = first + keyboard.typeAtAPersonsPaceUntil(then, [this] {
-            noteTheEditedText();
-            return libraryShownAgain;
-        });
-        if (!libraryShownAgain) return typed;
-        keyboard.typeAtAPersonsPace(last);
-        return typed + last;
+        return keyboard.typeOn({.first = first,
+                                .afterFirst = [this] { server.releaseHeldAnswers(); },
+                                .then = then,
+                                .until = [this] { return libraryShownAgain; },
+                                .last = last,
+                                .afterEachKey = [this] { noteTheEditedText(); }});
     }
 
     void noteTheEditedText() {
@@ -80,11 +77,10 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
 
     const QString title =
         typeAcrossTheFullSyncsEnd(QStringLiteral("swift wash jokes over the kettle"),
-                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws"));
-    ASSERT_TRUE(libraryShownAgain) << "the merged library did not show while the title was typed: "
+                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws\n"));
+    ASSERT_TRUE(libraryShownAgain) << "premise: the merged library did not show while the title was typed: "
                                    << fullSyncState();
-    keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, kStateLimit))
         << "the full sync did not finish: " << fullSyncState();
     // The person stops typing and looks.
     pauseAsAPerson(1500);
@@ -124,11 +120,10 @@ TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
 
     const QString note =
         typeAcrossTheFullSyncsEnd(QStringLiteral("a note typed over the kettle"),
-                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws"));
-    ASSERT_TRUE(libraryShownAgain) << "the merged library did not show while the note was typed: "
+                                  QStringLiteral(" while the full sync runs"), QStringLiteral(" jkl ws\x1b"));
+    ASSERT_TRUE(libraryShownAgain) << "premise: the merged library did not show while the note was typed: "
                                    << fullSyncState();
-    keyboard.tap(XKB_KEY_Escape);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, kStateLimit))
         << "the full sync did not finish: " << fullSyncState();
     pauseAsAPerson(1500);
     settle();
@@ -160,20 +155,22 @@ TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
 TEST_F(X11FullSyncTypingScenario, KeysTypedWhileTheFullSyncsWindowIsUpDoNothing) {
     ASSERT_NO_FATAL_FAILURE(startAFullSyncFromThePreferences(
         [&] { server.injectFault(QStringLiteral("/sync/library"), Fault::of(Fault::Kind::Hold)); }));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
-        << "the full sync never reached the service";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, kStateLimit))
+        << "premise: the full sync never reached the service";
     ASSERT_FALSE(ordello().manager().library()) << "the full sync did not close the library";
     ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
     keyboard.tap(XKB_KEY_KP_Enter);
     pauseAsAPerson();
-    keyboard.typeAtAPersonsPace(QStringLiteral("keys while the window is up"));
-    server.releaseHeldAnswers();
-    // Typed on without a pause until "Sync finished" shows, whenever that is, and on after it.
-    keyboard.typeAtAPersonsPaceUntil(QStringLiteral(" jkl ws and on"), [&] { return fullSyncFinished(); });
-    ASSERT_TRUE(fullSyncFinished()) << "the full sync did not finish while the keys went on: "
-                                    << fullSyncState();
-    keyboard.typeAtAPersonsPace(QStringLiteral(" and on after it jkl ws"));
-    keyboard.tap(XKB_KEY_Return);
+    // Typed on without a pause until "Sync finished" shows, whenever that is, and on after it, a
+    // Return last.
+    bool finishedAmongTheKeys = false;
+    keyboard.typeOn({.first = QStringLiteral("keys while the window is up"),
+                     .afterFirst = [&] { server.releaseHeldAnswers(); },
+                     .then = QStringLiteral(" jkl ws and on"),
+                     .until = [&] { return finishedAmongTheKeys = fullSyncFinished(); },
+                     .last = QStringLiteral(" and on after it jkl ws\n")});
+    ASSERT_TRUE(finishedAmongTheKeys)
+        << "premise: the full sync did not finish while the keys went on: " << fullSyncState();
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
     pauseAsAPerson(1500);
     settle();

@@ -81,7 +81,7 @@ TEST_F(X11KeptTaskSyncScenario, ATaskKeptForItsTypingReachesTheSecondComputerWit
     seedLibrary([](LibrarySeed& seed) { seedSignedInToLoopbackAccount(seed); });
     ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
     chooseGroupFromKeyboard(QStringLiteral("Inbox"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     // A task typed and sent to the service, its title taken up again (Enter) to be typed on.
     keyboard.tap(XKB_KEY_Return);
     keyboard.typeAtAPersonsPace(QStringLiteral("kept"));
@@ -91,9 +91,9 @@ TEST_F(X11KeptTaskSyncScenario, ATaskKeptForItsTypingReachesTheSecondComputerWit
     keyboard.tap(XKB_KEY_Return);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }));
     waitForSave();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return liveOnTheService(uid); }, 20000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return liveOnTheService(uid); }, kStateLimit))
         << "the new task never reached the service";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     keyboard.tap(XKB_KEY_KP_Enter);
     keyboard.tap(XKB_KEY_End);
     ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().editedTask() == edited; }))
@@ -111,7 +111,7 @@ TEST_F(X11KeptTaskSyncScenario, ATaskKeptForItsTypingReachesTheSecondComputerWit
         synced = true;
     });
     ASSERT_TRUE(synced);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return liveOnTheService(uid); }, 30000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return liveOnTheService(uid); }, kStateLimit))
         << "the task kept for its typing did not go up on its own";
     ASSERT_TRUE(outline().editing().isEditing()) << "the sync ended the editing";
     EXPECT_EQ(outline().editing().editedTask(), edited);
@@ -122,10 +122,10 @@ TEST_F(X11KeptTaskSyncScenario, ATaskKeptForItsTypingReachesTheSecondComputerWit
     ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().editing().isEditing(); }))
         << "Return did not end the editing";
     waitForSave();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return titleOnTheService(uid) == title; }, 20000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return titleOnTheService(uid) == title; }, kStateLimit))
         << "the next sync did not send the whole title";
     EXPECT_EQ(titleOnTheSecondComputer(uid), std::optional<QString>(title));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_EQ(quit(), 0);
     const std::optional<StoredTask> stored = storedLibrary().task(title);
     ASSERT_TRUE(stored) << "the typed task is not stored whole";

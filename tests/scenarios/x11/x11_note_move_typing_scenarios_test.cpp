@@ -65,7 +65,7 @@ protected:
         });
         ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
         chooseGroupFromKeyboard(QStringLiteral("Errands"));
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
 
         // A new task under Buy stamps, typed and sent to the service.
         keyboard.tap(XKB_KEY_Down);
@@ -80,9 +80,9 @@ protected:
         waitForSave();
         ASSERT_TRUE(testsupport::spinUntil(
             [&] { return server.store(synctest::kUser).record(QStringLiteral("Task"), uid).has_value(); },
-            20000))
+            kStateLimit))
             << "the task never reached the service";
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
 
         keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
         ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(moved); }))
@@ -93,7 +93,7 @@ protected:
 
         keyboard.typeAtAPersonsPace(typed);
         ordello().manager().sync();
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
         ASSERT_TRUE(testsupport::spinUntil([&] {
             return static_cast<TDGroup*>(moved->parentList()) == home;
         })) << "the service's move was not merged";
@@ -140,7 +140,7 @@ TEST_F(X11NoteMoveTypingScenario, ASyncMovingTheTaskWhoseNoteIsTypedKeepsItsRowU
     })) << shownTasks().join(u',').toStdString();
     screenshot(QStringLiteral("scenario_x11_note_typing_task_moved_row_followed"));
     waitForSave();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_EQ(quit(), 0);
 
     const StoredLibrary stored = storedLibrary();
@@ -182,7 +182,7 @@ TEST_F(X11NoteMoveTypingScenario, UpFromANoteWhoseTaskASyncMovedGoesOnIntoItsTit
         return shownTasks() == QStringList{kMovedNoteStamps, kMovedNoteLetter};
     })) << shownTasks().join(u',').toStdString();
     waitForSave();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_EQ(quit(), 0);
 
     const StoredLibrary stored = storedLibrary();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/scenarios/x11/x11_state_limit.h"
 #include "tests/support/test_environment.h"
 
 #include <xcb/xcb.h>
@@ -65,7 +66,7 @@ public:
     // count starts again from here.
     bool waitUntilTheClicksArrive() {
         const bool arrived =
-            testsupport::spinUntil([this] { return m_releasesArrived >= m_releasesSent; }, 20000);
+            testsupport::spinUntil([this] { return m_releasesArrived >= m_releasesSent; }, kStateLimit);
         QCoreApplication::processEvents();
         m_releasesReceived = m_releasesArrived = m_releasesSent = 0;
         return arrived;
@@ -75,7 +76,7 @@ public:
     // go has reached the program's connection and been handled.
     bool waitUntilTheClicksReachTheProgram() {
         const bool arrived =
-            testsupport::spinUntil([this] { return m_releasesReceived >= m_releasesSent; }, 20000);
+            testsupport::spinUntil([this] { return m_releasesReceived >= m_releasesSent; }, kStateLimit);
         QCoreApplication::processEvents();
         m_releasesReceived = m_releasesArrived = m_releasesSent = 0;
         return arrived;

@@ -57,7 +57,7 @@ protected:
     // The panel came back over the library that shows, holding what it held at the end: the person files
     // it there with Return.
     void fileWhatThePanelBroughtBack() {
-        ASSERT_TRUE(testsupport::spinUntil([&] { return panel() && panel()->isVisible(); }, 60000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return panel() && panel()->isVisible(); }, kStateLimit))
             << "quick entry did not come back: " << fullSyncState();
         // "Sync finished" may have come up over it meanwhile: the person goes back to the panel.
         if (!panelTitleEditor()) panel()->activateWindow();
@@ -75,7 +75,7 @@ protected:
     // task moved, completed, given a note or made, beside the one title filed from the panel.
     // `merged`: the library was merged with the service's, so Errands stays as it was.
     void answerSyncFinishedAndCheckTheStore(const QString& screenshotName, bool merged = true) {
-        ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, 60000))
+        ASSERT_TRUE(testsupport::spinUntil([&] { return fullSyncFinished(); }, kStateLimit))
             << "the full sync did not finish: " << fullSyncState();
         pauseAsAPerson(1500);
         settle();
@@ -123,19 +123,17 @@ TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldIsFiledAndTheKeysTypedOnAc
     ASSERT_NO_FATAL_FAILURE(openQuickEntryDuringAFullSync());
 
     const QString first = QStringLiteral("quick title typed into the panel");
-    keyboard.typeAtAPersonsPace(first, {}, [this] { noteThePanelsTitle(); });
     // The account check answers, and the full sync ends the library and opens the merged one while
-    // the keys go on without a pause.
-    server.releaseHeldAnswers();
-    const QString typed =
-        first + keyboard.typeAtAPersonsPaceUntil(QStringLiteral(" while the full sync runs"), [this] {
-            noteThePanelsTitle();
-            return libraryShownAgain;
-        });
-    ASSERT_TRUE(libraryShownAgain) << "the merged library did not show while the title was typed: "
+    // the keys go on without a pause, a Return last.
+    bool shownAmongTheKeys = false;
+    const QString typed = keyboard.typeOn({.first = first,
+                                           .afterFirst = [this] { server.releaseHeldAnswers(); },
+                                           .then = QStringLiteral(" while the full sync runs"),
+                                           .until = [&] { return shownAmongTheKeys = libraryShownAgain; },
+                                           .last = QStringLiteral(" on jkl ws\n"),
+                                           .afterEachKey = [this] { noteThePanelsTitle(); }});
+    ASSERT_TRUE(shownAmongTheKeys) << "premise: the merged library did not show while the title was typed: "
                                    << fullSyncState();
-    keyboard.typeAtAPersonsPace(QStringLiteral(" on jkl ws"));
-    keyboard.tap(XKB_KEY_Return);
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
     ASSERT_NO_FATAL_FAILURE(
         answerSyncFinishedAndCheckTheStore(QStringLiteral("scenario_x11_quick_entry_full_sync_finished")));
@@ -163,12 +161,21 @@ TEST_F(X11QuickEntryFullSyncScenario, KeysResumedAsTheMergedLibraryShowsActOnNot
     ASSERT_TRUE(panelTitleEditor()) << "the panel lost the keyboard before the full sync went on";
     // The person stops to think, the cursor in the panel; the service answers meanwhile.
     pauseAsAPerson(1500);
+    // Typed on the moment it shows: the keys start from its showing, whenever the test's own loop would
+    // have seen it.
+    bool typing = false;
+    const QMetaObject::Connection shows =
+        QObject::connect(&ordello().manager(), &TDLibraryManager::libraryDidLoad, &libraryNews, [&] {
+            if (typing || !libraryEnded) return;
+            typing = true;
+            keyboard.startTyping({.first = QStringLiteral(" into the panel jkl ws\n")});
+        });
     server.releaseHeldAnswers();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return libraryShownAgain; }, 60000))
-        << "the merged library did not show: " << fullSyncState();
-    // Typed on the moment it shows.
-    keyboard.typeAtAPersonsPace(QStringLiteral(" into the panel jkl ws"));
-    keyboard.tap(XKB_KEY_Return);
+    const bool typed =
+        testsupport::spinUntil([&] { return typing && keyboard.typingHasEnded(); }, kStateLimit);
+    QObject::disconnect(shows);
+    if (typing) keyboard.finishTyping();
+    ASSERT_TRUE(typed) << "premise: the merged library did not show: " << fullSyncState();
     ASSERT_TRUE(keyboard.waitUntilTheKeysArrive()) << "the keys typed on never reached a window";
     ASSERT_NO_FATAL_FAILURE(answerSyncFinishedAndCheckTheStore(
         QStringLiteral("scenario_x11_quick_entry_full_sync_resumed_as_shown")));
@@ -184,8 +191,8 @@ TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldComesBackOverTheLibraryTha
     server.injectFault(QStringLiteral("/user"), synctest::LoopbackSyncServer::Fault::of(
                                                     synctest::LoopbackSyncServer::Fault::Kind::Hold));
     ordello().syncWindows().performFullSync(TDCorvaneSyncType::FullGet, &window());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
-        << "the full sync never asked the service about the account";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, kStateLimit))
+        << "premise: the full sync never asked the service about the account";
     ordello().requests().toggleQuickEntry(false, {});
     ASSERT_TRUE(testsupport::spinUntil([&] { return panelTitleEditor() != nullptr; }))
         << "quick entry never took the keyboard: " << focusedWidgetName().toStdString();
@@ -194,7 +201,7 @@ TEST_F(X11QuickEntryFullSyncScenario, WhatThePanelHeldComesBackOverTheLibraryTha
     keyboard.typeAtAPersonsPace(title, {}, [this] { noteThePanelsTitle(); });
     pauseAsAPerson(1500);
     server.releaseHeldAnswers();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return libraryShownAgain; }, 60000))
+    ASSERT_TRUE(testsupport::spinUntil([&] { return libraryShownAgain; }, kStateLimit))
         << "the service's library did not show: " << fullSyncState();
     ASSERT_NO_FATAL_FAILURE(answerSyncFinishedAndCheckTheStore(
         QStringLiteral("scenario_x11_quick_entry_full_get_brought_back"), false));

@@ -3,7 +3,8 @@
 // a sync skipped; over the window the title is typed in or over another one. Every key lands in the
 // title, and the window is up, unanswered, once the person pauses to read it; so too when the person
 // stops to think mid-title and the window comes up in that pause, just before they type on. The person's
-// keys are typed from the event loop's timers, as a modal question runs its own loop.
+// keys leave from the keyboard's own thread, and the person looks from the event loop's timers, as a
+// modal question runs its own loop.
 
 #include "app/desktop_requests.h"
 #include "app/gui/main_window.h"
@@ -20,6 +21,7 @@
 #include "tests/scenarios/x11/x11_window_manager.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
 #include <QTextEdit>
@@ -128,37 +130,35 @@ protected:
         return nullptr;
     }
 
-    // The person types the text at a person's pace from the event loop's timers, `halfway` run once half
-    // of it has gone (or `actAt` keys). Before the key at `pauseAt`, if any, the person stops to think
-    // for `pauseMilliseconds`. Once every key has reached the program and a window raised on its own is
-    // up, what the title holds then is noted, and the person reads the window for a moment, goes to it
-    // and answers it with Escape.
+    // The person types the text at a person's pace, from the keyboard's own thread whatever loop the
+    // program runs, `halfway` run from the event loop's timers once half of it has gone (or `actAt`
+    // keys). Before the key at `pauseAt`, if any, the person stops to think for `pauseMilliseconds`. Once
+    // every key has reached the program and a window raised on its own is up, what the title holds then
+    // is noted, and the person reads the window for a moment, goes to it and answers it with Escape.
     void typeAcrossTheRaisedWindow(const QString& text, const std::function<void()>& halfway,
                                    qsizetype actAt = -1) {
-        typing = text;
-        if (actAt < 0) actAt = typing.size() / 2;
+        if (actAt < 0) actAt = text.size() / 2;
+        keyboard.startTyping(
+            {.first = text, .pauseBefore = int(pauseAt), .pauseMilliseconds = pauseMilliseconds});
+        bool typed = false;
+        bool halfwayDone = false;
+        const QDeadlineTimer windowLimit(kStateLimit);
         QTimer person;
         person.setTimerType(Qt::PreciseTimer);
         QObject::connect(&person, &QTimer::timeout, [&] {
-            if (next < typing.size()) {
-                if (next == actAt && !halfwayDone) {
+            if (!typed) {
+                if (!halfwayDone && keyboard.keysGone() >= actAt) {
                     halfwayDone = true;
                     halfway();
-                    if (next >= typing.size()) return;
                 }
-                if (next == pauseAt && !paused) {
-                    paused = true;
-                    person.setInterval(pauseMilliseconds - kPersonsKeyInterval);
-                    return;
-                }
-                person.setInterval(kPersonsKeyInterval);
-                keyboard.tap(xcb_keysym_t(typing.at(next++).unicode()));
-                return;
+                if (!keyboard.typingHasEnded()) return;
+                typed = true;
+                keyboard.finishTyping();
             }
             if (answered) return;
             QWidget* raised = raisedWindow();
             // A window that waits in its loop for good would hold the test there.
-            if (++ticksAfterTyping > 300) {
+            if (windowLimit.hasExpired()) {
                 ADD_FAILURE() << "no window came up and took the keyboard after the typing; the keys "
                               << (keyboard.keysArrived() ? "arrived" : "never all arrived");
                 if (raised) raised->close();
@@ -184,27 +184,22 @@ protected:
             keyboard.tap(XKB_KEY_Escape);
         });
         person.start(kPersonsKeyInterval);
-        const bool done = testsupport::spinUntil([&] { return answered && !raisedWindow(); }, 60000);
+        const bool done =
+            testsupport::spinUntil([&] { return answered && !raisedWindow(); }, 2 * kStateLimit);
         person.stop();
-        ASSERT_EQ(next, typing.size()) << "the typing never ended";
+        if (!typed) keyboard.finishTyping();
+        ASSERT_TRUE(typed) << "the typing never ended";
         ASSERT_TRUE(whenUp.has_value()) << "no window came up once the typing paused";
         ASSERT_TRUE(done) << "Escape did not answer the window";
     }
 
-    // The rest of the title typed while the main thread is busy: the keys queue up behind it.
-    void typeTheRestWhileBusy() {
-        for (; next < typing.size(); ++next) {
-            keyboard.tap(xcb_keysym_t(typing.at(next).unicode()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPersonsKeyInterval));
-        }
+    // The main thread is busy while the person types the rest of the title: the keys queue up behind it.
+    void busyWhileThePersonTypesOn() {
+        while (!keyboard.typingHasEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    QString typing;
-    qsizetype next = 0;
-    bool halfwayDone = false;
     qsizetype pauseAt = -1;
     int pauseMilliseconds = 0;
-    bool paused = false;
     int ticksReading = 0;
     void TearDown() override {
         X11ScenarioTest::TearDown();
@@ -234,7 +229,7 @@ protected:
         const QString title = QStringLiteral("renew the library card before friday");
         ASSERT_NO_FATAL_FAILURE(typeAcrossTheRaisedWindow(title, [&] {
             QTimer::singleShot(0, &window(), [&] {
-                typeTheRestWhileBusy();
+                busyWhileThePersonTypesOn();
                 failASave(ordello(), {});
             });
         }));

@@ -84,8 +84,8 @@ TEST_F(X11RaisedWindowTypingScenario, TheFullSyncsQuestionTakesNoKeyTypedInTheMa
     ASSERT_NO_FATAL_FAILURE(goToTheFullSyncButton());
     server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold));
     press(Qt::Key_Space);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
-        << "the preferences never asked the service about the account";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, kStateLimit))
+        << "premise: the preferences never asked the service about the account";
     ASSERT_NO_FATAL_FAILURE(startATitleInTheMainWindow());
     keyboard.typeAtAPersonsPace(QStringLiteral("buy milk and bread"));
     server.releaseHeldAnswers();
@@ -113,14 +113,9 @@ TEST_F(X11RaisedWindowTypingScenario, TheFullSyncsQuestionTakesNoKeyTypedInTheMa
                 }
         });
         leaveOthers.start(50);
-        keyboard.typeAtAPersonsPace(QStringLiteral(" return the books"));
-        keyboard.tap(XKB_KEY_Return);
-        pauseAsAPerson();
-        keyboard.tap(XKB_KEY_Return);
-        pauseAsAPerson();
-        keyboard.typeAtAPersonsPace(QStringLiteral("call mom"));
-        keyboard.tap(XKB_KEY_Return);
-        testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, 5000);
+        // The title's end, the next task and its title, a Return each.
+        keyboard.typeAtAPersonsPace(QStringLiteral(" return the books\n\ncall mom\n"));
+        testsupport::spinUntil([&] { return !outline().editing().isEditing(); }, kStateLimit);
         settle();
         screenshot(QStringLiteral("scenario_x11_full_sync_question_while_typing"));
         questionStayed = question && shownQuestion() == question;
@@ -130,8 +125,8 @@ TEST_F(X11RaisedWindowTypingScenario, TheFullSyncsQuestionTakesNoKeyTypedInTheMa
         if (question) question->reject();
     });
     whenAsked.start(10);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return asked && !shownQuestion(); }, 30000))
-        << "no full-sync question came";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return asked && !shownQuestion(); }, kStateLimit))
+        << "premise: no full-sync question came";
     settle();
     EXPECT_TRUE(questionStayed) << "a typed key answered the question";
     EXPECT_FALSE(askedAgain) << "a typed key answered the question, and another came";
@@ -162,9 +157,9 @@ TEST_F(X11RaisedWindowTypingScenario, TypingResumedAfterSyncFinishedActsOnNothin
     });
     answer.start(10);
     press(Qt::Key_Space);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return answered && fullSyncWindow(); }, 20000))
-        << "no full-sync question came";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return answered && fullSyncWindow(); }, kStateLimit))
+        << "premise: no full-sync question came";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, kStateLimit));
     ASSERT_NO_FATAL_FAILURE(startATitleInTheMainWindow());
     bool ended = false;
     const QMetaObject::Connection end =
@@ -178,14 +173,13 @@ TEST_F(X11RaisedWindowTypingScenario, TypingResumedAfterSyncFinishedActsOnNothin
             return shown && shown->isVisible() &&
                    shown->controller().alert().messageText == QStringLiteral("Sync finished");
         },
-        60000))
+        kStateLimit))
         << "the full sync did not finish";
     QObject::disconnect(end);
     EXPECT_TRUE(ended) << "the full sync did not end the library";
     // The person pauses, then types on as if the title were still there.
     pauseAsAPerson(1600);
-    keyboard.typeAtAPersonsPace(QStringLiteral(" return the books jkl ws"));
-    keyboard.tap(XKB_KEY_Return);
+    keyboard.typeAtAPersonsPace(QStringLiteral(" return the books jkl ws\n"));
     pauseAsAPerson(1500);
     settle();
     screenshot(QStringLiteral("scenario_x11_sync_finished_typing_resumed"));

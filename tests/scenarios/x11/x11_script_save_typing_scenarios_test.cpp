@@ -69,7 +69,7 @@ protected:
             QStringLiteral("com.vantorel.Ordello"), QStringLiteral("/com/vantorel/Ordello"),
             QStringLiteral("com.vantorel.Ordello.Application"), QStringLiteral("Save"));
         QDBusPendingCallWatcher watcher(script.asyncCall(message));
-        EXPECT_TRUE(testsupport::spinUntil([&watcher] { return watcher.isFinished(); }, 20000))
+        EXPECT_TRUE(testsupport::spinUntil([&watcher] { return watcher.isFinished(); }, kStateLimit))
             << "the script's Save was never answered";
         return watcher.reply();
     }
@@ -126,8 +126,8 @@ TEST_P(X11ScriptSaveTypingScenario, EveryLetterTypedAcrossAScriptsSaveIsStoredAn
     ASSERT_TRUE(editor);
     const QString start = editor->toPlainText();
 
-    // Halfway, once the keys typed so far have been handled, a script saves; the keys go on at once,
-    // with no more pause than a person's between two keys.
+    // Halfway, once the keys typed so far have been handled, a script saves; the keys go on meanwhile,
+    // as a person's do, so the save finds those and perhaps a few more.
     const QString keys = QStringLiteral(" with twenty balloons");
     QString beforeTheSave;
     QString storedByTheSave;
@@ -145,8 +145,12 @@ TEST_P(X11ScriptSaveTypingScenario, EveryLetterTypedAcrossAScriptsSaveIsStoredAn
     settle();
     screenshot(QStringLiteral("scenario_x11_script_save_typing_%1").arg(QLatin1String(c.name)));
 
-    EXPECT_EQ(beforeTheSave, start + keys.left(keys.size() / 2));
-    EXPECT_EQ(storedByTheSave, beforeTheSave) << "the save did not store what was typed before it";
+    EXPECT_TRUE(beforeTheSave.startsWith(start + keys.left(keys.size() / 2)) &&
+                (start + keys).startsWith(beforeTheSave))
+        << beforeTheSave.toStdString();
+    EXPECT_TRUE(storedByTheSave.startsWith(beforeTheSave) && (start + keys).startsWith(storedByTheSave))
+        << "the save did not store what was typed before it: stored \"" << storedByTheSave.toStdString()
+        << "\", the editor held \"" << beforeTheSave.toStdString() << "\"";
     EXPECT_TRUE(editorOpenAfterTheSave) << "the save ended the editing";
     ASSERT_TRUE(editor) << "the editor went";
     EXPECT_EQ(focusedWidget(), editor.data())

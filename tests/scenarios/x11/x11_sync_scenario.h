@@ -63,8 +63,8 @@ protected:
                     if (request.path.startsWith("/sync/library")) return true;
                 return false;
             },
-            20000));
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+            kStateLimit));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     }
 };
 

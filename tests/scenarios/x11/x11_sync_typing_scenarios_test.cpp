@@ -52,9 +52,9 @@ protected:
     void waitUntilTheServiceHolds(const QString& uid) {
         ASSERT_TRUE(testsupport::spinUntil(
             [&] { return server.store(synctest::kUser).record(QStringLiteral("Task"), uid).has_value(); },
-            20000))
+            kStateLimit))
             << "the task never reached the service";
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     }
 
     // Another computer deletes the task: the service's next answer carries the deletion.
@@ -67,12 +67,17 @@ protected:
         server.setStore(synctest::kUser, remote);
     }
 
-    // The text typed on at a person's pace, without a pause, until the sync running has ended (its
-    // merge done) whenever that is, and a few keys more. What was typed.
-    QString typeOnUntilTheSyncHasEnded(const QString& text) {
+    // `before` typed at a person's pace, then `meanwhile` happens (a sync starts or is answered) and the
+    // text is typed on without a pause until the sync has ended (its merge done) whenever that is, and a
+    // few keys more. What was typed.
+    QString typeOnUntilTheSyncHasEnded(const QString& before, const std::function<void()>& meanwhile,
+                                       const QString& text) {
         syncEnded = false;
-        return keyboard.typeAtAPersonsPaceUntil(
-            text, [&] { return syncEnded = !ordello().manager().isSyncing(); }, kKeysAfterTheSync);
+        return keyboard.typeOn({.first = before,
+                                .afterFirst = meanwhile,
+                                .then = text,
+                                .until = [&] { return syncEnded = !ordello().manager().isSyncing(); },
+                                .keysAfter = kKeysAfterTheSync});
     }
     static constexpr int kKeysAfterTheSync = 6;
     bool syncEnded = false;
@@ -112,26 +117,29 @@ TEST_F(X11SyncTypingScenario, ATitleTypedWhileASyncEndsLandsWholeAndTheNextSyncS
     keyboard.tap(XKB_KEY_Return);
     keyboard.typeAtAPersonsPace(QStringLiteral("first"));
     keyboard.tap(XKB_KEY_Return);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, 20000))
-        << "the autosave's sync never reached the service";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return server.heldAnswerCount() > 0; }, kStateLimit))
+        << "premise: the autosave's sync never reached the service";
 
     keyboard.tap(XKB_KEY_Return);
-    keyboard.typeAtAPersonsPace(QStringLiteral("second task typed"));
-    const TDTask* second = outline().editing().editedTask();
+    const TDTask* second = nullptr;
+    const QString title = typeOnUntilTheSyncHasEnded(
+        QStringLiteral("second task typed"),
+        [&] {
+            second = outline().editing().editedTask();
+            server.releaseHeldAnswers();
+        },
+        QStringLiteral(" while syncing"));
     ASSERT_TRUE(second);
     const QString uid = second->uid();
-    server.releaseHeldAnswers();
-    const QString title =
-        QStringLiteral("second task typed") + typeOnUntilTheSyncHasEnded(QStringLiteral(" while syncing"));
-    ASSERT_TRUE(syncEnded) << "the sync did not end while the title was typed";
+    ASSERT_TRUE(syncEnded) << "premise: the sync did not end while the title was typed";
     screenshot(QStringLiteral("scenario_x11_sync_typing_title_kept"));
     EXPECT_TRUE(outline().editing().isEditing()) << "the sync's end ended the editing";
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDTaskTitleTextView"));
     ASSERT_NO_FATAL_FAILURE(endTheTitleWithReturn());
     waitForSave();
-    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedTitle(uid) == title; }, 20000))
+    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedTitle(uid) == title; }, kStateLimit))
         << "the next sync did not send the whole title: " << recordedTitle(uid).toStdString();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
 
     const StoredLibrary stored = storedLibrary();
     const std::optional<StoredTask> typed = stored.task(title);
@@ -169,7 +177,7 @@ void expectOnlyTheTypedTaskBeside(const StoredLibrary& stored, const QString& ti
 // keys in the title.
 TEST_F(X11SyncTypingScenario, ATitleTypedAcrossTheDaysChangeLandsWhole) {
     launchSignedInOnToday();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     // A few seconds before midnight.
     advanceClock(14 * 3600 - 3);
     keyboard.tap(XKB_KEY_Return);
@@ -203,15 +211,15 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedKeepsItAndItsTitleWh
     const QString uid = edited->uid();
     // The autosave and the sync after it come and go while the new task is typed.
     waitForSave();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_TRUE(outline().editing().isEditing()) << "the autosave or its sync ended the editing";
     deleteOnTheServiceFromAnotherComputer(uid);
 
-    keyboard.typeAtAPersonsPace(QStringLiteral(" while a sync"));
-    ordello().manager().sync();
     const QString title =
-        QStringLiteral("kept while a sync") + typeOnUntilTheSyncHasEnded(QStringLiteral(" deletes it jkl"));
-    ASSERT_TRUE(syncEnded) << "the sync did not end while the title was typed";
+        QStringLiteral("kept") + typeOnUntilTheSyncHasEnded(
+                                     QStringLiteral(" while a sync"), [&] { ordello().manager().sync(); },
+                                     QStringLiteral(" deletes it jkl"));
+    ASSERT_TRUE(syncEnded) << "premise: the sync did not end while the title was typed";
     screenshot(QStringLiteral("scenario_x11_sync_typing_task_deleted"));
     ASSERT_TRUE(outline().editing().isEditing()) << "the sync's deletion ended the editing";
     EXPECT_EQ(outline().editing().editedTask(), edited);
@@ -220,9 +228,9 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskBeingTypedKeepsItAndItsTitleWh
     advanceClock(2);
     ASSERT_NO_FATAL_FAILURE(endTheTitleWithReturn());
     waitForSave();
-    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedTitle(uid) == title; }, 20000))
+    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedTitle(uid) == title; }, kStateLimit))
         << "the next sync did not send the task whole: " << recordedTitle(uid).toStdString();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_EQ(quit(), 0);
     expectOnlyTheTypedTaskBeside(storedLibrary(), title, QStringLiteral("Inbox"));
 }
@@ -246,11 +254,10 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
         << "Edit Note did not open the task's note";
     deleteOnTheServiceFromAnotherComputer(uid);
 
-    keyboard.typeAtAPersonsPace(QStringLiteral("a note typed while"));
-    ordello().manager().sync();
-    const QString note = QStringLiteral("a note typed while") +
-                         typeOnUntilTheSyncHasEnded(QStringLiteral(" a sync deletes its task jkl"));
-    ASSERT_TRUE(syncEnded) << "the sync did not end while the note was typed";
+    const QString note = typeOnUntilTheSyncHasEnded(
+        QStringLiteral("a note typed while"), [&] { ordello().manager().sync(); },
+        QStringLiteral(" a sync deletes its task jkl"));
+    ASSERT_TRUE(syncEnded) << "premise: the sync did not end while the note was typed";
     screenshot(QStringLiteral("scenario_x11_sync_typing_note_task_deleted"));
     ASSERT_TRUE(outline().notes().isEditing(noted)) << "the sync's deletion ended the note's editing";
     EXPECT_EQ(focusedWidgetName(), QStringLiteral("TDNotesTextView"));
@@ -259,10 +266,10 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingTheTaskWhoseNoteIsBeingTypedKeepsItAn
     keyboard.tap(XKB_KEY_Escape);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }));
     waitForSave();
-    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedNote(uid) == note; }, 20000))
+    EXPECT_TRUE(testsupport::spinUntil([&] { return recordedNote(uid) == note; }, kStateLimit))
         << "the next sync did not send the whole note: " << recordedNote(uid).toStdString();
     EXPECT_EQ(recordedTitle(uid), title) << "the task stayed deleted on the service";
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_EQ(quit(), 0);
     const StoredLibrary stored = storedLibrary();
     expectOnlyTheTypedTaskBeside(stored, title, QStringLiteral("Inbox"));
@@ -296,7 +303,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEd
     const QString note = QStringLiteral("stamps are gone jkl");
     keyboard.typeAtAPersonsPace(note.left(note.size() / 2));
     ordello().manager().sync();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_TRUE(testsupport::spinUntil([&] { return shownTasks() == QStringList{letter->title()}; }))
         << "the service's deletion was not merged: " << shownTasks().join(u',').toStdString();
     settle();
@@ -313,7 +320,7 @@ TEST_F(X11SyncTypingScenario, ASyncDeletingATaskAboveTheNoteBeingTypedKeepsTheEd
     keyboard.tap(XKB_KEY_Escape);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !outline().notes().isEditing(); }));
     waitForSave();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_EQ(quit(), 0);
     const StoredLibrary stored = storedLibrary();
     ASSERT_EQ(stored.tasks.size(), 1) << stored.titlesIn(QStringLiteral("Errands")).join(u',').toStdString();
@@ -333,7 +340,7 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
     });
     ASSERT_NO_FATAL_FAILURE(launchWithTheKeyboard());
     chooseGroupFromKeyboard(QStringLiteral("Errands"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     // A task of Errands that the service holds, its title taken up again (Enter) to be typed on.
     keyboard.tap(XKB_KEY_Return);
     keyboard.typeAtAPersonsPace(QStringLiteral("moved"));
@@ -361,11 +368,11 @@ TEST_F(X11SyncTypingScenario, ASyncMovingTheTaskBeingTypedToAnotherListKeepsItsR
                  QStringLiteral("another computer"));
     server.setStore(synctest::kUser, remote);
 
-    keyboard.typeAtAPersonsPace(QStringLiteral(" while a sync"));
-    ordello().manager().sync();
     const QString title =
-        QStringLiteral("moved while a sync") + typeOnUntilTheSyncHasEnded(QStringLiteral(" moves it jkl"));
-    ASSERT_TRUE(syncEnded) << "the sync did not end while the title was typed";
+        QStringLiteral("moved") + typeOnUntilTheSyncHasEnded(
+                                      QStringLiteral(" while a sync"), [&] { ordello().manager().sync(); },
+                                      QStringLiteral(" moves it jkl"));
+    ASSERT_TRUE(syncEnded) << "premise: the sync did not end while the title was typed";
     ASSERT_TRUE(testsupport::spinUntil([&] { return static_cast<TDGroup*>(edited->parentList()) == home; }))
         << "the service's move was not merged";
     screenshot(QStringLiteral("scenario_x11_sync_typing_task_moved"));
@@ -419,10 +426,9 @@ TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePers
     server.setStore(synctest::kUser, remote);
 
     const QString before = note ? QStringLiteral("a note typed") : QStringLiteral(" typed");
-    keyboard.typeAtAPersonsPace(before);
-    ordello().manager().sync();
-    QString typed = before + typeOnUntilTheSyncHasEnded(QStringLiteral(" while a sync deletes its list"));
-    ASSERT_TRUE(syncEnded) << "the sync did not end while the task was typed";
+    QString typed = typeOnUntilTheSyncHasEnded(
+        before, [&] { ordello().manager().sync(); }, QStringLiteral(" while a sync deletes its list"));
+    ASSERT_TRUE(syncEnded) << "premise: the sync did not end while the task was typed";
     ASSERT_TRUE(testsupport::spinUntil([&] {
         return static_cast<TDGroup*>(letter->parentList()) == runningLibrary().inboxGroup();
     })) << "the service's deletion was not merged";
@@ -465,10 +471,10 @@ TEST_P(X11ListDeletedTypingScenario, TypingOnAListASyncDeletesGoesOnUntilThePers
     waitForSave();
     const QString title = note ? QStringLiteral("Post letter") : QStringLiteral("Post letter") + typed;
     EXPECT_TRUE(testsupport::spinUntil(
-        [&] { return recordedTitle(uid) == title && recordedNote(uid) == notes; }, 20000))
+        [&] { return recordedTitle(uid) == title && recordedNote(uid) == notes; }, kStateLimit))
         << "the next sync did not send the task whole: " << recordedTitle(uid).toStdString() << " / "
         << recordedNote(uid).toStdString();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, 20000));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !ordello().manager().isSyncing(); }, kStateLimit));
     ASSERT_EQ(quit(), 0);
 
     const StoredLibrary stored = storedLibrary();

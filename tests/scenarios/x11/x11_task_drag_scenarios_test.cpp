@@ -107,7 +107,8 @@ protected:
         });
         drive.start(60);
         // A drag under way holds this wait until the button goes up.
-        const bool ended = testsupport::spinUntil([&] { return next == steps.size(); }, 10000);
+        const bool ended =
+            testsupport::spinUntil([&] { return next == steps.size(); }, scenario::kStateLimit);
         drive.stop();
         EXPECT_TRUE(ended) << "the pointer's steps never ran";
         settle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/scenarios/x11/x11_state_limit.h"
 #include "tests/support/test_environment.h"
 
 #include <QByteArray>
@@ -44,7 +45,7 @@ public:
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (testsupport::spinUntil([this] { return manages() || m_process.state() == QProcess::NotRunning; },
-                                   10000) &&
+                                   kStateLimit) &&
             manages())
             return true;
         *said = QString::fromLocal8Bit(m_process.readAll());

@@ -63,7 +63,7 @@ protected:
     // Waits until the window manager has framed the window and given it the keyboard.
     bool becameActive(const QWidget& window) const {
         return testsupport::spinUntil(
-            [&] { return QApplication::activeWindow() == &window && manager.isFramed(window); }, 5000);
+            [&] { return QApplication::activeWindow() == &window && manager.isFramed(window); }, kStateLimit);
     }
 
     // Tabs until the widget has the keyboard; false when it never gets it.
@@ -129,7 +129,8 @@ TEST_F(X11WindowManagerScenario, TheTimerPanelsHelpAlertStandsAboveThePanelAbove
     });
     answer.start(20);
     QTest::keyClick(inPanel, Qt::Key_F1);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !answer.isActive(); }, 10000)) << "F1 showed no alert";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !answer.isActive(); }, kStateLimit))
+        << "F1 showed no alert";
 
     EXPECT_TRUE(alertText.contains(QStringLiteral("The help could not be opened")))
         << alertText.toStdString();
@@ -264,7 +265,7 @@ TEST_F(X11WindowManagerScenario, ARestoredNoteLooksAsOneTypedAfterTheRestore) {
                 return alert.messageText == QStringLiteral("Finished restoring library");
             });
         },
-        20000))
+        kStateLimit))
         << "the restore never finished";
     ASSERT_TRUE(becameActive(window()));
     clickGroup(QStringLiteral("Errands"));
