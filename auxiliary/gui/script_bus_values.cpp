@@ -3,6 +3,7 @@
 #include "auxiliary/script_errors.h"
 #include "model/group.h"
 #include "model/task.h"
+#include "platform/base/log.h"
 #include "platform/desktop/bus/object_path_element.h"
 #include "platform/objectstore/managed_object.h"
 
@@ -81,7 +82,10 @@ Result<QList<TDLibraryObject*>> objectsAt(const TDScriptingObjects& objects, con
     QList<TDLibraryObject*> found;
     for (const QDBusObjectPath& path : std::as_const(paths)) {
         const Result<TDLibraryObject*> object = objectAt(objects, path.path());
-        if (!object) return object.error();
+        if (!object) {
+            logWithLevel(TDLogError, "ERROR", "Could not evaluate direct parameter: %@", path.path());
+            return object.error();
+        }
         found.append(*object);
     }
     return found;

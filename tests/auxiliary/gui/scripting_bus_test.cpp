@@ -9,6 +9,7 @@
 #include "platform/undo/undo_manager.h"
 #include "tests/auxiliary/scripting_fixture.h"
 #include "tests/platform/desktop/private_bus.h"
+#include "tests/support/standard_error_capture.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -217,6 +218,31 @@ TEST_F(ScriptingBusTest, EveryRefusalIsANamedErrorWithItsNumberAndChangesNothing
               QStringLiteral("/"));
     EXPECT_TRUE(draft->notesString().isEmpty());
     EXPECT_FALSE(manager->undoManager()->canUndo());
+}
+
+// A command's objects that name nothing are refused and logged with the path a script gave, so a script's
+// author finds which object was gone.
+TEST_F(ScriptingBusTest, ObjectsThatNameNothingAreLoggedWithTheirPath) {
+    const QString gone = kRoot + QStringLiteral("/tasks/NOPE");
+    const struct {
+        const char* what;
+        QString member;
+        QVariantList arguments;
+    } cases[] = {
+        {"delete", QStringLiteral("Delete"), {paths({taskPath(draft), gone})}},
+        {"move",
+         QStringLiteral("Move"),
+         {paths({gone}), QVariant::fromValue(QDBusObjectPath(groupPath(errands))), 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::StandardErrorCapture log;
+        const QDBusMessage reply = call(kRoot, kApplication, c.member, c.arguments);
+        EXPECT_EQ(reply.errorName(), QStringLiteral("com.vantorel.Ordello.Error.UnknownObject"));
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Could not evaluate direct parameter: ") + gone))
+            << log.text().toStdString();
+    }
+    EXPECT_FALSE(draft->isDeleted());
 }
 
 TEST_F(ScriptingBusTest, AScriptMakesMovesAndDeletesEachAsOneUndoStep) {
