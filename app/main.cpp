@@ -1,6 +1,7 @@
 #include "app/crash_marker.h"
 #include "app/desktop_requests.h"
 #include "app/gui/ordello_composition.h"
+#include "app/process_relauncher.h"
 #include "app/quit_signal_watcher.h"
 #include "app/unsaved_quit_note.h"
 #include "auxiliary/gui/scripting_bus.h"
@@ -93,5 +94,9 @@ int main(int argc, char** argv) {
     ordello.stopServing(instanceService);
     logWithLevel(TDLogInfo, "INFO", "Quitting with status %ld", static_cast<long>(status));
     crashMarker.noteCleanQuit();
+    // Started as a person starts it, once this process has gone and let go of the desktop's bus.
+    if (ordello.relaunchRequested())
+        TDStartWhenProcessEnds(QCoreApplication::applicationPid(), QCoreApplication::applicationFilePath(),
+                               {});
     return status;
 }

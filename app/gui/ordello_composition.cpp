@@ -203,6 +203,9 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     QApplication::setQuitOnLastWindowClosed(false);
     connect(&window, &TDMainWindow::closeRequested, m_delegate.get(), &AppDelegate::terminate);
     connect(m_delegate.get(), &AppDelegate::quitCancelled, &window, &TDMainWindow::showMainWindow);
+    connect(m_delegate.get(), &AppDelegate::quitCancelled, this, [this] { m_relaunchAsked = false; });
+    connect(m_delegate.get(), &AppDelegate::exitRequested, this,
+            [this] { m_relaunchRequested = m_relaunchAsked; });
     connect(m_delegate.get(), &AppDelegate::exitRequested, this, &TDOrdelloComposition::exitRequested);
 }
 
@@ -280,7 +283,8 @@ TDPreferencesController& TDOrdelloComposition::p_preferences() {
                                                [this](bool suspended) { m_hotKeys->setSuspended(suspended); },
                                                m_syncControl.get(),
                                                m_calendarSync.get(),
-                                               !m_hotKeys->center().backend()}));
+                                               !m_hotKeys->center().backend(),
+                                               [this] { p_relaunch(); }}));
     connect(&preferences, &TDPreferencesController::windowClosed, &preferences, &QObject::deleteLater);
     // Hidden at once, without asking its pane: the library may go from inside a question the pane asks.
     connect(m_libraryScope.get(), &TDLibraryScope::ending, &preferences, [&preferences] {
@@ -292,6 +296,18 @@ TDPreferencesController& TDOrdelloComposition::p_preferences() {
 
 void TDOrdelloComposition::p_showPreferences() {
     p_preferences().showWindow();
+}
+
+void TDOrdelloComposition::p_relaunch() {
+    // After the pane's question has returned: the quit ends the library's scope, and the preferences
+    // with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_relaunchAsked = true;
+            m_delegate->terminate();
+        },
+        Qt::QueuedConnection);
 }
 
 // The one order in which everything that works with a library takes it up, as it loads (at launch, after

@@ -121,6 +121,9 @@ public:
     TDAboutWindowController* aboutWindow() const;
     TDPreferencesController* preferences() const;
     TDSupportWindow* supportWindow() const { return m_support; }
+    // The person asked to relaunch (the General pane's question) and the quit went through: the process
+    // that ends starts Ordello again.
+    bool relaunchRequested() const { return m_relaunchRequested; }
 
 Q_SIGNALS:
     // The quit sequence has finished (or the library cannot be used): the program ends with the status.
@@ -131,6 +134,8 @@ private:
     void p_showAbout();
     TDPreferencesController& p_preferences();
     void p_showPreferences();
+    // Quits as the person's Quit does; a quit that goes through is marked for a relaunch.
+    void p_relaunch();
     // The library's beginning and its end, each in the one order everything of it follows.
     void beginLibraryScope(TDLibrary& library) override;
     void endLibraryScope() override;
@@ -172,6 +177,8 @@ private:
     std::unique_ptr<TDNetworkReachability> m_reachability;
     std::unique_ptr<TDNetworkReturnWatcher> m_networkWatcher;
     std::unique_ptr<TDLocaleChangeWatcher> m_localeWatcher;
+    bool m_relaunchAsked = false;
+    bool m_relaunchRequested = false;
     // A child, made anew after its window closes.
     QPointer<TDAboutWindowController> m_about;
     // The windows and controllers of the open library; the one ended goes once control is back in the

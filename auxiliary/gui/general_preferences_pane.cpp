@@ -89,6 +89,23 @@ QWidget* TDGeneralPreferencesController::view() {
                  checkBox(view, defaults, QStringLiteral("commandWClosesTab"),
                           TDLocalizedString("Ctrl+W closes the tab, Ctrl+Shift+W the window")));
 
+    // Followed by the library as it opens, so a change waits for a relaunch.
+    const QString indexingKey = QStringLiteral("spotlightIndexingEnabled");
+    auto* indexing = new QCheckBox(TDLocalizedString("Index tasks for desktop search"), view);
+    indexing->setObjectName(QStringLiteral("spotlightIndexingCheckbox"));
+    // Nothing on this desktop reads search records, and Ordello writes none yet: the box says so.
+    indexing->setAccessibleName(TDLocalizedString("Index tasks for desktop search (no records written yet)"));
+    indexing->setToolTip(TDLocalizedString(
+        "Ordello writes no search records on this desktop yet. The setting is kept and takes effect at the "
+        "next start."));
+    indexing->setChecked(defaults.boolean(indexingKey));
+    QObject::connect(indexing, &QCheckBox::clicked, view, [this] { toggleSpotlightIndexing(); });
+    QObject::connect(&defaults, &platform::UserDefaults::valueChanged, indexing,
+                     [indexing, &defaults, indexingKey](const QString& changedKey) {
+                         if (changedKey == indexingKey) indexing->setChecked(defaults.boolean(indexingKey));
+                     });
+    form->addRow(TDLocalizedString("Search:"), indexing);
+
     const QString delayKey = QStringLiteral("balloonPopUpDelay");
     auto* delay = new QDoubleSpinBox(view);
     delay->setObjectName(delayKey);
@@ -128,4 +145,19 @@ void TDGeneralPreferencesController::resetPreferences() {
         TDResetPreferences(m_context.defaults, m_context.manager, m_context.clearApplicationOptions);
     if (m_context.shortcutDidChange)
         for (const QString& identifier : shortcuts) m_context.shortcutDidChange(identifier);
+}
+
+void TDGeneralPreferencesController::toggleSpotlightIndexing() {
+    auto* indexing = m_view->findChild<QCheckBox*>(QStringLiteral("spotlightIndexingCheckbox"));
+    m_context.defaults.setValue(QStringLiteral("spotlightIndexingEnabled"), indexing->isChecked());
+    TDAlert alert;
+    alert.messageText = TDLocalizedString("Relaunch required");
+    alert.informativeText =
+        TDLocalizedString("You must relaunch Ordello for the new setting to take effect.");
+    alert.buttons = {TDLocalizedString("Relaunch"), TDLocalizedString("Later")};
+    if (m_context.prompter.runModal(alert) == 0) relaunchApplication();
+}
+
+void TDGeneralPreferencesController::relaunchApplication() {
+    if (m_context.relaunch) m_context.relaunch();
 }

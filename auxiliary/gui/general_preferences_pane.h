@@ -6,8 +6,8 @@
 #include <memory>
 
 // The General pane: the everyday settings (the launcher badge, tag suggestions, card animation, what
-// Ctrl+W closes, the completion pop-up's delay, notes shown open) and Reset Preferences. Every control
-// shows its setting as it is now, also when something else changes it.
+// Ctrl+W closes, the completion pop-up's delay, notes shown open, search indexing) and Reset Preferences.
+// Every control shows its setting as it is now, also when something else changes it.
 class TDGeneralPreferencesController final : public TDPreferencePane {
 public:
     explicit TDGeneralPreferencesController(TDPreferencesContext context);
@@ -18,6 +18,10 @@ public:
 
     // Asks "Reset preferences?" and resets on Reset.
     void resetPreferences();
+    // Stores the check box's search indexing setting and asks to relaunch, as it takes effect only then.
+    void toggleSpotlightIndexing();
+    // Quits, the library saving as at any quit, and starts Ordello again.
+    void relaunchApplication();
 
 private:
     TDPreferencesContext m_context;

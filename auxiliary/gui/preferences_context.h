@@ -38,6 +38,9 @@ struct TDPreferencesContext {
     // No way to take keys from other programs in this session: the Shortcuts pane shows the commands
     // to bind in the desktop's own shortcut settings instead of its recorders.
     bool hotKeysNeedDesktopSettings = false;
+    // Quits the way the person's Quit does (the library saves) and starts Ordello again after it; none:
+    // the setting that needs a relaunch is only stored.
+    std::function<void()> relaunch;
 };
 
 // The identifiers of the panes.

@@ -96,6 +96,42 @@ TEST_F(PreferencePanesTest, GeneralControlsWriteTheirSettingsAndFollowChangesFro
     EXPECT_EQ(badge->currentIndex(), 1);
 }
 
+// The library follows the setting as it opens: the pane stores it and offers to relaunch.
+TEST_F(PreferencePanesTest, TheSearchIndexingBoxStoresItsSettingAndAsksToRelaunch) {
+    const QString key = QStringLiteral("spotlightIndexingEnabled");
+    const struct {
+        int answer;
+        int relaunches;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const auto& entry : cases) {
+        int relaunches = 0;
+        TDPreferencesContext withRelaunch = context();
+        withRelaunch.relaunch = [&relaunches] { ++relaunches; };
+        TDGeneralPreferencesController pane(withRelaunch);
+        auto* box = child<QCheckBox>(pane, QStringLiteral("spotlightIndexingCheckbox"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isChecked(), defaults().boolean(key));
+        EXPECT_FALSE(box->toolTip().isEmpty()) << "says that no search records are written yet";
+        const bool wasOn = box->isChecked();
+        prompter.shown.clear();
+        prompter.answers = {entry.answer};
+        box->click();
+        EXPECT_EQ(defaults().boolean(key), !wasOn) << "stored whatever the answer";
+        ASSERT_EQ(prompter.shown.size(), 1);
+        const TDAlert& alert = prompter.shown.first();
+        EXPECT_EQ(alert.messageText, QStringLiteral("Relaunch required"));
+        EXPECT_EQ(alert.informativeText,
+                  QStringLiteral("You must relaunch Ordello for the new setting to take effect."));
+        EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Relaunch"), QStringLiteral("Later")}));
+        EXPECT_EQ(relaunches, entry.relaunches) << "answer " << entry.answer;
+
+        // Changed elsewhere (a reset), the box follows without asking.
+        defaults().setValue(key, wasOn);
+        EXPECT_EQ(box->isChecked(), wasOn);
+        EXPECT_EQ(prompter.shown.size(), 1);
+    }
+}
+
 TEST_F(PreferencePanesTest, ResetKeepsTheLibraryLocationTheMoveOfferAndThisMachinesSettings) {
     const QString libraryURL = QUrl::fromLocalFile(manager->libraryPath()).toString();
     defaults().setValue(QStringLiteral("libraryURL"), libraryURL);
