@@ -104,7 +104,10 @@ void TDPreferencesController::p_buildWindow() {
             m_toolbarActions->addAction(item);
             const QString identifier = entry.identifier;
             connect(item, &QAction::triggered, this, [this, identifier] {
-                if (!selectPreferencePaneWithIdentifier(identifier)) validateSelectableItems();
+                // Every item stays enabled; one the current pane does not let go to keeps that pane.
+                if (!selectableIdentifiers().contains(identifier) ||
+                    !selectPreferencePaneWithIdentifier(identifier))
+                    validateSelectableItems();
             });
         }
         m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -181,7 +184,9 @@ bool TDPreferencesController::p_mayOrderOut(std::function<void()> retry) {
 bool TDPreferencesController::selectPreferencePaneWithIdentifier(const QString& identifier) {
     const TDPreferencePaneEntry* entry = m_configuration.entry(identifier);
     if (!entry || !m_window) return false;
-    if (identifier == m_selectedIdentifier) return true;
+    // The pane shown is asked and set up again too (the sync pane reads its account anew); a tab shown
+    // is not switched to.
+    if (!usesToolbar() && identifier == m_selectedIdentifier) return true;
     QPointer<TDPreferencesController> self(this);
     const bool mayOrderOut = p_mayOrderOut([self, identifier] {
         if (self) self->selectPreferencePaneWithIdentifier(identifier);
@@ -324,10 +329,8 @@ QStringList TDPreferencesController::selectableIdentifiers() const {
 void TDPreferencesController::validateSelectableItems() {
     const QStringList selectable = selectableIdentifiers();
     if (m_toolbarActions) {
-        for (QAction* item : m_toolbarActions->actions()) {
-            item->setEnabled(selectable.contains(item->data().toString()));
+        for (QAction* item : m_toolbarActions->actions())
             item->setChecked(item->data().toString() == m_selectedIdentifier);
-        }
     }
     if (m_tabs)
         for (int i = 0; i < m_configuration.panes.size(); ++i)

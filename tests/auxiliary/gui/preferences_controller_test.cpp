@@ -32,6 +32,7 @@ public:
     QString helpAnchor() const override { return QStringLiteral("fake"); }
     void setupPreferencePaneController(TDPreferencesController&) override { ++setUps; }
     bool shouldOrderOutPreferencePane(TDPreferencesController&, std::function<void()> again) override {
+        ++orderOutAsks;
         if (defers) retry = std::move(again);
         return !defers;
     }
@@ -39,6 +40,7 @@ public:
 
     QLineEdit* field = nullptr;
     int setUps = 0;
+    int orderOutAsks = 0;
     bool defers = false;
     bool canSwitchOut = true;
     std::function<void()> retry;
@@ -170,18 +172,41 @@ TEST_F(PreferencesControllerTest, ADeferringPaneKeepsTheWindowUntilItsRetry) {
     EXPECT_EQ(defaults().string(kSelected), QStringLiteral("Third"));
 }
 
+// The other items stay enabled, as every item is: a press on one keeps the pane that cannot go.
 TEST_F(PreferencesControllerTest, APaneThatCannotSwitchOutLeavesOnlyItselfSelectable) {
     defaults().setValue(kSelected, QStringLiteral("Tall"));
     open();
     made[QStringLiteral("Tall")]->canSwitchOut = false;
     controller->validateSelectableItems();
     EXPECT_EQ(controller->selectableIdentifiers(), QStringList{QStringLiteral("Tall")});
-    EXPECT_FALSE(toolbarItem(QStringLiteral("Small"))->isEnabled());
+    EXPECT_TRUE(toolbarItem(QStringLiteral("Small"))->isEnabled());
     EXPECT_TRUE(toolbarItem(QStringLiteral("Tall"))->isEnabled());
+    toolbarItem(QStringLiteral("Small"))->trigger();
+    EXPECT_EQ(controller->selectedPreferencePaneIdentifier(), QStringLiteral("Tall"));
+    EXPECT_TRUE(toolbarItem(QStringLiteral("Tall"))->isChecked());
+    EXPECT_FALSE(toolbarItem(QStringLiteral("Small"))->isChecked());
 
     made[QStringLiteral("Tall")]->canSwitchOut = true;
     controller->validateSelectableItems();
-    EXPECT_TRUE(toolbarItem(QStringLiteral("Small"))->isEnabled());
+    toolbarItem(QStringLiteral("Small"))->trigger();
+    EXPECT_EQ(controller->selectedPreferencePaneIdentifier(), QStringLiteral("Small"));
+}
+
+// The sync menu's command to show the sync pane, given while it shows, reads the account again.
+TEST_F(PreferencesControllerTest, AskingForThePaneShownAsksItAndSetsItUpAgain) {
+    open();
+    FakePane* small = made[QStringLiteral("Small")];
+    ASSERT_EQ(small->setUps, 1);
+    EXPECT_TRUE(controller->selectPreferencePaneWithIdentifier(QStringLiteral("Small")));
+    EXPECT_EQ(small->orderOutAsks, 1);
+    EXPECT_EQ(small->setUps, 2);
+    EXPECT_EQ(QApplication::focusWidget(), small->field);
+
+    small->defers = true;
+    EXPECT_FALSE(controller->selectPreferencePaneWithIdentifier(QStringLiteral("Small")));
+    EXPECT_EQ(small->orderOutAsks, 2);
+    EXPECT_EQ(small->setUps, 2) << "a pane that defers is not set up";
+    EXPECT_EQ(controller->selectedPreferencePaneIdentifier(), QStringLiteral("Small"));
 }
 
 // The toolbar's buttons take no focus: Ctrl+PageDown and Ctrl+PageUp step through the panes from the
