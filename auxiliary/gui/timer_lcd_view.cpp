@@ -149,6 +149,10 @@ double TDTimerLCDView::colonOpacity() const {
     return m_digits.colonLit ? 1.0 : kDim;
 }
 
+double TDTimerLCDView::warningOpacity() const {
+    return isShowingWarning() ? m_warning.currentValue().toDouble() : 0.0;
+}
+
 double TDTimerLCDView::p_opacity(bool lit) const {
     if (!lit) return kDim;
     return isPulsing() ? m_pulse.currentValue().toDouble() : 1.0;
@@ -167,7 +171,7 @@ void TDTimerLCDView::updateUI() {
 }
 
 void TDTimerLCDView::toggleDisplayMode() {
-    m_warning.stop();
+    // A warning that shows plays to its end: a second refusal does not start it again.
     const int current = m_defaults.integer(kDisplayMode);
     const int next = current < 1 ? current + 1 : 0;
     if (!m_delegate || !m_delegate->shouldSwitchToMode(next)) {
@@ -224,13 +228,12 @@ void TDTimerLCDView::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(plate.adjusted(1, 1, -1, -1), 4, 4);
 
-    const double warning = isShowingWarning() ? m_warning.currentValue().toDouble() : -1;
     painter.setFont(captionFont(8.1));
     painter.setPen(kModeColor);
     painter.drawText(QRectF(12, 5, width() - 24, 9),
                      (m_captionRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, m_modeCaption);
-    if (warning >= 0) {
-        painter.setOpacity(warning);
+    if (isShowingWarning()) {
+        painter.setOpacity(warningOpacity());
         painter.setPen(kModeColor);
         QFont sign = captionFont(16);
         painter.setFont(sign);

@@ -39,9 +39,12 @@ public:
     // What is drawn now, for tests and screenshots.
     const TDTimerLCDDigits& digits() const { return m_digits; }
     QString modeCaption() const { return m_modeCaption; }
-    bool isShowingWarning() const { return m_warning.state() == QAbstractAnimation::Running; }
-    bool isPulsing() const { return m_pulse.state() == QAbstractAnimation::Running; }
+    // An animation frozen for a screenshot still shows.
+    bool isShowingWarning() const { return m_warning.state() != QAbstractAnimation::Stopped; }
+    bool isPulsing() const { return m_pulse.state() != QAbstractAnimation::Stopped; }
     double colonOpacity() const;
+    // The warning flashes between full and a quarter while it shows; 0 when it does not.
+    double warningOpacity() const;
     // Lets a screenshot catch the pulse or the warning at a chosen point (0 to 1).
     void setAnimationProgressForTesting(double progress);
 

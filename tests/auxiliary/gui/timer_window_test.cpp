@@ -359,6 +359,14 @@ TEST(TimerLCDView, WithoutADelegateEverySwitchIsRefused) {
     lcd.toggleDisplayMode();
     EXPECT_TRUE(lcd.isShowingWarning());
     EXPECT_EQ(platform::UserDefaults::standard().integer(kDisplayMode), 0);
+    // Caught halfway through its first flash, dimmed to a quarter.
+    lcd.setAnimationProgressForTesting(0.5);
+    const double dimmed = lcd.warningOpacity();
+    ASSERT_NEAR(dimmed, 0.25, 0.01);
+    lcd.toggleDisplayMode();
+    EXPECT_TRUE(lcd.isShowingWarning());
+    EXPECT_DOUBLE_EQ(lcd.warningOpacity(), dimmed) << "a second refusal does not start the warning again";
+    EXPECT_EQ(lcd.modeCaption(), QStringLiteral("REMAINING"));
 }
 
 TEST(TimerTrayIcon, TheMinutesAreDrawnIntoTheIcon) {
