@@ -144,7 +144,7 @@ TRRuleRowView::TRRuleRowView(TRRuleEditorModel& model, int row, QWidget* parent)
         connect(m_fieldsPopup, &QComboBox::activated, this, [this](int index) {
             const int field = m_fieldsPopup->itemData(index).toInt();
             m_model.setFieldOfRow(m_row, m_model.fields().value(field).get());
-            if (m_valueText) m_valueText->setFocus();
+            if (QWidget* typed = p_firstTextField()) typed->setFocus();
         });
         connect(m_conditionPopup, &QComboBox::activated, this, [this](int index) {
             m_model.setConditionOfRow(m_row, m_conditionPopup->itemData(index).toInt());
@@ -170,6 +170,13 @@ void TRRuleRowView::commitEditing() {
     if (!m_valueText || m_model.row(m_row).rule->isCompoundRule()) return;
     const auto& rule = static_cast<const TRComparisonRule&>(*m_model.row(m_row).rule);
     if (m_valueText->text() != rule.value().toString()) Q_EMIT m_valueText->textEdited(m_valueText->text());
+}
+
+QWidget* TRRuleRowView::p_firstTextField() const {
+    if (!m_valueView || m_valueView->isHidden()) return nullptr;
+    if (m_valueText) return m_valueText;
+    // The amount of a time or of a relative date; a date is picked, not typed.
+    return m_valueView->findChild<QSpinBox*>();
 }
 
 void TRRuleRowView::paintEvent(QPaintEvent*) {

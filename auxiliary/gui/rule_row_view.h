@@ -34,6 +34,8 @@ private:
     void p_updateAccessibleNames();
     void p_updateAddButton(bool optionDown);
     QWidget* p_makeValueView();
+    // Where a person types the value, if anywhere: the keyboard goes there once a field is chosen.
+    QWidget* p_firstTextField() const;
 
     TRRuleEditorModel& m_model;
     int m_row;

@@ -297,4 +297,39 @@ TEST_F(SmartFolderEditSheetTest, OKTakesTheValueTypedOrChosenFromItsCompletionsA
     second->reject();
 }
 
+// A field chosen from the pop-up takes the keyboard to where its value is typed: the text of a number, the
+// amount of a time or of a relative date. A value with nothing to type (repeating) leaves it on the pop-up.
+TEST_F(SmartFolderEditSheetTest, ChoosingAFieldTakesTheKeyboardToItsValue) {
+    TDSmartFolderEditSheet* sheet = openSheet();
+    const struct {
+        const char* field;
+        const char* typedInto;  // nullptr: the keyboard stays on the fields pop-up
+    } cases[] = {
+        {"Number of Sub-Tasks", "QLineEdit"},
+        {"Estimated Time", "QSpinBox"},
+        {"Due", "QSpinBox"},
+        {"Repeating", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        TRRuleRowView* row = sheet->ruleEditor()->rowViewAtRow(1);
+        QComboBox* fields = row->fieldsPopup();
+        fields->setFocus();
+        const int index = fields->findText(QLatin1String(c.field));
+        ASSERT_GE(index, 0);
+        fields->setCurrentIndex(index);
+        Q_EMIT fields->activated(index);
+        testsupport::drainEvents();
+        QWidget* focused = sheet->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!c.typedInto) {
+            EXPECT_EQ(focused, fields);
+            continue;
+        }
+        EXPECT_TRUE(focused->inherits(c.typedInto)) << focused->metaObject()->className();
+        EXPECT_TRUE(row->valueView() == focused || row->valueView()->isAncestorOf(focused));
+    }
+    sheet->reject();
+}
+
 }  // namespace
