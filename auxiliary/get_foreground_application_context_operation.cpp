@@ -66,7 +66,8 @@ Result<QList<QVariantMap>> TDGetForegroundApplicationContextOperation::parseOutp
     for (const QJsonValue& item : document.array()) {
         if (!item.isObject())
             return TDError::make(0, QStringLiteral("an item of the array is not an object"));
-        dictionaries.append(item.toObject().toVariantMap());
+        // An empty object carries nothing to import; it would make an empty task beside the others.
+        if (!item.toObject().isEmpty()) dictionaries.append(item.toObject().toVariantMap());
     }
     return dictionaries;
 }

@@ -44,7 +44,8 @@ public:
     static QStringList defaultScriptFolders();
     // The script to run, or empty when none exists.
     static QString scriptPath(const QStringList& folders, const QString& windowClass);
-    // The dictionaries of the script's output, or why it is not a JSON array of objects.
+    // The dictionaries of the script's output (an empty object left out), or why it is not a JSON array
+    // of objects.
     static Result<QList<QVariantMap>> parseOutput(const QByteArray& output);
 
     void setDidGetContextBlock(DidGetContextBlock block) { m_block = std::move(block); }

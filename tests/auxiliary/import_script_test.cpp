@@ -148,6 +148,30 @@ TEST_F(ImportScriptTest, ScriptsGetTheWindowWithoutAShellAndAnswerImportDictiona
     EXPECT_EQ(unknown.dictionaries.value(0).value(QStringLiteral("title")).toString(), QStringLiteral("|"));
 }
 
+// An empty object carries nothing to import: it makes no task beside the others, and alone the panel
+// opens as without context.
+TEST_F(ImportScriptTest, AnEmptyObjectIsLeftOut) {
+    const QString scripts = folder(QStringLiteral("scripts"));
+    const struct {
+        const char* output;
+        QStringList titles;
+    } cases[] = {
+        {R"([{}, {"title": "Read"}, {}])", {QStringLiteral("Read")}},
+        {R"([{}])", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        writeScript(scripts, QStringLiteral("Default"), "echo '" + QByteArray(c.output) + "'");
+        const Outcome outcome = run({}, {scripts});
+        ASSERT_TRUE(outcome.called) << outcome.log.toStdString();
+        QStringList titles;
+        for (const QVariantMap& dictionary : outcome.dictionaries)
+            titles.append(dictionary.value(QStringLiteral("title")).toString());
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_TRUE(outcome.sounds.isEmpty());
+    }
+}
+
 TEST_F(ImportScriptTest, AFailedRunBeepsLogsAndGivesNoTasks) {
     const QString scripts = folder(QStringLiteral("scripts"));
     struct Case {
