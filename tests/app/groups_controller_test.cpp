@@ -314,6 +314,41 @@ TEST_F(GroupsControllerRowsTest, RenamingTrimsRefusesATakenTagTitleAndLeavesSpec
     EXPECT_EQ(library()->inboxGroup()->title(), QStringLiteral("Inbox"));
 }
 
+// The capital form a header shows of "New Folder" coming back from its editor is no new title, nor is
+// an empty one; on anything else, a tag included, the capitals are a title like any other.
+TEST_F(GroupsControllerRowsTest, CommittedTitlesThatLeaveTheGroupAsItWas) {
+    struct Case {
+        const char* kind;
+        const char* title;
+        const char* typed;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"folder", "New Folder", "NEW FOLDER", "New Folder"},
+        {"folder", "New Folder", "  \n", "New Folder"},
+        {"list", "Work", " Work ", "Work"},
+        {"folder", "Projects", "NEW FOLDER", "NEW FOLDER"},
+        {"tag", "New Folder", "NEW FOLDER", "NEW FOLDER"},
+    };
+    for (const Case& row : cases) {
+        const QString kind = QString::fromLatin1(row.kind);
+        const QString title = QString::fromLatin1(row.title);
+        TDGroup* group = kind == QLatin1String("tag")      ? static_cast<TDGroup*>(tag(title))
+                         : kind == QLatin1String("folder") ? static_cast<TDGroup*>(folder(title))
+                                                           : static_cast<TDGroup*>(list(title));
+        processChanges();
+        groups->setMode(kind == QLatin1String("tag") ? TDSourceListModel::TagsMode
+                                                     : TDSourceListModel::FoldersMode);
+        const QString after = QString::fromLatin1(row.after);
+        EXPECT_EQ(model()->setData(model()->indexForGroup(group), QString::fromLatin1(row.typed)),
+                  after != title)
+            << row.kind << " " << row.title << " <- " << row.typed;
+        EXPECT_EQ(group->title(), after) << row.kind << " " << row.title << " <- " << row.typed;
+        group->deleteObject();
+        processChanges();
+    }
+}
+
 TEST_F(GroupsControllerRowsTest, PreviousAndNextSkipHeadersAndGoToFindsTheSpecialGroups) {
     window.focusReturns = 0;
     groups->gotoGroup(TDGroupsController::GotoInbox);

@@ -118,6 +118,8 @@ TEST_F(SmartFolderSheetTest, NewSmartFolderIsCreatedAfterTheSelectionSelectedAnd
     EXPECT_FALSE(groups->smartFolderSheet());
     TDGroup* created = groups->selectedGroup();
     ASSERT_TRUE(created && created->isSmartFolder());
+    // Titled, so that an edit ended without typing leaves it a name.
+    EXPECT_EQ(created->title(), QStringLiteral("New Smart Folder"));
     EXPECT_EQ(childTitles().indexOf(created->title()), childTitles().indexOf(QStringLiteral("Work")) + 1);
     EXPECT_EQ(archived(TDSmartFolder::from(created)->rule()),
               archived(titleContains(QStringLiteral("milk"))));

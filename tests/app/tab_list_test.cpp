@@ -212,6 +212,20 @@ TEST_F(TabListTest, AStoredTabThatCannotComeBackIsDropped) {
     EXPECT_EQ(tabs->selectedTabIndex(), 0);
 }
 
+TEST_F(TabListTest, AStoredSelectionThatNamesNoTabSelectsTheFirst) {
+    for (const int storedIndex : {2, -1}) {
+        defaults().setValue(QStringLiteral("TDTabControl tabs objects"), stored({"a", "b"}));
+        defaults().setValue(QStringLiteral("TDTabControl tabs userInfo"), QVariantList{kept(1), kept(2)});
+        defaults().setValue(QStringLiteral("TDTabControl tabs selected index"), storedIndex);
+        tabs = std::make_unique<TDTabList>(defaults());
+        tabs->setDelegate(&strings);
+        tabs->setAutosaveName(QStringLiteral("tabs"));
+        EXPECT_EQ(objects(), names({"a", "b"})) << storedIndex;
+        EXPECT_EQ(tabs->selectedTabIndex(), 0) << storedIndex;
+        EXPECT_EQ(tabs->userInfoAtTabIndex(1), kept(2)) << storedIndex;
+    }
+}
+
 TEST_F(TabListTest, LoadingAddsWithoutSelectingUntilTheEnd) {
     defaults().setValue(QStringLiteral("TDTabControl tabs objects"), stored({"a", "b"}));
     defaults().setValue(QStringLiteral("TDTabControl tabs userInfo"),

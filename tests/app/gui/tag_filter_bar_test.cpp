@@ -145,6 +145,18 @@ TEST_F(TagFilterBarTest, NarrowingHidesTrailingButtonsAndTheOverflowMenuListsThe
     for (TDTagButton* button : bar->filterView()->tagButtons()) EXPECT_TRUE(button->isHidden());
 }
 
+TEST_F(TagFilterBarTest, TagsThatChangeWhileTheBarHasNoRoomShowOnceItHasSome) {
+    bar->view()->resize(0, 38);
+    untagged->addTags({phone});
+    processChanges();
+    EXPECT_TRUE(buttons().isEmpty());
+    EXPECT_FALSE(bar->noTagsExplanationField()->isVisible());
+
+    bar->view()->resize(800, 38);
+    EXPECT_EQ(buttons(), strings({"home 2", "Phone 2", "work 3"}));
+    EXPECT_FALSE(bar->noTagsExplanationField()->isVisible());
+}
+
 TEST_F(TagFilterBarTest, AnEmptyBarExplainsItselfOnlyWhileALibraryIsOpen) {
     TDList* plain = list(QStringLiteral("Plain"));
     addTask(plain, QStringLiteral("No tags here"));
