@@ -212,6 +212,7 @@ TEST_F(TabListTest, AStoredTabThatCannotComeBackIsDropped) {
     EXPECT_EQ(tabs->selectedTabIndex(), 0);
 }
 
+// A bar starts on its first tab; a damaged stored index leaves it there, told as a selection.
 TEST_F(TabListTest, AStoredSelectionThatNamesNoTabSelectsTheFirst) {
     for (const int storedIndex : {2, -1}) {
         defaults().setValue(QStringLiteral("TDTabControl tabs objects"), stored({"a", "b"}));
