@@ -28,6 +28,7 @@ namespace {
 const QString kAlwaysOnTop = QStringLiteral("timerAlwaysOnTop");
 const QString kAllSpaces = QStringLiteral("showTimerInAllSpaces");
 const QString kWidth = QStringLiteral("taskTimerWindowWidth");
+const QString kDisplayMode = QStringLiteral("timerDisplayMode");
 
 constexpr int kMargin = 6;
 constexpr int kGripWidth = 10;
@@ -134,14 +135,17 @@ void TDTimerWindow::p_nameTask() {
 
 void TDTimerWindow::setTime(double seconds) {
     m_lcd->setTime(seconds);
-    // Said once a minute: a screen reader that read every second would say nothing else.
-    const qint64 minutes = qint64(std::max(0.0, seconds) / 60);
-    if (minutes == m_spokenMinutes) return;
-    m_spokenMinutes = minutes;
-    m_lcd->setAccessibleName(tr("Elapsed time: %1")
-                                 .arg(minutes > 0
-                                          ? stringWithHumanDescriptionOfTimeInterval(double(minutes) * 60)
-                                          : tr("less than a minute")));
+    // Said as the display shows it, in whole minutes: a screen reader that read every second would say
+    // nothing else.
+    const TDTimerLCDDigits& shown = m_lcd->digits();
+    const QString amount = shown.totalMinutes > 0
+                               ? stringWithHumanDescriptionOfTimeInterval(double(shown.totalMinutes) * 60)
+                               : tr("less than a minute");
+    QString name = tr("Elapsed time: %1").arg(amount);
+    if (m_defaults.integer(kDisplayMode) == 1)
+        name =
+            shown.tinted ? tr("Past the estimate by %1").arg(amount) : tr("Remaining time: %1").arg(amount);
+    if (m_lcd->accessibleName() != name) m_lcd->setAccessibleName(name);
 }
 
 void TDTimerWindow::setPaused(bool paused) {

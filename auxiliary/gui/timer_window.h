@@ -79,8 +79,6 @@ private:
     TDTimerButton* m_revealButton;
     TDTimerWindowResizeHandle* m_grip;
     bool m_closing = false;
-    // The whole minutes screen readers were last told, so they hear the time once a minute.
-    qint64 m_spokenMinutes = -1;
     // The panel was clicked since it last lost the keyboard.
     bool m_clicked = false;
     QPointer<QWidget> m_keyWindowBefore;

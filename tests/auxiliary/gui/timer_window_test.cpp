@@ -88,6 +88,29 @@ TEST_F(TimerWindowTest, ThePanelShowsTheTimedTaskAndItsTime) {
     shoot(QStringLiteral("timer_panel_paused_wide"));
 }
 
+// Screen readers hear the time as the display shows it: elapsed, remaining, or past the estimate.
+TEST_F(TimerWindowTest, TheTimeIsNamedAsTheDisplayShowsIt) {
+    timer->beginTiming(makeTask(QStringLiteral("estimated"), 45 * 60));
+    ASSERT_NE(window, nullptr);
+    const struct {
+        int advanceMinutes;
+        int mode;
+        const char* name;
+    } cases[] = {
+        {0, 0, "Elapsed time: less than a minute"}, {0, 1, "Remaining time: 45 minutes"},
+        {2, 1, "Remaining time: 43 minutes"},       {44, 1, "Past the estimate by 1 minute"},
+        {0, 0, "Elapsed time: 46 minutes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advanceSeconds(c.advanceMinutes * 60);
+        defaults().setValue(kDisplayMode, c.mode);
+        timer->timerFired();
+        EXPECT_EQ(window->lcdView().accessibleName().toStdString(), c.name);
+    }
+    defaults().setValue(kDisplayMode, 0);
+}
+
 TEST_F(TimerWindowTest, SpaceTogglesThePauseAndEscStops) {
     TDTask* task = makeTask(QStringLiteral("timed"));
     timer->beginTiming(task);
