@@ -46,6 +46,11 @@ public:
     void setAutosaveTableColumns(bool autosave) { m_autosavesTableColumns = autosave; }
     // Named and autosaving.
     bool isActive() const { return m_autosavesTableColumns && !m_autosaveName.isEmpty(); }
+    // One of the two keys kept under the name, while active.
+    bool keeps(const QString& key) const {
+        return isActive() && (key == ColumnsKeyFormat.arg(m_autosaveName) ||
+                              key == HiddenColumnsKeyFormat.arg(m_autosaveName));
+    }
 
     // The columns by index (TDTaskColumn order); a hidden column's width is not its own and is passed
     // over. Nothing is written while inactive.

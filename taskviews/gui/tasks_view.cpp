@@ -118,6 +118,11 @@ TDTasksView::TDTasksView(TDTasksController& controller, TDTaskTreeModel& model, 
     m_editing = new TDTasksViewEditing(*this);
     connect(&m_controller, &TDTasksController::recurrenceEditorRequested, this,
             &TDTasksView::p_showRecurrenceEditor);
+    // The columns follow what another library's options bring into the user defaults as it opens.
+    connect(&platform::UserDefaults::standard(), &platform::UserDefaults::valueChanged, this,
+            [this](const QString& key) {
+                if (!m_savingColumns && m_columnAutosave.keeps(key)) p_restoreColumns();
+            });
     // The inspector follows the rows the user selects.
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, &m_controller,
             &TDTasksController::selectionChanged);
@@ -373,7 +378,9 @@ void TDTasksView::p_saveColumns() const {
     QList<TDTaskColumnAutosave::Column> columns;
     for (int column = 0; column < TDTaskColumnAutosave::kColumnCount && column < header()->count(); ++column)
         columns.append({columnWidth(column), isColumnHidden(column)});
+    m_savingColumns = true;
     m_columnAutosave.save(columns);
+    m_savingColumns = false;
 }
 
 void TDTasksView::p_restoreColumns() {

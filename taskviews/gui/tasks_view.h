@@ -360,6 +360,7 @@ private:
     int m_savedTaskColumnWidth = 0;
     TDTaskColumnAutosave m_columnAutosave;
     bool m_restoringColumns = false;
+    mutable bool m_savingColumns = false;
     QPersistentModelIndex m_footerPressed;
     QPersistentModelIndex m_footerHovered;
     // Where the pointer last moved over the rows, while it is over them.

@@ -1,9 +1,12 @@
+#include "app/desktop_requests.h"
+#include "app/gui/ordello_composition.h"
 #include "platform/plist/property_list.h"
 #include "store/library_manager.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/task_tree_model.h"
 #include "tests/scenarios/scenario_test.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QTest>
 
@@ -66,6 +69,40 @@ TEST_F(ColumnAutosaveScenario, DraggedWidthsAndHiddenColumnsComeBackAfterARestar
     EXPECT_TRUE(outline().isColumnHidden(TDTaskTreeModel::ListColumn));
     EXPECT_EQ(outline().columnWidth(TDTaskTreeModel::PriorityColumn), 35);
     screenshot(QStringLiteral("columns_after_restart"));
+}
+
+// Each library keeps its own widths in its options: a switch shows those of the library switched to.
+TEST_F(ColumnAutosaveScenario, ASwitchShowsTheWidthsOfTheLibrarySwitchedTo) {
+    const QString other = QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary"));
+    seedLibrary(
+        [](LibrarySeed& seed) { seed.task(seed.list(QStringLiteral("Shed")), QStringLiteral("Oil")); },
+        other);
+    seedLibrary([](LibrarySeed& seed) {
+        seed.task(seed.list(QStringLiteral("Garden")), QStringLiteral("Dig the beds"));
+    });
+    launch();
+    const QString first = ordello().manager().libraryPath();
+    chooseGroupFromKeyboard(QStringLiteral("Garden"));
+    const int start = TDTaskTreeModel::StartColumn;
+    dragRightEdge(start, 60);
+    const int wide = outline().columnWidth(start);
+
+    ordello().requests().open({other});
+    settle();
+    ASSERT_EQ(ordello().manager().libraryPath(), other);
+    chooseGroupFromKeyboard(QStringLiteral("Shed"));
+    dragRightEdge(start, -40);
+    const int narrow = outline().columnWidth(start);
+    ASSERT_LE(narrow, wide - 30) << "the drag did not narrow the Start column";
+
+    ordello().requests().open({first});
+    settle();
+    ASSERT_EQ(ordello().manager().libraryPath(), first);
+    EXPECT_EQ(outline().columnWidth(start), wide);
+    ordello().requests().open({other});
+    settle();
+    EXPECT_EQ(outline().columnWidth(start), narrow);
+    EXPECT_EQ(quit(), 0);
 }
 
 }  // namespace
