@@ -366,6 +366,20 @@ TEST_F(TimerTest, RemainingTimePastTheEstimate) {
         EXPECT_EQ(statusItem->title().overEstimate, c.red);
         EXPECT_DOUBLE_EQ(task->totalTimedInterval(), double(c.elapsed));
     }
+
+    // On the open menu's highlight the red would not read: the title loses it while the menu is open, ticks
+    // included, and takes it back as it closes. Paused, the title shows while the menu is open.
+    timer->setStatusMenuOpen(true);
+    EXPECT_EQ(statusItem->title(), (TDTimerStatusTitle{QStringLiteral("-2′"), false}));
+    timer->timerFired();
+    EXPECT_FALSE(statusItem->title().overEstimate);
+    timer->setStatusMenuOpen(false);
+    EXPECT_EQ(statusItem->title(), (TDTimerStatusTitle{QStringLiteral("-2′"), true}));
+    timer->pauseOrResume();
+    ASSERT_TRUE(statusItem->title().isEmpty());
+    timer->setStatusMenuOpen(true);
+    EXPECT_EQ(statusItem->title(), (TDTimerStatusTitle{QStringLiteral("-2′"), false}));
+    timer->setStatusMenuOpen(false);
 }
 
 TEST_F(TimerTest, ATaskWithoutAnEstimateIsShownAsElapsedOnly) {
