@@ -78,8 +78,10 @@ QSize TDDarkButton::compactSize() const {
 
 TDActionButton::DrawInfo TDDarkButton::calcDrawInfo(const QRectF& rect) const {
     DrawInfo info = drawInfoWithLabelOrigin(rect, rect.topLeft());
-    // The key sits a little above the middle: a single glyph a point, anything longer half a point.
-    info.shortcutString.translate(0, keyEquivalentText().size() == 1 ? -1 : -0.5);
+    // The key sits a little above the middle: a key of one character, its modifiers apart, a point; a key
+    // written as a word ("tab") half a point.
+    const bool oneCharacter = glyphKeyText(QKeyCombination(keyEquivalent().key())).size() == 1;
+    info.shortcutString.translate(0, oneCharacter ? -1 : -0.5);
     return info;
 }
 

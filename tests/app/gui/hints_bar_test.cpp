@@ -121,6 +121,35 @@ TEST(DarkButton, KeysAreWrittenInGlyphsAndTheButtonIsNoWiderThanItsParts) {
         QFontMetricsF(button.keyEquivalentLabel().font).horizontalAdvance(button.keyEquivalentLabel().text));
 }
 
+// The key sits above the middle of its box: a point for a key of one character, whatever its modifiers,
+// half a point for a key written as a word.
+TEST(DarkButton, TheKeyOfOneCharacterSitsAPointHighAndANamedKeyHalfAPoint) {
+    const struct {
+        QKeyCombination key;
+        qreal lift;
+    } keys[] = {
+        {QKeyCombination(Qt::Key_K), 1},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_K), 1},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, Qt::Key_T), 1},
+        {QKeyCombination(Qt::Key_Tab), 0.5},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Escape), 0.5},
+    };
+    for (const auto& entry : keys) {
+        TDDarkButton button;
+        button.setText(QStringLiteral("Complete"));
+        button.setKeyEquivalent(entry.key);
+        SCOPED_TRACE(button.keyEquivalentLabel().text.toStdString());
+        const QRectF rect(0, 0, 120, 19);
+        const TDActionButton::DrawInfo drawn = button.calcDrawInfo(rect);
+        const QFontMetricsF metrics(button.keyEquivalentLabel().font);
+        const QSizeF size(metrics.horizontalAdvance(button.keyEquivalentLabel().text), metrics.height());
+        const QRectF centred(
+            QPointF((drawn.shortcutBox.width() - size.width()) / 2, (rect.height() - size.height()) / 2),
+            size);
+        EXPECT_EQ(drawn.shortcutString, QRectF(centred.toAlignedRect()).translated(0.5, -entry.lift));
+    }
+}
+
 TEST_F(HintsBarTest, TheStripsFillTheirHintsContainerWhichOutlivesTheController) {
     auto* container = qobject_cast<TDHintsContainerView*>(hints->view());
     ASSERT_TRUE(container);
