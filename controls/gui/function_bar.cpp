@@ -121,7 +121,7 @@ void TDFunctionButton::paintEvent(QPaintEvent*) {
     QRect interior = bounds.adjusted(kTextMargin, 1, -kTextMargin, 0);
     if (!m_statusImage.isNull()) {
         const QSize size = m_statusImage.size() / m_statusImage.devicePixelRatio();
-        const QPoint at(w - size.width() - 4, (TDFunctionBar::kHeight - size.height() + 1) / 2);
+        const QPoint at(w - size.width() - 1, (TDFunctionBar::kHeight - size.height() + 1) / 2);
         painter.drawImage(QRect(at, size), m_statusImage);
         interior.setRight(at.x() - 2);
     }

@@ -140,6 +140,23 @@ TEST(FunctionBar, AFooterAtTheResizeCornerDrawsNoRightLines) {
     EXPECT_EQ(render(*footer).pixelColor(0, 12), band);
 }
 
+// The status image (the filter's) ends a point from the button's right end, centred in the bar's height.
+TEST(FunctionBar, TheStatusImageSitsAtTheButtonsRightEnd) {
+    TDFunctionButton button;
+    QImage status(6, 6, QImage::Format_ARGB32);
+    status.fill(Qt::red);
+    button.setStatusImage(status);
+    button.resize(60, TDFunctionBar::kHeight);
+    const QImage image = render(button);
+    const int top = (TDFunctionBar::kHeight - 6 + 1) / 2;
+    for (int x = 50; x < 60; ++x) {
+        const bool inside = x >= 60 - 1 - 6 && x < 60 - 1;
+        EXPECT_EQ(image.pixelColor(x, top + 2) == QColor(Qt::red), inside) << "x " << x;
+    }
+    EXPECT_NE(image.pixelColor(56, top - 1), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(56, top), QColor(Qt::red));
+}
+
 TEST(FunctionBar, APressedButtonIsTheBandDarkened) {
     TDFunctionButton button;
     button.resize(60, TDFunctionBar::kHeight);
