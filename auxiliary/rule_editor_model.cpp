@@ -68,6 +68,9 @@ void TRRuleEditorModel::setRules(const QList<TRRulePtr>& rules) {
         m_rules << TRCompoundRule::compoundRuleWithType(TRRuleTypeAll, subrules);
         p_rebuildRows();
         for (int index = 0; index < numberOfRows(); ++index) p_fitValue(index);
+    } else {
+        p_rebuildRows();
+        for (int index = 0; index < numberOfRows(); ++index) p_takeOfferedCondition(index);
     }
     update();
 }
@@ -324,6 +327,19 @@ void TRRuleEditorModel::p_addRule(int index, const TRRulePtr& rule) {
     for (int row = first; row < first + count; ++row) p_fitValue(row);
     Q_EMIT rowsInserted(first, count);
     p_setOKEnabled(true);
+}
+
+void TRRuleEditorModel::p_takeOfferedCondition(int index) {
+    TRComparisonRule* rule = p_comparison(index);
+    const TRRuleField* field = fieldOfRow(index);
+    if (!rule || !field || field->conditions().isEmpty()) return;
+    for (const TRRuleCondition& condition : field->conditions())
+        if (!condition.isSeparator() && condition.conditionType() == rule->conditionType()) return;
+    // The row shows the field's first condition for one it does not offer; the rule takes it, so that OK
+    // keeps the rule on screen.
+    rule->setConditionType(firstConditionType(*field));
+    rule->setValue(field->defaultValueForConditionType(rule->conditionType()));
+    p_fitValue(index);
 }
 
 void TRRuleEditorModel::p_fitValue(int index) {

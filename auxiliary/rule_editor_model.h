@@ -65,7 +65,8 @@ public:
     void setDelegate(TRRuleEditorDelegate* delegate) { m_delegate = delegate; }
     TRRuleEditorDelegate* delegate() const { return m_delegate; }
 
-    // Empty: "All" holding one rule on the first field. Rebuilds the rows.
+    // Empty: "All" holding one rule on the first field. Rebuilds the rows. A condition a field does not
+    // offer becomes the field's first, as the row shows it.
     void setRules(const QList<TRRulePtr>& rules);
     // The top-level rules; the owner edits the last.
     const QList<TRRulePtr>& rules() const { return m_rules; }
@@ -129,6 +130,8 @@ private:
     // The value a row's control needs before it can show (a date for the picker, a relative date, a list
     // entry).
     void p_fitValue(int index);
+    // A loaded condition the row's field does not offer becomes the field's first.
+    void p_takeOfferedCondition(int index);
     void p_setOKEnabled(bool enabled);
     TRRuleField* p_firstField() const;
 

@@ -48,6 +48,12 @@ void TDSmartFolderEditWindowController::setGroup(TDGroup* group) {
 }
 
 void TDSmartFolderEditWindowController::setRule(const TRRulePtr& rule) {
+    if (rule && !rule->isCompoundRule()) {
+        // A comparison of its own goes inside an "All", as a new folder's does: a rule added beside it
+        // needs a group to join, and the sheet hands back one rule.
+        m_ruleEditor.setRules({TRCompoundRule::compoundRuleWithType(TRRuleTypeAll, {rule})});
+        return;
+    }
     m_ruleEditor.setRules(rule ? QList<TRRulePtr>{rule} : QList<TRRulePtr>());
 }
 

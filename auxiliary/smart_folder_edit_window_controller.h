@@ -30,7 +30,8 @@ public:
     // below it. Set before the rule.
     void setGroup(TDGroup* group);
     bool editsGroup() const { return !m_groupUID.isEmpty(); }
-    // Null gives the rule of a new smart folder: "All" with one "Title" rule.
+    // Null gives the rule of a new smart folder: "All" with one "Title" rule. A comparison of its own is
+    // edited inside an "All".
     void setRule(const TRRulePtr& rule);
     TRRulePtr rule() const;
 

@@ -280,6 +280,46 @@ void enterSample(TRRuleEditorModel& editor, int row, TRComparisonRule& reference
     }
 }
 
+// A loaded rule holds what the row shows: a condition its field does not offer (a tag condition once the
+// library has no tags, one written elsewhere) becomes the condition shown, the field's first, so OK never
+// keeps a rule other than the one on screen. A condition the field offers stays as it was.
+TEST_F(RuleEditorModelTest, ALoadedConditionTheFieldDoesNotOfferBecomesTheOneShown) {
+    const struct {
+        const char* what;
+        bool libraryHasTags;
+        const char* keyPath;
+        int ruleType;
+        int condition;
+        QVariant value;
+        int shownCondition;
+    } cases[] = {
+        {"a tag condition without tags", false, "tag", TRRuleTypeList, TRConditionEqualTo,
+         QStringLiteral("T-home"), TRConditionIsNil},
+        {"a priority condition not offered", true, "priority", TRRuleTypeList, TRConditionGreaterThan,
+         qint64(3), TRConditionLessThanOrEqualTo},
+        {"an offered condition", true, "title", TRRuleTypeString, TRConditionEndsWith, QStringLiteral("milk"),
+         TRConditionEndsWith},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRRuleEditorModel loaded;
+        loaded.setFields(TDSmartFolderRuleFields(c.libraryHasTags));
+        loaded.setDelegate(&delegate);
+        auto rule = std::make_shared<TRComparisonRule>(c.ruleType);
+        rule->setKeyPath(QLatin1String(c.keyPath));
+        rule->setConditionType(c.condition);
+        rule->setValue(c.value);
+        loaded.setRules({TRCompoundRule::compoundRuleWithType(TRRuleTypeAll, {rule})});
+        ASSERT_EQ(loaded.numberOfRows(), 2);
+        EXPECT_EQ(rule->conditionType(), c.shownCondition);
+        bool offered = false;
+        for (const TRRuleCondition& condition : loaded.conditionsOfRow(1))
+            offered = offered || (!condition.isSeparator() && condition.conditionType() == c.shownCondition);
+        EXPECT_TRUE(offered);
+        if (c.condition == c.shownCondition) EXPECT_EQ(rule->value(), c.value);
+    }
+}
+
 TEST_F(RuleEditorModelTest, EveryFieldAndConditionArchivesAsTheModelsOwnRuleAndReloadsUnchanged) {
     for (const auto& candidate : editor.fields()) {
         if (candidate->isSeparator()) continue;

@@ -297,6 +297,27 @@ TEST_F(SmartFolderEditSheetTest, OKTakesTheValueTypedOrChosenFromItsCompletionsA
     second->reject();
 }
 
+// A folder whose rule is one comparison of its own (as a script or another machine may store it) is edited
+// inside an "All": a rule added beside it joins it, and OK keeps both.
+TEST_F(SmartFolderEditSheetTest, ARuleAddedBesideASingleComparisonJoinsIt) {
+    controller->setRule(leaf("title", TRRuleTypeString, TRConditionContains, QStringLiteral("milk")));
+    TDSmartFolderEditSheet* sheet = openSheet();
+    TRRuleEditor* editor = sheet->ruleEditor();
+    QTest::mouseClick(editor->rowViewAtRow(editor->numberOfRows() - 1)->addButton(), Qt::LeftButton);
+    testsupport::drainEvents();
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    testsupport::drainEvents();
+    const TRRulePtr rule = controller->rule();
+    ASSERT_TRUE(rule && rule->isCompoundRule());
+    EXPECT_EQ(rule->ruleType(), TRRuleTypeAll);
+    const QList<TRRulePtr> subrules = static_cast<const TRCompoundRule&>(*rule).subrules();
+    ASSERT_EQ(subrules.size(), 2);
+    const auto& first = static_cast<const TRComparisonRule&>(*subrules.first());
+    EXPECT_EQ(first.keyPath(), QStringLiteral("title"));
+    EXPECT_EQ(first.value(), QVariant(QStringLiteral("milk")));
+    EXPECT_FALSE(subrules.last()->isCompoundRule());
+}
+
 // A field chosen from the pop-up takes the keyboard to where its value is typed: the text of a number, the
 // amount of a time or of a relative date. A value with nothing to type (repeating) leaves it on the pop-up.
 TEST_F(SmartFolderEditSheetTest, ChoosingAFieldTakesTheKeyboardToItsValue) {
