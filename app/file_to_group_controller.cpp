@@ -179,6 +179,13 @@ bool TDFileToGroupController::done(const QString& fieldText) {
         if (m_window) m_window->shake();
         return false;
     }
+    // A list deleted while the panel is open (by a sync) would take the tasks with it: filing stops and
+    // the matches are read again, so the next Return files into a list that is there.
+    if (m_marked && m_marked->isDeleted()) {
+        p_setMark(nullptr);
+        (void)completionsForString(m_searchString);
+        return false;
+    }
     if (!m_marked) {
         TDList* list = library->createList();
         list->setTitle(fieldText.trimmed());

@@ -213,6 +213,26 @@ TEST_F(FileToGroupTest, FilingIntoTheTasksOwnListMovesNothingButRemembers) {
     EXPECT_EQ(option("lastUsedFileToGroupMnemonic"), QStringLiteral("garden"));
 }
 
+// A list deleted while the panel is open (by a sync) takes no tasks: filing stops with the panel open and
+// the matches are read again, so the next Return files into a list that is there.
+TEST_F(FileToGroupTest, AMarkedListDeletedWhileOpenTakesNoTasks) {
+    filing->setTasks({task(errands, QStringLiteral("milk"))});
+    filing->open();
+    filing->completionsForString(QStringLiteral("garage"));
+    ASSERT_EQ(filing->markedGroup(), garage);
+    garage->deleteObject();
+    processChanges();
+    EXPECT_FALSE(filing->done(QStringLiteral("garage")));
+    endEvent();
+    EXPECT_TRUE(filing->isOpen());
+    EXPECT_EQ(panel.closes, 0);
+    EXPECT_EQ(titles(errands),
+              (QStringList{QStringLiteral("milk"), QStringLiteral("bread"), QStringLiteral("stamps")}));
+    EXPECT_EQ(filing->markedGroup(), nullptr);
+    EXPECT_EQ(filing->doneButtonTitle(), QStringLiteral("Create List and Move"));
+    EXPECT_TRUE(option("lastUsedFileToGroupUID").isEmpty());
+}
+
 TEST_F(FileToGroupTest, NothingTypedShakesAndStaysOpen) {
     filing->setTasks({task(errands, QStringLiteral("milk"))});
     filing->open();
