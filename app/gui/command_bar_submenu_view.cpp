@@ -45,6 +45,7 @@ void TDCommandBarSubmenuView::p_setCommandsView(QWidget* view) {
 }
 
 void TDCommandBarSubmenuView::setCommandController(TDCommandViewController* controller) {
+    p_finishSlide();
     TDCommandViewController* oldTop = topCommandController();
     for (TDCommandViewController* old : std::as_const(m_controllers))
         if (old != controller) old->enableControls();
@@ -59,6 +60,7 @@ void TDCommandBarSubmenuView::transitionToCommand(TDCommandViewController* contr
                                                   bool push, bool animate) {
     TDCommandViewController* top = topCommandController();
     if (top == controller) return;
+    p_finishSlide();
     QList<std::pair<QWidget*, QRect>> moves;
     if (top) {
         top->disableControls();
@@ -80,8 +82,9 @@ void TDCommandBarSubmenuView::transitionToCommand(TDCommandViewController* contr
             moves.append({view, QRect(0, 0, w, viewHeight)});
             break;
         case TDCommandSlide::FromAbove:
+            // It ends two points past the container's top.
             view->setGeometry(0, -viewHeight, w, viewHeight);
-            moves.append({view, QRect(0, 0, w, viewHeight)});
+            moves.append({view, QRect(0, -2, w, viewHeight)});
             break;
         case TDCommandSlide::FromLeft:
             view->setGeometry(-w, 0, w, viewHeight);
@@ -92,11 +95,16 @@ void TDCommandBarSubmenuView::transitionToCommand(TDCommandViewController* contr
     view->raise();
     m_controllers.append(controller);
     setController(controller);
-    p_animate(moves, animate, isShiftKeyDown() ? 3000 : kSlideDuration);
+    // Only the slide from below holds the bar; the others run on while the next command is taken.
+    if (from == TDCommandSlide::FromBelow)
+        p_animate(moves, animate, isShiftKeyDown() ? 3000 : kSlideDuration);
+    else
+        p_animate(moves, animate, standardAnimationDuration(), false);
     controller->viewDidMoveToSuperview();
 }
 
 void TDCommandBarSubmenuView::removeAllCommands() {
+    p_finishSlide();
     TDCommandViewController* top = topCommandController();
     for (TDCommandViewController* controller : std::as_const(m_controllers)) {
         if (controller->isViewLoaded()) p_removeView(controller->view());
@@ -109,6 +117,7 @@ void TDCommandBarSubmenuView::removeAllCommands() {
 
 void TDCommandBarSubmenuView::transitionBack(bool animate) {
     if (m_controllers.size() < 2) return;
+    p_finishSlide();
     TDCommandViewController* top = m_controllers.last();
     TDCommandViewController* under = m_controllers.at(m_controllers.size() - 2);
     QWidget* topView = top->view();
@@ -128,30 +137,43 @@ void TDCommandBarSubmenuView::transitionBack(bool animate) {
 }
 
 void TDCommandBarSubmenuView::p_animate(const QList<std::pair<QWidget*, QRect>>& moves, bool animate,
-                                        int duration) {
+                                        int duration, bool blocking) {
     if (!animate || !isVisible()) {
         for (const auto& [view, frame] : moves) view->setGeometry(frame);
         return;
     }
-    QParallelAnimationGroup group;
+    auto* group = new QParallelAnimationGroup(this);
     for (const auto& [view, frame] : moves) {
-        auto* animation = new QPropertyAnimation(view, "geometry", &group);
+        auto* animation = new QPropertyAnimation(view, "geometry", group);
         animation->setDuration(duration);
         animation->setEasingCurve(QEasingCurve::InOutQuad);
         animation->setEndValue(frame);
     }
+    if (!blocking) {
+        m_slide = group;
+        group->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
     // The slide holds the bar: the next command waits for it.
     QEventLoop loop;
-    connect(&group, &QAbstractAnimation::finished, &loop, &QEventLoop::quit);
-    group.start();
+    connect(group, &QAbstractAnimation::finished, &loop, &QEventLoop::quit);
+    group->start(QAbstractAnimation::DeleteWhenStopped);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TDCommandBarSubmenuView::p_finishSlide() {
+    // The views take their ends at once, so the next move starts from where this one was going.
+    if (m_slide) m_slide->setCurrentTime(m_slide->totalDuration());
+    if (m_slide) m_slide->stop();
 }
 
 void TDCommandBarSubmenuView::resizeEvent(QResizeEvent* event) {
     TDCommandBarView::resizeEvent(event);
     // The container keeps its top on the bar's top and the bar's width.
     m_container->setGeometry(0, 0, width(), qMax(height(), kHeight));
+    // A view in place takes its size and keeps its place (two points up, come from above); one slid
+    // away stays away.
     for (QObject* child : m_container->children())
-        if (auto* view = qobject_cast<QWidget*>(child); view && view->y() == 0)
-            view->setGeometry(0, 0, width(), m_container->height());
+        if (auto* view = qobject_cast<QWidget*>(child); view && (view->y() == 0 || view->y() == -2))
+            view->setGeometry(0, view->y(), width(), m_container->height());
 }

@@ -3,7 +3,9 @@
 #include "app/command_bar_state.h"
 #include "app/gui/command_bar_view.h"
 
+#include <QAbstractAnimation>
 #include <QList>
+#include <QPointer>
 
 // The command bar with a stack of command views: the top one shows, and another slides in over it
 // (go-to over the hints or the tag filter) and away again. The window owns the controllers.
@@ -40,9 +42,14 @@ protected:
 private:
     void p_setCommandsView(QWidget* view);
     void p_removeView(QWidget* view);
-    // Moves the views to their frames, over the slide's duration when animated (the caller waits).
-    void p_animate(const QList<std::pair<QWidget*, QRect>>& moves, bool animate, int duration);
+    // Moves the views to their frames, over the slide's duration when animated; the caller waits when
+    // `blocking`.
+    void p_animate(const QList<std::pair<QWidget*, QRect>>& moves, bool animate, int duration,
+                   bool blocking = true);
+    // A slide that does not block, ended at its frames.
+    void p_finishSlide();
 
     QWidget* m_container;
+    QPointer<QAbstractAnimation> m_slide;
     QList<TDCommandViewController*> m_controllers;
 };
