@@ -60,6 +60,41 @@ protected:
     }
 };
 
+// Relaunch quits as Quit does, the task typed last saved, and asks for a new start; Later only stores.
+TEST_F(PreferencesScenario, TheSearchIndexingSettingIsStoredAndRelaunchQuitsSaving) {
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer == 0 ? "Relaunch" : "Later");
+        const QString title = answer == 0 ? QStringLiteral("Typed before Relaunch") : QStringLiteral("Later");
+        launch();
+        clickGroup(QStringLiteral("Inbox"));
+        press(Qt::Key_Return);
+        type(title);
+        press(Qt::Key_Return);
+        const bool before = defaults().boolean(QStringLiteral("spotlightIndexingEnabled"));
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        for (int tab = 0; tab < 10 && focusedWidgetName() != QStringLiteral("spotlightIndexingCheckbox");
+             ++tab)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(focusedWidgetName(), QStringLiteral("spotlightIndexingCheckbox"));
+        prompter.shown.clear();
+        prompter.answers = {answer};
+        press(Qt::Key_Space);
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_EQ(prompter.shown.first().messageText, QStringLiteral("Relaunch required"));
+        EXPECT_EQ(storedSetting(QStringLiteral("spotlightIndexingEnabled")), QVariant(!before));
+        if (answer == 0) {
+            ASSERT_TRUE(testsupport::spinUntil([this] { return !isRunning(); }));
+            EXPECT_TRUE(ordello().relaunchRequested());
+        } else {
+            settle();
+            EXPECT_TRUE(isRunning());
+            EXPECT_FALSE(ordello().relaunchRequested());
+        }
+        EXPECT_EQ(quit(), 0);
+        EXPECT_TRUE(storedLibrary().task(title));
+    }
+}
+
 TEST_F(PreferencesScenario, ASettingChangedInTheGeneralPaneIsStoredAndTheWindowReopensOnIt) {
     launch();
     press(Qt::Key_Comma, Qt::ControlModifier);
