@@ -144,7 +144,14 @@ TRRuleRowView::TRRuleRowView(TRRuleEditorModel& model, int row, QWidget* parent)
         connect(m_fieldsPopup, &QComboBox::activated, this, [this](int index) {
             const int field = m_fieldsPopup->itemData(index).toInt();
             m_model.setFieldOfRow(m_row, m_model.fields().value(field).get());
-            if (QWidget* typed = p_firstTextField()) typed->setFocus();
+            if (QWidget* typed = p_firstTextField()) {
+                typed->setFocus();
+                // What is typed next replaces the value the control starts with, as after Tab.
+                if (auto* text = qobject_cast<QLineEdit*>(typed))
+                    text->selectAll();
+                else if (auto* amount = qobject_cast<QAbstractSpinBox*>(typed))
+                    amount->selectAll();
+            }
         });
         connect(m_conditionPopup, &QComboBox::activated, this, [this](int index) {
             m_model.setConditionOfRow(m_row, m_conditionPopup->itemData(index).toInt());

@@ -6,9 +6,11 @@
 #include "tests/scenarios/scenario_test.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSpinBox>
 
 namespace scenario {
 namespace {
@@ -38,6 +40,36 @@ TEST_F(SmartFolderScenario, ANewSmartFolderFromTheSheetShowsTheMatchingTasksUnde
     waitForSave();
     EXPECT_TRUE(storedLibrary().groupTitles(QStringLiteral("smart")).contains(QStringLiteral("Dairy")));
     EXPECT_EQ(shownGroup(), QStringLiteral("Dairy"));
+}
+
+// A field chosen from the keyboard takes the keyboard on to its amount, whole, so the number typed next
+// replaces it: "Estimated Time is at most 3 hours" makes the folder of the short tasks.
+TEST_F(SmartFolderScenario, AFieldChosenFromTheKeyboardTakesTheAmountTypedNext) {
+    seedLibrary([](LibrarySeed& seed) {
+        TDGroup* errands = seed.list(QStringLiteral("Errands"));
+        seed.task(errands, QStringLiteral("Quick call"))->setEstimatedTime(2 * 60);
+        seed.task(errands, QStringLiteral("Paint the fence"))->setEstimatedTime(5 * 3600);
+    });
+    launch();
+    clickGroup(QStringLiteral("Errands"));
+    chooseFromGroupMenu(QStringLiteral("Errands"), QStringLiteral("New Smart Folder"));
+    // Tab to the field of the "Title" rule, then type the first letter of "Estimated Time".
+    const auto onTitleField = [this] {
+        const auto* fields = qobject_cast<QComboBox*>(focusedWidget());
+        return fields && fields->currentText() == QLatin1String("Title");
+    };
+    for (int tabs = 0; tabs < 8 && !onTitleField(); ++tabs) press(Qt::Key_Tab);
+    ASSERT_TRUE(onTitleField()) << focusedWidgetName().toStdString();
+    type(QStringLiteral("E"));
+    ASSERT_TRUE(qobject_cast<QSpinBox*>(focusedWidget())) << focusedWidgetName().toStdString();
+    type(QStringLiteral("3"));
+    press(Qt::Key_Return);
+
+    EXPECT_EQ(shownTasks(), QStringList{QStringLiteral("Quick call")});
+    type(QStringLiteral("Short"));
+    press(Qt::Key_Return);
+    waitForSave();
+    EXPECT_TRUE(storedLibrary().groupTitles(QStringLiteral("smart")).contains(QStringLiteral("Short")));
 }
 
 // The file manager hands Ordello another library while the sheet is up: the sheet ends with the library
