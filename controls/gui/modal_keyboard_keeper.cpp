@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <utility>
+
 namespace {
 
 // What a window stands on: its parent, or the window it is transient for.
@@ -70,9 +72,40 @@ QWindow* TDModalKeyboardKeeper::modalAbove(const QWindow* window) {
 
 void TDModalKeyboardKeeper::p_focusWindowChanged(QWindow* window) {
     m_keysSentBack = 0;
+    const bool modal = window && window->modality() != Qt::NonModal;
+    if (modal) {
+        // Where the keyboard was before the first of the modal windows took it.
+        if (m_focusWindow && m_focusWindow->modality() == Qt::NonModal) m_beforeTheModal = m_focusWindow;
+        if (window != m_modalWithTheKeyboard) p_watchModal(window);
+    } else if (window) {
+        p_watchModal(nullptr);
+        m_beforeTheModal = nullptr;
+    }
+    m_keyboardOnModal = modal;
+    m_focusWindow = window;
     // Pop-ups and tooltips take no keyboard of their own.
     if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
     if (QWindow* modal = modalAbove(window)) modal->requestActivate();
+}
+
+void TDModalKeyboardKeeper::p_watchModal(QWindow* modal) {
+    disconnect(m_modalHides);
+    disconnect(m_modalGoes);
+    m_modalWithTheKeyboard = modal;
+    if (!modal) return;
+    m_modalHides = connect(modal, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) p_modalWent();
+    });
+    m_modalGoes = connect(modal, &QObject::destroyed, this, &TDModalKeyboardKeeper::p_modalWent);
+}
+
+// No window manager gives the keyboard on when the window that had it goes; a person who answered a
+// modal window goes on where they were before it came.
+void TDModalKeyboardKeeper::p_modalWent() {
+    p_watchModal(nullptr);
+    // A modal window the program closes while the person is in another program leaves them there.
+    if (!std::exchange(m_keyboardOnModal, false)) return;
+    if (m_beforeTheModal && m_beforeTheModal->isVisible()) m_beforeTheModal->requestActivate();
 }
 
 bool TDModalKeyboardKeeper::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

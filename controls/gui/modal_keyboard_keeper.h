@@ -2,8 +2,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
-
-class QWindow;
+#include <QPointer>
+#include <QWindow>
 
 // The keyboard never stays on a window that a modal window blocks, where Qt drops every key it gets. Qt's
 // X11 plugin asks the window manager to activate a window clicked under a window-modal message, and a
@@ -11,6 +11,8 @@ class QWindow;
 // the modal window that blocks it, which answers Escape and Return. Keys the window system still sends to
 // the blocked window before the keyboard has moved (typed as the modal window came up) go on to the modal
 // window too, where the typing guard hands the ones typed before it could be seen to their text field.
+// When a modal window that had the keyboard goes, the keyboard goes back to the window that had it before
+// the modal one came, where a window manager would give it, and where none runs.
 // One for the application; main thread.
 class TDModalKeyboardKeeper final : public QObject, private QAbstractNativeEventFilter {
 public:
@@ -23,8 +25,18 @@ public:
 
 private:
     void p_focusWindowChanged(QWindow* window);
+    void p_watchModal(QWindow* modal);
+    void p_modalWent();
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
     // Keys sent back since the keyboard last moved: a modal window that never gets the keyboard ends it.
     int m_keysSentBack = 0;
+    // The window with the keyboard; the modal window that has it and the window that had it before the
+    // first modal window took it.
+    QPointer<QWindow> m_focusWindow;
+    QWindow* m_modalWithTheKeyboard = nullptr;
+    bool m_keyboardOnModal = false;
+    QPointer<QWindow> m_beforeTheModal;
+    QMetaObject::Connection m_modalHides;
+    QMetaObject::Connection m_modalGoes;
 };

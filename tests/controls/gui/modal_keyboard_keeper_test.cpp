@@ -1,5 +1,7 @@
 #include "controls/gui/modal_keyboard_keeper.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,38 @@ TEST(ModalKeyboardKeeperTest, TheKeysOfABlockedWindowGoToTheModalWindowAboveItAs
         stack.other.show();
         const auto [asked, expected] = c.arrange(stack);
         EXPECT_EQ(TDModalKeyboardKeeper::modalAbove(asked), expected) << c.name;
+    }
+}
+
+// Where no window manager runs, nothing but the program gives the keyboard on when the window that had
+// it goes: an answered message leaves the person where they were before it came.
+TEST(ModalKeyboardKeeperTest, TheKeyboardGoesBackWhereItWasWhenTheModalWindowThatHadItGoes) {
+    struct Case {
+        const char* name;
+        std::function<void(Stack&, std::unique_ptr<QWindow>&)> go;
+    };
+    const auto settle = [] { QCoreApplication::processEvents(); };
+    const Case cases[] = {
+        {"the message is hidden", [](Stack&, std::unique_ptr<QWindow>& message) { message->hide(); }},
+        {"the message is destroyed", [](Stack&, std::unique_ptr<QWindow>& message) { message.reset(); }},
+    };
+    for (const Case& c : cases) {
+        TDModalKeyboardKeeper keeper;
+        Stack stack;
+        stack.main.show();
+        stack.main.requestActivate();
+        settle();
+        ASSERT_EQ(QGuiApplication::focusWindow(), &stack.main) << c.name;
+        auto message = std::make_unique<QWindow>();
+        message->setModality(Qt::WindowModal);
+        message->setTransientParent(&stack.main);
+        message->show();
+        message->requestActivate();
+        settle();
+        ASSERT_EQ(QGuiApplication::focusWindow(), message.get()) << c.name;
+        c.go(stack, message);
+        settle();
+        EXPECT_EQ(QGuiApplication::focusWindow(), &stack.main) << c.name;
     }
 }
 

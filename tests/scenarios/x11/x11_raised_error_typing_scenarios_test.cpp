@@ -258,7 +258,16 @@ protected:
                        .arg(withAWindowManager ? QStringLiteral("_framed") : QString()));
         EXPECT_EQ(*whenUp, title) << "keys typed on after the pause answered the error or were lost";
         ASSERT_TRUE(field && field->isVisible()) << "the title's editing ended";
-        // The person ends the title; the library saves where it now is.
+        // The person ends the title once they see it has the keyboard again, as a loaded machine gives it
+        // back only when the program next runs; the library saves where it now is.
+        ASSERT_TRUE(testsupport::spinUntil(
+            [this] {
+                return field && QApplication::focusWidget() == field &&
+                       QGuiApplication::focusWindow() == field->window()->windowHandle();
+            },
+            kStateLimit))
+            << "the title never had the keyboard again after the error was answered: "
+            << focusedWidgetName().toStdString();
         keyboard.tap(XKB_KEY_Return);
         ASSERT_TRUE(keyboard.waitUntilTheKeysArrive());
         ASSERT_TRUE(testsupport::spinUntil([this] { return !outline().editing().isEditing(); }))
