@@ -17,6 +17,7 @@
 #include "sync/corvane_errors.h"
 #include "sync/corvane_sync_operation.h"
 #include "tests/app/app_delegate_fixture.h"
+#include "tests/store/migration_fixture.h"
 #include "tests/support/core/counting_editor.h"
 #include "tests/support/core/store_holder.h"
 #include "tests/support/store_file_write_lock.h"
@@ -519,6 +520,7 @@ TEST_F(OpenLibraryTest, EveryReportOfAReachableNetworkSavesAndSyncsASecondLater)
             EXPECT_EQ(manager->managedObjectContext()->hasChanges(), !reachable) << "saved when reachable";
             if (reachable) {
                 ++expectedSyncs;
+                ASSERT_FALSE(delays.isEmpty());
                 EXPECT_EQ(delays.last(), 1.0);
             }
             while (!due.isEmpty()) due.takeFirst()();
@@ -597,6 +599,29 @@ TEST_F(OpenLibraryTest, SwitchingLibraryLoadsTheOtherOnceAndTheOpenOneIsRefused)
     EXPECT_EQ(manager->libraryPath(), other);
     EXPECT_TRUE(manager->library());
     EXPECT_EQ(windows.calls.last(), QStringLiteral("expand")) << "the folders group opens in the new library";
+}
+
+// "Quit" in the upgrade question of a library switched to ends the program with status 0, as at launch,
+// with one log line and no report of a failed open; the older library is left untouched.
+TEST_F(OpenLibraryTest, QuitInTheUpgradeQuestionOfASwitchEndsTheProgramWithStatusZero) {
+    storetest::ensureArchiveTransformers();
+    const QString old = packagePath(QStringLiteral("Old"));
+    storetest::writeOldPackage(old, QStringLiteral("Library 0.907"), 0.907);
+    const auto before = storetest::folderContents(old);
+    QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
+    prompter.shown.clear();
+    prompter.answers = {1, 0};  // Quit; OK, were anything more shown
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(delegate->switchToLibraryAtPath(old));
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(exits.size(), 1);
+    EXPECT_EQ(exits.first().first().toInt(), 0);
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Upgrade library?")});
+    EXPECT_EQ(log.count(QStringLiteral("User cancelled library upgrade.")), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Could not open library"))) << log.toStdString();
+    auto after = storetest::folderContents(old);
+    after.remove(QStringLiteral("library.lock"));
+    EXPECT_EQ(after, before);
 }
 
 // The end of a sync of the package, posted from a thread of its own as the sync queue does.
