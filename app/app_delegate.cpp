@@ -26,6 +26,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/files/workspace.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/reachability/network_reachability.h"
 #include "store/import_progress.h"
 #include "store/library_manager.h"
 #include "store/library_opening_errors.h"
@@ -120,6 +121,9 @@ void AppDelegate::applicationWillFinishLaunching() {
             Qt::UniqueConnection);
     center.addObserver(this, TDDateChangedNotification, nullptr,
                        [this](const platform::Notification&) { dateChanged(); });
+    center.addObserver(
+        this, TDNetworkReachabilityChangedNotification, nullptr,
+        [this](const platform::Notification& report) { networkReachabilityChanged(report.name); });
     center.addObserver(this, TDSyncDidSignOut, nullptr, [this](const platform::Notification&) {
         // A later sign-in starts afresh: its errors and its full sync are told again.
         m_errors->forgetShownSyncErrors();
@@ -731,8 +735,12 @@ void AppDelegate::syncPostWakeFromSleepAfterDelay(double delay) {
     });
 }
 
-void AppDelegate::networkBecameReachable() {
-    // The network comes back whenever it does, often while a person types: the editing stays theirs.
+void AppDelegate::networkReachabilityChanged(const QString& report) {
+    const bool reachable = m_services.syncControl.isNetworkReachable();
+    logWithLevel(TDLogDebug, "DEBUG", "Network reachability changed: %@", report);
+    logWithLevel(TDLogDebug, "DEBUG", "  currentReachabilityStatus: %d", reachable ? 1 : 0);
+    if (!reachable) return;
+    // The network changes whenever it does, often while a person types: the editing stays theirs.
     if (m_manager.library()) m_manager.saveLibrary(TDLibraryManager::EditingOnSave::Leave);
     logWithLevel(TDLogDebug, "DEBUG", "  Schedule sync because network is now reachable");
     p_cancelScheduledSync();

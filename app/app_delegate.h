@@ -31,6 +31,9 @@ class TDTimerController;
 struct TDLaunchOptions {
     // "--choose-library": ask for the library as if Alt were held.
     bool chooseLibrary = false;
+    // A library package handed to the program at start: opened first, in place of the stored library,
+    // without asking; a failure to open it is presented and ends the program with status 1.
+    std::optional<QString> libraryToOpen;
     // The modifier keys held, asked anew at each attempt to open a library; none: nothing held. Either
     // Alt key alone asks for the library; Alt with Shift, Ctrl or Meta does not.
     std::function<Qt::KeyboardModifiers()> heldModifiers;
@@ -127,7 +130,10 @@ public:
     void systemWillSleep();
     void systemDidWake();
     void syncPostWakeFromSleepAfterDelay(double delay);
-    void networkBecameReachable();
+    // A report of the desktop's network (TDNetworkReachabilityChangedNotification, described by
+    // `report`): whenever the network is reachable after it, the library is saved and a sync follows a
+    // second later.
+    void networkReachabilityChanged(const QString& report);
     void dateChanged();
     void localeChanged();
 

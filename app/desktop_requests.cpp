@@ -5,11 +5,19 @@
 #include "app/tasks_from_text.h"
 #include "auxiliary/url_handler.h"
 #include "foundation/localized_string.h"
+#include "model/library_object.h"
+#include "model/managed_object_context.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/plist/property_list.h"
 #include "store/library_manager.h"
 
 #include <algorithm>
+
+namespace {
+// A search record names one object: anything longer is no record of Ordello's.
+constexpr qsizetype kSearchRecordMaximumBytes = 64 * 1024;
+}  // namespace
 
 TDDesktopRequests::TDDesktopRequests(AppDelegate& delegate, TDLibraryManager& manager, QObject* parent)
     : QObject(parent), m_delegate(delegate), m_manager(manager), m_dispatcher(*this) {
@@ -79,6 +87,23 @@ void TDDesktopRequests::openLink(const QString& link) {
         return;
     }
     logWithLevel(TDLogInfo, "INFO", "Ignoring link '%@': Ordello opens only its own links", link.left(200));
+}
+
+void TDDesktopRequests::revealSearchRecord(const QString& path) {
+    // A record is a property list whose "objectURI" names one object of a library.
+    const Result<QVariant> record = platform::readPropertyListFile(path, kSearchRecordMaximumBytes);
+    const QString uri = record ? record->toMap().value(QStringLiteral("objectURI")).toString() : QString();
+    TDLibraryObject* object = nullptr;
+    if (platform::ManagedObjectContext* context = m_manager.managedObjectContext();
+        context && !uri.isEmpty()) {
+        if (const Result<platform::ObjectID> id = context->objectIDForURIString(uri))
+            object = dynamic_cast<TDLibraryObject*>(context->objectWithID(*id));
+    }
+    if (!object || !m_revealObject) {
+        logWithLevel(TDLogInfo, "INFO", "The search record '%@' names no object of the open library", path);
+        return;
+    }
+    m_revealObject(object);
 }
 
 void TDDesktopRequests::p_libraryDidOpen() {

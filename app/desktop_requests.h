@@ -8,15 +8,18 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class AppDelegate;
 class TDLibraryManager;
+class TDLibraryObject;
 class TDURLHandler;
 
 // What other programs ask of the running one: files and links to open, text to make tasks from.
-// Everything waits until the launch has opened the library (and while a switch or a restore has none
-// open), then is carried out by the delegate in the order it came.
+// A library package handed over at start is the library the launch opens; everything else waits until
+// the launch has opened the library (and while a switch or a restore has none open), then is carried out
+// by the delegate in the order it came.
 class TDDesktopRequests final : public QObject, private TDExternalOpenTarget {
     Q_OBJECT
 public:
@@ -29,6 +32,9 @@ public:
     void launchDidFinish();
     // Absolute paths and links (see platform::handOverArguments), in their order.
     void open(const QStringList& arguments);
+    // Before the launch: the first library package handed over, which the launch opens instead of the
+    // stored library; it is not switched to again afterwards.
+    std::optional<QString> takeLibraryToLaunchWith() { return m_dispatcher.takeLibraryToLaunchWith(); }
     // Replies once the tasks exist. Unless the user default "createTaskFromServiceImmediately" is on,
     // the text goes to quick entry instead (when a handler is set): the panel opens holding its tasks,
     // and the reply carries no UIDs, for the tasks are filed only when the person files them.
@@ -38,6 +44,9 @@ public:
     // What a support link opens: Contact Support addressed to the link's "user@host".
     using SupportLinkHandler = std::function<void(const QString& recipient)>;
     void setSupportLinkHandler(SupportLinkHandler handler) { m_supportLinkHandler = std::move(handler); }
+    // What shows an object of the open library in the main window (a search record's); none: records are
+    // logged and ignored.
+    void setRevealObject(std::function<void(TDLibraryObject*)> reveal) { m_revealObject = std::move(reveal); }
     // Toggles quick entry once a library is open: with the window in front's context, and the
     // activation token of the request (maybe empty).
     void toggleQuickEntry(bool withContext, const QString& activationToken);
@@ -55,6 +64,7 @@ private:
     void restoreFromBackupAtPath(const QString& path) override;
     void createTasksFromFiles(const QStringList& paths) override;
     void openLink(const QString& link) override;
+    void revealSearchRecord(const QString& path) override;
 
     void p_libraryDidOpen();
 
@@ -63,6 +73,7 @@ private:
     TDExternalOpenDispatcher m_dispatcher;
     TDURLHandler* m_urlHandler = nullptr;
     SupportLinkHandler m_supportLinkHandler;
+    std::function<void(TDLibraryObject*)> m_revealObject;
     QList<std::pair<QString, TaskCreationReply>> m_waitingTexts;
     QList<std::pair<bool, QString>> m_waitingToggles;
     QuickEntryToggle m_quickEntryToggle;

@@ -50,6 +50,14 @@ void TDExternalOpenDispatcher::libraryDidOpen() {
     p_dispatchWaiting();
 }
 
+std::optional<QString> TDExternalOpenDispatcher::takeLibraryToLaunchWith() {
+    if (m_target.isLibraryOpen()) return std::nullopt;
+    for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+        if (kindOf(m_waiting.at(i)) == Kind::LibraryPackage) return pathOf(m_waiting.takeAt(i));
+    }
+    return std::nullopt;
+}
+
 void TDExternalOpenDispatcher::p_dispatchWaiting() {
     // A switch or a restore may report the library opened while this loop runs: the loop goes on.
     if (m_dispatching) return;
@@ -76,7 +84,7 @@ void TDExternalOpenDispatcher::p_dispatch(Kind kind, const QString& argument) {
             m_target.restoreFromBackupAtPath(pathOf(argument));
             return;
         case Kind::SearchRecord:
-            logWithLevel(TDLogInfo, "INFO", "Ignoring search record '%@'", pathOf(argument));
+            m_target.revealSearchRecord(pathOf(argument));
             return;
         case Kind::Link:
             m_target.openLink(argument);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What files and links opened from outside ask of the application.
 class TDExternalOpenTarget {
 public:
@@ -18,17 +20,20 @@ public:
     virtual void createTasksFromFiles(const QStringList& paths) = 0;
     // An "ordello:" link is revealed or adds a task; other links are logged and left alone.
     virtual void openLink(const QString& link) = 0;
+    // The object a search record names is shown in the main window; a record that names none in the open
+    // library shows nothing.
+    virtual void revealSearchRecord(const QString& path) = 0;
 };
 
 // Hands files and links opened from outside (the command line, another process) to the application
-// by kind. Nothing is dispatched while no library is open: it waits for the library the program opens
-// anyway, and never makes the program open one sooner.
+// by kind. Nothing is dispatched while no library is open: it waits for the library the program opens,
+// which is the first library package handed over at start when there is one (takeLibraryToLaunchWith).
 class TDExternalOpenDispatcher final {
 public:
     enum class Kind {
         LibraryPackage,  // "odllibrary": switch library
         Backup,          // "odlbackup", also gzip-compressed: restore
-        SearchRecord,    // "odl-metadata": not handled here
+        SearchRecord,    // "odl-metadata": reveal the object it names
         File,            // any other file, mail messages among them: a task
         Link,            // "ordello:" and any other link
     };
@@ -40,6 +45,9 @@ public:
     void open(const QStringList& arguments);
     // Dispatches what has waited; call whenever a library has been opened, switched or restored.
     void libraryDidOpen();
+    // The first library package waiting, taken out of the waiting list: the launch opens it in place of
+    // the stored library. None while a library is open.
+    std::optional<QString> takeLibraryToLaunchWith();
     bool hasWaiting() const { return !m_waiting.isEmpty(); }
 
 private:

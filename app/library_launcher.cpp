@@ -7,6 +7,7 @@
 #include "app/user_defaults_upgrade.h"
 #include "foundation/alert.h"
 #include "foundation/application_delegate.h"
+#include "foundation/error_sink.h"
 #include "platform/base/log.h"
 #include "platform/defaults/user_defaults.h"
 #include "store/import_progress.h"
@@ -93,6 +94,8 @@ TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& opti
     m_lastFailedRestore.reset();
     m_manager.setBackupsNotToOffer({});
     Outcome outcome;
+    // The library handed over at start takes the place of the stored one and of every question.
+    if (options.libraryToOpen) p_openLibraryHandedOver(*options.libraryToOpen);
     bool mustAsk = false;
     std::optional<QString> retryPath;
     while (!m_manager.library() && !m_exitStatus) {
@@ -120,25 +123,8 @@ TDLibraryLauncher::Outcome TDLibraryLauncher::launch(const TDLaunchOptions& opti
         if (QFileInfo::exists(storeFilePath(path))) {
             const Status opened = openLibraryAtPath(path);
             if (opened.ok()) break;
-            // A quit signal, or Quit in the upgrade question: the program ends as asked.
-            if (opened.error().isInDomain(TDErrorLibraryOpeningInterrupted) ||
-                opened.error().isInDomain(TDErrorLibraryUpgradeDeclined)) {
-                m_exitStatus = 0;
-                break;
-            }
-            if (m_migrationFailed) {
-                m_exitStatus = 1;
-                break;
-            }
-            if (opened.error().isInDomain(TDErrorLibraryInUse)) {
-                p_refuseLibraryInUse(opened.error());
-                m_exitStatus = 1;
-                break;
-            }
-            const TDErrorPresentation answer =
-                m_errors.presentError(p_offeringBackupRestore(opened.error()), QString());
             // A restored package is opened again without asking where it is.
-            if (answer.recovered) retryPath = path;
+            if (p_afterFailedOpen(opened.error(), false) == AfterFailedOpen::OpenAgain) retryPath = path;
         } else if (TDLibraryManager::holdsOnlyAnInterruptedCreation(path)) {
             // The creation clears the unfinished build under the lock and takes the lock file over.
             logWithLevel(TDLogWarning, "WARNING",
@@ -266,6 +252,59 @@ bool TDLibraryLauncher::p_createLibraryAtURL(const QString& path) {
     }
     storeLibraryLocation(path);
     return true;
+}
+
+void TDLibraryLauncher::p_openLibraryHandedOver(const QString& path) {
+    logWithLevel(TDLogInfo, "INFO", "Launching with library at URL: %@",
+                 QUrl::fromLocalFile(path).toString());
+    TDRecoverFromInterruptedRestore(path);
+    while (!m_exitStatus) {
+        // Nothing is written into a folder that holds no library, not even a lock file.
+        const Status opened =
+            QFileInfo::exists(storeFilePath(path)) ? openLibraryAtPath(path) : Status(p_noLibraryError(path));
+        if (opened.ok()) return;
+        switch (p_afterFailedOpen(opened.error(), true)) {
+            case AfterFailedOpen::OpenAgain:
+                break;
+            case AfterFailedOpen::Presented:
+                // The library asked for cannot be had: the program ends rather than open another.
+                m_exitStatus = 1;
+                return;
+            case AfterFailedOpen::Ended:
+                return;
+        }
+    }
+}
+
+TDError TDLibraryLauncher::p_noLibraryError(const QString& path) {
+    TDError error = TDWithRecoveryBy(TDCorruptLibraryError(), m_manager.errorSink());
+    const QString why = whyStoreIsUnusable(path).value_or(TDLocalizedString("it holds no library"));
+    logWithLevel(TDLogWarning, "WARNING", "The library at '%@' cannot be opened: %@", path, why);
+    error.recoverySuggestion = TDLocalizedString("The library \"%1\" cannot be used: %2.").arg(path, why) +
+                               QLatin1Char(' ') + error.recoverySuggestion;
+    return error;
+}
+
+TDLibraryLauncher::AfterFailedOpen TDLibraryLauncher::p_afterFailedOpen(const TDError& error,
+                                                                        bool handedOver) {
+    // A quit signal, or Quit in the upgrade question: the program ends as asked.
+    if (error.isInDomain(TDErrorLibraryOpeningInterrupted) ||
+        error.isInDomain(TDErrorLibraryUpgradeDeclined)) {
+        m_exitStatus = 0;
+        return AfterFailedOpen::Ended;
+    }
+    if (m_migrationFailed) {
+        m_exitStatus = 1;
+        return AfterFailedOpen::Ended;
+    }
+    if (error.isInDomain(TDErrorLibraryInUse)) {
+        p_refuseLibraryInUse(error);
+        m_exitStatus = 1;
+        return AfterFailedOpen::Ended;
+    }
+    if (handedOver) logWithLevel(TDLogError, "ERROR", "Could not open library (Ye9gv9)");
+    const TDErrorPresentation answer = m_errors.presentError(p_offeringBackupRestore(error), QString());
+    return answer.recovered ? AfterFailedOpen::OpenAgain : AfterFailedOpen::Presented;
 }
 
 TDError TDLibraryLauncher::p_offeringBackupRestore(const TDError& error) {

@@ -58,6 +58,18 @@ private:
     std::optional<QString> p_createOrLocateLibrary(const QString& why);
     bool p_createLibraryAtURL(const QString& path);
     TDError p_offeringBackupRestore(const TDError& error);
+    // Opens the package handed over at start; a failure ends the launch.
+    void p_openLibraryHandedOver(const QString& path);
+    // "Cannot open library" for a package that holds no library, naming it and why.
+    TDError p_noLibraryError(const QString& path);
+    enum class AfterFailedOpen {
+        Ended,      // the launch ends (its status is set)
+        OpenAgain,  // a recovery mended the library (a restore, or its store taken as it is)
+        Presented,  // the error was shown and nothing mended
+    };
+    // Presents the error with the restore it allows, unless it ends the launch on its own; `handedOver`:
+    // the library was handed to the program at start.
+    AfterFailedOpen p_afterFailedOpen(const TDError& error, bool handedOver);
     // Another process holds the library: says so and ends the launch, without a window.
     void p_refuseLibraryInUse(const TDError& error);
 

@@ -3,8 +3,8 @@
 #   scripts/install.sh [PREFIX]                     builds the optimized program (build-release/) and installs it
 #   scripts/install.sh --from BUILD_DIR [PREFIX]    installs a build that exists already
 #   scripts/install.sh --uninstall [PREFIX]         removes what an install put there
-# PREFIX defaults to ~/.local: the program lands in PREFIX/bin, its desktop entry, icon, help pages, sounds,
-# import scripts and scripting interfaces under PREFIX/share. The list of installed files is kept as
+# PREFIX defaults to ~/.local: the program lands in PREFIX/bin, its desktop entry, icon, file kinds, help
+# pages, sounds, import scripts and scripting interfaces under PREFIX/share. The list of installed files is kept as
 # PREFIX/share/ordello/install_manifest.txt, which the uninstall reads; the library and the settings are
 # never touched.
 set -euo pipefail
@@ -43,11 +43,26 @@ prefix=$(cd "$prefix" && pwd)
 manifest="$prefix/share/ordello/install_manifest.txt"
 applications="$prefix/share/applications"
 schemes=(x-scheme-handler/ordello x-scheme-handler/x-com-vantorel-ordello-support)
+# The kinds of Ordello's own files, declared in share/mime/packages/ordello.xml.
+file_types=(application/x-ordello-library application/x-ordello-backup application/x-ordello-compressed-backup
+  application/x-ordello-search-record)
+mime="$prefix/share/mime"
 
 refresh_desktop_database() {
   if command -v update-desktop-database >/dev/null 2>&1 && [ -d "$applications" ]; then
     update-desktop-database "$applications"
     echo "Updated the desktop entries' cache in $applications."
+  fi
+}
+
+# The file kinds the desktop knows are built from the packages folder; one left empty builds nothing.
+refresh_mime_database() {
+  if [ ! -d "$mime/packages" ]; then
+    # Nothing else declared kinds here: what is left was built from Ordello's declaration alone.
+    if [ -d "$mime" ]; then rm -rf -- "$mime"; fi
+  elif command -v update-mime-database >/dev/null 2>&1; then
+    update-mime-database "$mime"
+    echo "Updated the file kinds in $mime."
   fi
 }
 
@@ -79,6 +94,7 @@ if [ "$mode" = uninstall ]; then
     done
   done
   refresh_desktop_database
+  refresh_mime_database
   # A cache of no entries is all that is left of a folder only Ordello's entry was in.
   if [ "$(ls -A "$applications" 2>/dev/null)" = mimeinfo.cache ]; then
     rm -f -- "$applications/mimeinfo.cache"
@@ -116,16 +132,17 @@ among_data_folders() {
 }
 
 refresh_desktop_database
+refresh_mime_database
 seen=""
 among_data_folders "$prefix/share" && seen=yes
 if command -v xdg-mime >/dev/null 2>&1; then
   # xdg-mime finds the entry through the XDG data folders: one outside them is registered all the same,
   # but opens links only once the folder is among them.
-  xdg-mime default ordello.desktop "${schemes[@]}"
+  xdg-mime default ordello.desktop "${schemes[@]}" "${file_types[@]}"
   if [ -n "$seen" ]; then
-    echo "Ordello opens ordello: links and support links for $(id -un) (xdg-mime)."
+    echo "Ordello opens ordello: links, support links and its libraries and backups for $(id -un) (xdg-mime)."
   else
-    echo "Ordello is registered for ordello: links and support links for $(id -un) (xdg-mime)."
+    echo "Ordello is registered for ordello: links, support links and its libraries and backups for $(id -un) (xdg-mime)."
   fi
 else
   echo "xdg-mime is not installed: ordello: links are not registered (scripts/deps.sh installs xdg-utils)."

@@ -18,7 +18,6 @@
 #include "app/library_end_input_guard.h"
 #include "app/locale_change_watcher.h"
 #include "app/main_window_controller.h"
-#include "app/network_return_watcher.h"
 #include "app/sync_news.h"
 #include "app/unsaved_quit_note.h"
 #include "auxiliary/get_foreground_application_context_operation.h"
@@ -162,6 +161,7 @@ TDOrdelloComposition::TDOrdelloComposition(TDCompositionSeams seams, QObject* pa
     m_requests = std::make_unique<TDDesktopRequests>(*m_delegate, *m_manager);
     m_requests->setURLHandler(m_urlHandler.get());
     m_requests->setSupportLinkHandler([this](const QString& recipient) { p_showSupport({}, recipient); });
+    m_requests->setRevealObject([this](TDLibraryObject* object) { m_scriptingHost->revealObject(object); });
     window.tasksViewController().setURLHandler(m_urlHandler.get());
     m_requests->setQuickEntryHandlers(
         [this](bool withContext, const QString& token) { toggleQuickEntry(withContext, 0, token); },
@@ -453,23 +453,16 @@ void TDOrdelloComposition::p_tellOfUnsavedQuit(const QString& notePath) {
 }
 
 void TDOrdelloComposition::p_watchTheNetwork() {
+    // Its reports reach the delegate as TDNetworkReachabilityChangedNotification.
     m_reachability = TDNetworkReachability::reachabilityForInternetConnection();
-    TDNetworkReachability* reachability = m_reachability.get();
-    m_networkWatcher = std::make_unique<TDNetworkReturnWatcher>(
-        TDNetworkReturnWatcher::Network{[reachability] { return reachability->startNotifier(); },
-                                        [reachability] {
-                                            return reachability->currentReachabilityStatus() ==
-                                                   TDNetworkReachability::Reachable;
-                                        }},
-        [this] { m_delegate->networkBecameReachable(); });
-    connect(reachability, &TDNetworkReachability::reachabilityChanged, m_delegate.get(),
-            [this] { m_networkWatcher->reachabilityChanged(); });
-    m_networkWatcher->start();
+    m_reachability->startNotifier();
 }
 
 std::optional<int> TDOrdelloComposition::launch(const TDLaunchOptions& options) {
     m_delegate->applicationWillFinishLaunching();
-    if (const std::optional<int> ended = m_delegate->applicationDidFinishLaunching(options)) return ended;
+    TDLaunchOptions launching = options;
+    if (!launching.libraryToOpen) launching.libraryToOpen = m_requests->takeLibraryToLaunchWith();
+    if (const std::optional<int> ended = m_delegate->applicationDidFinishLaunching(launching)) return ended;
     TDDateChangeNotifier::shared().start();
     // Inside the event loop: what waited may switch the library, or end the program.
     QTimer::singleShot(0, m_requests.get(), &TDDesktopRequests::launchDidFinish);

@@ -34,7 +34,6 @@ class TDMainWindowScriptingHost;
 class TDMessageBoxPrompter;
 class TDModalKeyboardKeeper;
 class TDNetworkReachability;
-class TDNetworkReturnWatcher;
 class TDHotKeyManager;
 class TDPreferencesController;
 class TDScriptingHost;
@@ -175,7 +174,6 @@ private:
     std::unique_ptr<TDDesktopRequests> m_requests;
     std::unique_ptr<platform::SleepWatcher> m_sleepWatcher;
     std::unique_ptr<TDNetworkReachability> m_reachability;
-    std::unique_ptr<TDNetworkReturnWatcher> m_networkWatcher;
     std::unique_ptr<TDLocaleChangeWatcher> m_localeWatcher;
     bool m_relaunchAsked = false;
     bool m_relaunchRequested = false;

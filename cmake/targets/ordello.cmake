@@ -3,7 +3,7 @@ add_executable(ordello ${PROJECT_SOURCE_DIR}/app/main.cpp)
 set_target_properties(ordello PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/app)
 target_link_libraries(ordello PRIVATE ordello_widgets)
 
-# The desktop entry (the program, its icon and the "ordello:" links) and the icon, installed and also
+# The desktop entry (the program, its icon, the "ordello:" links and Ordello's files) and the icon, installed and also
 # copied under build/share, beside the executables' folders, as in an installed program.
 set(desktop_entry ${PROJECT_SOURCE_DIR}/resources/ordello.desktop)
 set(program_icon ${PROJECT_SOURCE_DIR}/resources/icons/ordello.svg)
@@ -13,6 +13,9 @@ include(GNUInstallDirs)
 install(TARGETS ordello RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${program_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The kinds of the files Ordello opens (library, backups, search records), which the entry names.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/ordello-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ordello.xml)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/share/ordello DESTINATION ${CMAKE_INSTALL_DATADIR})
 # The scripting interfaces, for bus browsers and bindings that read introspection files.
 file(GLOB dbus_interfaces CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/dbus/*.xml)

@@ -213,6 +213,101 @@ TEST_F(AppDelegateTest, OnFirstLaunchAPackageWithoutStoreAtTheDefaultPlaceIsNotC
     EXPECT_FALSE(QFileInfo::exists(QDir(hollow).filePath(QStringLiteral("library.sqlite3"))));
 }
 
+// A library handed to the program at start (a double-click on its package) is the one opened: whatever
+// the stored location holds, nothing is asked, created or reported of it first.
+TEST_F(AppDelegateTest, ALibraryHandedOverAtStartOpensInPlaceOfTheStoredOne) {
+    const QString handed = packagePath(QStringLiteral("Handed"));
+    createLibraryAt(handed);
+    const QString corrupt = packagePath(QStringLiteral("Corrupt"));
+    ASSERT_TRUE(QDir().mkpath(corrupt));
+    overwrite(QDir(corrupt).filePath(QStringLiteral("library.sqlite3")), "not a library");
+    struct Case {
+        const char* name;
+        bool firstLaunch;
+        std::optional<QString> stored;
+        Qt::KeyboardModifiers held;
+    };
+    const Case cases[] = {
+        {"first start: a library would be made at the default place", true, std::nullopt, Qt::NoModifier},
+        {"no stored library: the question would come", false, std::nullopt, Qt::NoModifier},
+        {"a stored library that fails to open", false, corrupt, Qt::NoModifier},
+        {"Alt held", false, corrupt, Qt::AltModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults().setValue(QStringLiteral("firstLaunch"), c.firstLaunch);
+        if (c.stored)
+            storeLocation(*c.stored);
+        else
+            defaults().removeValue(QStringLiteral("libraryURL"));
+        prompter.shown.clear();
+        prompter.answers = {2, 0};  // Quit, were anything asked
+        TDLaunchOptions options;
+        options.libraryToOpen = handed;
+        options.heldModifiers = [&c] { return c.held; };
+        testing::internal::CaptureStderr();
+        const std::optional<int> ended = launch(options);
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(ended, std::nullopt);
+        EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.shown.first().messageText.toStdString();
+        ASSERT_TRUE(manager->library());
+        EXPECT_EQ(manager->libraryPath(), handed);
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("Launching with library at URL: %1").arg(QUrl::fromLocalFile(handed).toString())))
+            << log.toStdString();
+        EXPECT_EQ(defaults().string(QStringLiteral("libraryURL")), QUrl::fromLocalFile(handed).toString());
+        EXPECT_FALSE(QFileInfo::exists(TDLibraryManager::defaultLibraryPath()));
+        EXPECT_FALSE(windows.calls.contains(QStringLiteral("expand"))) << "nothing was created";
+        ASSERT_TRUE(manager->close().ok());
+    }
+}
+
+// A library handed over that cannot be opened is said, and the program ends with status 1 without
+// opening another (the stored library here opens well). A path without a library gets nothing written.
+TEST_F(AppDelegateTest, ALibraryHandedOverThatFailsToOpenIsPresentedAndEndsTheProgram) {
+    const QString stored = packagePath(QStringLiteral("Stored"));
+    createLibraryAt(stored);
+    const QString corrupt = packagePath(QStringLiteral("Corrupt"));
+    ASSERT_TRUE(QDir().mkpath(corrupt));
+    overwrite(QDir(corrupt).filePath(QStringLiteral("library.sqlite3")), "not a library");
+    const QString hollow = packagePath(QStringLiteral("Hollow"));
+    ASSERT_TRUE(QDir().mkpath(hollow));
+    overwrite(QDir(hollow).filePath(QStringLiteral("notes.txt")), "mine");
+    const struct {
+        const char* name;
+        QString path;
+        QString why;  // in the suggestion; empty: the store's own error
+    } cases[] = {
+        {"a damaged store", corrupt, {}},
+        {"a folder without a library", hollow, QStringLiteral("it holds no library")},
+        {"nothing there", packagePath(QStringLiteral("Gone")), QStringLiteral("it is missing")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeLocation(stored);
+        prompter.shown.clear();
+        prompter.answers = {0, 2};  // Quit in the error; Quit, were the library asked for
+        TDLaunchOptions options;
+        options.libraryToOpen = c.path;
+        testing::internal::CaptureStderr();
+        const std::optional<int> ended = launch(options);
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(manager->library());
+        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Cannot open library")});
+        if (!c.why.isEmpty())
+            EXPECT_TRUE(prompter.shown.first().informativeText.startsWith(
+                QStringLiteral("The library \"%1\" cannot be used: %2.").arg(c.path, c.why)))
+                << prompter.shown.first().informativeText.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("Could not open library (Ye9gv9)")), 1) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Opening library at '%1'").arg(stored)));
+        EXPECT_EQ(defaults().string(QStringLiteral("libraryURL")), QUrl::fromLocalFile(stored).toString());
+    }
+    EXPECT_EQ(QDir(hollow).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{QStringLiteral("notes.txt")});
+    EXPECT_FALSE(QFileInfo::exists(packagePath(QStringLiteral("Gone"))));
+}
+
 TEST_F(AppDelegateTest, AFolderLeftByAnInterruptedFirstStartIsMadeIntoALibraryAndNothingElseIs) {
     struct Case {
         const char* name;

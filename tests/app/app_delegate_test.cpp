@@ -11,17 +11,20 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/objectstore/persistent_store_coordinator.h"
 #include "platform/operations/operation_queue.h"
+#include "platform/reachability/network_reachability.h"
 #include "store/library_files_aside.h"
 #include "store/library_manager.h"
 #include "sync/corvane_errors.h"
 #include "sync/corvane_sync_operation.h"
 #include "tests/app/app_delegate_fixture.h"
+#include "tests/store/migration_fixture.h"
 #include "tests/support/core/counting_editor.h"
 #include "tests/support/core/store_holder.h"
 #include "tests/support/store_file_write_lock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -465,10 +468,65 @@ TEST_F(OpenLibraryTest, WakingWithTheNetworkUpSyncsASecondLaterAndAReachableNetw
     delegate->systemDidWake();
     due.takeFirst()();
     EXPECT_EQ(delays, (QList<double>{0.5, 1.0}));
-    delegate->networkBecameReachable();  // cancels the sync scheduled on waking
+    platform::NotificationCenter::defaultCenter().post(
+        TDNetworkReachabilityChangedNotification);  // cancels the sync scheduled on waking
     EXPECT_EQ(delays.last(), 1.0);
     while (!due.isEmpty()) due.takeFirst()();
     EXPECT_EQ(syncControl.syncs, 1);
+}
+
+// Every report of the desktop's network after which it is reachable saves and syncs a second later,
+// also one from a reachable network to another (a new link, a VPN); a report while it is not does
+// nothing. Each report is logged with the status it leaves.
+TEST_F(OpenLibraryTest, EveryReportOfAReachableNetworkSavesAndSyncsASecondLater) {
+    const struct {
+        const char* name;
+        QList<bool> reports;  // reachable after each report
+    } cases[] = {
+        {"offline, then back", {false, true}},
+        {"reports while offline, then two while online", {false, false, true, true}},
+        {"from one reachable network to another", {true, true}},
+        {"lost and back twice", {false, true, false, true}},
+    };
+    const int level = logLevel();
+    setLogLevel(TDLogDebug);
+    const auto restoreLevel = qScopeGuard([level] { setLogLevel(level); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        syncControl.syncs = 0;
+        QList<double> delays;
+        QList<std::function<void()>> due;
+        delegate->setDelayedCallScheduler([&](double seconds, std::function<void()> call) {
+            delays << seconds;
+            due << std::move(call);
+        });
+        int expectedSyncs = 0;
+        for (const bool reachable : c.reports) {
+            TDTask* task = manager->library()->createOrphanTask();
+            ASSERT_TRUE(manager->library()->inboxGroup()->orderedTasks()->insertObject(task, 0).ok());
+            manager->managedObjectContext()->processPendingChanges();
+            syncControl.reachable = reachable;
+            testing::internal::CaptureStderr();
+            platform::NotificationCenter::defaultCenter().post(TDNetworkReachabilityChangedNotification);
+            const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+            EXPECT_TRUE(log.contains(QStringLiteral(
+                "DEBUG: Network reachability changed: TDNetworkReachabilityChangedNotification")))
+                << log.toStdString();
+            EXPECT_TRUE(
+                log.contains(QStringLiteral("DEBUG:   currentReachabilityStatus: %1").arg(reachable ? 1 : 0)))
+                << log.toStdString();
+            EXPECT_EQ(log.contains(QStringLiteral("Schedule sync because network is now reachable")),
+                      reachable);
+            EXPECT_EQ(manager->managedObjectContext()->hasChanges(), !reachable) << "saved when reachable";
+            if (reachable) {
+                ++expectedSyncs;
+                ASSERT_FALSE(delays.isEmpty());
+                EXPECT_EQ(delays.last(), 1.0);
+            }
+            while (!due.isEmpty()) due.takeFirst()();
+            EXPECT_EQ(syncControl.syncs, expectedSyncs);
+        }
+    }
 }
 
 // The network comes back and the computer wakes whenever they do, often while a person types: their
@@ -486,7 +544,7 @@ TEST_F(OpenLibraryTest, TheWakeAndNetworkSavesLeaveTheEditingAndTheSleepSaveWrit
     };
 
     change();
-    delegate->networkBecameReachable();
+    platform::NotificationCenter::defaultCenter().post(TDNetworkReachabilityChangedNotification);
     EXPECT_FALSE(manager->managedObjectContext()->hasChanges()) << "the network's save saved";
     change();
     due.clear();
@@ -541,6 +599,29 @@ TEST_F(OpenLibraryTest, SwitchingLibraryLoadsTheOtherOnceAndTheOpenOneIsRefused)
     EXPECT_EQ(manager->libraryPath(), other);
     EXPECT_TRUE(manager->library());
     EXPECT_EQ(windows.calls.last(), QStringLiteral("expand")) << "the folders group opens in the new library";
+}
+
+// "Quit" in the upgrade question of a library switched to ends the program with status 0, as at launch,
+// with one log line and no report of a failed open; the older library is left untouched.
+TEST_F(OpenLibraryTest, QuitInTheUpgradeQuestionOfASwitchEndsTheProgramWithStatusZero) {
+    storetest::ensureArchiveTransformers();
+    const QString old = packagePath(QStringLiteral("Old"));
+    storetest::writeOldPackage(old, QStringLiteral("Library 0.907"), 0.907);
+    const auto before = storetest::folderContents(old);
+    QSignalSpy exits(delegate.get(), &AppDelegate::exitRequested);
+    prompter.shown.clear();
+    prompter.answers = {1, 0};  // Quit; OK, were anything more shown
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(delegate->switchToLibraryAtPath(old));
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(exits.size(), 1);
+    EXPECT_EQ(exits.first().first().toInt(), 0);
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Upgrade library?")});
+    EXPECT_EQ(log.count(QStringLiteral("User cancelled library upgrade.")), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Could not open library"))) << log.toStdString();
+    auto after = storetest::folderContents(old);
+    after.remove(QStringLiteral("library.lock"));
+    EXPECT_EQ(after, before);
 }
 
 // The end of a sync of the package, posted from a thread of its own as the sync queue does.

@@ -4,6 +4,8 @@
 #include "model/managed_object_context.h"
 #include "model/ordered_collection.h"
 #include "model/task.h"
+#include "platform/objectstore/persistent_store_coordinator.h"
+#include "platform/plist/property_list.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
 #include "tests/app/app_delegate_fixture.h"
@@ -73,6 +75,69 @@ TEST_F(DesktopRequestsTest, RequestsBeforeTheLaunchWaitAndTheReplyComesOnceTheTa
               (QStringList{QStringLiteral("Second line"), QStringLiteral("First line"),
                            QStringLiteral("Look at \"Handed over.txt\"")}));
     for (const QString& uid : reply->value()) EXPECT_TRUE(manager->library()->taskWithUID(uid));
+}
+
+// Started with a library and a file: the launch opens that library, and the file's task goes into it.
+TEST_F(DesktopRequestsTest, ALibraryHandedOverAtStartIsTheOneLaunchedAndTakesTheFiles) {
+    const QString other = packagePath(QStringLiteral("Other"));
+    requests.reset();
+    createLibraryAt(other);
+    storeLocation(path);
+    makeDelegate();
+    requests = std::make_unique<TDDesktopRequests>(*delegate, *manager);
+    requests->open({writeFile(QStringLiteral("Handed over.txt")), other});
+    TDLaunchOptions options;
+    options.libraryToOpen = requests->takeLibraryToLaunchWith();
+    ASSERT_EQ(delegate->applicationDidFinishLaunching(options), std::nullopt);
+    ASSERT_EQ(manager->libraryPath(), other);
+    const QString uid = manager->library()->uid();
+
+    requests->launchDidFinish();
+    EXPECT_EQ(manager->libraryPath(), other) << "not switched to once more";
+    EXPECT_EQ(manager->library()->uid(), uid);
+    EXPECT_EQ(inboxTitles().value(0), QStringLiteral("Look at \"Handed over.txt\""));
+}
+
+// A search record opened before the library has loaded shows its object once it has; a record that
+// names no object of the open library shows nothing.
+TEST_F(DesktopRequestsTest, ASearchRecordRevealsItsObjectOnceTheLibraryIsOpen) {
+    QList<TDLibraryObject*> revealed;
+    requests->setRevealObject([&revealed](TDLibraryObject* object) { revealed << object; });
+    const auto record = [this](const QString& name, const QVariant& contents) {
+        const QString file = QDir(tempPath()).filePath(name + QStringLiteral(".odl-metadata"));
+        EXPECT_TRUE(platform::writePropertyListFile(file, contents).ok());
+        return file;
+    };
+    const QString early = QDir(tempPath()).filePath(QStringLiteral("Early.odl-metadata"));
+    requests->open({early});
+    ASSERT_EQ(delegate->applicationDidFinishLaunching({}), std::nullopt);
+    TDTask* task = manager->library()->createOrphanTask();
+    ASSERT_TRUE(manager->library()->inboxGroup()->orderedTasks()->insertObject(task, 0).ok());
+    ASSERT_TRUE(manager->saveLibrary());
+    const QString uri = task->objectID().uriString();
+    record(QStringLiteral("Early"), QVariantMap{{QStringLiteral("objectURI"), uri}});
+    EXPECT_TRUE(revealed.isEmpty()) << "the launch has not said it is done";
+    requests->launchDidFinish();
+    ASSERT_EQ(revealed, QList<TDLibraryObject*>{task});
+
+    QString otherStore = uri;
+    otherStore.replace(manager->managedObjectContext()->coordinator()->storeUUID(), QStringLiteral("0000"));
+    const struct {
+        const char* name;
+        QVariant contents;
+    } nothing[] = {
+        {"another library's object", QVariantMap{{QStringLiteral("objectURI"), otherStore}}},
+        {"no URI", QVariantMap{{QStringLiteral("title"), QStringLiteral("Call Ann")}}},
+        {"not an object's URI", QVariantMap{{QStringLiteral("objectURI"), QStringLiteral("x-ordello://x")}}},
+        {"not a dictionary", QVariantList{uri}},
+    };
+    for (const auto& c : nothing) {
+        SCOPED_TRACE(c.name);
+        requests->open({record(QString::fromLatin1(c.name), c.contents)});
+        EXPECT_EQ(revealed.size(), 1);
+    }
+    requests->open({QDir(tempPath()).filePath(QStringLiteral("Missing.odl-metadata"))});
+    EXPECT_EQ(revealed.size(), 1);
 }
 
 TEST_F(DesktopRequestsTest, TasksFromTextUndoAsOneStepAndTextWithoutTasksIsAnError) {

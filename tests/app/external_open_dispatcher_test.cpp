@@ -25,6 +25,9 @@ public:
         calls.append(QStringLiteral("tasks ") + paths.join(QLatin1Char('|')));
     }
     void openLink(const QString& link) override { calls.append(QStringLiteral("link ") + link); }
+    void revealSearchRecord(const QString& record) override {
+        calls.append(QStringLiteral("reveal ") + record);
+    }
 
     bool open = false;
     QString path = QStringLiteral("/home/u/Ordello Library.odllibrary");
@@ -73,6 +76,7 @@ TEST(ExternalOpenDispatcher, EachKindReachesItsActionInOrderFilesInARowTogether)
                                 QStringLiteral("link ordello:add?title=Tea"),
                                 QStringLiteral("tasks /f/c.txt"),
                                 QStringLiteral("restore /b/x.odlbackup"),
+                                QStringLiteral("reveal /s/r.odl-metadata"),
                                 QStringLiteral("tasks /f/d e.txt"),
                                 QStringLiteral("switch /l/Work.odllibrary"),
                             }));
@@ -96,6 +100,29 @@ TEST(ExternalOpenDispatcher, WhatArrivesBeforeTheLibraryIsOpenWaitsForIt) {
               (QStringList{QStringLiteral("tasks /f/a.txt"), QStringLiteral("switch /l/Work.odllibrary"),
                            QStringLiteral("link ordello:///inbox"), QStringLiteral("tasks /f/b.txt")}));
     EXPECT_FALSE(dispatcher.hasWaiting());
+}
+
+// The launch opens the first package handed over; the rest waits for it, a second package included.
+TEST(ExternalOpenDispatcher, TheFirstPackageHandedOverIsTakenForTheLaunch) {
+    RecordingTarget target;
+    TDExternalOpenDispatcher dispatcher(target);
+    dispatcher.open({QStringLiteral("/f/a.txt"), QStringLiteral("file:///l/Work.odllibrary/"),
+                     QStringLiteral("ordello:///inbox"), QStringLiteral("/l/Other.odllibrary")});
+    EXPECT_EQ(dispatcher.takeLibraryToLaunchWith(), QStringLiteral("/l/Work.odllibrary"));
+
+    target.open = true;
+    target.path = QStringLiteral("/l/Work.odllibrary");
+    EXPECT_EQ(dispatcher.takeLibraryToLaunchWith(), std::nullopt) << "a library is open: it is a switch";
+    dispatcher.libraryDidOpen();
+    EXPECT_EQ(target.calls,
+              (QStringList{QStringLiteral("tasks /f/a.txt"), QStringLiteral("link ordello:///inbox"),
+                           QStringLiteral("switch /l/Other.odllibrary")}));
+
+    TDExternalOpenDispatcher none(target);
+    target.open = false;
+    none.open({QStringLiteral("/f/b.txt")});
+    EXPECT_EQ(none.takeLibraryToLaunchWith(), std::nullopt);
+    EXPECT_TRUE(none.hasWaiting());
 }
 
 TEST(ExternalOpenDispatcher, AfterASwitchOrRestoreTheRestWaitsForTheNewLibrary) {
@@ -154,6 +181,7 @@ TEST(ExternalOpenDispatcher, OpenedReportedDuringASwitchKeepsTheOrder) {
             calls.append(QStringLiteral("tasks ") + paths.join(QLatin1Char('|')));
         }
         void openLink(const QString&) override {}
+        void revealSearchRecord(const QString&) override {}
         TDExternalOpenDispatcher* dispatcher = nullptr;
         QString path;
         QStringList calls;

@@ -1,5 +1,7 @@
 #include "tests/scenarios/scenario_test.h"
 
+#include "app/desktop_requests.h"
+
 #include "app/crash_marker.h"
 #include "app/gui/groups_view.h"
 #include "app/gui/main_window.h"
@@ -206,6 +208,7 @@ void ScenarioTest::launch() {
     const QString previousLog = latestLogFilePath();
     m_crashMarker = std::make_unique<TDCrashMarker>(TDCrashMarker::defaultPath());
     if (m_crashMarker->noteStart(previousLog)) options.crashedRunLog = previousLog;
+    m_ordello->requests().open(launchArguments);
     const std::optional<int> ended = m_ordello->launch(options);
     ASSERT_FALSE(ended) << "the launch ended with status " << *ended << " after " << prompter.shown.size()
                         << " alerts";

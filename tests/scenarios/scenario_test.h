@@ -198,6 +198,9 @@ protected:
     // Before launch: questions come as the program's own message boxes, answered with keys like any
     // window, instead of going to `prompter`.
     bool useMessageBoxes = false;
+    // Before launch: the files and links Ordello is started with (the desktop's %U), handed to it as
+    // main hands them.
+    QStringList launchArguments;
     // Before launch: the main window keeps the frame Ordello gives it instead of 1000x680.
     bool keepFirstFrame = false;
     // Before launch: the item models go without Qt's model tester, which walks every row at each of

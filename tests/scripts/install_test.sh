@@ -93,7 +93,7 @@ for data_dirs in "" "$elsewhere/share:/usr/share"; do
 done
 for file in bin/ordello share/applications/ordello.desktop share/icons/hicolor/scalable/apps/ordello.svg \
   share/ordello/help/index.html "share/ordello/Import Scripts/Default" \
-  share/dbus-1/interfaces/com.vantorel.Ordello.Application.xml; do
+  share/dbus-1/interfaces/com.vantorel.Ordello.Application.xml share/mime/packages/ordello.xml; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
   grep -qxF "$prefix/$file" "$work/manifest" || fail "not in the install's list: $file"
 done
@@ -101,6 +101,17 @@ done
 desktop-file-validate "$prefix/share/applications/ordello.desktop" || fail "the desktop entry does not validate"
 handler=$(run xdg-mime query default x-scheme-handler/ordello)
 [ "$handler" = ordello.desktop ] || fail "ordello: links go to '$handler', not ordello.desktop"
+# A file manager hands Ordello's libraries, backups and search records to it: the entry names their kinds,
+# the kinds are known by their names, and Ordello is their handler.
+for kind in library:odllibrary backup:odlbackup compressed-backup:odlbackup.gz search-record:odl-metadata; do
+  type="application/x-ordello-${kind%%:*}"
+  grep -q "^MimeType=.*$type;" "$prefix/share/applications/ordello.desktop" || fail "the entry does not name $type"
+  handler=$(run xdg-mime query default "$type")
+  [ "$handler" = ordello.desktop ] || fail "$type goes to '$handler', not ordello.desktop"
+  if command -v update-mime-database >/dev/null 2>&1; then
+    grep -qxF "$type:*.${kind#*:}" "$prefix/share/mime/globs" || fail "*.${kind#*:} is not known as $type"
+  fi
+done
 
 # The installed program, as the desktop starts it: it makes a new library and waits.
 # Not through run(): a function in the background is a shell of its own, and the signal would end it.
@@ -150,7 +161,7 @@ cat "$work/uninstall.out"
 while IFS= read -r file || [ -n "$file" ]; do
   [ -e "$file" ] && fail "left behind: $file"
 done <"$work/manifest"
-for folder in bin share/ordello share/applications share/icons share/dbus-1; do
+for folder in bin share/ordello share/applications share/icons share/dbus-1 share/mime; do
   [ -e "$prefix/$folder" ] && fail "left behind: $folder"
 done
 [ -f "$prefix/share/Ordello/Ordello Library.odllibrary/library.sqlite3" ] || fail "the uninstall took the library"

@@ -305,7 +305,7 @@ TEST_F(LibrarySavingTest, SavesOfTheProgramsOwnLeaveEditingOpenWhereAnExplicitSa
     EXPECT_EQ(editor.commits, 0);
     EXPECT_FALSE(manager->managedObjectContext()->hasChanges());
 
-    // The saves the program makes on its own otherwise (a sync's, the network's return) leave it too.
+    // The saves the program makes on its own otherwise (a sync's, a network report) leave it too.
     insertList(*manager, QStringLiteral("Merged"));
     EXPECT_EQ(manager->saveLibraryOrReschedule(TDLibraryManager::EditingOnSave::Leave),
               TDLibrarySaveOutcome::Saved);
