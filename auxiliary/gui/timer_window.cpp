@@ -234,8 +234,9 @@ void TDTimerWindow::toggleWidth() {
 }
 
 void TDTimerWindow::p_growLeft(int width) {
-    setMinimumWidth(minimumWidth() + width);
+    // The frame before the minimum grows: a larger minimum widens the window at once, on the right.
     QRect frame = geometry();
+    setMinimumWidth(minimumWidth() + width);
     frame.setLeft(frame.left() - width);
     if (const QScreen* screen = this->screen(); screen && frame.left() < screen->geometry().left())
         frame.moveLeft(screen->geometry().left());

@@ -160,6 +160,38 @@ TEST_F(TimerWindowTest, TheWidthTogglesBetweenTheMinimumAndTheRememberedWidthOnT
     }
 }
 
+// Each further hour digit widens the panel by one digit to the left, the task's row keeping its width; at
+// the screen's left edge the panel grows to the right instead.
+TEST_F(TimerWindowTest, MoreHourDigitsWidenThePanelToTheLeft) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    timer->beginTiming(makeTask(QStringLiteral("long")));
+    ASSERT_NE(window, nullptr);
+    window->setGeometry(screen.left() + 300, 100, TDTimerWindow::kMinimumWidth, window->height());
+    const int rowWidth = window->taskView().width();
+    const struct {
+        const char* what;
+        int hours;
+        int x;  // where the panel stands before, from the screen's left edge
+        qsizetype digits;
+        int expectedX;
+    } steps[] = {
+        {"100 hours, room on the left", 100, 300, 5, 285},
+        {"1000 hours, at the screen's left edge", 1000, 0, 6, 0},
+    };
+    int hours = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        window->move(screen.left() + step.x, 100);
+        clock.advanceSeconds(double(step.hours - hours) * 3600);
+        hours = step.hours;
+        timer->timerFired();
+        EXPECT_EQ(window->lcdView().digits().digits.size(), step.digits);
+        EXPECT_EQ(window->x(), screen.left() + step.expectedX);
+        EXPECT_EQ(window->width(), TDTimerWindow::kMinimumWidth + 15 * int(step.digits - 4));
+        EXPECT_EQ(window->taskView().width(), rowWidth);
+    }
+}
+
 // A left-button drag in one move, as the window system reports it: the positions are global.
 void drag(QWidget* widget, const QPoint& from, const QPoint& by) {
     const QPoint global = widget->mapToGlobal(from);
