@@ -4,6 +4,7 @@
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/quick_entry_window.h"
+#include "auxiliary/quick_entry_window_controller.h"
 #include "controls/gui/window_animator.h"
 #include "model/library.h"
 #include "platform/defaults/user_defaults.h"
@@ -542,7 +543,12 @@ TEST_F(QuickEntryScenario, TheFadeInLastsATenthOfASecondWithShiftHeld) {
     recordShortcut();
     launch();
     pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
-    auto* fade = panel() ? panel()->findChild<TDWindowAnimator*>() : nullptr;
+    ASSERT_TRUE(waitForTitleEditorToType()) << focusedWidgetName().toStdString();
+    QTest::mouseClick(&panel()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForPanelToClose());
+    // Read as the fade starts, before it can end: Shift held at that moment.
+    panel()->controller().showWindow();
+    auto* fade = panel()->findChild<TDWindowAnimator*>();
     ASSERT_NE(fade, nullptr) << "the panel did not fade in";
     fade->setShiftKeyQuery([] { return true; });
     EXPECT_DOUBLE_EQ(fade->animationDuration(), 0.1);
