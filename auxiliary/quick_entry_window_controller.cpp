@@ -60,10 +60,10 @@ TDQuickEntryWindowController::TDQuickEntryWindowController(TDLibraryManager& man
                                                            TDTasksController& tasks)
     : m_manager(manager), m_tasks(tasks) {
     // A quit files what the panel holds, shown or hidden, before the save it makes.
-    platform::NotificationCenter::defaultCenter().addObserver(this, TDApplicationWillSaveBeforeTerminating,
-                                                              nullptr, [this](const platform::Notification&) {
-                                                                  if (m_context && holdsTasks()) done();
-                                                              });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, TDApplicationWillSaveBeforeTerminating, nullptr, [this](const platform::Notification&) {
+            if (m_context && !m_handedOver && holdsTasks()) done();
+        });
 }
 
 TDQuickEntryWindowController::~TDQuickEntryWindowController() {
@@ -285,6 +285,8 @@ QList<QVariantMap> TDQuickEntryWindowController::typedTasks() {
     QList<QVariantMap> typed;
     for (TDTask* task : m_scratchList->orderedTasks()->objectsAs<TDTask>())
         typed.append(task->propertyListRepresentationForCopying());
+    // The next library's panel has them now: a quit before this one goes must not file them here too.
+    m_handedOver = true;
     // It goes as Done closes it: the window before it has the keyboard back, not a panel that goes with
     // the library.
     if (m_panel) m_panel->orderOutPanel();

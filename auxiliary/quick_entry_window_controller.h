@@ -117,6 +117,8 @@ private:
     TDQuickEntryPanel* m_panel = nullptr;
     ContextProvider m_contextProvider;
     bool m_gettingContext = false;
+    // What it held went to the panel of the next library (typedTasks).
+    bool m_handedOver = false;
     // Toggles that came while the context was asked for (with context or not), in order.
     QList<bool> m_waitingToggles;
 };
