@@ -1,6 +1,7 @@
 #include "auxiliary/quick_entry_window_controller.h"
 
 #include "auxiliary/quick_entry_panel.h"
+#include "foundation/application_delegate.h"
 #include "foundation/localized_string.h"
 #include "foundation/string_additions.h"
 #include "model/group.h"
@@ -9,6 +10,7 @@
 #include "model/ordered_collection.h"
 #include "model/task.h"
 #include "platform/base/log.h"
+#include "platform/notifications/notification_center.h"
 #include "platform/objectstore/fetch_request.h"
 #include "platform/undo/undo_manager.h"
 #include "store/library_manager.h"
@@ -57,9 +59,15 @@ std::unique_ptr<TDQuickEntryWindowController> TDQuickEntryWindowController::make
 TDQuickEntryWindowController::TDQuickEntryWindowController(TDLibraryManager& manager,
                                                            TDTasksController& tasks)
     : m_manager(manager), m_tasks(tasks) {
+    // A quit files what the panel holds, shown or hidden, before the save it makes.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, TDApplicationWillSaveBeforeTerminating, nullptr, [this](const platform::Notification&) {
+            if (m_context && !m_handedOver && holdsTasks()) done();
+        });
 }
 
 TDQuickEntryWindowController::~TDQuickEntryWindowController() {
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     // The tasks controller outlives the context it was shown.
     m_tasks.useTemporaryContext(nullptr, nullptr, nullptr);
 }
@@ -100,6 +108,10 @@ bool TDQuickEntryWindowController::p_buildContext() {
 
 bool TDQuickEntryWindowController::isOpen() const {
     return m_panel && m_panel->isPanelVisible();
+}
+
+bool TDQuickEntryWindowController::holdsTasks() {
+    return p_scratchTaskCount() > 0;
 }
 
 qsizetype TDQuickEntryWindowController::p_scratchTaskCount() {
@@ -273,8 +285,10 @@ QList<QVariantMap> TDQuickEntryWindowController::typedTasks() {
     QList<QVariantMap> typed;
     for (TDTask* task : m_scratchList->orderedTasks()->objectsAs<TDTask>())
         typed.append(task->propertyListRepresentationForCopying());
-    // It goes as its Save closes it: the window before it has the keyboard back, not a panel that goes
-    // with the library.
+    // The next library's panel has them now: a quit before this one goes must not file them here too.
+    m_handedOver = true;
+    // It goes as Done closes it: the window before it has the keyboard back, not a panel that goes with
+    // the library.
     if (m_panel) m_panel->orderOutPanel();
     return typed;
 }

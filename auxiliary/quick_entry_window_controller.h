@@ -56,6 +56,8 @@ public:
     void setContextProvider(ContextProvider provider) { m_contextProvider = std::move(provider); }
 
     bool isOpen() const;
+    // Whether the scratch list holds tasks, shown or hidden (a panel the window manager closed keeps them).
+    bool holdsTasks();
     // Opens with one empty task, or with tasks from the window in front; kept tasks come back as they were.
     void showWindow() { showWindowWithAnimation(true, false); }
     void showWindowWithAnimation(bool animate, bool createContextBasedTask);
@@ -115,6 +117,8 @@ private:
     TDQuickEntryPanel* m_panel = nullptr;
     ContextProvider m_contextProvider;
     bool m_gettingContext = false;
+    // What it held went to the panel of the next library (typedTasks).
+    bool m_handedOver = false;
     // Toggles that came while the context was asked for (with context or not), in order.
     QList<bool> m_waitingToggles;
 };

@@ -2,7 +2,6 @@
 
 #include "auxiliary/scripting_host.h"
 #include "auxiliary/scripting_objects.h"
-#include "foundation/localized_string.h"
 #include "model/group.h"
 #include "model/library.h"
 #include "model/ordered_collection.h"
@@ -122,12 +121,6 @@ TDURLTarget TDURLHandler::objectForPathComponent(const QString& component, const
     return hasTasks ? TDURLTarget{parent.object, true} : TDURLTarget{};
 }
 
-void TDURLHandler::handleURL(const QUrl& url) {
-    // Raw, since QUrl decodes "+" and invalid escapes its own way.
-    p_handle(url.toString(), url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts),
-             url.query(QUrl::FullyEncoded));
-}
-
 void TDURLHandler::handleLink(const QString& link) {
     // scheme ":" ["//" authority] path ["?" query] ["#" fragment]; the authority and fragment are
     // not read.
@@ -162,18 +155,12 @@ void TDURLHandler::p_handle(const QString& link, const QStringList& components, 
                              link.left(kLoggedLinkLength), valid.error().description);
                 return;
             }
+            // A place that takes no task is refused by the library, which logs why.
             TDLibrary* library = m_host.library();
             platform::UndoManager* undo = library ? library->undoManager() : nullptr;
             if (undo) undo->beginUndoGrouping();
-            const TDTask* task =
-                library ? library->createTaskFromImportDictionary(dictionary, target.object) : nullptr;
-            if (undo) {
-                undo->endUndoGrouping();
-                if (task) undo->setActionName(TDLocalizedString("Create Task"));
-            }
-            if (!task)
-                logWithLevel(TDLogError, "ERROR", "Failed to handle URL '%@': %@",
-                             link.left(kLoggedLinkLength), QStringLiteral("no task could be made there"));
+            if (library) (void)library->createTaskFromImportDictionary(dictionary, target.object);
+            if (undo) undo->endUndoGrouping();
             return;
         }
     }

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QVariantMap>
 
 #include <optional>
@@ -30,12 +29,11 @@ class TDURLHandler final : public TDOwnLinkHandler {
 public:
     explicit TDURLHandler(TDScriptingHost& host);
 
-    // Resolves and acts; failures are logged, never reported to the caller.
-    void handleURL(const QUrl& url) override;
-    // The same for a link's text as another program handed it over: split here rather than by QUrl,
-    // which would turn every "%" into "%25" once one of them is not an escape. A task is made only from
-    // a title and notes that pass the checks scripts get; a refusal is logged and makes nothing.
-    void handleLink(const QString& link);
+    // Resolves and acts on a link's text as another program or a note writes it: split here rather
+    // than by QUrl, which would turn every "%" into "%25" once one of them is not an escape, and decode
+    // an escaped "/" before the path is split. A task is made only from a title and notes that pass the
+    // checks scripts get; a refusal is logged and makes nothing. Failures are logged, never reported.
+    void handleLink(const QString& link) override;
 
     // The walk of the path's components; a component that names nothing makes the next one start again
     // from the top.

@@ -174,7 +174,11 @@ QList<TDLinkRange> linkRanges(const QTextDocument& text) {
         TDRange run = TDRange::notFound();
         const auto endRun = [&] {
             if (!run.isFound() || !runValue.isValid()) return;
-            if (const std::optional<QUrl> url = linkOfValue(runValue)) ranges.append({run, *url});
+            if (const std::optional<QUrl> url = linkOfValue(runValue))
+                ranges.append({run, *url,
+                               runValue.metaType().id() == QMetaType::QString
+                                   ? runValue.toString()
+                                   : QString::fromUtf8(url->toEncoded())});
         };
         for (const Fragment& fragment : fragmentsOfBlock(block)) {
             const QVariant value = linkValue(fragment.format);

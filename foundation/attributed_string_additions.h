@@ -23,10 +23,12 @@ std::unique_ptr<QTextDocument> copyOfText(const QTextDocument& text);
 QUrl URLOfLinkAtIndex(const QTextDocument& text, qsizetype index, TDRange* effectiveRange = nullptr);
 
 // The runs of characters that carry a link, in order, each with its link (links of a kind that is not
-// a URL or text are left out, logged). One pass over the text.
+// a URL or text are left out, logged) and the link as its text is written (a link kept as text as it
+// stands, which QUrl's parse may have changed). One pass over the text.
 struct TDLinkRange {
     TDRange range;
     QUrl url;
+    QString text;
 };
 QList<TDLinkRange> linkRanges(const QTextDocument& text);
 

@@ -3,8 +3,6 @@
 #include "auxiliary/scripting_host.h"
 #include "auxiliary/url_handler.h"
 
-#include <QUrl>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,9 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     ClosedHost host;
     TDURLHandler handler(host);
-    handler.handleURL(QUrl(QStringLiteral("ordello:") + text));
-    handler.handleURL(QUrl(QStringLiteral("ordello:///tasks?") + text));
-    // And as another program hands a link over: split as written.
+    // As another program or a note hands a link over: split as written.
     handler.handleLink(QStringLiteral("ordello:") + text);
     handler.handleLink(QStringLiteral("ordello:///tasks?method=POST&") + text);
     return 0;

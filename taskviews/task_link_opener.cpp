@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 bool TDLinkNeedsConfirmation(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     // Ordello's own links are opened inside Ordello.
@@ -18,17 +20,23 @@ bool TDLinkNeedsConfirmation(const QUrl& url) {
     return file.isFile() && file.isExecutable();
 }
 
-QList<QUrl> TDLinksInNotes(const TDTask* task) {
-    QList<QUrl> links;
+QList<TDNoteLink> TDLinksInNotes(const TDTask* task) {
+    QList<TDNoteLink> links;
     if (!task || !task->hasNotes()) return links;
-    const auto add = [&links](const QUrl& url) {
-        if (url.isValid() && !links.contains(url)) links.append(url);
+    const auto add = [&links](const QUrl& url, const QString& text) {
+        if (!url.isValid()) return;
+        if (std::none_of(links.cbegin(), links.cend(), [&url](const TDNoteLink& l) { return l.url == url; }))
+            links.append({url, text});
+    };
+    const auto addDetected = [&add](const QString& plain) {
+        for (const TDDetectedLink& link : detectedLinks(plain))
+            add(link.url, plain.mid(link.range.location, link.range.length));
     };
     if (const std::shared_ptr<const QTextDocument> notes = task->attributedNotes()) {
-        for (const TDLinkRange& range : linkRanges(*notes)) add(range.url);
-        for (const TDDetectedLink& link : detectedLinks(notes->toPlainText())) add(link.url);
+        for (const TDLinkRange& range : linkRanges(*notes)) add(range.url, range.text);
+        addDetected(notes->toPlainText());
     } else {
-        for (const TDDetectedLink& link : detectedLinks(task->notesString())) add(link.url);
+        addDetected(task->notesString());
     }
     return links;
 }

@@ -1,9 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 
 class TDTask;
+
+// A link of a note: its URL, and its text as the note writes it, which Ordello's own links are read
+// from as a link another program hands over is.
+struct TDNoteLink {
+    QUrl url;
+    QString text;
+};
 
 // How the tasks controller hands the links of notes to the desktop. Notes arrive by paste and sync, so
 // a link that could run something is opened only after the user agrees.
@@ -12,7 +20,7 @@ public:
     virtual ~TDTaskLinkOpener() = default;
 
     // `inBackground`: the program stays in front.
-    virtual void openURL(const QUrl& url, bool inBackground) = 0;
+    virtual void openLink(const TDNoteLink& link, bool inBackground) = 0;
     // True when the user agrees to open the link.
     virtual bool confirmOpening(const QUrl& url) = 0;
 };
@@ -23,4 +31,4 @@ bool TDLinkNeedsConfirmation(const QUrl& url);
 
 // The links of the task's notes, in order, each once: the notes' own links and the addresses typed in
 // their text.
-QList<QUrl> TDLinksInNotes(const TDTask* task);
+QList<TDNoteLink> TDLinksInNotes(const TDTask* task);

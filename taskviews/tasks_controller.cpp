@@ -295,8 +295,9 @@ void TDTasksController::p_defaultDidChange(const QString& key) {
         p_readShowsDatesAsIntervals();
         if (!m_optionKeyDown) Q_EMIT showsDatesAsIntervalsChanged(showsDatesAsIntervals());
     } else if (key == QLatin1String("expandNotes")) {
-        // Set from the Task menu or the preferences alike, and in every window at once.
-        if (m_outline)
+        // Set from the Task menu or the preferences alike, and in every window at once; quick entry
+        // always shows its notes whole.
+        if (m_outline && !isInQuickEntry())
             m_outline->setExpandAllNotes(
                 platform::UserDefaults::standard().boolean(QStringLiteral("expandNotes")));
     }

@@ -6,6 +6,7 @@
 #include "taskviews/task_clipboard.h"
 #include "taskviews/task_drop_validation.h"
 #include "taskviews/task_filter.h"
+#include "taskviews/task_link_opener.h"
 #include "taskviews/task_menu_commands.h"
 #include "taskviews/task_row_item.h"
 #include "taskviews/tasks_mode.h"
@@ -31,7 +32,6 @@ class TDRecurrenceEditViewController;
 class TDTag;
 class TDTask;
 class TDTaskFeedback;
-class TDTaskLinkOpener;
 struct TDTaskMenu;
 struct TDTaskMenuItem;
 class TDTimerController;
@@ -308,7 +308,7 @@ public:
     void toggleStartToday();
     void toggleDueToday();
     // The links of the selected tasks' notes.
-    QList<QUrl> selectedLinks(qsizetype atMost = -1) const;
+    QList<TDNoteLink> selectedLinks(qsizetype atMost = -1) const;
     void openLinks(bool inBackground);
     void beginTiming();
     // Beeps without a selection or in the quick-entry window; else the window opens the filing panel.

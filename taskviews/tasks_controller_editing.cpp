@@ -659,11 +659,11 @@ void TDTasksController::toggleDueToday() {
     p_toggleToday(QStringLiteral("dueDate"), tr("Mark Due Today"), tr("Mark Not Due Today"));
 }
 
-QList<QUrl> TDTasksController::selectedLinks(qsizetype atMost) const {
-    QList<QUrl> links;
+QList<TDNoteLink> TDTasksController::selectedLinks(qsizetype atMost) const {
+    QList<TDNoteLink> links;
     for (TDTask* task : selection()) {
-        for (const QUrl& url : TDLinksInNotes(task)) {
-            links.append(url);
+        for (const TDNoteLink& link : TDLinksInNotes(task)) {
+            links.append(link);
             if (atMost >= 0 && links.size() >= atMost) return links;
         }
     }
@@ -672,9 +672,9 @@ QList<QUrl> TDTasksController::selectedLinks(qsizetype atMost) const {
 
 void TDTasksController::openLinks(bool inBackground) {
     if (!m_linkOpener) return;
-    for (const QUrl& url : selectedLinks()) {
-        if (TDLinkNeedsConfirmation(url) && !m_linkOpener->confirmOpening(url)) continue;
-        m_linkOpener->openURL(url, inBackground);
+    for (const TDNoteLink& link : selectedLinks()) {
+        if (TDLinkNeedsConfirmation(link.url) && !m_linkOpener->confirmOpening(link.url)) continue;
+        m_linkOpener->openLink(link, inBackground);
     }
 }
 

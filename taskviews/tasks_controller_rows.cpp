@@ -204,6 +204,8 @@ void TDTasksController::p_reload(bool rowsWereReset) {
     if (shown) shown->saveSelection();
     if (!rowsWereReset || today) Q_EMIT rowsNeedUpdate();
     if (shown) shown->restoreSelection();
+    // Quick entry shows every note whole: the text another program handed over, a context's link.
+    if (m_outline && isInQuickEntry()) m_outline->setExpandAllNotes(true);
     updateUI();
 }
 

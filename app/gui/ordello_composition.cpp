@@ -351,15 +351,12 @@ void TDOrdelloComposition::endLibraryScope() {
     // Whether a person types is asked first: the quick-entry panel they may be typing in goes now.
     const QWidget* focus = QApplication::focusWidget();
     const bool typing = focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
-    // A quit files what quick entry holds, as its Save does, so that the library's close saves it; any
-    // other end hands it by value to the panel of the library that shows next, where the person goes on
-    // and files it: the library that ends may never come back (a full sync that replaces it, a restore).
-    if (m_quickEntry && m_quickEntry->controller().isOpen()) {
-        if (m_delegate->isTerminating())
-            m_quickEntry->controller().done();
-        else
-            m_quickEntryTyped = m_quickEntry->controller().typedTasks();
-    }
+    // A quit filed what quick entry holds before its save, as Done files it; any other end hands it by
+    // value to the panel of the library that shows next, where the person goes on and files it: the
+    // library that ends may never come back (a full sync that replaces it, a restore). Shown or not: a
+    // panel the window manager closed keeps its tasks for its next opening.
+    if (m_quickEntry && !m_delegate->isTerminating() && m_quickEntry->controller().holdsTasks())
+        m_quickEntryTyped = m_quickEntry->controller().typedTasks();
     // File Task's balloon holds the library's tasks: it closes as its Cancel closes it.
     if (TDFileToGroupPanel* filing = m_mainWindow->fileToGroupPanelIfMade()) filing->controller().cancel();
     m_endInput->libraryWillEnd(typing);

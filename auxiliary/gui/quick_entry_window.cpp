@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -174,6 +175,8 @@ void TDQuickEntryWindow::showPanel(bool animate) {
         setGeometry(frame);
     }
     m_initialFrame = geometry();
+    // Tasks kept from an earlier opening take the height their rows need, growing downward.
+    resizeWindowToFit();
     if (!animate) {
         setWindowOpacity(1);
         show();
@@ -188,6 +191,8 @@ void TDQuickEntryWindow::showPanel(bool animate) {
     TDWindowAnimator* animator = TDWindowAnimator::animatorWithWindow(this);
     animator->setDelegate(this);
     animator->setDuration(0.1);
+    // Typing waits for the fade: Shift held for a capital must not make it longer.
+    animator->setIgnoresShiftKey(true);
     animator->fadeInFromDirection(0, 50);
 }
 
@@ -446,6 +451,13 @@ void TDQuickEntryWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void TDQuickEntryWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_drag.release(event)) QWidget::mouseReleaseEvent(event);
+}
+
+void TDQuickEntryWindow::closeEvent(QCloseEvent* event) {
+    // The window manager's close (Alt+F4) hides the panel holding its tasks, as Done and Cancel do not,
+    // and the window typed in before has the keyboard back.
+    event->ignore();
+    orderOutPanel();
 }
 
 void TDQuickEntryWindow::keyPressEvent(QKeyEvent* event) {

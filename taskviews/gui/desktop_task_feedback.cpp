@@ -25,12 +25,14 @@ void TDDesktopTaskFeedback::showMessageSheet(const QString& message) {
 }
 
 // The desktop decides which program opens the link; whether it comes to the front is its choice too.
-void TDDesktopTaskFeedback::openURL(const QUrl& url, bool) {
-    if (m_urlHandler && url.scheme().compare(QLatin1String("ordello"), Qt::CaseInsensitive) == 0) {
-        m_urlHandler->handleURL(url);
+void TDDesktopTaskFeedback::openLink(const TDNoteLink& link, bool) {
+    // Read off its text, as a link another program hands over: QUrl's parse changes a lone "%" and
+    // decodes an escaped "/" before the path is split.
+    if (m_urlHandler && link.url.scheme().compare(QLatin1String("ordello"), Qt::CaseInsensitive) == 0) {
+        m_urlHandler->handleLink(link.text);
         return;
     }
-    if (platform::Workspace* workspace = platform::Workspace::shared()) workspace->openURL(url);
+    if (platform::Workspace* workspace = platform::Workspace::shared()) workspace->openURL(link.url);
 }
 
 bool TDDesktopTaskFeedback::confirmOpening(const QUrl& url) {

@@ -18,7 +18,7 @@ public:
     void showMessageSheet(const QString& message) override;
 
     // "ordello:" links go to the handler, the others to the desktop's workspace.
-    void openURL(const QUrl& url, bool inBackground) override;
+    void openLink(const TDNoteLink& link, bool inBackground) override;
     bool confirmOpening(const QUrl& url) override;
     // Not owned; none: Ordello's links go to the desktop like any other.
     void setURLHandler(TDOwnLinkHandler* handler) { m_urlHandler = handler; }

@@ -24,7 +24,7 @@ protected:
         return handler->objectForPathComponents(path.split(QLatin1Char('/')));
     }
     void open(const char* link) {
-        handler->handleURL(QUrl(QString::fromUtf8(link)));
+        handler->handleLink(QString::fromUtf8(link));
         processChanges();
     }
     QString firstTitle(TDGroup* group) const {
@@ -109,7 +109,7 @@ TEST_F(URLHandlerTest, PostAddsTheTaskFromTheQueryWithoutRevealingIt) {
     EXPECT_EQ(added->priority(), 3);
     EXPECT_EQ(added->notesString(), QStringLiteral("ring twice"));
     EXPECT_TRUE(host->revealed.isEmpty());
-    EXPECT_EQ(manager->undoManager()->undoActionName(), QStringLiteral("Create Task"));
+    EXPECT_TRUE(manager->undoManager()->canUndo());
     manager->undoManager()->undo();
     processChanges();
     EXPECT_EQ(firstTitle(reports), QStringLiteral("Draft"));
@@ -120,7 +120,7 @@ TEST_F(URLHandlerTest, PostAddsTheTaskFromTheQueryWithoutRevealingIt) {
     EXPECT_EQ(firstTitle(errands), QString());
     const QString subtask =
         QStringLiteral("ordello:///%1/tasks?method=POST&title=Sources&index=9").arg(draft->uid());
-    handler->handleURL(QUrl(subtask));
+    handler->handleLink(subtask);
     processChanges();
     ASSERT_EQ(draft->subtasks().size(), 2);
     EXPECT_EQ(draft->orderedTasks()->objectsAs<TDTask>().last()->title(), QStringLiteral("Sources"));

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace scenario {
@@ -60,6 +62,58 @@ TEST_F(LinkScenario, AnOrdelloLinkInANoteOpensInsideOrdello) {
     EXPECT_EQ(shownGroup(), QStringLiteral("Reports"));
     EXPECT_TRUE(workspace.opened.isEmpty()) << "nothing went to the desktop";
     EXPECT_TRUE(prompter.shown.isEmpty()) << "Ordello's own link needs no question";
+}
+
+// A link in a note is read as its text is written, as one another program hands over: a "%" that
+// starts no escape spoils only its own value, and an escaped "/" stays inside its title. A link pasted
+// from a web page is a note's link under other words; an address typed is a link of its own.
+TEST_F(LinkScenario, ALinkInANoteIsReadAsWrittenLikeOneFromAnotherProgram) {
+    const struct {
+        const char* link;
+        bool underWords;
+        const char* list;  // where the task lands
+        const char* title;
+        const char* notes;  // what it keeps as notes
+    } cases[] = {
+        {"ordello:///Reports/tasks?method=POST&title=Pay+the+bill&notes=10%", true, "Reports", "Pay the bill",
+         ""},
+        {"ordello:///Reports/tasks?method=POST&title=Half&notes=50%25+done", false, "Reports", "Half",
+         "50% done"},
+        {"ordello:///Home%2FGarden/tasks?method=POST&title=Rake+leaves", false, "Home/Garden", "Rake leaves",
+         ""},
+        {"ordello:///Home%2FGarden/tasks?method=POST&title=Mow", true, "Home/Garden", "Mow", ""},
+    };
+    seedLibrary([&cases](LibrarySeed& seed) {
+        seed.list(QStringLiteral("Reports"));
+        seed.list(QStringLiteral("Home/Garden"));
+        TDGroup* links = seed.list(QStringLiteral("Links"));
+        for (const auto& c : cases) {
+            TDTask* task = seed.task(links, QStringLiteral("Open ") + QString::fromUtf8(c.title));
+            if (!c.underWords) {
+                task->setNotesString(QString::fromUtf8(c.link));
+                continue;
+            }
+            QTextDocument note;
+            QTextCharFormat link;
+            link.setAnchor(true);
+            link.setAnchorHref(QString::fromUtf8(c.link));
+            QTextCursor(&note).insertText(QStringLiteral("the form"), link);
+            task->setAttributedNotes(&note);
+        }
+    });
+    launch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        chooseGroupFromKeyboard(QStringLiteral("Links"));
+        click(QStringLiteral("Open ") + QString::fromUtf8(c.title));
+        press(Qt::Key_Return, Qt::ControlModifier);
+        settle();
+        waitForSave();
+        const std::optional<StoredTask> made = storedLibrary().task(QString::fromUtf8(c.title));
+        ASSERT_TRUE(made) << "no task was made";
+        EXPECT_EQ(made->list, QString::fromUtf8(c.list));
+        EXPECT_EQ(made->notes, QString::fromUtf8(c.notes));
+    }
 }
 
 TEST_F(LinkScenario, ALinkThatCouldRunSomethingOpensOnlyAfterTheQuestion) {

@@ -4,12 +4,15 @@
 #include "app/gui/hot_key_manager.h"
 #include "app/gui/ordello_composition.h"
 #include "auxiliary/gui/quick_entry_window.h"
+#include "auxiliary/quick_entry_window_controller.h"
+#include "controls/gui/window_animator.h"
 #include "model/library.h"
 #include "platform/defaults/user_defaults.h"
 #include "store/library_manager.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_controller.h"
 #include "taskviews/gui/tasks_view_editing.h"
+#include "taskviews/gui/tasks_view_notes.h"
 #include "taskviews/gui/title_editor.h"
 #include "taskviews/task_tree_model.h"
 
@@ -57,6 +60,19 @@ protected:
     }
     bool waitForPanelToClose() {
         return testsupport::spinUntil([this] { return panel() && !panel()->isPanelVisible(); });
+    }
+    // Two tasks typed into the panel the hot key opens over the main window, the second title still in
+    // edit, then the window manager's close (Alt+F4), which reaches the panel as Qt's close: the panel
+    // hides without Done or Cancel, holding them.
+    void typeTwoTasksThenCloseThePanelAsTheWindowManagerDoes() {
+        pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(waitForTitleEditorToType()) << focusedWidgetName().toStdString();
+        type(QStringLiteral("Call the bank"));
+        press(Qt::Key_Return, Qt::ControlModifier);
+        type(QStringLiteral("Pay the rent"));
+        panel()->close();
+        settle();
+        ASSERT_FALSE(panel()->isPanelVisible());
     }
     // The titles of the panel's rows that are shown whole, top to bottom.
     QStringList wholeRowsShown() const {
@@ -454,6 +470,118 @@ TEST_F(QuickEntryScenario, TasksTypedInThePanelComeBackOverTheLibraryThatOpens) 
     EXPECT_EQ(quit(), 0);
     EXPECT_EQ(readStoredLibrary(other).titlesIn(QStringLiteral("Inbox")),
               (QStringList{QStringLiteral("Call the bank"), QStringLiteral("Pay the rent")}));
+}
+
+// The window manager closes the panel: the window typed in before has the keyboard back, and the
+// tasks the panel holds are filed at the quit, as Done files them.
+TEST_F(QuickEntryScenario, APanelTheWindowManagerClosedGivesBackTheKeyboardAndAQuitFilesItsTasks) {
+    seedLibrary([](LibrarySeed& seed) { seed.task(seed.library().inboxGroup(), QStringLiteral("earlier")); });
+    recordShortcut();
+    launch();
+    const QString path = packagePath();
+    typeTwoTasksThenCloseThePanelAsTheWindowManagerDoes();
+    EXPECT_TRUE(testsupport::spinUntil([this] { return QApplication::activeWindow() == &window(); }))
+        << "the keyboard is with " << focusedWidgetName().toStdString();
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(readStoredLibrary(path).titlesIn(QStringLiteral("Inbox")),
+              (QStringList{QStringLiteral("Call the bank"), QStringLiteral("Pay the rent"),
+                           QStringLiteral("earlier")}));
+}
+
+// The same closed panel over a library that ends another way: its tasks come back over the next library.
+TEST_F(QuickEntryScenario, TasksOfAPanelTheWindowManagerClosedComeBackOverTheLibraryThatOpens) {
+    const QString other = QDir(tempPath()).filePath(QStringLiteral("Other.odllibrary"));
+    seedLibrary([](LibrarySeed& seed) { seed.list(QStringLiteral("Garden")); }, other);
+    seedLibrary([](LibrarySeed& seed) { seed.task(seed.library().inboxGroup(), QStringLiteral("earlier")); });
+    recordShortcut();
+    launch();
+    typeTwoTasksThenCloseThePanelAsTheWindowManagerDoes();
+
+    ordello().requests().open({other});
+    settle();
+    ASSERT_EQ(ordello().manager().libraryPath(), other);
+    ASSERT_TRUE(waitForTitleEditorToType())
+        << "quick entry did not come back: " << focusedWidgetName().toStdString();
+    testsupport::spinUntil([] { return false; }, 1200);
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(waitForPanelToClose()) << "Return did not file what the panel held";
+    EXPECT_EQ(quit(), 0);
+    EXPECT_EQ(readStoredLibrary(other).titlesIn(QStringLiteral("Inbox")),
+              (QStringList{QStringLiteral("Call the bank"), QStringLiteral("Pay the rent")}));
+}
+
+// The window manager closed the panel over four tasks: shown again, it is as tall as their rows need.
+TEST_F(QuickEntryScenario, APanelShownAgainIsAsTallAsTheTasksItKept) {
+    recordShortcut();
+    launch();
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitForTitleEditorToType()) << focusedWidgetName().toStdString();
+    const QStringList typed{QStringLiteral("Call Ann"), QStringLiteral("Buy stamps"),
+                            QStringLiteral("Water the plants"), QStringLiteral("Book the train")};
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        if (i > 0) press(Qt::Key_Return, Qt::ControlModifier);
+        type(typed[i]);
+    }
+    press(Qt::Key_Up);
+    settle();
+    ASSERT_EQ(wholeRowsShown(), typed);
+    const int grown = panel()->height();
+    panel()->close();
+    settle();
+
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitForTitleEditor()) << focusedWidgetName().toStdString();
+    settle();
+    screenshot(QStringLiteral("quick_entry_shown_again"));
+    EXPECT_EQ(panel()->height(), grown);
+    EXPECT_EQ(wholeRowsShown(), typed);
+}
+
+// The fade-in is a tenth of a second, Shift held or not: what is typed meanwhile waits for it.
+TEST_F(QuickEntryScenario, TheFadeInLastsATenthOfASecondWithShiftHeld) {
+    recordShortcut();
+    launch();
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitForTitleEditorToType()) << focusedWidgetName().toStdString();
+    QTest::mouseClick(&panel()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForPanelToClose());
+    // Read as the fade starts, before it can end: Shift held at that moment.
+    panel()->controller().showWindow();
+    auto* fade = panel()->findChild<TDWindowAnimator*>();
+    ASSERT_NE(fade, nullptr) << "the panel did not fade in";
+    fade->setShiftKeyQuery([] { return true; });
+    EXPECT_DOUBLE_EQ(fade->animationDuration(), 0.1);
+    EXPECT_TRUE(waitForTitleEditorToType()) << focusedWidgetName().toStdString();
+}
+
+// The panel shows every note whole, whatever the other windows' Expand Notes says, and leaves that
+// setting as it is.
+TEST_F(QuickEntryScenario, ThePanelShowsItsNotesWholeWhateverTheOtherWindowsShow) {
+    recordShortcut();
+    launch();
+    const QString expandNotes = QStringLiteral("expandNotes");
+    defaults().setValue(expandNotes, false);
+    pressHotKey(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitForTitleEditorToType()) << focusedWidgetName().toStdString();
+    const TDTasksView& list = panel()->tasksViewController().tasksView();
+    EXPECT_TRUE(list.notes().expandAll());
+    EXPECT_FALSE(outline().notes().expandAll());
+    EXPECT_FALSE(defaults().boolean(expandNotes));
+
+    // The preferences switch it on and off again for the other windows.
+    for (const bool expand : {true, false}) {
+        defaults().setValue(expandNotes, expand);
+        settle();
+        EXPECT_EQ(outline().notes().expandAll(), expand);
+        EXPECT_TRUE(list.notes().expandAll()) << "with Expand Notes " << expand;
+    }
+    // Reloaded rows still show them whole.
+    type(QStringLiteral("Call Ann"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(list.notes().expandAll());
+    EXPECT_FALSE(defaults().boolean(expandNotes));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Ctrl+Q quits from whichever of Ordello's windows has the keyboard, not only from the main window whose
-// menu holds Quit: the quit saves the library, and what is typed into quick entry stays out of it.
+// menu holds Quit: the quit saves the library, and what is typed into quick entry is filed, as Done files it.
 #include "app/desktop_requests.h"
 #include "app/gui/file_to_group_panel.h"
 #include "app/gui/main_window.h"
@@ -37,7 +37,7 @@ class QuitKeyScenario;
 struct WindowWithTheKeyboard {
     const char* name;
     std::function<QWidget*(QuitKeyScenario&)> open;
-    // Something is typed into it that the quit must not file.
+    // Something is typed into it that the quit files.
     bool typesIntoQuickEntry = false;
 };
 
@@ -181,7 +181,7 @@ TEST_P(QuitKeyScenario, CtrlQInTheWindowQuitsSavingTheLibrary) {
     EXPECT_EQ(stored.titlesIn(QStringLiteral("Errands")),
               (QStringList{QStringLiteral("Buy stamps"), kAddedInTheMainWindow}));
     if (row.typesIntoQuickEntry)
-        EXPECT_FALSE(stored.task(kTypedInQuickEntry)) << "only Done files what quick entry holds";
+        EXPECT_TRUE(stored.task(kTypedInQuickEntry)) << "the quit lost what quick entry held";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, QuitKeyScenario, ::testing::ValuesIn(kWindows),
