@@ -160,6 +160,33 @@ TEST_F(TimerWindowTest, TheWidthTogglesBetweenTheMinimumAndTheRememberedWidthOnT
     }
 }
 
+// A double click on the task's row or on the grip toggles the width; one on the panel's background
+// elsewhere does not.
+TEST_F(TimerWindowTest, ADoubleClickOnTheRowOrTheGripTogglesTheWidth) {
+    timer->beginTiming(makeTask(QStringLiteral("timed")));
+    ASSERT_NE(window, nullptr);
+    defaults().setValue(QStringLiteral("taskTimerWindowWidth"), 400.0);
+    window->setGeometry(100, 100, TDTimerWindow::kMinimumWidth, window->height());
+    QWidget* grip = window->childAt(QPoint(window->width() - 3, window->height() / 2));
+    ASSERT_NE(grip, nullptr);
+    const struct {
+        const char* what;
+        QWidget* target;
+        QPoint at;
+        bool toggles;
+    } cases[] = {
+        {"the task's row", &window->taskView(), window->taskView().rect().center(), true},
+        {"the grip", grip, grip->rect().center(), true},
+        {"the background", window, QPoint(window->width() - 40, window->height() - 6), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = window->width();
+        QTest::mouseDClick(c.target, Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(window->width() != before, c.toggles) << window->width();
+    }
+}
+
 // Each further hour digit widens the panel by one digit to the left, the task's row keeping its width; at
 // the screen's left edge the panel grows to the right instead.
 TEST_F(TimerWindowTest, MoreHourDigitsWidenThePanelToTheLeft) {
