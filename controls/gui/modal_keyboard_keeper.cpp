@@ -94,18 +94,28 @@ void TDModalKeyboardKeeper::p_watchModal(QWindow* modal) {
     m_modalWithTheKeyboard = modal;
     if (!modal) return;
     m_modalHides = connect(modal, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible) p_modalWent();
+        if (!visible) p_modalWent(m_modalWithTheKeyboard);
     });
-    m_modalGoes = connect(modal, &QObject::destroyed, this, &TDModalKeyboardKeeper::p_modalWent);
+    m_modalGoes = connect(modal, &QObject::destroyed, this, [this] { p_modalWent(nullptr); });
 }
 
 // No window manager gives the keyboard on when the window that had it goes; a person who answered a
-// modal window goes on where they were before it came.
-void TDModalKeyboardKeeper::p_modalWent() {
+// modal window goes on where they were before it came. A window hidden only to be shown again (to change
+// its modality) has not gone: it is looked at once the program is back in its event loop.
+void TDModalKeyboardKeeper::p_modalWent(QWindow* hidden) {
+    const QPointer<QWindow> modal = hidden;
     p_watchModal(nullptr);
     // A modal window the program closes while the person is in another program leaves them there.
     if (!std::exchange(m_keyboardOnModal, false)) return;
-    if (m_beforeTheModal && m_beforeTheModal->isVisible()) m_beforeTheModal->requestActivate();
+    QMetaObject::invokeMethod(
+        this,
+        [this, modal] {
+            if (modal && modal->isVisible()) return;
+            QWindow* focus = QGuiApplication::focusWindow();
+            if (focus && focus != modal) return;
+            if (m_beforeTheModal && m_beforeTheModal->isVisible()) m_beforeTheModal->requestActivate();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TDModalKeyboardKeeper::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

@@ -28,7 +28,8 @@ public:
 private:
     void p_focusWindowChanged(QWindow* window);
     void p_watchModal(QWindow* modal);
-    void p_modalWent();
+    // `hidden`: the modal window, when it is hidden rather than destroyed.
+    void p_modalWent(QWindow* hidden);
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
     // Keys sent back since the keyboard last moved: a modal window that never gets the keyboard ends it.
