@@ -113,7 +113,9 @@ void TDModalKeyboardKeeper::p_modalWent(QWindow* hidden) {
             if (modal && modal->isVisible()) return;
             QWindow* focus = QGuiApplication::focusWindow();
             if (focus && focus != modal) return;
-            if (m_beforeTheModal && m_beforeTheModal->isVisible()) m_beforeTheModal->requestActivate();
+            // Another modal window that came meanwhile takes the keyboard on its own.
+            if (m_beforeTheModal && m_beforeTheModal->isVisible() && !modalAbove(m_beforeTheModal))
+                m_beforeTheModal->requestActivate();
         },
         Qt::QueuedConnection);
 }
