@@ -94,18 +94,30 @@ void TDModalKeyboardKeeper::p_watchModal(QWindow* modal) {
     m_modalWithTheKeyboard = modal;
     if (!modal) return;
     m_modalHides = connect(modal, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible) p_modalWent();
+        if (!visible) p_modalWent(m_modalWithTheKeyboard);
     });
-    m_modalGoes = connect(modal, &QObject::destroyed, this, &TDModalKeyboardKeeper::p_modalWent);
+    m_modalGoes = connect(modal, &QObject::destroyed, this, [this] { p_modalWent(nullptr); });
 }
 
 // No window manager gives the keyboard on when the window that had it goes; a person who answered a
-// modal window goes on where they were before it came.
-void TDModalKeyboardKeeper::p_modalWent() {
+// modal window goes on where they were before it came. A window hidden only to be shown again (to change
+// its modality) has not gone: it is looked at once the program is back in its event loop.
+void TDModalKeyboardKeeper::p_modalWent(QWindow* hidden) {
+    const QPointer<QWindow> modal = hidden;
     p_watchModal(nullptr);
     // A modal window the program closes while the person is in another program leaves them there.
     if (!std::exchange(m_keyboardOnModal, false)) return;
-    if (m_beforeTheModal && m_beforeTheModal->isVisible()) m_beforeTheModal->requestActivate();
+    QMetaObject::invokeMethod(
+        this,
+        [this, modal] {
+            if (modal && modal->isVisible()) return;
+            QWindow* focus = QGuiApplication::focusWindow();
+            if (focus && focus != modal) return;
+            // Another modal window that came meanwhile takes the keyboard on its own.
+            if (m_beforeTheModal && m_beforeTheModal->isVisible() && !modalAbove(m_beforeTheModal))
+                m_beforeTheModal->requestActivate();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TDModalKeyboardKeeper::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
@@ -113,17 +125,30 @@ bool TDModalKeyboardKeeper::nativeEventFilter(const QByteArray& type, void* mess
     auto* event = static_cast<xcb_key_press_event_t*>(message);  // a release has the same layout
     const uint8_t kind = event->response_type & 0x7f;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return false;
     // Qt hands a key to the window that has its keyboard, and drops it there while a modal window blocks
     // that window: such a key was typed before the keyboard could move on to the modal one. Sent back
     // through the server, it comes again once the modal window has the keyboard, with its time of typing.
     QWindow* focus = QGuiApplication::focusWindow();
     QWindow* modal = focus ? modalAbove(focus) : nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     constexpr int kMostKeysSentBack = 400;
-    if (!modal || !modal->handle() || !x11 || m_keysSentBack >= kMostKeysSentBack) return false;
-    ++m_keysSentBack;
+    const bool dropped = modal && modal->handle() && m_keysSentBack < kMostKeysSentBack;
+    // Keys sent to a window that went are gone with it.
+    if (!m_sentBackTo) m_keysInFlight = 0;
+    const bool comesBack = (event->response_type & 0x80) && event->pad0 == kSentBackMark;
+    if (comesBack && m_keysInFlight > 0) --m_keysInFlight;
+    // A key that comes while others are on their way back follows them, so that none overtakes another
+    // (the keyboard moved to the modal window meanwhile, and a blank typed before a letter came after it).
+    if (!dropped && (comesBack || m_keysInFlight == 0)) return false;
+    if (dropped) {
+        ++m_keysSentBack;
+        m_sentBackTo = modal;
+    }
     xcb_key_press_event_t again = *event;
-    again.event = xcb_window_t(modal->winId());
+    again.event = dropped ? xcb_window_t(modal->winId()) : event->event;
+    again.pad0 = kSentBackMark;
+    ++m_keysInFlight;
     xcb_connection_t* connection = x11->connection();
     xcb_send_event(connection, false, again.event,
                    kind == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,

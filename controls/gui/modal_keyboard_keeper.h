@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <cstdint>
+
 // The keyboard never stays on a window that a modal window blocks, where Qt drops every key it gets. Qt's
 // X11 plugin asks the window manager to activate a window clicked under a window-modal message, and a
 // window manager or the program may activate such a window otherwise too: the keyboard then goes on to
@@ -26,11 +28,16 @@ public:
 private:
     void p_focusWindowChanged(QWindow* window);
     void p_watchModal(QWindow* modal);
-    void p_modalWent();
+    // `hidden`: the modal window, when it is hidden rather than destroyed.
+    void p_modalWent(QWindow* hidden);
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
     // Keys sent back since the keyboard last moved: a modal window that never gets the keyboard ends it.
     int m_keysSentBack = 0;
+    // Keys sent through the server that have not come back yet, marked so, and the modal window they went to.
+    static constexpr uint8_t kSentBackMark = 0x4f;
+    int m_keysInFlight = 0;
+    QPointer<QWindow> m_sentBackTo;
     // The window with the keyboard; the modal window that has it and the window that had it before the
     // first modal window took it.
     QPointer<QWindow> m_focusWindow;
