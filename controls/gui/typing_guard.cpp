@@ -317,10 +317,8 @@ void TDTypingGuard::p_cameUp(QWidget& window, QWidget* keepsTheKeyboard) {
     }
     m_raisedUnderTyping.removeAll(&window);
     // Raised while text is typed, or in a pause of it (the second a window waits for, and the reaction
-    // time after): the keys of that typing are not for it, whether they went into a field or, the field
-    // gone with its library, nowhere.
-    if ((m_lastKeyWasText || m_lastKeyWasPrintable) &&
-        m_clock() - m_lastKey < kQuietMilliseconds + kReactionMilliseconds)
+    // time after): the keys of that typing are not for it.
+    if (m_lastKeyWasText && m_clock() - m_lastKey < kQuietMilliseconds + kReactionMilliseconds)
         m_raisedUnderTyping.append(&window);
 }
 
