@@ -310,6 +310,8 @@ public:
     // The links of the selected tasks' notes.
     QList<TDNoteLink> selectedLinks(qsizetype atMost = -1) const;
     void openLinks(bool inBackground);
+    // A link clicked in a note: asked about and opened as the selection's links are.
+    void openLink(const TDNoteLink& link);
     void beginTiming();
     // Beeps without a selection or in the quick-entry window; else the window opens the filing panel.
     void showFileToGroupWindow();

@@ -678,6 +678,12 @@ void TDTasksController::openLinks(bool inBackground) {
     }
 }
 
+void TDTasksController::openLink(const TDNoteLink& link) {
+    if (!m_linkOpener) return;
+    if (TDLinkNeedsConfirmation(link.url) && !m_linkOpener->confirmOpening(link.url)) return;
+    m_linkOpener->openLink(link, false);
+}
+
 void TDTasksController::beginTiming() {
     const QList<TDTask*> selected = selection();
     if (selected.isEmpty()) return;

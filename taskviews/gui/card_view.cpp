@@ -113,6 +113,9 @@ TDCardView::TDCardView(TDTasksController& tasksController, QWidget* parent)
     m_title->document()->setDocumentMargin(2);
     m_priority->resize(17, 18);
     m_notes->setObjectName(QStringLiteral("CardNotes"));
+    m_notes->setLinkOpening([&controller = m_tasksController](const QString& link) {
+        controller.openLink({QUrl(link), link});
+    });
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notesLabel->setFont(labelFont(this));
     m_subtasks->setFont(labelFont(this));

@@ -411,6 +411,10 @@ void TDNotesTextView::mouseReleaseEvent(QMouseEvent* event) {
     // A click on a link opens it; a drag across it selects.
     if (link.isEmpty() || textCursor().hasSelection() || anchorAt(event->position().toPoint()) != link)
         return;
+    if (m_linkOpening) {
+        m_linkOpening(link);
+        return;
+    }
     if (platform::Workspace* workspace = p_workspace()) workspace->openURL(QUrl(link));
 }
 

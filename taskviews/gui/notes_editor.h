@@ -45,6 +45,9 @@ public:
     // the key (editing moved on); otherwise the editor handles it as text.
     using LeavingHandler = std::function<bool(TDEditorCommand)>;
     void setLeavingHandler(LeavingHandler handler) { m_leavingHandler = std::move(handler); }
+    // Opens a link clicked in the note, given as the note writes it; without one the workspace opens it.
+    using LinkOpening = std::function<void(const QString& link)>;
+    void setLinkOpening(LinkOpening opening) { m_linkOpening = std::move(opening); }
 
     // Shows a copy of the text (nullptr: empty); its typing undo starts afresh.
     void setAttributedString(const QTextDocument* text);
@@ -114,6 +117,7 @@ private:
     bool m_dragCarriesTaskLinks = false;
     std::unique_ptr<TDAlertPrompter> m_messageBoxPrompter;
     LeavingHandler m_leavingHandler;
+    LinkOpening m_linkOpening;
     QString m_pressedLink;
     QTimer* m_linkMarking;
 };

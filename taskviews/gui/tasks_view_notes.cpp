@@ -109,6 +109,9 @@ void TDTasksViewNotes::editNoteInRow(const QModelIndex& index) {
         m_editor->document()->setDocumentMargin(0);
         m_editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
         connect(m_editor, &TDNotesTextView::editingFinished, this, &TDTasksViewNotes::p_editorDidEndEditing);
+        m_editor->setLinkOpening([&controller = m_view.tasksController()](const QString& link) {
+            controller.openLink({QUrl(link), link});
+        });
         m_placeEditorSoon = new QTimer(this);
         m_placeEditorSoon->setSingleShot(true);
         m_placeEditorSoon->setInterval(0);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -114,6 +115,46 @@ TEST_F(LinkScenario, ALinkInANoteIsReadAsWrittenLikeOneFromAnotherProgram) {
         EXPECT_EQ(made->list, QString::fromUtf8(c.list));
         EXPECT_EQ(made->notes, QString::fromUtf8(c.notes));
     }
+}
+
+// A link clicked in a note being edited opens as one clicked in the list: Ordello's own read off its text,
+// one that could run something only after the question.
+TEST_F(LinkScenario, ALinkClickedInANoteBeingEditedOpensAsFromTheList) {
+    const QString own = QStringLiteral("ordello:///Reports/tasks?method=POST&title=Pay+the+bill&notes=10%");
+    const QString risky = QStringLiteral("ssh://host.example");
+    seedLibrary([&](LibrarySeed& seed) {
+        seed.list(QStringLiteral("Reports"));
+        TDGroup* links = seed.list(QStringLiteral("Links"));
+        for (const QString& href : {own, risky}) {
+            QTextDocument note;
+            QTextCharFormat link;
+            link.setAnchor(true);
+            link.setAnchorHref(href);
+            QTextCursor(&note).insertText(QStringLiteral("the form"), link);
+            seed.task(links, QStringLiteral("Open ") + href.left(5))->setAttributedNotes(&note);
+        }
+    });
+    launch();
+    for (const QString& href : {own, risky}) {
+        SCOPED_TRACE(href.toStdString());
+        chooseGroupFromKeyboard(QStringLiteral("Links"));
+        click(QStringLiteral("Open ") + href.left(5));
+        press(Qt::Key_Apostrophe, Qt::ControlModifier);
+        auto* editor = qobject_cast<QTextEdit*>(focusedWidget());
+        ASSERT_TRUE(editor) << "Edit Note did not open the note: " << focusedWidgetName().toStdString();
+        QTextCursor onTheLink(editor->document());
+        onTheLink.setPosition(3);
+        const QPoint at = editor->cursorRect(onTheLink).center();
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    waitForSave();
+    const std::optional<StoredTask> made = storedLibrary().task(QStringLiteral("Pay the bill"));
+    ASSERT_TRUE(made) << "the own link made no task";
+    EXPECT_EQ(made->list, QStringLiteral("Reports"));
+    EXPECT_EQ(made->notes, QString()) << "a value with a lone % is left out";
+    ASSERT_EQ(prompter.shown.size(), 1) << "the link that could run something was not asked about";
+    EXPECT_TRUE(workspace.opened.isEmpty()) << "a link went to the desktop";
 }
 
 TEST_F(LinkScenario, ALinkThatCouldRunSomethingOpensOnlyAfterTheQuestion) {
