@@ -216,7 +216,7 @@ void ScenarioTest::launch() {
     TDMainWindow& main = window();
     if (!keepFirstFrame) main.resize(1000, 680);
     QApplication::setActiveWindow(&main);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, testsupport::kLoadedMachineLimit));
     settle();
 }
 

@@ -22,7 +22,10 @@ void pointFoldersAt(const QString& folder);
 
 // Runs the event loop until the condition holds; false once the time limit has passed without it. The
 // limit only ends a test that would otherwise hang, so it is generous enough for a heavily loaded machine.
-bool spinUntil(const std::function<bool()>& condition, int maxMilliseconds = 60000);
+// Also for Qt's own waits on a real window system, whose five seconds a loaded machine with a window
+// manager passes.
+inline constexpr int kLoadedMachineLimit = 60000;
+bool spinUntil(const std::function<bool()>& condition, int maxMilliseconds = kLoadedMachineLimit);
 // Handles every event that is waiting now, timers of zero interval included.
 void drainEvents();
 

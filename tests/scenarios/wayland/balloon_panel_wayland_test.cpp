@@ -27,7 +27,7 @@ protected:
         (new QVBoxLayout(window.get()))->addWidget(field);
         window->resize(320, 200);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), testsupport::kLoadedMachineLimit));
         // The headless compositor has no seat to give the window the keyboard.
         QApplication::setActiveWindow(window.get());
         field->setFocus();
@@ -43,7 +43,7 @@ TEST_F(BalloonPanelWaylandTest, ShowsAtItsWindowWithoutTakingTheKeysUntilToldTo)
     auto* balloon = new TDBalloonPanel(field, QPoint(target.center().x(), target.bottom()), 2, target,
                                        new TDDateCompletionViewController);
     balloon->orderFront();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(balloon));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(balloon, testsupport::kLoadedMachineLimit));
     EXPECT_EQ(balloon->windowType(), Qt::ToolTip);
     EXPECT_EQ(balloon->windowHandle()->transientParent(), window->windowHandle());
 
@@ -53,7 +53,8 @@ TEST_F(BalloonPanelWaylandTest, ShowsAtItsWindowWithoutTakingTheKeysUntilToldTo)
     EXPECT_TRUE(balloon->isVisible());
 
     balloon->setCanBecomeKeyWindow(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(balloon)) << "shown again as a pop-up";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(balloon, testsupport::kLoadedMachineLimit))
+        << "shown again as a pop-up";
     EXPECT_EQ(balloon->windowType(), Qt::Popup);
     EXPECT_EQ(balloon->windowHandle()->transientParent(), window->windowHandle());
     EXPECT_EQ(QApplication::activePopupWidget(), balloon);

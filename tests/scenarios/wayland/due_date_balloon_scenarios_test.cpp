@@ -76,7 +76,7 @@ TEST_F(WaylandScenario, ADueDateTypedWithItsBalloonOpenReachesTheStore) {
     ASSERT_TRUE(
         testsupport::spinUntil([&] { return editing.datePanel() && editing.datePanel()->isVisible(); }));
     TDBalloonPanel* balloon = editing.datePanel();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(balloon));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(balloon, testsupport::kLoadedMachineLimit));
     EXPECT_EQ(balloon->windowType(), Qt::ToolTip);
     EXPECT_EQ(focusedWidget(), editing.currentEditor());
     type(QStringLiteral("orrow"));
