@@ -263,6 +263,7 @@ bool TDTypingGuard::p_holdsKey(QObject* watched, QEvent& event, bool goesOn) {
         return true;
     }
     m_raisedUnderTyping.removeAll(nullptr);
+    m_raisedUnderKeys.removeAll(nullptr);
     // Typed before a window raised on its own showed, and read only after it (the main thread was held
     // meanwhile), a key was aimed at what stood there before: never at the window.
     const QVariant shownAt = window && isRaisedOnItsOwn(window) ? window->property(kShownAt) : QVariant();
@@ -273,19 +274,27 @@ bool TDTypingGuard::p_holdsKey(QObject* watched, QEvent& event, bool goesOn) {
             p_keyWentNowhere();
         return true;
     }
-    const bool underTyping = window && m_raisedUnderTyping.contains(window);
+    // A key typed the moment the window came up, with no text typed before it, was decided before the
+    // window could be seen all the same: it, and the keys typed on from it, go nowhere.
+    if (window && isRaisedOnItsOwn(window) && !m_raisedUnderTyping.contains(window) &&
+        !m_raisedUnderKeys.contains(window) && p_typedBeforeItCouldBeSeen(*window))
+        m_raisedUnderKeys.append(window);
+    const bool underKeys = window && m_raisedUnderKeys.contains(window);
+    const bool underTyping = underKeys || (window && m_raisedUnderTyping.contains(window));
     // A pause: the person turns to the window now, and the key is theirs for it, unless it came too soon
     // after the window for them to have seen it.
-    if (underTyping && !goesOn && !p_typedBeforeItCouldBeSeen(*window)) {
-        if (press) m_raisedUnderTyping.removeAll(window);
-        return false;
-    }
-    if (!underTyping) {
-        if (press) m_toldOfThisRun = false;
+    const bool thePersons = !underTyping || (!goesOn && !p_typedBeforeItCouldBeSeen(*window));
+    if (thePersons) {
+        if (press) {
+            if (underTyping) p_forgetCameUpUnder(window);
+            m_toldOfThisRun = false;
+        }
         return false;
     }
     // A key of the typing the window came under: it goes on into the text field it was typed for.
-    if (p_handOn(event, m_typedInto && m_typedInto->window() != window ? m_typedInto.data() : nullptr))
+    QWidget* field =
+        !underKeys && m_typedInto && m_typedInto->window() != window ? m_typedInto.data() : nullptr;
+    if (p_handOn(event, field))
         m_lastKeyWasText = m_lastKeyWasText || (press && isPrintable(event));
     else
         p_keyWentNowhere();
@@ -315,7 +324,7 @@ void TDTypingGuard::p_cameUp(QWidget& window, QWidget* keepsTheKeyboard) {
         m_keyboardGoesBackFrom = &window;
         m_keyboardGoesBackTo = keepsTheKeyboard;
     }
-    m_raisedUnderTyping.removeAll(&window);
+    p_forgetCameUpUnder(&window);
     // Raised while text is typed, or in a pause of it (the second a window waits for, and the reaction
     // time after): the keys of that typing are not for it.
     if (m_lastKeyWasText && m_clock() - m_lastKey < kQuietMilliseconds + kReactionMilliseconds)
@@ -335,8 +344,13 @@ void TDTypingGuard::p_windowShows(QWidget& window) {
     p_cameUp(window, textElsewhere ? focus->window() : nullptr);
 }
 
+void TDTypingGuard::p_forgetCameUpUnder(QWidget* window) {
+    m_raisedUnderTyping.removeAll(window);
+    m_raisedUnderKeys.removeAll(window);
+}
+
 void TDTypingGuard::p_windowHides(QWidget& window) {
-    m_raisedUnderTyping.removeAll(&window);
+    p_forgetCameUpUnder(&window);
     if (&window == m_keyboardGoesBackFrom) p_keyboardIsBack();
     // Answered by a key of typing (a blank, a letter): the keys typed on after it were not aimed at
     // what comes next. Return or Escape is a person's answer. A window hidden on its way to showing
@@ -397,7 +411,7 @@ bool TDTypingGuard::eventFilter(QObject* watched, QEvent* event) {
         if (m_waiting) m_pressedWhileWaiting = true;
         // A click on the window is the person going to it.
         if (QWidget* window = windowOf(watched)) {
-            m_raisedUnderTyping.removeAll(window);
+            p_forgetCameUpUnder(window);
             if (window == m_keyboardGoesBackFrom) p_keyboardIsBack();
         }
     } else if (event->type() == QEvent::WindowActivate && watched == m_keyboardGoesBackFrom) {

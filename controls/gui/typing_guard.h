@@ -40,7 +40,8 @@ void TDBringForwardOnItsOwn(QWidget& window);
 //   the text field they were typed for, until a pause; so do the keys that reach it while its keyboard
 //   goes back. No one answers a window with a key typed before they could have seen it: after a pause
 //   in the typing, a key typed less than a person's reaction time after the window came up is that
-//   typing too. None answers its buttons or pop-ups.
+//   typing too. So is a key that reaches it that soon when no text was typed, and the keys typed on
+//   from it: they go nowhere. None answers its buttons or pop-ups.
 // - When the program ends an editing on its own while a person types in it (a save, a sync, a script,
 //   a card's task changing), or such a window is answered by a key of typing, the keys typed on were
 //   aimed at what is gone: each one within a second of the one before goes nowhere, until a second's
@@ -78,6 +79,7 @@ private:
     bool p_holdsKey(QObject* watched, QEvent& event, bool goesOn);
     void p_bringForward(QWidget& window);
     void p_cameUp(QWidget& window, QWidget* keepsTheKeyboard);
+    void p_forgetCameUpUnder(QWidget* window);
     void p_windowShows(QWidget& window);
     void p_windowHides(QWidget& window);
     bool p_handsOnKey(QObject* watched, QEvent& event);
@@ -121,6 +123,8 @@ private:
     bool m_toldOfThisRun = false;
     // Raised while a person typed: the keys of that typing go on into its text field until a pause.
     QList<QPointer<QWidget>> m_raisedUnderTyping;
+    // Reached by a key before it could be seen, no text typed: the keys of that run go nowhere.
+    QList<QPointer<QWidget>> m_raisedUnderKeys;
     // A wait for a pause runs; a pointer press ends it.
     bool m_waiting = false;
     bool m_pressedWhileWaiting = false;

@@ -684,6 +684,7 @@ TEST_F(EveryWindowScenario, AFullSyncClosesTheWindowsOfTheLibraryItReplaces) {
     EXPECT_TRUE(sourceListRows().join(u',').contains(QStringLiteral("Errands")))
         << sourceListRows().join(u',').toStdString();
     screenshot(QStringLiteral("every_window_after_full_sync"));
+    readWhatCameUp();
     press(Qt::Key_Return);
     EXPECT_TRUE(testsupport::spinUntil([&] { return !fullSync || !fullSync->isVisible(); }));
     expectOnlyKnownWindows(QStringLiteral("at the end"));

@@ -313,6 +313,10 @@ void ScenarioTest::pressThenLetGo(int key, Qt::KeyboardModifiers modifiers) {
     settle();
 }
 
+void ScenarioTest::readWhatCameUp() const {
+    testsupport::spinUntil([] { return false; }, testsupport::kPersonsReactionTime);
+}
+
 void ScenarioTest::type(const QString& text) {
     for (const QChar character : text) {
         QWidget* target = QApplication::focusWidget();

@@ -117,6 +117,9 @@ protected:
     // As press, but the keys are let go only after Ordello has answered the press, as a hand lets go
     // of a combination: the releases reach whatever has the focus by then.
     void pressThenLetGo(int key, Qt::KeyboardModifiers modifiers);
+    // The person takes in a window that came up on its own (a sync's result or error) before answering
+    // it, the event loop running meanwhile.
+    void readWhatCameUp() const;
     void type(const QString& text);
     // A click or double click on the task's row in the outline, in the given column (the title by
     // default), or on the outline's empty area below its rows.

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -78,7 +79,14 @@ private:
         if (m_answering || !modal || !modal->isVisible() || modal == m_last) return;
         if (qobject_cast<QProgressDialog*>(modal) || qobject_cast<TDFullSyncWindow*>(modal)) return;
         const QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != modal) return;
+        if (!focus || focus->window() != modal) {
+            m_seen.invalidate();
+            return;
+        }
+        // The person reads it before answering.
+        if (!m_seen.isValid()) m_seen.start();
+        if (m_seen.elapsed() < testsupport::kPersonsReactionTime) return;
+        m_seen.invalidate();
         m_last = modal;
         m_returnTo = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
         if (m_answers.isEmpty()) {
@@ -92,6 +100,7 @@ private:
     }
 
     QTimer m_poll;
+    QElapsedTimer m_seen;
     QPointer<QWidget> m_last;
     QPointer<QWidget> m_returnTo;
     QList<Answer> m_answers;
@@ -317,6 +326,7 @@ TEST_F(SyncScenario, AFirstSignInOnAnEmptyServerRunsTheFullSyncAndTurnsSyncOn) {
     EXPECT_FALSE(ordello().preferences()) << "the preferences went with the library the full sync replaced";
     // The window deletes itself as it closes.
     const QPointer<TDFullSyncWindow> closing = fullSync;
+    readWhatCameUp();
     press(Qt::Key_Return);
     EXPECT_TRUE(testsupport::spinUntil([&] { return !closing || !closing->isVisible(); }))
         << "Return closes it";
@@ -511,6 +521,7 @@ TEST_F(SyncScenario, AFullSyncClosesThePreferencesAndTheReopenedCalendarPaneMaps
     settle();
     EXPECT_FALSE(ordello().preferences());
     EXPECT_FALSE(preferences);
+    readWhatCameUp();
     press(Qt::Key_Return);
     settle();
     if (!QApplication::activeWindow()) window().activateWindow();

@@ -26,6 +26,9 @@ void pointFoldersAt(const QString& folder);
 // manager passes.
 inline constexpr int kLoadedMachineLimit = 60000;
 bool spinUntil(const std::function<bool()>& condition, int maxMilliseconds = kLoadedMachineLimit);
+// How long a person takes to see that a window came up on its own and choose a key for it: Ordello reads
+// a key typed sooner as typed before the window could be seen, and it answers nothing.
+inline constexpr int kPersonsReactionTime = 900;
 // Handles every event that is waiting now, timers of zero interval included.
 void drainEvents();
 

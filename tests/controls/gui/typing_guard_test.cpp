@@ -2,8 +2,8 @@
 // after a window raised on its own was answered by a key of typing go nowhere until a second's pause (the
 // person told once), unless the text field they were typed for still has the keyboard; keys of typing
 // that reach such a window go on into their text field, and so does a key typed before the person could
-// have seen it come up; a window that would block the text field waits for a pause; keys are judged by
-// when they were typed.
+// have seen it come up (one typed with no text before it goes nowhere); a window that would block the text
+// field waits for a pause; keys are judged by when they were typed.
 #include "controls/gui/typing_guard.h"
 
 #include <QApplication>
@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -227,11 +229,50 @@ TEST_F(TypingGuardTest, AWindowRaisedWhileNobodyTypesTakesItsKeysAndReturnHoldsN
     auto* ok = new QPushButton(QStringLiteral("OK"), &raised);
     ok->setDefault(true);
     raised.show();
-    wait(100);
+    wait(800);
     EXPECT_TRUE(keyArrives(ok, Qt::Key_Return));
     raised.hide();
     wait(100);
     EXPECT_TRUE(keyArrives(field, Qt::Key_B)) << "Return is an answer, not typing";
+}
+
+// Nobody typed text, and a person starts typing (for a window that has gone, say) the moment a window
+// comes up on its own: a key typed sooner than they could have seen it, and the keys typed on from it,
+// go nowhere, Return among them, and the person is told once. A key after a pause answers it.
+TEST_F(TypingGuardTest, KeysStartedTheMomentAWindowCameUpWhileNobodyTypedAnswerNothing) {
+    int told = 0;
+    guard.setKeysWentNowhereHandler([&told] { ++told; });
+    wait(3000);
+    const struct {
+        qint64 firstAfter;  // from the window coming up
+        bool answers;
+    } cases[] = {{0, false}, {300, false}, {749, false}, {750, true}, {1500, true}};
+    for (const auto& c : cases) {
+        const std::string name = "the first key " + std::to_string(c.firstAfter) + " ms after it came up";
+        told = 0;
+        QDialog raised(&main);
+        TDMarkRaisedOnItsOwn(raised);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &raised);
+        ok->setDefault(true);
+        bool answered = false;
+        QObject::connect(ok, &QPushButton::clicked, &raised, [&answered] { answered = true; });
+        raised.show();
+        wait(c.firstAfter);
+        keyArrives(ok, Qt::Key_Space);
+        for (int key = 0; key < 10 && !answered; ++key) {
+            wait(90);
+            keyArrives(ok, key < 9 ? Qt::Key_J : Qt::Key_Return);
+        }
+        EXPECT_EQ(answered, c.answers) << name;
+        if (!c.answers) {
+            EXPECT_EQ(told, 1) << name;
+            wait(1200);
+            keyArrives(ok, Qt::Key_Return);
+            EXPECT_TRUE(answered) << "a key after the pause did not answer the window: " << name;
+        }
+        raised.hide();
+        wait(3000);
+    }
 }
 
 // The person types in the main window; a window raised over another one (the preferences) after a pause

@@ -7,9 +7,11 @@
 #include "sync/gui/full_sync_window.h"
 #include "sync/gui/sync_alert_panel.h"
 #include "sync/gui/sync_windows.h"
+#include "tests/scenarios/persons_eye.h"
 #include "tests/scenarios/x11/x11_sync_scenario.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -65,14 +67,21 @@ protected:
         const auto* button = qobject_cast<QPushButton*>(focusedWidget());
         ASSERT_TRUE(button && button->text() == QStringLiteral("Full Sync…"));
         bool answered = false;
+        // The person reads the question before answering it, and goes to it, now and then, should it
+        // show without the keyboard.
+        PersonsEye eye;
+        QElapsedTimer wentToIt;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
             auto* question = qobject_cast<TDSyncAlertPanel*>(QApplication::activeModalWidget());
-            if (!question || !question->isVisible()) return;
-            if (!question->isAncestorOf(focusedWidget())) {
+            const bool hasTheKeyboard =
+                question && question->isVisible() && question->isAncestorOf(focusedWidget());
+            if (question && question->isVisible() && !hasTheKeyboard &&
+                (!wentToIt.isValid() || wentToIt.elapsed() >= testsupport::kPersonsReactionTime)) {
                 question->activateWindow();
-                return;
+                wentToIt.start();
             }
+            if (!eye.hasRead(hasTheKeyboard ? question : nullptr)) return;
             answer.stop();
             beforeAnswer();
             answered = true;

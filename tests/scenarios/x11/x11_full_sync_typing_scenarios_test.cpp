@@ -73,7 +73,7 @@ TEST_F(X11FullSyncTypingScenario, ATitleTypedAcrossAFullSyncIsStoredAsTypedAndTh
     ASSERT_NO_FATAL_FAILURE(backToTheMainWindow());
     keyboard.tap(XKB_KEY_Return);
     ASSERT_TRUE(testsupport::spinUntil([&] { return outline().editing().isEditing(); }))
-        << "Return did not start a new task";
+        << "Return did not start a new task; focus: " << focusedWidgetName().toStdString();
 
     const QString title =
         typeAcrossTheFullSyncsEnd(QStringLiteral("swift wash jokes over the kettle"),
@@ -113,7 +113,8 @@ TEST_F(X11FullSyncTypingScenario, ANoteTypedAcrossAFullSyncIsStoredAsTyped) {
     ASSERT_TRUE(testsupport::spinUntil([&] {
         const QList<TDTask*> selected = outline().tasksController().selection();
         return selected.size() == 1 && selected.first()->title() == QLatin1String("Buy stamps");
-    })) << "Down did not select the first task";
+    })) << "Down did not select the first task; focus: "
+        << focusedWidgetName().toStdString();
     keyboard.tap(XKB_KEY_apostrophe, {XKB_KEY_Control_L});
     ASSERT_TRUE(testsupport::spinUntil([&] { return outline().notes().isEditing(); }))
         << "Edit Note did not open the task's note";

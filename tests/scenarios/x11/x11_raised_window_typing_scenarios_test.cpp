@@ -13,6 +13,7 @@
 #include "sync/gui/sync_windows.h"
 #include "taskviews/gui/tasks_view.h"
 #include "taskviews/gui/tasks_view_editing.h"
+#include "tests/scenarios/persons_eye.h"
 #include "tests/scenarios/signed_in_seed.h"
 #include "tests/scenarios/x11/x11_sync_scenario.h"
 
@@ -146,10 +147,11 @@ TEST_F(X11RaisedWindowTypingScenario, TypingResumedAfterSyncFinishedActsOnNothin
     // The question, asked at once, is answered with Return; the full sync's own check of the account is
     // held while the person starts a title, and answered halfway through it.
     bool answered = false;
+    PersonsEye eye;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
         TDSyncAlertPanel* question = shownQuestion();
-        if (!question || !question->isAncestorOf(focusedWidget())) return;
+        if (!eye.hasRead(question && question->isAncestorOf(focusedWidget()) ? question : nullptr)) return;
         answer.stop();
         server.injectFault(QStringLiteral("/user"), Fault::of(Fault::Kind::Hold));
         answered = true;
